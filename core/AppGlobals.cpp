@@ -1,0 +1,25 @@
+#include "core/AppGlobals.h"
+
+QString CurrentUserName;
+bool StartupFailed = false;
+QString DateDisplayFormat = QStringLiteral("MM/dd/yyyy");
+
+int UserRights = 0;
+int CurrentEmpID = 0;
+int CurrentDeptID = 0;
+
+QString HourDisplayFormat = QStringLiteral("#,##0.0");
+int EmpDisplayMode = 0;
+bool RecordInDays = false;
+float DefaultAmount = 8.0f;
+int EmpDaysPastCount = 0;
+bool ButtonBorders = false;
+int UserYearMonth = 1;
+int UserYearDay = 1;
+int ToolBarStyle = 3;
+int AdminRights = 2047;
+int ManagerRights = 23;
+int EmployeeRights = 3;
+QString OrganizationName;
+QString PrinterName;
+bool NoPrinter = false;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace db {
+
+// Error codes the program tests by number. SQLite results are mapped onto them; anything else gets a
+// code of this layer's own, above 20000, so it never collides with these.
+namespace ErrorCode {
+constexpr int DuplicateKey = 9729;     // UNIQUE / PRIMARY KEY violation; message names the index
+constexpr int FileMissing = 11010;     // table or data file does not exist
+constexpr int Corrupt = 8965;          // file is damaged or not a database
+constexpr int Locked = 10258;          // another copy holds what was asked for (exclusive open, busy)
+constexpr int ReadOnly = 10253;        // the file can only be read
+constexpr int General = 20001;         // any other engine failure
+constexpr int Misuse = 20002;          // a call the layer does not allow in the current state
+} // namespace ErrorCode
+
+// True for the engine codes that mean a damaged file (the set start-up answers with a repair).
+bool IsCorruptionCode(int code);
+
+// The engine exception: a numeric code and the message text callers embed in their own messages.
+class EngineError : public std::runtime_error {
+public:
+    EngineError(int code, const QString &message);
+    int Code() const { return m_code; }
+    QString Message() const { return m_message; }
+
+private:
+    int m_code;
+    QString m_message;
+};
+
+} // namespace db
