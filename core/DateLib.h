@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// Dates as the program keeps them: whole days counted from 1899-12-30, which is day 0. Day 0 doubles as
+// "no date", so that one calendar day is not representable; every other day from year 1 to 9999 is.
+using TDate = int;
+
+TDate EncodeDate(int y, int m, int d);   // 0 when y/m/d is not a real date
+QDate ToQDate(TDate date);               // invalid for 0
+TDate FromQDate(const QDate &date);      // 0 for an invalid QDate
+TDate Today();
+
+// Parts of a date; all 0 for the empty date.
+int Year(TDate date);
+int Month(TDate date);
+int Day(TDate date);
+int DayOfWeek(TDate date);   // 1 = Sunday .. 7 = Saturday
+int DaysInMonth(TDate date);
+
+// Whole months from `earlier` to `later`; see the source for the rules on month ends.
+int MonthDiff(TDate earlier, TDate later);
+// `count` months away, same day, or the target month's last day when it is shorter.
+TDate AddMonths(int count, TDate date);
+// `count` years away; 29 February lands on 28 February in a common year.
+TDate AddYears(int count, TDate date);
+// Month 0 and 13 roll into the neighbouring year, a day past the month's end gives its last day.
+TDate NearestValidDate(int y, int m, int d);
+
+// The program's date format in the class-library notation ("mm/dd/yyyy", "dd.mm.yyyy", "yyyy-mm-dd"):
+// two-digit day and month, four-digit year, in the system locale's order and separator.
+QString DateFormat();
+QString DateFormatForLocale(const QLocale &locale);
+// Formats in the class-library notation (d, dd, ddd, dddd, m, mm, mmm, mmmm, yy, yyyy, quoted
+// literals); letters are case-insensitive. Empty text for the empty date.
+QString FormatDate(TDate date, const QString &format);
+
+// A text made safe for controls that read "&" as an accelerator prefix: at most 255 characters, every
+// "&" doubled.
+QString AndAdjustment(const QString &text);
+
+// Width in pixels of a vertical scroll bar.
+int ScrollWidth();

@@ -1,0 +1,149 @@
+#include "platform/system/SystemServices.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+ShellOpenHandler &CurrentShellOpen()
+{
+    static ShellOpenHandler handler;
+    return handler;
+}
+
+QString EnsureFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    if (!QDir().mkpath(path))
+        return {};
+    return QDir::cleanPath(path);
+}
+
+bool IsWritableFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && info.isWritable();
+}
+
+} // namespace
+
+QString LogonName()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd *entry = getpwuid(geteuid()); entry && entry->pw_name && *entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+#endif
+    for (const char *variable : {"USER", "LOGNAME", "USERNAME"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+QString SpecialFolder(SpecialFolderKind kind)
+{
+    switch (kind) {
+    case SpecialFolderKind::CommonAppData: {
+#ifdef Q_OS_UNIX
+        // The machine-wide place for variable program data. Only the administrator may write there; an
+        // ordinary user gets the per-user data folder instead, so that a first run can still make its
+        // data folder (the program asks for a shared folder when the data belongs to several users).
+        const QString system = QStringLiteral("/var/lib");
+        if (IsWritableFolder(system))
+            return system;
+#endif
+        return EnsureFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    }
+    case SpecialFolderKind::LocalAppData:
+        return EnsureFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    case SpecialFolderKind::Personal: {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString made = EnsureFolder(documents);
+        return made.isEmpty() ? EnsureFolder(QDir::homePath()) : made;
+    }
+    }
+    return {};
+}
+
+bool IsNetworkFileSystemType(const QByteArray &fileSystemType)
+{
+    const QByteArray type = fileSystemType.toLower();
+    static const QByteArrayList network = {
+        "nfs", "nfs4", "cifs", "smb", "smb2", "smb3", "smbfs", "sshfs", "fuse.sshfs", "ncpfs", "afs",
+        "coda", "9p", "ceph", "fuse.ceph", "glusterfs", "fuse.glusterfs", "lustre", "davfs",
+        "fuse.davfs2", "fuse.rclone", "fuse.s3fs", "gpfs", "ocfs2", "gfs2",
+    };
+    return network.contains(type);
+}
+
+bool IsLocalDrive(const QString &path)
+{
+    if (path.startsWith(QStringLiteral("//")) || path.startsWith(QStringLiteral("\\\\")))
+        return false;
+    // A folder that does not exist yet lies on the drive of its nearest existing parent.
+    QFileInfo info(QDir::cleanPath(QDir(path).absolutePath()));
+    while (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            break;
+        info = QFileInfo(parent);
+    }
+    const QStorageInfo storage(info.absoluteFilePath());
+    if (!storage.isValid())
+        return true;
+    return !IsNetworkFileSystemType(storage.fileSystemType());
+}
+
+QString TempFolder()
+{
+    return QDir::tempPath();
+}
+
+QString ProgramVersion(const char *compiledVersion)
+{
+    if (compiledVersion && *compiledVersion)
+        return QString::fromLatin1(compiledVersion);
+    return QCoreApplication::applicationVersion();
+}
+
+QString FileVersion(const QString &path, const char *compiledVersion)
+{
+    if (path.isEmpty() || !QCoreApplication::instance())
+        return {};
+    const QString own = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QString asked = QFileInfo(path).canonicalFilePath();
+    if (!own.isEmpty() && asked == own)
+        return ProgramVersion(compiledVersion);
+    return {};
+}
+
+ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler)
+{
+    ShellOpenHandler previous = std::move(CurrentShellOpen());
+    CurrentShellOpen() = std::move(handler);
+    return previous;
+}
+
+bool ShellOpen(const QString &target)
+{
+    if (const ShellOpenHandler &handler = CurrentShellOpen())
+        return handler(target);
+    if (target.isEmpty())
+        return false;
+    // A plain path is opened as a local file; anything with a scheme (https:, mailto:) as it is.
+    const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath())
+                                                : QUrl::fromUserInput(target);
+    return QDesktopServices::openUrl(url);
+}

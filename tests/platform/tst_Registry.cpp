@@ -1,0 +1,262 @@
+#include <QtTest>
+
+#include "platform/registry/AppRegistry.h"
+#include "support/SettingsSandbox.h"
+
+namespace {
+
+const QString ProgramKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2");
+const QString Initialization = ProgramKey + QStringLiteral("\\Initialization");
+const QString LanmanServer = QStringLiteral("System\\CurrentControlSet\\Services\\LanmanServer\\Parameters");
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How the preferences read a value: the machine scope first, then the user's.
+QString ReadMachineThenUser(const QString &key, const QString &name)
+{
+    for (AppRegistry::Root root : {AppRegistry::LocalMachine, AppRegistry::CurrentUser}) {
+        AppRegistry registry;
+        registry.SetRoot(root);
+        if (registry.OpenKeyReadOnly(key)) {
+            const QString value = registry.ReadString(name);
+            if (!value.isEmpty())
+                return value;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+class TestRegistry : public QObject {
+    Q_OBJECT
+private slots:
+    void machineValuesWinOverUserValues()
+    {
+        SettingsSandbox sandbox;
+        sandbox.SetMachineValue(Initialization, QStringLiteral("HourFormat"), QStringLiteral("#,##0.00"));
+        sandbox.SetMachineValue(Initialization, QStringLiteral("ToolBar"), QString());   // empty = absent
+        AppRegistry user;
+        QVERIFY(user.OpenKey(Initialization, true));
+        user.WriteString(QStringLiteral("HourFormat"), QStringLiteral("0.0"));
+        user.WriteString(QStringLiteral("ToolBar"), QStringLiteral("2"));
+        user.WriteString(QStringLiteral("EmpDisplay"), QStringLiteral("1"));
+
+        QCOMPARE(ReadMachineThenUser(Initialization, QStringLiteral("HourFormat")), QStringLiteral("#,##0.00"));
+        QCOMPARE(ReadMachineThenUser(Initialization, QStringLiteral("ToolBar")), QStringLiteral("2"));
+        QCOMPARE(ReadMachineThenUser(Initialization, QStringLiteral("EmpDisplay")), QStringLiteral("1"));
+        QCOMPARE(ReadMachineThenUser(Initialization, QStringLiteral("Missing")), QString());
+        // The user's own value is stored, just never read back past the machine's.
+        AppRegistry check;
+        QVERIFY(check.OpenKeyReadOnly(Initialization));
+        QCOMPARE(check.ReadString(QStringLiteral("HourFormat")), QStringLiteral("0.0"));
+    }
+
+    void machineScopeIsNeverWrittenOrCreated()
+    {
+        SettingsSandbox sandbox;
+        AppRegistry machine;
+        machine.SetRoot(AppRegistry::LocalMachine);
+        QVERIFY(!machine.OpenKey(LanmanServer, true));
+        QVERIFY(!machine.OpenKey(Initialization, true));
+        QVERIFY(!machine.OpenKeyReadOnly(LanmanServer));
+        QVERIFY(!machine.DeleteKey(ProgramKey));
+        QVERIFY(!QFileInfo::exists(sandbox.MachineFile()));
+        QVERIFY(!QFileInfo::exists(QFileInfo(sandbox.MachineFile()).absolutePath()));
+
+        sandbox.SetMachineValue(Initialization, QStringLiteral("HourFormat"), QStringLiteral("0.00"));
+        const QByteArray before = FileBytes(sandbox.MachineFile());
+        QVERIFY(!before.isEmpty());
+        QVERIFY(!machine.OpenKey(Initialization, false));   // not even an existing key, for writing
+        QVERIFY(machine.OpenKeyReadOnly(Initialization));
+        QVERIFY_THROWS_EXCEPTION(ERegistryException,
+                                 machine.WriteString(QStringLiteral("HourFormat"), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(ERegistryException, machine.WriteInteger(QStringLiteral("New"), 1));
+        QVERIFY(!machine.DeleteValue(QStringLiteral("HourFormat")));
+        QVERIFY(!machine.DeleteKey(Initialization));
+        QCOMPARE(FileBytes(sandbox.MachineFile()), before);
+        QCOMPARE(machine.ReadString(QStringLiteral("HourFormat")), QStringLiteral("0.00"));
+    }
+
+    void valueTypes_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("type");
+        QTest::newRow("string") << QVariant(QStringLiteral("No")) << int(AppRegistry::String);
+        QTest::newRow("empty string") << QVariant(QString()) << int(AppRegistry::String);
+        QTest::newRow("text that looks like a number") << QVariant(QStringLiteral("0")) << int(AppRegistry::String);
+        QTest::newRow("integer 0") << QVariant(0) << int(AppRegistry::Integer);
+        QTest::newRow("negative integer") << QVariant(-7) << int(AppRegistry::Integer);
+        QTest::newRow("binary") << QVariant(QByteArray("\x01\x00\xff", 3)) << int(AppRegistry::Binary);
+    }
+    // The network check tells an integer stored as text from a real integer; a wrong type must raise
+    // rather than read as some number.
+    void valueTypes()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, type);
+        SettingsSandbox sandbox;
+        sandbox.SetMachineValue(LanmanServer, QStringLiteral("EnableOpLocks"), stored);
+        AppRegistry registry;
+        registry.SetRoot(AppRegistry::LocalMachine);
+        QVERIFY(registry.OpenKeyReadOnly(LanmanServer));
+        QVERIFY(registry.ValueExists(QStringLiteral("EnableOpLocks")));
+        QCOMPARE(int(registry.GetDataType(QStringLiteral("EnableOpLocks"))), type);
+
+        auto message = [&](auto read) -> QString {
+            try {
+                read();
+            } catch (const ERegistryException &e) {
+                return e.Message();
+            }
+            return {};
+        };
+        const QString invalid = QStringLiteral("Invalid data type for 'EnableOpLocks'");
+        const QString asString = message([&] { registry.ReadString(QStringLiteral("EnableOpLocks")); });
+        const QString asInteger = message([&] { registry.ReadInteger(QStringLiteral("EnableOpLocks")); });
+        const QString asBinary = message([&] { registry.ReadBinaryData(QStringLiteral("EnableOpLocks")); });
+        QCOMPARE(asString, type == AppRegistry::String ? QString() : invalid);
+        QCOMPARE(asInteger, type == AppRegistry::Integer ? QString() : invalid);
+        QCOMPARE(asBinary, type == AppRegistry::Binary ? QString() : invalid);
+        if (type == AppRegistry::String)
+            QCOMPARE(registry.ReadString(QStringLiteral("EnableOpLocks")), stored.toString());
+        if (type == AppRegistry::Integer)
+            QCOMPARE(registry.ReadInteger(QStringLiteral("EnableOpLocks")), stored.toInt());
+        if (type == AppRegistry::Binary)
+            QCOMPARE(registry.ReadBinaryData(QStringLiteral("EnableOpLocks")), stored.toByteArray());
+    }
+
+    void missingValues()
+    {
+        SettingsSandbox sandbox;
+        AppRegistry registry;
+        QVERIFY(registry.OpenKey(Initialization, true));
+        QVERIFY(!registry.ValueExists(QStringLiteral("Nothing")));
+        QCOMPARE(int(registry.GetDataType(QStringLiteral("Nothing"))), int(AppRegistry::None));
+        QCOMPARE(registry.ReadString(QStringLiteral("Nothing")), QString());
+        QCOMPARE(registry.ReadBinaryData(QStringLiteral("Nothing")), QByteArray());
+        try {
+            registry.ReadInteger(QStringLiteral("Nothing"));
+            QFAIL("a missing integer must raise");
+        } catch (const ERegistryException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Failed to get data for 'Nothing'"));
+        }
+    }
+
+    void typesSurviveOnDisk()
+    {
+        SettingsSandbox sandbox;
+        {
+            AppRegistry writer;
+            QVERIFY(writer.OpenKey(ProgramKey + QStringLiteral("\\State"), true));
+            writer.WriteInteger(QStringLiteral("SortOrder"), 3);
+            writer.WriteString(QStringLiteral("BalancesSettings"), QStringLiteral("120,80,80"));
+            writer.WriteBinaryData(QStringLiteral("Blob"), QByteArray("\x00\x01", 2));
+        }
+        AppRegistry reader;
+        QVERIFY(reader.OpenKeyReadOnly(ProgramKey + QStringLiteral("\\State")));
+        QCOMPARE(reader.ReadInteger(QStringLiteral("SortOrder")), 3);
+        QCOMPARE(reader.ReadString(QStringLiteral("BalancesSettings")), QStringLiteral("120,80,80"));
+        QCOMPARE(reader.ReadBinaryData(QStringLiteral("Blob")), QByteArray("\x00\x01", 2));
+        QVERIFY(FileBytes(sandbox.UserFile()).contains("BalancesSettings"));
+    }
+
+    void writesNeedAWritableKey()
+    {
+        SettingsSandbox sandbox;
+        AppRegistry registry;
+        try {
+            registry.WriteString(QStringLiteral("Orphan"), QStringLiteral("x"));
+            QFAIL("writing without an open key must raise");
+        } catch (const ERegistryException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Failed to set data for 'Orphan'"));
+        }
+        QVERIFY(!registry.OpenKeyReadOnly(Initialization));   // does not exist yet
+        QVERIFY(!registry.OpenKey(Initialization, false));
+        QVERIFY(!QFileInfo::exists(sandbox.UserFile()));
+        QVERIFY(registry.OpenKey(Initialization, true));
+        registry.WriteString(QStringLiteral("FirstTime"), QStringLiteral("N"));
+        QVERIFY(registry.OpenKeyReadOnly(Initialization));
+        QVERIFY_THROWS_EXCEPTION(ERegistryException, registry.WriteString(QStringLiteral("FirstTime"), QString()));
+    }
+
+    void keysAndPaths()
+    {
+        SettingsSandbox sandbox;
+        AppRegistry registry;
+        QVERIFY(registry.OpenKey(ProgramKey, true));
+        QVERIFY(registry.OpenKey(QStringLiteral("Folders"), true));   // relative to the open key
+        QCOMPARE(registry.CurrentPath(), QStringLiteral("Software\\Quellmark\\Daysaway 2\\Folders"));
+        QVERIFY(registry.KeyExists(QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Folders")));
+        QVERIFY(registry.GetValueNames().isEmpty());   // created empty, and it exists
+        registry.WriteString(QStringLiteral("DaysawayDataDir"), QStringLiteral("/srv/daysaway"));
+        registry.WriteString(QStringLiteral("TempDataDir"), QStringLiteral("/tmp/x"));
+        QCOMPARE(registry.GetValueNames(), QStringList({QStringLiteral("DaysawayDataDir"),
+                                                        QStringLiteral("TempDataDir")}));
+        QVERIFY(registry.DeleteValue(QStringLiteral("TempDataDir")));
+        QVERIFY(!registry.DeleteValue(QStringLiteral("TempDataDir")));
+        QVERIFY(registry.DeleteValue(QStringLiteral("DaysawayDataDir")));
+        QVERIFY(registry.KeyExists(ProgramKey + QStringLiteral("\\Folders")));   // the key outlives its values
+
+        // A key written by the program is the group of the same name in the settings.
+        QVERIFY(registry.OpenKey(ProgramKey + QStringLiteral("\\State\\Sub"), true));
+        registry.WriteString(QStringLiteral("V"), QStringLiteral("1"));
+        QVERIFY(registry.OpenKeyReadOnly(ProgramKey));
+        QCOMPARE(registry.GetKeyNames(), QStringList({QStringLiteral("Folders"), QStringLiteral("State")}));
+        QVERIFY(registry.KeyExists(QStringLiteral("\\Software\\Quellmark")));
+
+        // Deleting a key takes its values and sub-keys; a missing key cannot be deleted.
+        QVERIFY(registry.DeleteKey(ProgramKey + QStringLiteral("\\State")));
+        QVERIFY(!registry.KeyExists(ProgramKey + QStringLiteral("\\State\\Sub")));
+        QVERIFY(!registry.DeleteKey(ProgramKey + QStringLiteral("\\State")));
+        QVERIFY(registry.KeyExists(ProgramKey + QStringLiteral("\\Folders")));
+    }
+
+    void keysOutsideTheProgramKeyStayApart()
+    {
+        SettingsSandbox sandbox;
+        sandbox.SetMachineValue(LanmanServer, QStringLiteral("CachedOpenLimit"), 0);
+        sandbox.SetMachineValue(Initialization, QStringLiteral("HourFormat"), QStringLiteral("0.0"));
+        AppRegistry registry;
+        registry.SetRoot(AppRegistry::LocalMachine);
+        QVERIFY(registry.OpenKeyReadOnly(LanmanServer));
+        QCOMPARE(registry.GetValueNames(), QStringList(QStringLiteral("CachedOpenLimit")));
+        QCOMPARE(registry.ReadInteger(QStringLiteral("CachedOpenLimit")), 0);
+        QVERIFY(!registry.OpenKeyReadOnly(QStringLiteral("\\System\\CurrentControlSet\\Services\\NetWareWorkstation")));
+        QVERIFY(registry.OpenKeyReadOnly(ProgramKey));
+        QCOMPARE(registry.GetKeyNames(), QStringList(QStringLiteral("Initialization")));
+    }
+
+    void sandboxesIsolateTests()
+    {
+        const QString outsideUser = AppRegistry::UserFileName();
+        const QString outsideMachine = AppRegistry::MachineFileName();
+        QString firstFile;
+        {
+            SettingsSandbox first;
+            firstFile = first.UserFile();
+            QVERIFY(firstFile.startsWith(first.Path()));
+            QVERIFY(first.MachineFile().startsWith(first.Path()));
+            QVERIFY(first.MachineFile() != first.UserFile());
+            first.SetUserValue(Initialization, QStringLiteral("FirstTime"), QStringLiteral("N"));
+            QCOMPARE(ReadMachineThenUser(Initialization, QStringLiteral("FirstTime")), QStringLiteral("N"));
+            {
+                SettingsSandbox nested;
+                QCOMPARE(ReadMachineThenUser(Initialization, QStringLiteral("FirstTime")), QString());
+            }
+            QCOMPARE(AppRegistry::UserFileName(), firstFile);
+        }
+        QVERIFY(!QFileInfo::exists(firstFile));
+        QCOMPARE(AppRegistry::UserFileName(), outsideUser);
+        QCOMPARE(AppRegistry::MachineFileName(), outsideMachine);
+        SettingsSandbox second;
+        QCOMPARE(ReadMachineThenUser(Initialization, QStringLiteral("FirstTime")), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegistry)
+#include "tst_Registry.moc"

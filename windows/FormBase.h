@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <functional>
+
+// The base of the program's windows. A QDialog, because every window of the program is either shown
+// modally with a result (OK/Cancel) or shown on its own, and QDialog serves both: exec() or
+// ExecModal() for the one, show() for the other, with accept()/reject() as the modal result.
+//
+// Lifecycle hooks, in the order a classic form class library calls them:
+//   FormCreate()     once, after the window's controls exist (FinishCreate() at the end of the most
+//                    derived constructor, or at the latest just before the window is first shown);
+//   FormActivate()   when the window is first shown (FirstActivation() is true then), when it becomes
+//                    the active window again, and after every modal dialog it opened through ExecModal;
+//   FormCloseQuery() before the window closes or ends its modal run; false keeps it open;
+//   FormDestroy()    once, from RunFormDestroy(): called by Release(), by a close with
+//                    Qt::WA_DeleteOnClose, or by a concrete window's destructor.
+class TForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    ~TForm() override;
+
+    // Runs FormCreate once.
+    void FinishCreate();
+    // Runs the activation handler now (first activation when it never ran).
+    void RunActivate();
+    // Runs FormDestroy once.
+    void RunFormDestroy();
+    // FormDestroy, then deletion once control returns to the event loop.
+    void Release();
+
+    bool FirstActivation() const { return m_inFirstActivation; }
+    bool WasActivated() const { return m_activated; }
+
+    // Shows `dialog` modally (or hands it to the installed script) and returns its result. The owner's
+    // activation handler runs again before this returns, so the caller's reselect code runs last.
+    int ExecModal(QDialog *dialog);
+
+    void done(int result) override;
+
+protected:
+    virtual void FormCreate() {}
+    virtual void FormActivate() {}
+    virtual bool FormCloseQuery() { return true; }
+    virtual void FormDestroy() {}
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    bool m_created = false;
+    bool m_destroyed = false;
+    bool m_activated = false;
+    bool m_inFirstActivation = false;
+    bool m_inActivate = false;
+    // An activation just ran in code; the window system's own activation event for the same moment is
+    // not a new activation.
+    bool m_skipActivateEvent = false;
+};
+
+// Tests drive modal dialogs without a nested event loop: the script receives the dialog (already
+// created and activated when it is a TForm), may set its controls or press its buttons, and returns the
+// dialog's result. An empty script restores exec(). Returns the previous script.
+using ExecModalScript = std::function<int(QDialog *)>;
+ExecModalScript SetExecModalScript(ExecModalScript script);
+
+// The application object: an exception that escapes an event handler is shown in the program's
+// message box and the program keeps running.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
