@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+
+// A flat picture button: a raised edge while the mouse is over it, a sunken one while the left button
+// is held on it.
+class TFlatImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFlatImage(QWidget *parent = nullptr);
+
+    QPixmap Picture() const { return m_picture; }
+    void SetPicture(const QPixmap &picture);
+    QString StrValue() const { return m_strValue; }
+    void SetStrValue(const QString &value) { m_strValue = value; }
+    int TopMargin() const { return m_topMargin; }
+    void SetTopMargin(int value);
+
+    bool Hovered() const { return m_hover; }
+    bool Pressed() const { return m_pressed; }
+    // Where the picture is painted.
+    QRect PictureRect() const;
+
+    std::function<void(TFlatImage *)> OnClick;
+
+signals:
+    void Clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QPixmap m_picture;
+    QString m_strValue;
+    int m_topMargin = 0;
+    bool m_hover = false;
+    bool m_pressed = false;
+};
