@@ -1,0 +1,472 @@
+#include <QtTest>
+#include <QProcess>
+
+#include "core/AppGlobals.h"
+#include "core/CreateTables.h"
+#include "core/DADataMod.h"
+#include "core/UserSlots.h"
+#include "platform/db/EngineError.h"
+#include "platform/registry/AppRegistry.h"
+#include "platform/system/SystemServices.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+#include "windows/FormBase.h"
+
+namespace {
+
+const QString FoldersKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Folders");
+const QString InitKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Initialization");
+
+QString UserValue(const QString &key, const QString &name)
+{
+    AppRegistry registry;
+    registry.SetRoot(AppRegistry::CurrentUser);
+    return registry.OpenKeyReadOnly(key) ? registry.ReadString(name) : QString();
+}
+
+void AddRow(db::Table &table, const QVariantMap &values)
+{
+    table.Append();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        table.SetField(it.key(), it.value());
+    table.Post();
+}
+
+// Overwrites the first page that holds the rows of a table so that reading it fails.
+bool DamageTable(const QString &dataFile, const QString &table)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {dataFile, QStringLiteral("PRAGMA page_size; SELECT rootpage FROM sqlite_master WHERE name = '%1';").arg(table)});
+    if (!sqlite.waitForFinished() || sqlite.exitCode() != 0)
+        return false;
+    const QStringList out = QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (out.size() < 2)
+        return false;
+    const qint64 pageSize = out[0].toLongLong();
+    const qint64 root = out[1].toLongLong();
+    QFile file(dataFile);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek((root - 1) * pageSize))
+        return false;
+    return file.write(QByteArray(int(pageSize), char(0x5A))) == pageSize;
+}
+
+QString IntegrityCheck(const QString &dataFile)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {dataFile, QStringLiteral("PRAGMA integrity_check;")});
+    sqlite.waitForFinished();
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class tst_DataMod : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { StartupFailed = false; }
+
+    void dataFolderOrder_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<bool>("networkProgram");
+        QTest::addColumn<bool>("dataBesideProgram");
+        QTest::addColumn<QString>("expected"); // "<program>" and "<common>" stand for those folders
+        QTest::newRow("user value wins") << "/u/data/" << "/m/data" << true << true << "/u/data";
+        QTest::newRow("machine value next") << "" << "/m/data\\" << true << true << "/m/data";
+        QTest::newRow("network program with Data") << "" << "" << true << true << "<program>/Data";
+        QTest::newRow("network program without Data") << "" << "" << true << false << "<common>";
+        QTest::newRow("local program with Data") << "" << "" << false << true << "<common>";
+    }
+    void dataFolderOrder()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, machine);
+        QFETCH(bool, networkProgram);
+        QFETCH(bool, dataBesideProgram);
+        QFETCH(QString, expected);
+        SettingsSandbox settings;
+        TempDataFolder program;
+        if (!user.isEmpty())
+            settings.SetUserValue(FoldersKey, QStringLiteral("DaysawayDataDir"), user);
+        if (!machine.isEmpty())
+            settings.SetMachineValue(FoldersKey, QStringLiteral("DaysawayDataDir"), machine);
+        if (dataBesideProgram)
+            QDir().mkpath(program.FilePath(QStringLiteral("Data")));
+        TDaysawayDataMod dm;
+        dm.ProgramFolder = [&]() { return program.Path(); };
+        dm.IsLocalFolder = [&](const QString &) { return !networkProgram; };
+        expected.replace(QStringLiteral("<program>"), program.Path());
+        expected.replace(QStringLiteral("<common>"),
+                         SpecialFolder(SpecialFolderKind::CommonAppData) + QStringLiteral("/Daysaway 2/Data"));
+        QCOMPARE(dm.GetDataFolder(), expected);
+    }
+
+    void saveDataFolderStripsSeparators_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("several slashes") << "/srv/daysaway///" << "/srv/daysaway";
+        QTest::newRow("several backslashes") << "S:\\Daysaway\\\\\\" << "S:\\Daysaway";
+        QTest::newRow("none") << "/srv/daysaway" << "/srv/daysaway";
+    }
+    void saveDataFolderStripsSeparators()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, stored);
+        SettingsSandbox settings;
+        TDaysawayDataMod dm;
+        dm.SaveDataFolder(folder);
+        QCOMPARE(UserValue(FoldersKey, QStringLiteral("DaysawayDataDir")), stored);
+    }
+
+    void newDatabaseIsCreatedSilentlyAndOpened()
+    {
+        TestDatabase fixture;
+        MessageRecorder messages;
+        CountingProgress *progress = nullptr;
+        fixture.PrepareSettings(true);
+        auto dm = fixture.OpenDataMod([&](TDaysawayDataMod &m) {
+            m.MakeProgress = [&]() {
+                auto p = std::make_unique<CountingProgress>();
+                progress = p.get();
+                return p;
+            };
+        });
+        QVERIFY(!StartupFailed);
+        QCOMPARE(messages.Count(), 0);
+        QVERIFY(progress); // Finish was called; the object lives until the creation ends
+        QCOMPARE(dm->TableCount, 13);
+        for (db::Table *table : dm->Tables())
+            QVERIFY2(table->IsActive() && !table->Exclusive(), qPrintable(table->TableName()));
+        QVERIFY(dm->qryDayView.IsPrepared());
+        QCOMPARE(dm->TableByName(QStringLiteral("tblDepts")), &dm->tblDepts);
+        QCOMPARE(dm->TableByName(QStringLiteral("tblNone")), nullptr);
+        QCOMPARE(dm->TableFor(QStringLiteral("Employee")), &dm->tblEmps);
+        QCOMPARE(UserValue(InitKey, QStringLiteral("AutoCreateDatabase")), QStringLiteral("N"));
+        QCOMPARE(UserValue(FoldersKey, QStringLiteral("DaysawayDataDir")), fixture.Folder());
+    }
+
+    void autoCreateIsNoAfterEveryStart_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("absent") << "";
+        QTest::newRow("N") << "N";
+        QTest::newRow("Y") << "Y";
+    }
+    void autoCreateIsNoAfterEveryStart()
+    {
+        QFETCH(QString, before);
+        TestDatabase fixture;
+        QVERIFY(fixture.Open()); // creates the files; later starts find them
+        fixture.CloseMain();
+        if (!before.isEmpty())
+            fixture.Settings().SetUserValue(InitKey, QStringLiteral("AutoCreateDatabase"), before);
+        auto dm = fixture.OpenDataMod();
+        QVERIFY(!StartupFailed);
+        QCOMPARE(UserValue(InitKey, QStringLiteral("AutoCreateDatabase")), QStringLiteral("N"));
+    }
+
+    void missingFilesAskTheUser()
+    {
+        TestDatabase fixture;
+        fixture.PrepareSettings(false);
+        MessageRecorder messages;
+        const QString chosen = fixture.Folder() + QStringLiteral("/elsewhere/deep");
+        // Cancel stops the start-up without a message.
+        auto cancel = SetExecModalScript([](QDialog *) { return int(QDialog::Rejected); });
+        fixture.OpenDataMod();
+        QVERIFY(StartupFailed);
+        QCOMPARE(messages.Count(), 0);
+        // Create in another folder: the tables go there and the folder is remembered.
+        SetExecModalScript([&](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("txtNewPath"))->setText(chosen);
+            dialog->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+            return dialog->result();
+        });
+        auto dm = fixture.OpenDataMod();
+        SetExecModalScript(cancel);
+        QVERIFY(!StartupFailed);
+        QCOMPARE(dm->DaysawayDB.Directory(), chosen);
+        QVERIFY(QFileInfo::exists(chosen + QStringLiteral("/Daysaway2.db")));
+        QCOMPARE(UserValue(FoldersKey, QStringLiteral("DaysawayDataDir")), chosen);
+        QVERIFY(dm->tblUsers.IsActive());
+    }
+
+    void closedAccessKeepsMemoryAndFileSound()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        TDaysawayDataMod &dm = fixture.DataMod();
+        AddRow(dm.tblReasons, {{"ReasonID", 1}, {"Reason", "Vacation"}});
+        dm.qryBlank.SetSQL({QStringLiteral("insert into Memory.MemAccrue values (2024, 3, 8.0, 1)")});
+        dm.qryBlank.ExecSQL();
+
+        dm.SetAccessMode(2);
+        QVERIFY(!dm.DaysawayDB.IsConnected());
+        for (db::Table *table : dm.Tables())
+            QVERIFY(!table->IsActive());
+        QVERIFY(!dm.qryDayView.IsPrepared());
+        QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
+
+        dm.SetAccessMode(0);
+        QVERIFY(dm.tblReasons.IsActive());
+        QCOMPARE(dm.tblReasons.RecordCount(), 1);
+        QVERIFY(dm.qryMemMonthHours.IsPrepared());
+        dm.qryMemMonthHours.Open();
+        QCOMPARE(dm.qryMemMonthHours.AsFloat(QStringLiteral("TotalHours")), 8.0);
+        dm.qryMemMonthHours.Close();
+    }
+
+    void exclusiveAccessIsRefusedWhileAnotherCopyHasTablesOpen()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        auto second = fixture.SecondCopy();
+        QVERIFY(!StartupFailed);
+        try {
+            fixture.DataMod().SetAccessMode(1);
+            QFAIL("exclusive access granted under another copy");
+        } catch (const EDataBaseAccessError &error) {
+            QVERIFY2(error.Message().startsWith(
+                         QStringLiteral("Daysaway was unable to set the necessary Restricted access on the data file Dept.\r\r")),
+                     qPrintable(error.Message()));
+        }
+        second.reset();
+        fixture.DataMod().SetAccessMode(1);
+        QVERIFY(fixture.DataMod().tblUsers.Exclusive() && fixture.DataMod().tblUsers.IsActive());
+        fixture.DataMod().SetAccessMode(0);
+        QVERIFY(!fixture.DataMod().tblUsers.Exclusive());
+    }
+
+    void damagedFileIsRepairedWhenAlone()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        for (int i = 1; i <= 3; ++i)
+            AddRow(fixture.DataMod().tblDepts, {{"DeptID", i}, {"DeptName", QStringLiteral("Dept %1").arg(i)}});
+        fixture.CloseMain();
+        QVERIFY(DamageTable(fixture.DataFilePath(), QStringLiteral("Dept")));
+        QVERIFY(IntegrityCheck(fixture.DataFilePath()) != QLatin1String("ok"));
+
+        MessageRecorder messages;
+        auto dm = fixture.OpenDataMod();
+        QVERIFY(!StartupFailed);
+        QVERIFY(messages.Contains(QStringLiteral("Data file corruption")));
+        QVERIFY(messages.Contains(QStringLiteral("Repair succeeded")));
+        QVERIFY(dm->tblDepts.IsActive());
+        dm.reset();
+        QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
+    }
+
+    void damagedFileIsNotRepairedUnderAnotherCopy()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        AddRow(fixture.DataMod().tblDepts, {{"DeptID", 1}, {"DeptName", "Sales"}});
+        const int slot = AcquireUserSlot(fixture.DataMod());
+        QCOMPARE(slot, 1);
+        // The other copy keeps its slot but lets go of the tables, as a copy that is about to be
+        // damaged under would.
+        fixture.DataMod().SetAccessMode(2);
+        QVERIFY(DamageTable(fixture.DataFilePath(), QStringLiteral("Dept")));
+        const QByteArray damaged = [&]() {
+            QFile f(fixture.DataFilePath());
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+
+        MessageRecorder messages;
+        auto dm = fixture.OpenDataMod();
+        QVERIFY(StartupFailed);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Data file corruption"));
+        QVERIFY(messages.Last().content.startsWith(
+            QStringLiteral("At least one of your data files is corrupted and Daysaway was unable to repair the file.")));
+        dm.reset();
+        QFile f(fixture.DataFilePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), damaged);
+    }
+
+    void readOnlyFileStopsStartup()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        fixture.CloseMain();
+        // Root ignores permission bits; the immutable flag binds root too.
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), fixture.DataFilePath()}) != 0)
+            QSKIP("the file system cannot make the data file immutable");
+        MessageRecorder messages;
+        auto dm = fixture.OpenDataMod();
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), fixture.DataFilePath()});
+        QVERIFY(StartupFailed);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Data file access error"));
+        QVERIFY2(messages.Last().content.startsWith(
+                     QStringLiteral("You do not have the proper access to the Daysaway data files located in ")
+                     + QDir::toNativeSeparators(fixture.Folder()) + QStringLiteral(".  You need a minimum")),
+                 qPrintable(messages.Last().content));
+    }
+
+    void splashIsReleasedOnStops()
+    {
+        TestDatabase fixture;
+        fixture.PrepareSettings(false);
+        int released = 0;
+        auto cancel = SetExecModalScript([](QDialog *) { return int(QDialog::Rejected); });
+        fixture.OpenDataMod([&](TDaysawayDataMod &m) { m.ReleaseSplash = [&]() { ++released; }; });
+        SetExecModalScript(cancel);
+        QVERIFY(StartupFailed);
+        QCOMPARE(released, 1);
+    }
+
+    void olderEngineGoesToTheUpgrade()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        fixture.CloseMain();
+        QProcess::execute(QStringLiteral("sqlite3"),
+                          {fixture.DataFilePath(), QStringLiteral("UPDATE EngineMeta SET Value = '3.10' WHERE Kind = 'engine'")});
+        int asked = 0;
+        fixture.OpenDataMod([&](TDaysawayDataMod &m) {
+            m.UpgradeEngine = [&](TDaysawayDataMod &, const QString &) { ++asked; return false; };
+        });
+        QCOMPARE(asked, 1);
+        QVERIFY(StartupFailed);
+    }
+
+    // --- the fixed queries ------------------------------------------------------------------------
+
+    void fixedQueries()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        TDaysawayDataMod &dm = fixture.DataMod();
+        AddRow(dm.tblReasons, {{"ReasonID", 1}, {"Reason", "Vacation"}});
+        AddRow(dm.tblReasons, {{"ReasonID", 2}, {"Reason", "Holiday"}});
+        AddRow(dm.tblEmps, {{"EmpID", 10}, {"LastName", "Young"}, {"FirstName", "Ann"}, {"DeptID", 3}});
+        AddRow(dm.tblEmps, {{"EmpID", 11}, {"LastName", "Adams"}, {"FirstName", "Bob"}, {"DeptID", 4}});
+        const auto entry = [&](int emp, QDate date, int reason, double hours, const char *comment = "") {
+            AddRow(dm.tblDaysaway, {{"EmpID", emp}, {"WeekDate", date}, {"ReasonID", reason}, {"Hours", hours},
+                                    {"Comments", QString::fromLatin1(comment)}});
+        };
+        entry(10, QDate(2024, 3, 4), 1, 8, "young");
+        entry(11, QDate(2024, 3, 4), 1, 4, "adams");
+        entry(0, QDate(2024, 3, 4), 2, 8, "global");       // a holiday for everyone
+        entry(-10, QDate(2024, 3, 4), 2, 0);                // ... from which employee 10 is exempted
+        entry(0, QDate(2024, 5, 27), 2, 8);                 // another holiday, nobody exempted
+        entry(10, QDate(2024, 1, 15), 1, 6);
+        entry(10, QDate(2024, 1, 31), 1, 2);
+        entry(10, QDate(2024, 2, 3), 1, 5);
+        entry(10, QDate(2023, 12, 30), 1, 7);
+
+        // Day view: the day's entries with names, ordered by name; global rows first (no name), the
+        // exemption row left out.
+        dm.qryDayView.SetParam(QStringLiteral("WeekDate"), QDate(2024, 3, 4));
+        dm.qryDayView.Open();
+        QCOMPARE(dm.qryDayView.FieldNames(), QStringList({"ReasonID", "Reason", "EmpID", "LastName", "FirstName", "DeptID", "Comments"}));
+        QStringList rows;
+        for (dm.qryDayView.First(); !dm.qryDayView.Eof(); dm.qryDayView.Next())
+            rows << QStringLiteral("%1 %2 %3 %4 %5").arg(dm.qryDayView.AsInteger("EmpID")).arg(dm.qryDayView.AsString("Reason"),
+                                                       dm.qryDayView.AsString("LastName"))
+                        .arg(dm.qryDayView.AsInteger("DeptID")).arg(dm.qryDayView.AsString("Comments"));
+        dm.qryDayView.Close();
+        QCOMPARE(rows, QStringList({"0 Holiday  0 global", "11 Vacation Adams 4 adams", "10 Vacation Young 3 young"}));
+
+        // Totals over a range for one employee include the global rows.
+        dm.qryDATotalHours.SetParam("EmpID", 11);
+        dm.qryDATotalHours.SetParam("ReasonID", 2);
+        dm.qryDATotalHours.SetParam("StartDate", QDate(2024, 1, 1));
+        dm.qryDATotalHours.SetParam("EndDate", QDate(2024, 12, 31));
+        dm.qryDATotalHours.Open();
+        QCOMPARE(dm.qryDATotalHours.AsFloat("TotalHours"), 16.0);
+        QCOMPARE(dm.qryDATotalHours.AsInteger("Reccount"), 2);
+        dm.qryDATotalHours.Close();
+
+        dm.qryDaysawayList.SetParam("EmpID", 10);
+        dm.qryDaysawayList.SetParam("StartDate", QDate(2024, 1, 1));
+        dm.qryDaysawayList.SetParam("EndDate", QDate(2024, 3, 31));
+        dm.qryDaysawayList.Open();
+        QCOMPARE(dm.qryDaysawayList.RecordCount(), 5);
+        QCOMPARE(dm.qryDaysawayList.AsDate("WeekDate"), QDate(2024, 1, 15));
+        dm.qryDaysawayList.Close();
+
+        // Memory: load employee 10 for a span that holds one of the two holidays, then drop the
+        // holiday he is exempted from.
+        dm.qryUnloadMemory.ExecSQL();
+        dm.qryLoadMemory.SetParam("EmpID", 10);
+        dm.qryLoadMemory.SetParam("EmpStartDate", QDate(2024, 1, 1));
+        dm.qryLoadMemory.SetParam("EmpEndDate", QDate(2024, 4, 30));
+        dm.qryLoadMemory.ExecSQL();
+        QCOMPARE(dm.qryLoadMemory.RowsAffected(), 6);
+        dm.qryEmpGlobalDel.SetParam("EmpID", 10);
+        dm.qryEmpGlobalDel.ExecSQL();
+        QCOMPARE(dm.qryEmpGlobalDel.RowsAffected(), 1);
+        const auto memTotal = [&](int reason) {
+            dm.qryMemTotalHours.SetParam("ReasonID", reason);
+            dm.qryMemTotalHours.SetParam("StartDate", QDate(2023, 1, 1));
+            dm.qryMemTotalHours.SetParam("EndDate", QDate(2024, 12, 31));
+            dm.qryMemTotalHours.Open();
+            const QPair<double, int> result(dm.qryMemTotalHours.AsFloat("TotalHours"), dm.qryMemTotalHours.AsInteger("Reccount"));
+            dm.qryMemTotalHours.Close();
+            return result;
+        };
+        QCOMPARE(memTotal(2).second, 0);              // the exempted global row is gone
+        QCOMPARE(memTotal(1), qMakePair(28.0, 5));    // his own rows stay
+
+        // Another employee's exemption leaves employee 10's globals alone.
+        dm.qryUnloadMemory.ExecSQL();
+        dm.qryLoadMemory.SetParam("EmpID", 11);
+        dm.qryLoadMemory.ExecSQL();
+        dm.qryEmpGlobalDel.SetParam("EmpID", 11);
+        dm.qryEmpGlobalDel.ExecSQL();
+        QCOMPARE(dm.qryEmpGlobalDel.RowsAffected(), 0);
+        QCOMPARE(memTotal(2).second, 1);
+
+        dm.qryUnloadMemory.ExecSQL();
+        QCOMPARE(memTotal(1).second, 0);
+    }
+
+    void accrualMonthShifting_data()
+    {
+        QTest::addColumn<int>("tempDay");
+        QTest::addColumn<QString>("expected"); // "year/month=hours" in order
+        // Entries: 2023-12-30 7h, 2024-01-15 6h, 2024-01-31 2h, 2024-02-03 5h.
+        // Days before tempDay count to the month before (month 0 becomes December of the year before).
+        QTest::newRow("day 1: each in its month") << 1 << "2023/12=7 2024/1=8 2024/2=5";
+        QTest::newRow("day 16") << 16 << "2023/12=13 2024/1=7";
+        QTest::newRow("day 31") << 31 << "2023/11=7 2023/12=6 2024/1=7";
+    }
+    void accrualMonthShifting()
+    {
+        QFETCH(int, tempDay);
+        QFETCH(QString, expected);
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        TDaysawayDataMod &dm = fixture.DataMod();
+        dm.qryBlank.SetSQL({QStringLiteral("insert into Memory.MemDaysaway values "
+                                           "(1, '2023-12-30', 10, 7), (1, '2024-01-15', 10, 6), "
+                                           "(1, '2024-01-31', 10, 2), (1, '2024-02-03', 10, 5), (2, '2024-01-20', 10, 99)")});
+        dm.qryBlank.ExecSQL();
+        dm.qryUnloadAccrual.ExecSQL();
+        for (db::Query *q : {&dm.qryLoadAccrual1, &dm.qryLoadAccrual2}) {
+            q->SetParam("ReasonID", 1);
+            q->SetParam("StartDate", QDate(2023, 1, 1));
+            q->SetParam("EndDate", QDate(2024, 12, 31));
+            q->SetParam("TempDay", tempDay);
+            q->ExecSQL();
+        }
+        dm.qryLoadAccrual3.ExecSQL();
+        dm.qryMemMonthHours.Open();
+        QStringList got;
+        for (dm.qryMemMonthHours.First(); !dm.qryMemMonthHours.Eof(); dm.qryMemMonthHours.Next())
+            got << QStringLiteral("%1/%2=%3").arg(dm.qryMemMonthHours.AsInteger("YearNo"))
+                       .arg(dm.qryMemMonthHours.AsInteger("MonthNo")).arg(dm.qryMemMonthHours.AsFloat("TotalHours"));
+        dm.qryMemMonthHours.Close();
+        QCOMPARE(got.join(QLatin1Char(' ')), expected);
+    }
+};
+
+QTEST_MAIN(tst_DataMod)
+#include "tst_DataMod.moc"

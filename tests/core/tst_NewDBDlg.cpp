@@ -1,0 +1,148 @@
+#include <QtTest>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "core/CreateTables.h"
+#include "core/NewDBDlg.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+class tst_NewDBDlg : public QObject {
+    Q_OBJECT
+
+    template <typename T> static T *Child(QWidget &dialog, const char *name)
+    {
+        T *child = dialog.findChild<T *>(QString::fromLatin1(name));
+        if (!child)
+            qFatal("no control %s", name);
+        return child;
+    }
+
+private slots:
+    void checkReportsOnlyWhenShown()
+    {
+        TempDataFolder dir;
+        MessageRecorder messages;
+        TfrmNewDBDlg dialog(DaysawayTableNames());
+        dialog.SetDataPath(dir.Path());
+        QVERIFY(!dialog.CheckDataFiles());
+        QCOMPARE(messages.Count(), 0); // the check before showing tells nobody
+        bool checkedWhileShown = true;
+        auto previous = SetExecModalScript([&](QDialog *) {
+            checkedWhileShown = dialog.CheckDataFiles();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(dialog.Execute(), int(QDialog::Rejected));
+        SetExecModalScript(previous);
+        QVERIFY(!checkedWhileShown);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Missing data file"));
+        QCOMPARE(messages.Last().content,
+                 QStringLiteral("The following data files were not located in the selected folder: \r\r")
+                     + DaysawayTableNames().join(QStringLiteral(", ")) + QStringLiteral("\r\rPlease try another folder."));
+    }
+
+    void checkFindsEveryTable()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        TfrmNewDBDlg dialog(DaysawayTableNames());
+        dialog.SetDataPath(fixture.Folder());
+        QVERIFY(dialog.CheckDataFiles());
+        fixture.DataMod().tblUsers.Close();
+        fixture.DataMod().tblUsers.DeleteTable();
+        MessageRecorder messages;
+        auto previous = SetExecModalScript([&](QDialog *d) {
+            Child<QRadioButton>(*d, "btnFind")->click();
+            Child<QPushButton>(*d, "cmdOK")->click();
+            return d->result();
+        });
+        const int result = dialog.Execute();
+        SetExecModalScript(previous);
+        QCOMPARE(result, int(QDialog::Rejected)); // kept open: the answer of the script is "not accepted"
+        QVERIFY(!dialog.CreateMode());
+        QVERIFY(messages.Last().content.endsWith(QStringLiteral("folder: \r\rUsers\r\rPlease try another folder.")));
+    }
+
+    void okHandling_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("path"); // relative to a temporary folder; "-" = empty
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << true << "-" << false << "Selection required";
+        QTest::newRow("create makes the whole path") << true << "a/b/c" << true << "";
+        QTest::newRow("create under a file fails") << true << "file/sub" << false << "Data folder create error";
+        QTest::newRow("find in an empty folder") << false << "." << false << "Missing data file";
+    }
+    void okHandling()
+    {
+        QFETCH(bool, create);
+        QFETCH(QString, path);
+        QFETCH(bool, accepted);
+        QFETCH(QString, message);
+        TempDataFolder dir;
+        QFile file(dir.FilePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString folder = path == QLatin1String("-") ? QString() : dir.FilePath(path);
+        MessageRecorder messages;
+        TfrmNewDBDlg dialog(DaysawayTableNames());
+        auto previous = SetExecModalScript([&](QDialog *d) {
+            Child<QRadioButton>(*d, create ? "btnCreate" : "btnFind")->click();
+            Child<QLineEdit>(*d, "txtNewPath")->setText(folder);
+            Child<QPushButton>(*d, "cmdOK")->click();
+            return d->result();
+        });
+        const int result = dialog.Execute();
+        SetExecModalScript(previous);
+        QCOMPARE(result == QDialog::Accepted, accepted);
+        QCOMPARE(dialog.CreateMode(), create);
+        if (message.isEmpty()) {
+            QCOMPARE(messages.Count(), 0);
+            QVERIFY(QFileInfo(folder).isDir());
+            QCOMPARE(dialog.DataPath(), folder);
+        } else {
+            QCOMPARE(messages.Last().instruction, message);
+        }
+    }
+
+    void browsing_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("chosen") << "/srv/chosen" << "/srv/chosen";
+        QTest::newRow("cancelled keeps the typed folder") << "" << "/typed/folder";
+    }
+    void browsing()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        QString startedAt;
+        auto previous = TfrmNewDBDlg::SetFolderBrowser([&](QWidget *, const QString &start) {
+            startedAt = start;
+            return answer;
+        });
+        TfrmNewDBDlg dialog(DaysawayTableNames());
+        Child<QLineEdit>(dialog, "txtNewPath")->setText(QStringLiteral("/typed/folder"));
+        Child<QToolButton>(dialog, "spdBrowse")->click();
+        TfrmNewDBDlg::SetFolderBrowser(previous);
+        QCOMPARE(startedAt, QStringLiteral("/typed/folder"));
+        QCOMPARE(dialog.DataPath(), expected);
+    }
+
+    void controlsAreNamed()
+    {
+        TfrmNewDBDlg dialog(DaysawayTableNames());
+        for (const char *name : {"lblMessage", "btnCreate", "btnFind", "txtNewPath", "spdBrowse", "lblLocation", "cmdOK", "cmdCancel"})
+            QVERIFY2(dialog.findChild<QWidget *>(QString::fromLatin1(name)), name);
+        QVERIFY(Child<QRadioButton>(dialog, "btnCreate")->isChecked());
+        QVERIFY(Child<QWidget>(dialog, "lblLocation")->isHidden());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Create Daysaway 2 Data Files"));
+    }
+};
+
+QTEST_MAIN(tst_NewDBDlg)
+#include "tst_NewDBDlg.moc"
