@@ -1,0 +1,42 @@
+#include "CSVImportExport.h"
+
+namespace {
+
+QString Quoted(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+} // namespace
+
+QString RemoveCarriageReturns(const QString &text)
+{
+    QString out = text;
+    out.remove(QLatin1Char('\r'));
+    return out;
+}
+
+QString WriteCSVHeader(const TDataDescListClass &descriptions)
+{
+    QStringList columns;
+    for (int i = 0; i < descriptions.Count(); ++i) {
+        const QString &name = descriptions.Items(i)->FieldName;
+        const bool quote = name.contains(QLatin1Char('"')) || name.contains(QLatin1Char(','));
+        columns.append(quote ? Quoted(name) : name);
+    }
+    return columns.join(QLatin1Char(','));
+}
+
+QString WriteCSVRecord(const TDataDescListClass &descriptions)
+{
+    QStringList columns;
+    for (int i = 0; i < descriptions.Count(); ++i) {
+        QString value = RemoveCarriageReturns(descriptions.Items(i)->Value);
+        if (value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char(',')))
+            value = Quoted(value);
+        columns.append(value);
+    }
+    return columns.join(QLatin1Char(','));
+}

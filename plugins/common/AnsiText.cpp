@@ -1,0 +1,101 @@
+#include "plugins/common/AnsiText.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+
+namespace ei {
+namespace {
+
+struct CodePage {
+    std::array<char16_t, 256> toUnicode{};
+    QHash<char16_t, unsigned char> fromUnicode;
+
+    CodePage()
+    {
+        QStringDecoder decoder("windows-1252");
+        for (int b = 0; b < 256; ++b) {
+            char16_t ch = char16_t(b);
+            if (decoder.isValid()) {
+                const char byte = char(b);
+                const QString decoded = decoder.decode(QByteArrayView(&byte, 1));
+                decoder.resetState();
+                if (decoded.size() == 1 && decoded.at(0) != QChar::ReplacementCharacter)
+                    ch = decoded.at(0).unicode();
+            }
+            toUnicode[b] = ch;
+            // The first byte wins so that a character always encodes to one byte.
+            if (!fromUnicode.contains(ch))
+                fromUnicode.insert(ch, static_cast<unsigned char>(b));
+        }
+    }
+};
+
+const CodePage &Table()
+{
+    static const CodePage table;
+    return table;
+}
+
+} // namespace
+
+QByteArray ToAnsi(QStringView text)
+{
+    const CodePage &cp = Table();
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text.at(i).unicode();
+        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            out.append('?');
+            ++i;
+            continue;
+        }
+        auto it = cp.fromUnicode.constFind(ch);
+        out.append(it == cp.fromUnicode.cend() ? '?' : char(*it));
+    }
+    return out;
+}
+
+QString FromAnsi(QByteArrayView bytes)
+{
+    const CodePage &cp = Table();
+    QString out;
+    out.reserve(bytes.size());
+    for (char b : bytes)
+        out.append(QChar(cp.toUnicode[static_cast<unsigned char>(b)]));
+    return out;
+}
+
+QString AnsiSafe(QStringView text)
+{
+    return FromAnsi(ToAnsi(text));
+}
+
+bool IsAnsiText(QStringView text)
+{
+    return AnsiSafe(text) == text;
+}
+
+void PutShortString(unsigned char *dest, int room, QStringView text, int maxChars)
+{
+    if (!dest || room <= 0)
+        return;
+    const QByteArray bytes = ToAnsi(text);
+    const int limit = std::clamp(std::min(maxChars, room - 1), 0, 255);
+    const int len = int(std::min<qsizetype>(bytes.size(), limit));
+    dest[0] = static_cast<unsigned char>(len);
+    std::copy_n(reinterpret_cast<const unsigned char *>(bytes.constData()), len, dest + 1);
+}
+
+QString GetShortString(const unsigned char *src, int room)
+{
+    if (!src || room <= 0)
+        return QString();
+    const int len = std::min<int>(src[0], room - 1);
+    return FromAnsi(QByteArrayView(reinterpret_cast<const char *>(src + 1), len));
+}
+
+} // namespace ei

@@ -1,0 +1,66 @@
+#include <QtTest>
+
+#include "plugins/common/RecDesc.h"
+
+class TestRecDesc : public QObject {
+    Q_OBJECT
+private slots:
+    void readsDescriptionTexts_data()
+    {
+        QTest::addColumn<QString>("fieldId");
+        QTest::addColumn<QString>("maxLength");
+        QTest::addColumn<QString>("precision");
+        QTest::addColumn<int>("expectedId");
+        QTest::addColumn<int>("expectedLength");
+        QTest::addColumn<float>("expectedPrecision");
+        QTest::newRow("plain") << "3" << "30" << "2" << 3 << 30 << 2.0f;
+        QTest::newRow("no precision") << "1" << "10" << "" << 1 << 10 << 0.0f;
+        QTest::newRow("width past 16 bits") << "1" << "70000" << "0" << 1 << 4464 << 0.0f;
+        QTest::newRow("negative width") << "1" << "-1" << "0" << 1 << 65535 << 0.0f;
+        QTest::newRow("not numbers") << "x" << "abc" << "two" << 0 << 0 << 0.0f;
+        QTest::newRow("past 32 bits") << "99999999999" << "99999999999" << "1" << 0 << 0 << 1.0f;
+    }
+    void readsDescriptionTexts()
+    {
+        QFETCH(QString, fieldId);
+        QFETCH(QString, maxLength);
+        QFETCH(QString, precision);
+        QFETCH(int, expectedId);
+        QFETCH(int, expectedLength);
+        QFETCH(float, expectedPrecision);
+        TDataDescRecStringClass texts;
+        texts.FieldID = fieldId;
+        texts.FieldName = QStringLiteral("NAME");
+        texts.DataType = QStringLiteral("F");
+        texts.MaxLength = maxLength;
+        texts.Precision = precision;
+        const TDataDescRecClass rec(texts);
+        QCOMPARE(rec.FieldID, expectedId);
+        QCOMPARE(int(rec.MaxLength), expectedLength);
+        QCOMPARE(rec.Precision, expectedPrecision);
+        QCOMPARE(rec.FieldName, QStringLiteral("NAME"));
+        QVERIFY(!rec.HasValue && rec.Value.isEmpty() && !rec.IsDetail);
+    }
+
+    void clearsDetailOrAllValues()
+    {
+        TDataDescListClass list;
+        for (bool detail : {false, true}) {
+            auto rec = std::make_unique<TDataDescRecClass>();
+            rec->Value = detail ? QStringLiteral("detail") : QStringLiteral("master");
+            rec->HasValue = true;
+            rec->IsDetail = detail;
+            list.Add(std::move(rec));
+        }
+        QVERIFY(list.ById(0) == nullptr && list.ById(3) == nullptr);
+        list.ClearValues(true);
+        QCOMPARE(list.ById(1)->Value, QStringLiteral("master"));
+        QVERIFY(list.ById(1)->HasValue);
+        QVERIFY(list.ById(2)->Value.isEmpty() && !list.ById(2)->HasValue);
+        list.ClearValues(false);
+        QVERIFY(list.ById(1)->Value.isEmpty() && !list.ById(1)->HasValue);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecDesc)
+#include "tst_RecDesc.moc"
