@@ -15,6 +15,11 @@ constexpr int Locked = 10258;          // another copy holds what was asked for 
 constexpr int ReadOnly = 10253;        // the file can only be read
 constexpr int General = 20001;         // any other engine failure
 constexpr int Misuse = 20002;          // a call the layer does not allow in the current state
+constexpr int RequiredField = 20003;   // a required (NOT NULL) column was left empty
+constexpr int IoError = 20004;         // the operating system refused a read or write (disk full, I/O)
+constexpr int NoSuchField = 20005;     // a field name the row does not have
+constexpr int RecordDeleted = 20006;   // the row being posted was deleted by someone else
+constexpr int NoSuchIndex = 20007;     // an index name the table does not have
 } // namespace ErrorCode
 
 // True for the engine codes that mean a damaged file (the set start-up answers with a repair).

@@ -1,0 +1,148 @@
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+#include "platform/db/EngineError.h"
+#include "platform/db/Meta.h"
+#include "platform/db/Session.h"
+#include "platform/db/Sql.h"
+
+namespace db {
+
+Database::Database(Session &session, const QString &name)
+    : m_session(session), m_name(name),
+      m_memory(name.compare(QLatin1String(MemoryName), Qt::CaseInsensitive) == 0)
+{
+    m_session.RegisterDatabase(this);
+}
+
+Database::~Database()
+{
+    try {
+        if (!m_memory)
+            Disconnect();
+    } catch (...) {
+    }
+    m_session.UnregisterDatabase(this);
+}
+
+QString Database::QuotedSchema() const
+{
+    return QuoteIdentifier(m_memory ? QString::fromLatin1(MemoryName) : m_name);
+}
+
+void Database::SetDirectory(const QString &dir)
+{
+    QString cleaned = dir;
+    while (cleaned.size() > 1 && (cleaned.endsWith(QLatin1Char('/')) || cleaned.endsWith(QLatin1Char('\\'))))
+        cleaned.chop(1);
+    if (cleaned == m_directory)
+        return;
+    if (IsConnected() && !m_memory)
+        Disconnect();
+    m_directory = cleaned;
+}
+
+QString Database::DataFilePath() const
+{
+    return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(QLatin1String(DataFileName));
+}
+
+QString Database::LockFilePath() const
+{
+    return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(QLatin1String(LockFileName));
+}
+
+void Database::Connect(bool create)
+{
+    if (!m_session.IsActive())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("The engine session is not active."));
+    if (m_memory || m_connected)
+        return;
+    if (m_directory.isEmpty())
+        throw EngineError(ErrorCode::FileMissing, QStringLiteral("No data folder has been given for database %1.").arg(m_name));
+    const QString path = DataFilePath();
+    if (!QFileInfo::exists(path)) {
+        if (!create)
+            throw EngineError(ErrorCode::FileMissing, QStringLiteral("The data file %1 does not exist.").arg(QDir::toNativeSeparators(path)));
+        if (!QDir().mkpath(m_directory))
+            throw EngineError(ErrorCode::FileMissing, QStringLiteral("Unable to create the data folder %1.").arg(QDir::toNativeSeparators(m_directory)));
+    }
+    sqlite3 *handle = m_session.Handle();
+    {
+        Statement attach(handle, QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(QuotedSchema()));
+        attach.Bind(1, path);
+        attach.Run();
+    }
+    try {
+        // Reading the schema proves the file is a readable database before anyone relies on it.
+        Statement probe(handle, QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(QuotedSchema()));
+        probe.Run();
+        if (!sqlite3_db_readonly(handle, m_name.toUtf8().constData())) {
+            // Rollback journal (works on network folders) and full syncs: a post is durable on return.
+            Statement(handle, QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(QuotedSchema())).Run();
+            Statement(handle, QStringLiteral("PRAGMA %1.synchronous=FULL").arg(QuotedSchema())).Run();
+            EnsureMeta(handle, QuotedSchema());
+        }
+    } catch (...) {
+        Statement(handle, QStringLiteral("DETACH DATABASE %1").arg(QuotedSchema())).Run();
+        throw;
+    }
+    m_connected = true;
+}
+
+void Database::Disconnect()
+{
+    if (m_memory || !m_connected)
+        return;
+    if (m_session.IsActive()) {
+        if (m_session.PhysicalTransactionActive() && m_session.InTransaction(this))
+            m_session.Rollback(this);
+        else if (m_session.PhysicalTransactionActive() && !m_session.InTransaction(this))
+            throw EngineError(ErrorCode::Misuse,
+                              QStringLiteral("Database %1 cannot be closed inside a transaction.").arg(m_name));
+        Statement(m_session.Handle(), QStringLiteral("DETACH DATABASE %1").arg(QuotedSchema())).Run();
+    }
+    m_connected = false;
+    m_session.ReleaseIdleLockFile(m_directory);
+}
+
+bool Database::IsConnected() const
+{
+    if (!m_session.IsActive())
+        return false;
+    return m_memory || m_connected;
+}
+
+bool Database::OpenedReadOnly() const
+{
+    if (!IsConnected() || m_memory)
+        return false;
+    return sqlite3_db_readonly(m_session.Handle(), m_name.toUtf8().constData()) == 1;
+}
+
+bool Database::InTransaction() const
+{
+    return m_session.InTransaction(this);
+}
+
+void Database::StartTransaction()
+{
+    if (!IsConnected())
+        Connect();
+    m_session.StartTransaction(this);
+}
+
+void Database::Commit()
+{
+    m_session.Commit(this);
+}
+
+void Database::Rollback()
+{
+    m_session.Rollback(this);
+}
+
+} // namespace db

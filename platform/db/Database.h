@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+
+class Session;
+
+// A database of a session. "Memory" is the engine's in-memory database, attached while the session
+// is open; any other name is a data database, the file Daysaway2.db in its directory, attached under
+// that name. The data database and Memory share the session's one physical transaction.
+class Database {
+public:
+    static constexpr const char *DataFileName = "Daysaway2.db";
+    static constexpr const char *LockFileName = "daysaway2.lck";
+    static constexpr const char *MemoryName = "Memory";
+
+    Database(Session &session, const QString &name);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    Session &GetSession() const { return m_session; }
+    QString Name() const { return m_name; }
+    bool IsMemory() const { return m_memory; }
+    // The schema name SQL uses for this database (already quoted for splicing as an identifier).
+    QString QuotedSchema() const;
+
+    void SetDirectory(const QString &dir); // disconnects first when the folder changes
+    QString Directory() const { return m_directory; }
+    QString DataFilePath() const;
+    QString LockFilePath() const;
+
+    // Attaches the data file. A missing file is created only when create is true; otherwise it
+    // throws EngineError(FileMissing). A damaged file throws EngineError(Corrupt).
+    void Connect(bool create = false);
+    void Disconnect(); // rolls back an open transaction first; Memory survives
+    bool IsConnected() const;
+    // The data file could only be opened for reading.
+    bool OpenedReadOnly() const;
+
+    bool InTransaction() const;
+    void StartTransaction(); // throws EngineError(Misuse) when one is active on this database
+    void Commit();
+    void Rollback();
+
+private:
+    Session &m_session;
+    QString m_name;
+    bool m_memory = false;
+    QString m_directory;
+    bool m_connected = false;
+};
+
+} // namespace db

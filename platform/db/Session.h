@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+
+namespace db {
+
+class Database;
+class FileLock;
+
+// One SQLite connection per running copy. Its main database is a private in-memory scratch; the
+// engine's in-memory database is attached as schema "Memory"; data files are attached by Database.
+// The session owns the one physical transaction its databases share and the locks it holds on
+// the lock files of the data folders it uses.
+class Session {
+public:
+    explicit Session(const QString &name = QString());
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    QString Name() const { return m_name; }
+
+    void Open();  // connects; throws EngineError
+    void Close(); // rolls back an open transaction, drops every lock, disconnects
+    bool IsActive() const { return m_handle != nullptr; }
+
+    // How often and how long (ms) a busy file or a semaphore is retried: the busy timeout of the
+    // connection is count x wait.
+    int LockRetryCount() const { return m_lockRetryCount; }
+    void SetLockRetryCount(int count);
+    int LockWaitTime() const { return m_lockWaitTime; }
+    void SetLockWaitTime(int ms);
+
+    QString PrivateDir() const { return m_privateDir; }
+    void SetPrivateDir(const QString &dir) { m_privateDir = dir; }
+
+    sqlite3 *Handle() const { return m_handle; }
+
+    // --- used by Database, Table and Query ---------------------------------------------------
+
+    // Runs one statement without parameters or results; throws the mapped EngineError.
+    void Exec(const QString &sql);
+
+    // The shared physical transaction: each database has its logical flag.
+    bool InTransaction(const Database *database) const { return m_inTransaction.contains(database); }
+    void StartTransaction(Database *database);
+    void Commit(Database *database);
+    void Rollback(Database *database);
+    bool PhysicalTransactionActive() const { return m_physicalActive; }
+
+    // Table-open and semaphore locks on the lock file of a folder, counted per session so that
+    // two tables of one session on one table share one hold. Each throws EngineError(Locked)
+    // or returns false as documented at the definition.
+    void AcquireTableLock(const QString &dir, int slot, bool exclusive, const QString &tableName);
+    void ReleaseTableLock(const QString &dir, int slot, bool exclusive);
+    bool LockSemaphore(const QString &dir, int slot, int n);
+    void UnlockSemaphore(const QString &dir, int slot, int n);
+    bool IsSemaphoreFree(const QString &dir, int slot, int n);
+    bool HoldsSemaphore(const QString &dir, int slot, int n) const;
+
+    // Drops the locks of a folder that nothing holds any more (the data file is being detached).
+    void ReleaseIdleLockFile(const QString &dir);
+
+    void RegisterDatabase(Database *database) { m_databases.insert(database); }
+    void UnregisterDatabase(Database *database);
+
+private:
+    struct LockState;
+    LockState &LockStateFor(const QString &dir);
+    void ApplyBusyTimeout();
+
+    QString m_name;
+    sqlite3 *m_handle = nullptr;
+    int m_lockRetryCount = 5;
+    int m_lockWaitTime = 100;
+    QString m_privateDir;
+    bool m_physicalActive = false;
+    QSet<const Database *> m_inTransaction;
+    QSet<Database *> m_databases;
+    QHash<QString, std::shared_ptr<LockState>> m_locks;
+};
+
+// The lock-file slot of a table: fixed for the program's tables, a stable hash for any other name.
+int TableLockSlot(const QString &tableName);
+
+} // namespace db

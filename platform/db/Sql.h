@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// Internal helpers of the engine layer: one prepared statement with bound values, and the mapping
+// of SQLite results onto engine errors.
+
+QString QuoteIdentifier(const QString &name);
+
+// Throws the EngineError for a failed SQLite call on the connection.
+[[noreturn]] void ThrowSqlite(sqlite3 *handle, int rc, const QString &context = QString());
+int MapSqliteCode(int rc);
+
+class Statement {
+public:
+    Statement(sqlite3 *handle, const QString &sql); // throws on a bad statement
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &Bind(int position, const QVariant &value); // 1-based
+    Statement &Bind(const QString &name, const QVariant &value); // ":Name"; ignored when absent
+    bool Step(); // true while a row is ready
+    void Run() { while (Step()) {} }
+    int ColumnCount() const;
+    QString ColumnName(int column) const;
+    QString ColumnDeclType(int column) const;
+    QVariant Column(int column) const;
+    sqlite3_stmt *Handle() const { return m_stmt; }
+
+private:
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+void BindValue(sqlite3 *handle, sqlite3_stmt *stmt, int position, const QVariant &value);
+QVariant ColumnValue(sqlite3_stmt *stmt, int column);
+
+} // namespace db

@@ -1,0 +1,972 @@
+#include "platform/db/Table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <limits>
+#include <sqlite3.h>
+
+#include "platform/db/Database.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/Meta.h"
+#include "platform/db/Session.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TransactionGuard.h"
+
+namespace db {
+
+namespace {
+
+const QString DescriptionKind = QStringLiteral("description");
+const QString EngineKind = QStringLiteral("engine");
+
+// Secondary indexes are stored as "<table>$<name>": SQLite index names are per file, the
+// program's are per table.
+QString StoredIndexName(const QString &table, const QString &index)
+{
+    return table + QLatin1Char('$') + index;
+}
+
+QString BindName(const char *prefix, int i)
+{
+    return QStringLiteral(":__%1%2").arg(QLatin1String(prefix)).arg(i);
+}
+
+bool IsNullValue(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+} // namespace
+
+Table::Table(Database &database, const QString &tableName) : m_database(database), m_tableName(tableName)
+{
+}
+
+Table::~Table()
+{
+    // No events here: their owners may already be gone.
+    ReleaseLocks();
+}
+
+QString Table::SchemaName() const
+{
+    return m_database.IsMemory() ? QString::fromLatin1(Database::MemoryName) : m_database.Name();
+}
+
+QString Table::Qualified() const
+{
+    return m_database.QuotedSchema() + QLatin1Char('.') + QuoteIdentifier(m_tableName);
+}
+
+sqlite3 *Table::Handle() const
+{
+    return m_database.GetSession().Handle();
+}
+
+void Table::SetExclusive(bool exclusive)
+{
+    m_exclusive = exclusive;
+}
+
+void Table::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+}
+
+void Table::EnsureConnected()
+{
+    if (!m_database.GetSession().IsActive())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("The engine session is not active."));
+    if (!m_database.IsConnected())
+        m_database.Connect(false);
+}
+
+bool Table::Exists()
+{
+    if (!m_database.GetSession().IsActive())
+        return false;
+    if (!m_database.IsMemory() && !m_database.IsConnected()) {
+        if (m_database.Directory().isEmpty() || !QFileInfo::exists(m_database.DataFilePath()))
+            return false;
+        m_database.Connect(false);
+    }
+    Statement probe(Handle(), QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE")
+                                  .arg(m_database.QuotedSchema()));
+    probe.Bind(1, m_tableName);
+    return probe.Step();
+}
+
+void Table::RequireExists()
+{
+    EnsureConnected();
+    if (!Exists())
+        throw EngineError(ErrorCode::FileMissing,
+                          QStringLiteral("Table '%1' does not exist in %2.")
+                              .arg(m_tableName, m_database.IsMemory() ? SchemaName()
+                                                                      : QDir::toNativeSeparators(m_database.Directory())));
+}
+
+void Table::RequireOpen() const
+{
+    if (!IsActive())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' is not open.").arg(m_tableName));
+}
+
+void Table::RequireWritable() const
+{
+    RequireOpen();
+    if (m_readOnly || m_database.OpenedReadOnly())
+        throw EngineError(ErrorCode::ReadOnly, QStringLiteral("Table '%1' can only be read.").arg(m_tableName));
+}
+
+bool Table::OpenedReadOnly() const
+{
+    return m_database.OpenedReadOnly();
+}
+
+// --- structure -------------------------------------------------------------------------------
+
+void Table::CreateStructure(const QString &tableName, const db::FieldDefs &fields, const db::IndexDefs &indexes)
+{
+    if (fields.isEmpty())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' needs at least one field.").arg(tableName));
+    QStringList parts;
+    for (const FieldDef &field : fields) {
+        QString column = QuoteIdentifier(field.Name) + QLatin1Char(' ') + DeclaredType(field);
+        if (field.Required)
+            column += QLatin1String(" NOT NULL");
+        parts << column;
+    }
+    for (const IndexDef &index : indexes) {
+        if (!index.Primary)
+            continue;
+        QStringList keys;
+        for (const QString &name : index.Fields) {
+            if (IndexOfField(fields, name) < 0)
+                throw EngineError(ErrorCode::NoSuchField,
+                                  QStringLiteral("The primary index of '%1' names the unknown field '%2'.").arg(tableName, name));
+            keys << QuoteIdentifier(name) + (index.CaseInsensitive ? QLatin1String(" COLLATE NOCASE") : QLatin1String(""));
+        }
+        parts << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QLatin1String(", ")));
+    }
+    Statement(Handle(), QStringLiteral("CREATE TABLE %1.%2 (%3)")
+                            .arg(m_database.QuotedSchema(), QuoteIdentifier(tableName), parts.join(QLatin1String(", "))))
+        .Run();
+}
+
+void Table::CreateIndexes(const db::FieldDefs &fields, const db::IndexDefs &indexes)
+{
+    for (const IndexDef &index : indexes) {
+        if (index.Primary)
+            continue;
+        if (index.Name.isEmpty())
+            throw EngineError(ErrorCode::Misuse, QStringLiteral("A secondary index of '%1' has no name.").arg(m_tableName));
+        QStringList keys;
+        for (const QString &name : index.Fields) {
+            if (IndexOfField(fields, name) < 0)
+                throw EngineError(ErrorCode::NoSuchField,
+                                  QStringLiteral("Index '%1' of '%2' names the unknown field '%3'.").arg(index.Name, m_tableName, name));
+            keys << QuoteIdentifier(name) + (index.CaseInsensitive ? QLatin1String(" COLLATE NOCASE") : QLatin1String(""));
+        }
+        Statement(Handle(), QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5)")
+                                .arg(index.Unique ? QLatin1String("UNIQUE ") : QLatin1String(""), m_database.QuotedSchema(),
+                                     QuoteIdentifier(StoredIndexName(m_tableName, index.Name)),
+                                     QuoteIdentifier(m_tableName), keys.join(QLatin1String(", "))))
+            .Run();
+    }
+}
+
+void Table::CreateTable(const db::FieldDefs &fields, const db::IndexDefs &indexes, const QString &description)
+{
+    if (!m_database.GetSession().IsActive())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("The engine session is not active."));
+    if (!m_database.IsConnected())
+        m_database.Connect(true);
+    if (Exists())
+        throw EngineError(ErrorCode::General, QStringLiteral("Table '%1' already exists.").arg(m_tableName));
+    if (m_database.OpenedReadOnly())
+        throw EngineError(ErrorCode::ReadOnly, QStringLiteral("The data file can only be read; table '%1' cannot be created.").arg(m_tableName));
+    TransactionGuard guard({&m_database});
+    CreateStructure(m_tableName, fields, indexes);
+    CreateIndexes(fields, indexes);
+    EnsureMeta(Handle(), m_database.QuotedSchema());
+    WriteMeta(Handle(), m_database.QuotedSchema(), DescriptionKind, m_tableName, description);
+    guard.Commit();
+}
+
+db::FieldDefs Table::FieldDefs()
+{
+    RequireExists();
+    db::FieldDefs fields;
+    Statement info(Handle(), QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?1, ?2) ORDER BY cid"));
+    info.Bind(1, m_tableName).Bind(2, SchemaName());
+    while (info.Step()) {
+        FieldDef field;
+        field.Name = info.Column(0).toString();
+        ParseDeclaredType(info.Column(1).toString(), field.Type, field.Size);
+        field.Required = info.Column(2).toInt() != 0;
+        fields << field;
+    }
+    return fields;
+}
+
+db::IndexDefs Table::IndexDefs()
+{
+    RequireExists();
+    db::IndexDefs indexes;
+    QList<std::pair<QString, IndexDef>> found;
+    {
+        Statement list(Handle(), QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?1, ?2)"));
+        list.Bind(1, m_tableName).Bind(2, SchemaName());
+        const QString prefix = m_tableName + QLatin1Char('$');
+        while (list.Step()) {
+            const QString stored = list.Column(0).toString();
+            const QString origin = list.Column(2).toString();
+            IndexDef index;
+            index.Unique = list.Column(1).toInt() != 0;
+            if (origin == QLatin1String("pk")) {
+                index.Primary = true;
+            } else if (origin == QLatin1String("c")) {
+                const int sep = stored.indexOf(QLatin1Char('$'));
+                index.Name = stored.startsWith(prefix, Qt::CaseInsensitive) ? stored.mid(prefix.size())
+                                                                            : (sep >= 0 ? stored.mid(sep + 1) : stored);
+            } else {
+                continue; // UNIQUE column constraints are not made by this layer
+            }
+            found.append({stored, index});
+        }
+    }
+    for (auto &[stored, index] : found) {
+        Statement info(Handle(), QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?1, ?2) WHERE key = 1 ORDER BY seqno"));
+        info.Bind(1, stored).Bind(2, SchemaName());
+        while (info.Step()) {
+            index.Fields << info.Column(0).toString();
+            if (info.Column(1).toString().compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0)
+                index.CaseInsensitive = true;
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+        if (a.second.Primary != b.second.Primary)
+            return a.second.Primary;
+        return a.second.Name.compare(b.second.Name, Qt::CaseInsensitive) < 0;
+    });
+    for (const auto &entry : found)
+        indexes << entry.second;
+    return indexes;
+}
+
+QString Table::Description()
+{
+    RequireExists();
+    return ReadMeta(Handle(), m_database.QuotedSchema(), DescriptionKind, m_tableName);
+}
+
+void Table::AlterTable(const db::FieldDefs &fields, const db::IndexDefs &indexes)
+{
+    if (IsActive())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' must be closed to change its structure.").arg(m_tableName));
+    RequireExists();
+    if (m_database.OpenedReadOnly())
+        throw EngineError(ErrorCode::ReadOnly, QStringLiteral("Table '%1' can only be read.").arg(m_tableName));
+    const db::FieldDefs old = FieldDefs();
+    const QString scratch = m_tableName + QLatin1String("$alter");
+
+    TransactionGuard guard({&m_database});
+    CreateStructure(scratch, fields, QList<IndexDef>() << [&] {
+        for (const IndexDef &index : indexes)
+            if (index.Primary)
+                return index;
+        return IndexDef();
+    }());
+    QStringList targets, sources;
+    for (const FieldDef &field : fields) {
+        const int from = IndexOfField(old, field.Name);
+        if (from < 0)
+            continue;
+        QString source = QuoteIdentifier(old[from].Name);
+        if (field.Type == FieldType::String && field.Size > 0
+            && (old[from].Type != FieldType::String || old[from].Size > field.Size || old[from].Size == 0))
+            source = QStringLiteral("substr(%1, 1, %2)").arg(source).arg(field.Size);
+        targets << QuoteIdentifier(field.Name);
+        sources << source;
+    }
+    Statement(Handle(), QStringLiteral("INSERT INTO %1.%2 (rowid%3) SELECT rowid%4 FROM %5")
+                            .arg(m_database.QuotedSchema(), QuoteIdentifier(scratch),
+                                 targets.isEmpty() ? QString() : QLatin1String(", ") + targets.join(QLatin1String(", ")),
+                                 sources.isEmpty() ? QString() : QLatin1String(", ") + sources.join(QLatin1String(", ")),
+                                 Qualified()))
+        .Run();
+    Statement(Handle(), QStringLiteral("DROP TABLE %1").arg(Qualified())).Run();
+    Statement(Handle(), QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3")
+                            .arg(m_database.QuotedSchema(), QuoteIdentifier(scratch), QuoteIdentifier(m_tableName)))
+        .Run();
+    CreateIndexes(fields, indexes);
+    guard.Commit();
+}
+
+void Table::EmptyTable()
+{
+    RequireExists();
+    Statement(Handle(), QStringLiteral("DELETE FROM %1").arg(Qualified())).Run();
+    if (IsActive()) {
+        m_state = DatasetState::Browse;
+        SetNoRow();
+    }
+}
+
+void Table::DeleteTable()
+{
+    if (IsActive())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' must be closed to be deleted.").arg(m_tableName));
+    RequireExists();
+    TransactionGuard guard({&m_database});
+    Statement(Handle(), QStringLiteral("DROP TABLE %1").arg(Qualified())).Run();
+    WriteMeta(Handle(), m_database.QuotedSchema(), DescriptionKind, m_tableName, QString());
+    guard.Commit();
+}
+
+bool Table::VerifyTable()
+{
+    RequireExists();
+    try {
+        Statement check(Handle(), QStringLiteral("PRAGMA %1.integrity_check(%2)")
+                                      .arg(m_database.QuotedSchema(), QuoteIdentifier(m_tableName)));
+        bool ok = true;
+        while (check.Step())
+            if (check.Column(0).toString() != QLatin1String("ok"))
+                ok = false;
+        if (!ok)
+            return false;
+        // The check does not read every column value: a full read proves the rows themselves.
+        Statement scan(Handle(), QStringLiteral("SELECT * FROM %1").arg(Qualified()));
+        scan.Run();
+        return true;
+    } catch (const EngineError &error) {
+        if (IsCorruptionCode(error.Code()))
+            return false;
+        throw;
+    }
+}
+
+void Table::RepairTable()
+{
+    if (IsActive())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' must be closed to be repaired.").arg(m_tableName));
+    RequireExists();
+    if (m_database.InTransaction() || m_database.GetSession().PhysicalTransactionActive())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' cannot be repaired inside a transaction.").arg(m_tableName));
+    const db::FieldDefs fields = FieldDefs();
+    const db::IndexDefs indexes = IndexDefs();
+    const QString description = Description();
+    sqlite3 *handle = Handle();
+
+    // 1. Salvage every readable row into the session's private scratch database.
+    const QString salvage = QStringLiteral("main.%1").arg(QuoteIdentifier(QStringLiteral("repair$") + m_tableName));
+    QStringList columns;
+    for (const FieldDef &field : fields)
+        columns << QuoteIdentifier(field.Name);
+    const QString columnList = columns.join(QLatin1String(", "));
+    Statement(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(salvage)).Run();
+    Statement(handle, QStringLiteral("CREATE TABLE %1 (%2)").arg(salvage, columnList)).Run();
+    {
+        QStringList marks;
+        for (int i = 0; i < fields.size(); ++i)
+            marks << QStringLiteral("?%1").arg(i + 1);
+        Statement insert(handle, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(salvage, columnList, marks.join(QLatin1String(", "))));
+        const QString scanSql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ?1 ORDER BY rowid").arg(columnList, Qualified());
+        const QString probeSql = QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").arg(Qualified());
+        // Probe: the first rowid at or after 'from' that can be reached; false when unreadable.
+        const auto probe = [&](qint64 from, qint64 &found, bool &any) {
+            try {
+                Statement p(handle, probeSql);
+                p.Bind(1, from);
+                any = p.Step();
+                if (any)
+                    found = p.Column(0).toLongLong();
+                return true;
+            } catch (const EngineError &) {
+                return false;
+            }
+        };
+        qint64 last = std::numeric_limits<qint64>::min();
+        for (;;) {
+            bool failed = false;
+            try {
+                Statement scan(handle, scanSql);
+                scan.Bind(1, last);
+                while (scan.Step()) {
+                    last = scan.Column(0).toLongLong();
+                    sqlite3_reset(insert.Handle());
+                    for (int i = 0; i < fields.size(); ++i)
+                        insert.Bind(i + 1, scan.Column(i + 1));
+                    insert.Run();
+                }
+            } catch (const EngineError &error) {
+                if (!IsCorruptionCode(error.Code()))
+                    throw;
+                failed = true;
+            }
+            if (!failed)
+                break;
+            // Step over the damaged pages: double the jump until a probe succeeds, then narrow
+            // back down so readable rows just behind the damage are not skipped.
+            qint64 bad = last == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::min() + 1 : last + 1;
+            qint64 step = 1, found = 0;
+            bool any = false, resumed = false;
+            while (step > 0 && step < (qint64(1) << 62)) {
+                const qint64 candidate = bad > 0 && bad > std::numeric_limits<qint64>::max() - step ? std::numeric_limits<qint64>::max() : bad + step;
+                if (probe(candidate, found, any)) {
+                    qint64 low = bad, high = candidate; // low unreadable, high readable
+                    while (high - low > 1) {
+                        const qint64 mid = low + (high - low) / 2;
+                        qint64 f = 0;
+                        bool a = false;
+                        if (probe(mid, f, a)) {
+                            high = mid;
+                            found = f;
+                            any = a;
+                        } else {
+                            low = mid;
+                        }
+                    }
+                    resumed = true;
+                    break;
+                }
+                step *= 2;
+            }
+            if (!resumed || !any)
+                break;
+            last = found - 1;
+        }
+    }
+
+    // 2. Remove the damaged table. Dropping it walks its pages, which may fail on the damage; then
+    //    its schema entries are removed directly and the vacuum below reclaims the pages.
+    try {
+        Statement(handle, QStringLiteral("DROP TABLE %1").arg(Qualified())).Run();
+    } catch (const EngineError &error) {
+        if (!IsCorruptionCode(error.Code()))
+            throw;
+        sqlite3_exec(handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+        try {
+            Statement remove(handle, QStringLiteral("DELETE FROM %1.sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE")
+                                         .arg(m_database.QuotedSchema()));
+            remove.Bind(1, m_tableName).Run();
+        } catch (...) {
+            sqlite3_exec(handle, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+            throw;
+        }
+        sqlite3_exec(handle, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+        // The connection's cached schema still lists the removed table: make it read the file again.
+        if (!m_database.IsMemory()) {
+            m_database.Disconnect();
+            m_database.Connect(false);
+        }
+    }
+
+    // 3. Build it again and put the rows back; a key the damage duplicated keeps its first row.
+    {
+        TransactionGuard guard({&m_database});
+        CreateStructure(m_tableName, fields, indexes);
+        Statement(handle, QStringLiteral("INSERT OR IGNORE INTO %1 (%2) SELECT %2 FROM %3").arg(Qualified(), columnList, salvage)).Run();
+        CreateIndexes(fields, indexes);
+        EnsureMeta(handle, m_database.QuotedSchema());
+        WriteMeta(handle, m_database.QuotedSchema(), DescriptionKind, m_tableName, description);
+        guard.Commit();
+    }
+    Statement(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(salvage)).Run();
+    if (!m_database.IsMemory()) {
+        try {
+            Statement(handle, QStringLiteral("VACUUM %1").arg(m_database.QuotedSchema())).Run();
+        } catch (const EngineError &error) {
+            // Another table of the file may still be damaged: its own repair comes next.
+            if (!IsCorruptionCode(error.Code()))
+                throw;
+        }
+    }
+}
+
+QString Table::EngineVersion()
+{
+    RequireExists();
+    return ReadMeta(Handle(), m_database.QuotedSchema(), EngineKind, QStringLiteral("Version"));
+}
+
+// --- opening and the active index --------------------------------------------------------------
+
+void Table::Open()
+{
+    if (IsActive())
+        return;
+    RequireExists();
+    SetFieldLayout(FieldDefs());
+    m_key = ResolveKey(m_indexName);
+    if (!m_database.IsMemory()) {
+        m_lockDir = m_database.Directory();
+        m_database.GetSession().AcquireTableLock(m_lockDir, TableLockSlot(m_tableName), m_exclusive, m_tableName);
+        m_holdsTableLock = true;
+        m_heldExclusive = m_exclusive;
+    }
+    m_state = DatasetState::Browse;
+    try {
+        First();
+    } catch (...) {
+        ReleaseLocks();
+        m_state = DatasetState::Inactive;
+        throw;
+    }
+}
+
+void Table::Close()
+{
+    if (!IsActive())
+        return;
+    if (BeforeClose)
+        BeforeClose(*this);
+    ReleaseLocks();
+    m_state = DatasetState::Inactive;
+    SetNoRow();
+}
+
+void Table::ReleaseLocks()
+{
+    if (m_holdsTableLock) {
+        m_database.GetSession().ReleaseTableLock(m_lockDir, TableLockSlot(m_tableName), m_heldExclusive);
+        m_holdsTableLock = false;
+    }
+}
+
+QList<Table::KeyColumn> Table::ResolveKey(const QString &indexName)
+{
+    const db::IndexDefs indexes = IndexDefs();
+    const IndexDef *chosen = nullptr;
+    for (const IndexDef &index : indexes) {
+        if (indexName.isEmpty() ? index.Primary : (!index.Primary && index.Name.compare(indexName, Qt::CaseInsensitive) == 0)) {
+            chosen = &index;
+            break;
+        }
+    }
+    if (!chosen && !indexName.isEmpty())
+        throw EngineError(ErrorCode::NoSuchIndex, QStringLiteral("Index '%1' of table '%2' not found.").arg(indexName, m_tableName));
+    QList<KeyColumn> key;
+    if (chosen) {
+        for (const QString &name : chosen->Fields) {
+            KeyColumn column;
+            column.Field = FieldIndex(name);
+            column.Name = m_fields[column.Field].Name;
+            column.NoCase = chosen->CaseInsensitive;
+            key << column;
+        }
+    }
+    return key;
+}
+
+void Table::SetIndexName(const QString &name)
+{
+    if (!IsActive()) {
+        m_indexName = name;
+        return;
+    }
+    m_key = ResolveKey(name);
+    m_indexName = name;
+    // The current row stays current; only its place in the order changes.
+    if (m_hasRow && !FetchByRowid(m_rowid))
+        First();
+}
+
+void Table::SetFilter(const QString &condition, const QVariantMap &params)
+{
+    m_filter = condition.trimmed();
+    m_filterParams = params;
+    if (IsActive() && m_state == DatasetState::Browse)
+        First();
+}
+
+// --- reading -----------------------------------------------------------------------------------
+
+QString Table::KeyExpr(const KeyColumn &column) const
+{
+    return QuoteIdentifier(column.Name) + (column.NoCase ? QLatin1String(" COLLATE NOCASE") : QLatin1String(""));
+}
+
+QString Table::OrderBy(int fromColumn, bool descending) const
+{
+    QStringList parts;
+    const QLatin1String direction = descending ? QLatin1String(" DESC") : QLatin1String("");
+    for (int i = fromColumn; i < m_key.size(); ++i)
+        parts << KeyExpr(m_key[i]) + direction;
+    parts << QLatin1String("rowid") + direction;
+    return parts.join(QLatin1String(", "));
+}
+
+QString Table::ColumnList() const
+{
+    QStringList columns;
+    for (const FieldDef &field : m_fields)
+        columns << QuoteIdentifier(field.Name);
+    return columns.join(QLatin1String(", "));
+}
+
+void Table::SetNoRow()
+{
+    m_hasRow = false;
+    m_rowid = 0;
+    m_keyValues.clear();
+    ClearRow();
+}
+
+bool Table::Fetch(const QString &condition, const QVariantMap &binds, const QString &orderBy)
+{
+    QString where = condition.isEmpty() ? QStringLiteral("1") : condition;
+    if (!m_filter.isEmpty())
+        where = QStringLiteral("(%1) AND (%2)").arg(m_filter, where);
+    Statement select(Handle(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
+                                   .arg(ColumnList(), Qualified(), where, orderBy));
+    for (auto it = m_filterParams.cbegin(); it != m_filterParams.cend(); ++it)
+        select.Bind(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+        select.Bind(it.key(), it.value());
+    if (!select.Step())
+        return false;
+    m_rowid = select.Column(0).toLongLong();
+    m_values = QList<QVariant>(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_values[i] = select.Column(i + 1);
+    m_keyValues.clear();
+    for (const KeyColumn &column : std::as_const(m_key))
+        m_keyValues << m_values[column.Field];
+    m_changed.clear();
+    m_hasRow = true;
+    return true;
+}
+
+bool Table::FetchByRowid(qint64 rowid)
+{
+    QVariantMap binds;
+    binds.insert(QStringLiteral(":__rowid"), rowid);
+    return Fetch(QStringLiteral("rowid = :__rowid"), binds, QStringLiteral("rowid"));
+}
+
+// The row after (or before) the current one in index order: for each depth, from the whole key
+// down to none, rows equal on the key's first columns and beyond the current row on the next one.
+// Each probe is an equality prefix plus one range, which the index answers directly, so a step
+// costs a few index seeks wherever the row lies in a large table. NULLs sort first.
+bool Table::Seek(bool forward)
+{
+    if (!m_hasRow)
+        return false;
+    for (int depth = m_key.size(); depth >= 0; --depth) {
+        QStringList equal;
+        QVariantMap binds;
+        for (int i = 0; i < depth; ++i) {
+            if (IsNullValue(m_keyValues[i])) {
+                equal << QuoteIdentifier(m_key[i].Name) + QLatin1String(" IS NULL");
+            } else {
+                const QString name = BindName("k", i);
+                equal << KeyExpr(m_key[i]) + QLatin1String(" = ") + name;
+                binds.insert(name, m_keyValues[i]);
+            }
+        }
+        QStringList ranges; // alternatives, tried in order
+        if (depth == m_key.size()) {
+            binds.insert(QStringLiteral(":__rowid"), m_rowid);
+            ranges << (forward ? QStringLiteral("rowid > :__rowid") : QStringLiteral("rowid < :__rowid"));
+        } else {
+            const KeyColumn &column = m_key[depth];
+            const QVariant &value = m_keyValues[depth];
+            const QString name = BindName("k", depth);
+            if (forward) {
+                if (IsNullValue(value)) {
+                    ranges << QuoteIdentifier(column.Name) + QLatin1String(" IS NOT NULL");
+                } else {
+                    ranges << KeyExpr(column) + QLatin1String(" > ") + name;
+                    binds.insert(name, value);
+                }
+            } else if (!IsNullValue(value)) {
+                ranges << KeyExpr(column) + QLatin1String(" < ") + name;
+                ranges << QuoteIdentifier(column.Name) + QLatin1String(" IS NULL");
+                binds.insert(name, value);
+            }
+        }
+        for (const QString &range : std::as_const(ranges)) {
+            QStringList terms = equal;
+            terms << range;
+            if (Fetch(terms.join(QLatin1String(" AND ")), binds, OrderBy(depth, !forward)))
+                return true;
+        }
+    }
+    return false;
+}
+
+void Table::First()
+{
+    RequireOpen();
+    if (Fetch(QString(), {}, OrderBy(0, false))) {
+        m_bof = true;
+        m_eof = false;
+    } else {
+        SetNoRow();
+        m_bof = m_eof = true;
+    }
+}
+
+void Table::Last()
+{
+    RequireOpen();
+    if (Fetch(QString(), {}, OrderBy(0, true))) {
+        m_bof = false;
+        m_eof = true;
+    } else {
+        SetNoRow();
+        m_bof = m_eof = true;
+    }
+}
+
+void Table::Next()
+{
+    RequireOpen();
+    if (m_state != DatasetState::Browse)
+        Post();
+    if (Seek(true)) {
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void Table::Prior()
+{
+    RequireOpen();
+    if (m_state != DatasetState::Browse)
+        Post();
+    if (Seek(false)) {
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+int Table::RecordCount()
+{
+    RequireOpen();
+    Statement count(Handle(), QStringLiteral("SELECT count(*) FROM %1%2")
+                                  .arg(Qualified(), m_filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_filter));
+    for (auto it = m_filterParams.cbegin(); it != m_filterParams.cend(); ++it)
+        count.Bind(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+    return count.Step() ? count.Column(0).toInt() : 0;
+}
+
+bool Table::FindKey(const QVariantList &values)
+{
+    RequireOpen();
+    if (values.size() > m_key.size() || values.isEmpty())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("FindKey on table '%1' was given %2 values for a key of %3 fields.")
+                                                 .arg(m_tableName).arg(values.size()).arg(m_key.size()));
+    QStringList terms;
+    QVariantMap binds;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant stored = ToStorage(m_fields[m_key[i].Field], values[i]);
+        if (IsNullValue(stored)) {
+            terms << QuoteIdentifier(m_key[i].Name) + QLatin1String(" IS NULL");
+        } else {
+            const QString name = BindName("f", i);
+            terms << KeyExpr(m_key[i]) + QLatin1String(" = ") + name;
+            binds.insert(name, stored);
+        }
+    }
+    // Keep the current row when nothing matches.
+    const QList<QVariant> values0 = m_values;
+    const qint64 rowid0 = m_rowid;
+    const QVariantList key0 = m_keyValues;
+    const bool had0 = m_hasRow;
+    if (Fetch(terms.join(QLatin1String(" AND ")), binds, OrderBy(0, false))) {
+        m_bof = m_eof = false;
+        return true;
+    }
+    m_values = values0;
+    m_rowid = rowid0;
+    m_keyValues = key0;
+    m_hasRow = had0;
+    return false;
+}
+
+// --- writing -----------------------------------------------------------------------------------
+
+void Table::Append()
+{
+    RequireWritable();
+    if (m_state != DatasetState::Browse)
+        Post();
+    ClearRow();
+    m_state = DatasetState::Insert;
+    if (AfterInsert)
+        AfterInsert(*this);
+}
+
+void Table::Edit()
+{
+    RequireWritable();
+    if (m_state == DatasetState::Edit)
+        return;
+    if (m_state == DatasetState::Insert)
+        Post();
+    if (!m_hasRow)
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' has no current row to edit.").arg(m_tableName));
+    m_changed.clear();
+    m_state = DatasetState::Edit;
+}
+
+void Table::Post()
+{
+    RequireOpen();
+    if (m_state == DatasetState::Browse)
+        return;
+    RequireWritable();
+    if (m_state == DatasetState::Insert) {
+        QStringList columns, marks;
+        QVariantMap binds;
+        for (int i = 0; i < m_fields.size(); ++i) {
+            columns << QuoteIdentifier(m_fields[i].Name);
+            const QString name = BindName("v", i);
+            marks << name;
+            binds.insert(name, m_values[i]);
+        }
+        Statement insert(Handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(Qualified(), columns.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
+        for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+            insert.Bind(it.key(), it.value());
+        insert.Run();
+        const qint64 rowid = sqlite3_last_insert_rowid(Handle());
+        m_state = DatasetState::Browse;
+        // A new row the filter hides leaves the position on its stored values all the same.
+        if (!FetchByRowid(rowid)) {
+            m_rowid = rowid;
+            m_keyValues.clear();
+            for (const KeyColumn &column : std::as_const(m_key))
+                m_keyValues << m_values[column.Field];
+            m_hasRow = true;
+        }
+        m_bof = m_eof = false;
+    } else {
+        if (!m_changed.isEmpty()) {
+            QStringList sets;
+            QVariantMap binds;
+            for (int i : std::as_const(m_changed)) {
+                const QString name = BindName("v", i);
+                sets << QuoteIdentifier(m_fields[i].Name) + QLatin1String(" = ") + name;
+                binds.insert(name, m_values[i]);
+            }
+            Statement update(Handle(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = :__rowid").arg(Qualified(), sets.join(QLatin1String(", "))));
+            for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+                update.Bind(it.key(), it.value());
+            update.Bind(QStringLiteral(":__rowid"), m_rowid);
+            update.Run();
+            if (sqlite3_changes(Handle()) == 0)
+                throw EngineError(ErrorCode::RecordDeleted,
+                                  QStringLiteral("The record in table '%1' was deleted by another user.").arg(m_tableName));
+        }
+        m_state = DatasetState::Browse;
+        if (!FetchByRowid(m_rowid)) {
+            for (int i = 0; i < m_key.size(); ++i)
+                m_keyValues[i] = m_values[m_key[i].Field];
+        }
+    }
+    m_changed.clear();
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void Table::Cancel()
+{
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        return;
+    m_state = DatasetState::Browse;
+    m_changed.clear();
+    if (!m_hasRow || !FetchByRowid(m_rowid)) {
+        if (m_hasRow)
+            Refresh();
+        else
+            ClearRow();
+    }
+}
+
+void Table::Delete()
+{
+    RequireWritable();
+    if (m_state == DatasetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (!m_hasRow)
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' has no current row to delete.").arg(m_tableName));
+    m_state = DatasetState::Browse;
+    Statement remove(Handle(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Qualified()));
+    remove.Bind(1, m_rowid).Run();
+    if (sqlite3_changes(Handle()) == 0)
+        throw EngineError(ErrorCode::RecordDeleted,
+                          QStringLiteral("The record in table '%1' was deleted by another user.").arg(m_tableName));
+    if (Seek(true)) {
+        m_eof = false;
+    } else if (Seek(false)) {
+        m_eof = true;
+    } else {
+        SetNoRow();
+        m_bof = m_eof = true;
+    }
+    if (AfterDelete)
+        AfterDelete(*this);
+}
+
+void Table::Refresh()
+{
+    RequireOpen();
+    if (m_state != DatasetState::Browse)
+        return;
+    if (!m_hasRow) {
+        First();
+        return;
+    }
+    if (FetchByRowid(m_rowid))
+        return;
+    // The row vanished: its key values still mark where it stood in the order.
+    if (Seek(true))
+        return;
+    if (Seek(false)) {
+        m_eof = true;
+        return;
+    }
+    SetNoRow();
+    m_bof = m_eof = true;
+}
+
+void Table::FlushBuffers()
+{
+    // Every post outside a transaction is committed with a full sync when it returns.
+}
+
+// --- semaphores --------------------------------------------------------------------------------
+
+bool Table::LockSemaphore(int n)
+{
+    if (m_database.IsMemory() || m_database.Directory().isEmpty())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' has no data folder for semaphores.").arg(m_tableName));
+    return m_database.GetSession().LockSemaphore(m_database.Directory(), TableLockSlot(m_tableName), n);
+}
+
+void Table::UnlockSemaphore(int n)
+{
+    if (m_database.IsMemory() || m_database.Directory().isEmpty())
+        return;
+    m_database.GetSession().UnlockSemaphore(m_database.Directory(), TableLockSlot(m_tableName), n);
+}
+
+bool Table::IsSemaphoreFree(int n)
+{
+    if (m_database.IsMemory() || m_database.Directory().isEmpty())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' has no data folder for semaphores.").arg(m_tableName));
+    return m_database.GetSession().IsSemaphoreFree(m_database.Directory(), TableLockSlot(m_tableName), n);
+}
+
+} // namespace db
