@@ -1,0 +1,640 @@
+#include "core/TSQLRec.h"
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/DADataMod.h"
+#include "core/DADelDataMod.h"
+#include "core/TNextID.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Sql.h"
+#include "platform/db/Table.h"
+#include "platform/db/TransactionGuard.h"
+
+namespace {
+
+const QString LockedByField = QStringLiteral("LockedBy");
+const QString DeletedByField = QStringLiteral("DeletedBy");
+const QString NotInitialized = QStringLiteral("The DataSet name for this record was not initialized.");
+
+// The WHERE terms that pick the table's current row by its primary key, with their values bound.
+bool CurrentRowCondition(db::Table &table, QString &where, QVariantMap &params)
+{
+    const db::IndexDefs indexes = table.IndexDefs();
+    for (const db::IndexDef &index : indexes) {
+        if (!index.Primary)
+            continue;
+        QStringList terms;
+        for (int i = 0; i < index.Fields.size(); ++i) {
+            const QString name = QStringLiteral("Key%1").arg(i);
+            terms << db::QuoteIdentifier(index.Fields[i]) + QStringLiteral(" = :") + name;
+            params.insert(name, table.Value(index.Fields[i]));
+        }
+        where = terms.join(QStringLiteral(" AND "));
+        return !terms.isEmpty();
+    }
+    return false;
+}
+
+QString QualifiedName(db::Table &table)
+{
+    return table.GetDatabase().QuotedSchema() + QLatin1Char('.') + db::QuoteIdentifier(table.TableName());
+}
+
+void CancelPending(db::Table *table)
+{
+    try {
+        if (table && (table->State() == db::Dataset::DatasetState::Edit
+                      || table->State() == db::Dataset::DatasetState::Insert))
+            table->Cancel();
+    } catch (const db::EngineError &) {
+    }
+}
+
+} // namespace
+
+QString HolderDisplayName(const QString &holder)
+{
+    return holder.startsWith(QLatin1Char('*')) ? QStringLiteral("another user") : holder;
+}
+
+void TSQLRecClass::PendingMessage::Show() const
+{
+    if (Any)
+        AppMessageDlg(Title, Text, TMsgDlgType(Type), mbOK, HelpContext);
+}
+
+// --- TSQLRecClass ------------------------------------------------------------------------------
+
+TSQLRecClass::TSQLRecClass()
+{
+    // The virtual constructor's part: a fresh record is clean and not refused.
+    m_deletionTag.clear();
+    m_modified = false;
+    m_refused = false;
+}
+
+TSQLRecClass::~TSQLRecClass() = default;
+
+void TSQLRecClass::Clear()
+{
+    m_modified = false;
+    m_holder.clear();
+    m_refused = false;
+}
+
+TDaysawayDataMod *TSQLRecClass::DataModule() const
+{
+    return m_dataMod ? m_dataMod : DaysawayDataMod;
+}
+
+TDeletedDataMod *TSQLRecClass::Store() const
+{
+    // Only the store on the record's own session: a delete and its copy must share one transaction.
+    return TDeletedDataMod::ForDataModule(DataModule());
+}
+
+db::Table *TSQLRecClass::LiveTable() const
+{
+    TDaysawayDataMod *dataMod = DataModule();
+    if (m_componentName.isEmpty() || !dataMod)
+        return nullptr;
+    return dataMod->TableByName(m_componentName);
+}
+
+db::Table *TSQLRecClass::TwinTable() const
+{
+    TDeletedDataMod *store = Store();
+    if (m_componentName.isEmpty() || !store)
+        return nullptr;
+    return store->TableByName(m_componentName + QStringLiteral("Delete"));
+}
+
+db::Database *TSQLRecClass::DataDatabase() const
+{
+    db::Table *table = LiveTable();
+    return table ? &table->GetDatabase() : nullptr;
+}
+
+db::Database *TSQLRecClass::StoreDatabase() const
+{
+    TDeletedDataMod *store = Store();
+    return store ? &store->StoreDatabase() : nullptr;
+}
+
+QString TSQLRecClass::ReadHolder(db::Table &table, const QString &user) const
+{
+    return table.FindField(LockedByField) ? table.AsString(LockedByField) : user;
+}
+
+bool TSQLRecClass::CheckSaveHolder(const QString &user, PendingMessage &message)
+{
+    db::Table *table = LiveTable();
+    if (!table) {
+        message.Set(QStringLiteral("Internal error."), NotInitialized, mtError);
+        return false;
+    }
+    try {
+        table->Refresh();
+        m_holder = ReadHolder(*table, user);
+    } catch (const db::EngineError &e) {
+        message.Set(m_description + QStringLiteral(" save error"),
+                    QStringLiteral("The following error occurred saving the record: %1 - %2\n\nThe record was NOT saved.")
+                        .arg(e.Code()).arg(e.Message()),
+                    mtWarning);
+        return false;
+    }
+    const QString opening = QStringLiteral("An error occurred saving the ") + m_description + QStringLiteral(" record.");
+    if (m_holder.isEmpty()) {
+        message.Set(QStringLiteral("Record save error"),
+                    opening + QStringLiteral("  The record has been unlocked by another user.")
+                        + QStringLiteral("\n\nPlease select the record again to enter your changes."),
+                    mtInformation, LockHelpContext);
+        return false;
+    }
+    if (m_holder == user || HolderDisplayName(m_holder) == QLatin1String("an Unknown User"))
+        return true;
+    message.Set(QStringLiteral("Record save error"),
+                opening + QStringLiteral("  The record is locked by ") + HolderDisplayName(m_holder)
+                    + QStringLiteral(".") + QStringLiteral("\n\nPlease try your changes again later."),
+                mtInformation, LockHelpContext);
+    return false;
+}
+
+bool TSQLRecClass::Save(const QString &user)
+{
+    PendingMessage message;
+    const bool ok = CheckSaveHolder(user, message);
+    message.Show();
+    return ok;
+}
+
+bool TSQLRecClass::CopyToStore(const QString &user, PendingMessage &message)
+{
+    db::Table *table = LiveTable();
+    db::Table *twin = TwinTable();
+    if (!table || !twin) {
+        message.Set(QStringLiteral("Internal error."), NotInitialized, mtError);
+        return false;
+    }
+    try {
+        table->Refresh();
+        const QString holder = ReadHolder(*table, user);
+        if (holder.isEmpty()) {
+            message.Set(QStringLiteral("Record delete error"),
+                        QStringLiteral("An error occurred deleting the ") + m_description + QStringLiteral(" record.")
+                            + QStringLiteral(" The record has been unlocked by another user.")
+                            + QStringLiteral("\n\nPlease select the record again to enter your changes."),
+                        mtInformation, LockHelpContext);
+            return false;
+        }
+        if (holder != user && HolderDisplayName(holder) != QLatin1String("an Unknown User")) {
+            message.Set(QStringLiteral("Record delete error"),
+                        QStringLiteral("The record is locked by ") + HolderDisplayName(holder) + QStringLiteral(".")
+                            + QStringLiteral("\n\nPlease try your delete again later."),
+                        mtInformation, LockHelpContext);
+            return false;
+        }
+        twin->Append();
+        for (const QString &name : twin->FieldNames()) {
+            if (name.compare(DeletedByField, Qt::CaseInsensitive) == 0)
+                continue;
+            if (table->FindField(name))
+                twin->SetField(name, table->Value(name));
+        }
+        twin->SetField(DeletedByField, m_deletionTag);
+        twin->Post();
+        table->Delete();
+        return true;
+    } catch (const db::EngineError &e) {
+        CancelPending(twin);
+        if (e.Code() == db::ErrorCode::DuplicateKey)
+            throw ERecDeleteDuplicateError(e.Message());
+        message.Set(QStringLiteral("Record delete error"),
+                    QStringLiteral("The following error occurred deleting the ") + m_description
+                        + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record has NOT been deleted."),
+                    mtWarning);
+        return false;
+    }
+}
+
+bool TSQLRecClass::Delete(const QString &user)
+{
+    PendingMessage message;
+    const bool ok = CopyToStore(user, message);
+    message.Show();
+    return ok;
+}
+
+bool TSQLRecClass::CopyFromStore(const QString &user, PendingMessage &message)
+{
+    Q_UNUSED(user);
+    db::Table *table = LiveTable();
+    db::Table *twin = TwinTable();
+    if (!table || !twin) {
+        message.Set(QStringLiteral("Internal error"), NotInitialized, mtError);
+        return false;
+    }
+    try {
+        table->Append();
+        for (const QString &name : table->FieldNames()) {
+            if (name.compare(LockedByField, Qt::CaseInsensitive) == 0)
+                continue;
+            if (twin->FindField(name))
+                table->SetField(name, twin->Value(name));
+        }
+        table->Post();
+        twin->Delete();
+        return true;
+    } catch (const db::EngineError &e) {
+        CancelPending(table);
+        if (e.Code() == db::ErrorCode::DuplicateKey)
+            throw ERecRestoreDuplicateError(e.Message());
+        message.Set(QStringLiteral("Record restore error"),
+                    QStringLiteral("The following error occurred restoring the ") + m_description
+                        + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record has NOT been restored."),
+                    mtWarning);
+        return false;
+    }
+}
+
+bool TSQLRecClass::Restore(const QString &user)
+{
+    PendingMessage message;
+    const bool ok = CopyFromStore(user, message);
+    message.Show();
+    return ok;
+}
+
+bool TSQLRecClass::LockRow(const QString &user, PendingMessage &message)
+{
+    db::Table *table = LiveTable();
+    if (!table) {
+        message.Set(QStringLiteral("Internal error"), NotInitialized + QStringLiteral(" The record has not been locked."),
+                    mtError);
+        return false;
+    }
+    if (m_refused)
+        return false;
+    const auto heldMessage = [this, &message](const QString &holder) {
+        message.Set(QStringLiteral("Record lock error"),
+                    QStringLiteral("The ") + m_description + QStringLiteral(" record is already locked by ")
+                        + HolderDisplayName(holder) + QStringLiteral(".  You may view the information but may ")
+                        + QStringLiteral("not save any changes.") + QStringLiteral("\n\nPlease try your update ")
+                        + QStringLiteral("again later."),
+                    mtInformation, LockHelpContext);
+        m_refused = true;
+    };
+    try {
+        table->Refresh();
+        QString holder = ReadHolder(*table, user);
+        if (holder == user) {
+            m_holder = holder;
+            return true;
+        }
+        if (!holder.isEmpty() && holder != QLatin1String("(null)")) {
+            m_holder = holder;
+            heldMessage(holder);
+            return false;
+        }
+        // Check and write in one statement: the row is taken only while it is still free, so two copies
+        // that both saw it free cannot both take it.
+        QString where;
+        QVariantMap params;
+        if (!CurrentRowCondition(*table, where, params))
+            throw db::EngineError(db::ErrorCode::Misuse,
+                                  QStringLiteral("Table %1 has no primary index.").arg(table->TableName()));
+        db::Query update(table->GetDatabase());
+        update.AddLine(QStringLiteral("UPDATE %1 SET %2 = :LockUser").arg(QualifiedName(*table), LockedByField));
+        update.AddLine(QStringLiteral("WHERE %1").arg(where));
+        update.AddLine(QStringLiteral("AND (%1 IS NULL OR %1 = '' OR %1 = '(null)' OR %1 = :LockUser)").arg(LockedByField));
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            update.SetParam(it.key(), it.value());
+        update.SetParam(QStringLiteral("LockUser"), user);
+        update.ExecSQL();
+        const int taken = update.RowsAffected();
+        table->Refresh();
+        if (taken == 0) {
+            holder = ReadHolder(*table, user);
+            m_holder = holder;
+            heldMessage(holder);
+            return false;
+        }
+        m_holder = user;
+        return true;
+    } catch (const db::EngineError &e) {
+        message.Set(QStringLiteral("Record lock error"),
+                    QStringLiteral("The following error occurred locking the ") + m_description
+                        + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT locked."),
+                    mtWarning);
+        return false;
+    }
+}
+
+bool TSQLRecClass::Lock(const QString &user)
+{
+    PendingMessage message;
+    const bool ok = LockRow(user, message);
+    message.Show();
+    return ok;
+}
+
+bool TSQLRecClass::UnlockRow(const QString &user, PendingMessage &message)
+{
+    db::Table *table = LiveTable();
+    if (!table) {
+        message.Set(QStringLiteral("Internal error"),
+                    NotInitialized + QStringLiteral(" The record has not been unlocked."), mtError);
+        return false;
+    }
+    try {
+        table->Refresh();
+        if (!table->FindField(LockedByField) || table->AsString(LockedByField) != user)
+            return true;
+        QString where;
+        QVariantMap params;
+        if (!CurrentRowCondition(*table, where, params))
+            throw db::EngineError(db::ErrorCode::Misuse,
+                                  QStringLiteral("Table %1 has no primary index.").arg(table->TableName()));
+        // Cleared only while it is still this user's: another user's lock is never removed.
+        db::Query update(table->GetDatabase());
+        update.AddLine(QStringLiteral("UPDATE %1 SET %2 = NULL").arg(QualifiedName(*table), LockedByField));
+        update.AddLine(QStringLiteral("WHERE %1 AND %2 = :LockUser").arg(where, LockedByField));
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            update.SetParam(it.key(), it.value());
+        update.SetParam(QStringLiteral("LockUser"), user);
+        update.ExecSQL();
+        table->Refresh();
+        m_holder.clear();
+        return true;
+    } catch (const db::EngineError &e) {
+        message.Set(QStringLiteral("Record unlock error"),
+                    QStringLiteral("The following error occurred unlocking the ") + m_description
+                        + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT unlocked."),
+                    mtWarning);
+        return false;
+    }
+}
+
+bool TSQLRecClass::Unlock(const QString &user)
+{
+    PendingMessage message;
+    const bool ok = UnlockRow(user, message);
+    message.Show();
+    return ok;
+}
+
+// --- TKeyedRecClass ----------------------------------------------------------------------------
+
+bool TKeyedRecClass::HasKey() const
+{
+    const QVariantList values = KeyValues();
+    if (values.isEmpty())
+        return false;
+    for (const QVariant &value : values) {
+        if (!value.isValid() || value.isNull())
+            return false;
+        switch (value.typeId()) {
+        case QMetaType::QString:
+            if (value.toString().isEmpty())
+                return false;
+            break;
+        case QMetaType::QDate:
+            if (!value.toDate().isValid())
+                return false;
+            break;
+        default:
+            if (value.toLongLong() == 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TKeyedRecClass::RaiseDuplicate(const db::EngineError &error)
+{
+    AppMessageDlg(m_description + QStringLiteral(" save error"),
+                  QStringLiteral("The following error occurred saving the record: %1 - %2\n\nThe record was NOT saved.")
+                      .arg(error.Code())
+                      .arg(error.Message()),
+                  mtWarning, mbOK);
+}
+
+QString TKeyedRecClass::MissingRecordText() const
+{
+    return QStringLiteral("The ") + m_description + QStringLiteral(" record for ") + KeyWording()
+           + QStringLiteral(" no longer exists in the database.\n\nDo you want to re-create the record?");
+}
+
+void TKeyedRecClass::LoadRow(const QVariantList &values, const QString &keyWording, const QString &indexName)
+{
+    Clear();
+    db::Table *table = LiveTable();
+    if (!table)
+        throw ERecNotFoundError(NotInitialized);
+    table->SetIndexName(indexName);
+    bool found = false;
+    try {
+        found = table->FindKey(values);
+    } catch (...) {
+        table->SetIndexName(QString());
+        throw;
+    }
+    if (found) {
+        ReadFields(*table);
+        m_holder = table->FindField(LockedByField) ? table->AsString(LockedByField) : QString();
+    }
+    table->SetIndexName(QString());
+    if (!found)
+        throw ERecNotFoundError(QStringLiteral("Could not locate the ") + m_description + QStringLiteral(" record for ")
+                                + keyWording + QStringLiteral("."));
+    m_modified = false;
+}
+
+bool TKeyedRecClass::LocateRow()
+{
+    db::Table *table = LiveTable();
+    if (!table || !HasKey())
+        return false;
+    table->SetIndexName(QString());
+    return table->FindKey(KeyValues());
+}
+
+void TKeyedRecClass::LockOnFirstChange()
+{
+    Lock(CurrentUserName);
+}
+
+bool TKeyedRecClass::Save(const QString &user)
+{
+    if (!m_modified)
+        return true;
+    db::Table *table = LiveTable();
+    if (!table) {
+        AppMessageDlg(QStringLiteral("Internal error."), NotInitialized, mtError, mbOK);
+        return false;
+    }
+    PendingMessage message;
+    try {
+        // A known key whose row has vanished: ask before any write lock is taken.
+        if (HasKey() && !LocateRow()
+            && AppMessageDlg(m_description + QStringLiteral(" is missing"), MissingRecordText(), mtConfirmation,
+                             mbYes | mbNo) != mrYes)
+            return false;
+        {
+            // The holder check and the write run in one write transaction, so nobody can take the row
+            // between them.
+            db::TransactionGuard guard{&table->GetDatabase()};
+            if (HasKey() && LocateRow()) {
+                if (!CheckSaveHolder(user, message)) {
+                    guard.Rollback();
+                    message.Show();
+                    return false;
+                }
+                table->Edit();
+            } else if (HasKey()) {
+                table->Append(); // re-created under its old key
+            } else {
+                if (!CounterName().isEmpty())
+                    AssignNewID(GetNextID(CounterName(), DataModule()));
+                table->Append();
+            }
+            WriteFields(*table);
+            if (table->FindField(LockedByField))
+                table->SetField(LockedByField, QVariant()); // a save also unlocks
+            table->Post();
+            guard.Commit();
+        }
+        ReadFields(*table);
+        m_holder.clear();
+        m_modified = false;
+        return true;
+    } catch (const db::EngineError &e) {
+        CancelPending(table);
+        if (e.Code() == db::ErrorCode::DuplicateKey) {
+            RaiseDuplicate(e);
+            return false;
+        }
+        AppMessageDlg(m_description + QStringLiteral(" save error"),
+                      QStringLiteral("The following error occurred saving the record: %1 - %2\n\nThe record was NOT saved.")
+                          .arg(e.Code())
+                          .arg(e.Message()),
+                      mtWarning, mbOK);
+        return false;
+    }
+}
+
+bool TKeyedRecClass::Delete(const QString &user)
+{
+    db::Table *table = LiveTable();
+    if (!table || !TwinTable()) {
+        AppMessageDlg(QStringLiteral("Internal error."), NotInitialized, mtError, mbOK);
+        return false;
+    }
+    if (!LocateRow())
+        throw ERecDeleteFailedError(QStringLiteral("Could not locate ") + m_description + QStringLiteral(" record for ")
+                                    + KeyWording() + QStringLiteral("."));
+    PendingMessage message;
+    try {
+        {
+            db::TransactionGuard guard{&table->GetDatabase(), StoreDatabase()};
+            if (!LocateRow() || !CopyToStore(user, message) || !DeleteDependents(user)) {
+                guard.Rollback();
+                message.Show();
+                return false;
+            }
+            guard.Commit();
+        }
+    } catch (const ERecDeleteDuplicateError &) {
+        AppMessageDlg(m_description + QStringLiteral(" delete error"),
+                      QStringLiteral("You have already deleted a ") + m_description + QStringLiteral(" record for ")
+                          + DisplayName() + QStringLiteral(".  This record cannot be deleted."),
+                      mtWarning, mbOK);
+        return false;
+    } catch (const db::EngineError &e) {
+        AppMessageDlg(m_description + QStringLiteral(" delete error"),
+                      QStringLiteral("The following error occurred deleting the ") + m_description
+                          + QStringLiteral(" record: ") + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
+                      mtWarning, mbOK);
+        return false;
+    }
+    Clear();
+    ClearKey();
+    return true;
+}
+
+bool TKeyedRecClass::Restore(const QString &user)
+{
+    db::Table *twin = TwinTable();
+    if (!LiveTable() || !twin) {
+        AppMessageDlg(QStringLiteral("Internal error"), NotInitialized, mtError, mbOK);
+        return false;
+    }
+    twin->SetIndexName(QString());
+    if (!HasKey() || !twin->FindKey(KeyValues()))
+        throw ERecRestoreFailedError(QStringLiteral("Could not locate the deleted ") + m_description
+                                     + QStringLiteral(" record for ") + KeyWording() + QStringLiteral("."));
+    ReadFields(*twin); // the deleted row's values name it in the messages
+    const QString name = DisplayName();
+    PendingMessage message;
+    try {
+        {
+            db::TransactionGuard guard{DataDatabase(), StoreDatabase()};
+            if (!CopyFromStore(user, message) || !RestoreDependents(user)) {
+                guard.Rollback();
+                message.Show();
+                return false;
+            }
+            guard.Commit();
+        }
+    } catch (const ERecRestoreDuplicateError &) {
+        AppMessageDlg(m_description + QStringLiteral(" restore error"),
+                      QStringLiteral("The ") + name + QStringLiteral(" ") + m_description
+                          + QStringLiteral(" record has already been re-created.  ")
+                          + QStringLiteral("This record can not be restored."),
+                      mtWarning, mbOK);
+        return false;
+    } catch (const db::EngineError &e) {
+        AppMessageDlg(m_description + QStringLiteral(" restore error"),
+                      QStringLiteral("The following error occurred restoring the ") + m_description
+                          + QStringLiteral(" record: ") + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
+                      mtWarning, mbOK);
+        return false;
+    }
+    Clear();
+    ClearKey();
+    return true;
+}
+
+bool TKeyedRecClass::Lock(const QString &user)
+{
+    try {
+        if (LocateRow())
+            return TSQLRecClass::Lock(user);
+    } catch (const db::EngineError &e) {
+        AppMessageDlg(QStringLiteral("Record lock error"),
+                      QStringLiteral("The following error occurred locking the ") + m_description
+                          + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT locked."),
+                      mtWarning, mbOK);
+        return false;
+    }
+    // Not saved yet: nothing to mark in the table.
+    m_holder = user;
+    return true;
+}
+
+bool TKeyedRecClass::Unlock(const QString &user)
+{
+    try {
+        if (LocateRow())
+            return TSQLRecClass::Unlock(user);
+    } catch (const db::EngineError &e) {
+        AppMessageDlg(QStringLiteral("Record unlock error"),
+                      QStringLiteral("The following error occurred unlocking the ") + m_description
+                          + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT unlocked."),
+                      mtWarning, mbOK);
+        return false;
+    }
+    m_holder.clear();
+    return true;
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <stdexcept>
+
+class TDaysawayDataMod;
+class TDeletedDataMod;
+namespace db {
+class Database;
+class Dataset;
+class EngineError;
+class Table;
+} // namespace db
+
+// Help context of every lock-conflict message.
+constexpr int LockHelpContext = 7100;
+
+// Exceptions of the record classes: each carries only its message.
+class ERecError : public std::runtime_error {
+public:
+    explicit ERecError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+class ERecNotFoundError : public ERecError {       // a load found no row
+public:
+    using ERecError::ERecError;
+};
+class ERecDeleteFailedError : public ERecError {   // a delete found no row
+public:
+    using ERecError::ERecError;
+};
+class ERecDeleteDuplicateError : public ERecError { // the store already holds the key
+public:
+    using ERecError::ERecError;
+};
+class ERecRestoreFailedError : public ERecError {  // a restore found no row in the store
+public:
+    using ERecError::ERecError;
+};
+class ERecRestoreDuplicateError : public ERecError { // the live table already holds the key
+public:
+    using ERecError::ERecError;
+};
+
+// "another user" for a holder beginning with "*", else the holder itself.
+QString HolderDisplayName(const QString &holder);
+
+// The base of every record class: one row of one table held in fields of the object. Rows being edited
+// are marked by the user's name in their LockedBy column instead of engine record locks; deleted rows go
+// to the deleted-records store, from which they can be restored in the same run. The base operations
+// work on the table's current row, which the subclass positions first.
+class TSQLRecClass {
+public:
+    TSQLRecClass();
+    virtual ~TSQLRecClass();
+    TSQLRecClass(const TSQLRecClass &) = delete;
+    TSQLRecClass &operator=(const TSQLRecClass &) = delete;
+
+    virtual void Clear();
+    virtual bool Save(const QString &user);    // the holder check
+    virtual bool Delete(const QString &user);  // current row into the store, then deleted
+    virtual bool Restore(const QString &user); // current row of the store back into the table
+    virtual bool Lock(const QString &user);
+    virtual bool Unlock(const QString &user);
+
+    bool Modified() const { return m_modified; }
+    void SetModified(bool modified) { m_modified = modified; }
+    QString Holder() const { return m_holder; }
+    bool Refused() const { return m_refused; }
+    QString Description() const { return m_description; }
+    QString ComponentName() const { return m_componentName; }
+    QString DeletionTag() const { return m_deletionTag; }
+    void SetDeletionTag(const QString &tag) { m_deletionTag = tag; }
+
+    // The data module the record works through; the program's own (DaysawayDataMod) unless bound to
+    // another (a second copy in tests). The store is the data module's.
+    void SetDataModule(TDaysawayDataMod *dataMod) { m_dataMod = dataMod; }
+    TDaysawayDataMod *DataModule() const;
+    TDeletedDataMod *Store() const;
+    db::Table *LiveTable() const;   // nullptr without a component name or data module
+    db::Table *TwinTable() const;   // the store's component name + "Delete"
+    db::Database *DataDatabase() const;
+    db::Database *StoreDatabase() const;
+
+    // A message the caller shows once the transaction it runs in has ended, so that no copy waits on
+    // another while a message box is open.
+    struct PendingMessage {
+        bool Any = false;
+        QString Title, Text;
+        int Type = 0; // TMsgDlgType
+        int HelpContext = 0;
+        void Set(const QString &title, const QString &text, int type, int help = 0)
+        {
+            Any = true;
+            Title = title;
+            Text = text;
+            Type = type;
+            HelpContext = help;
+        }
+        void Show() const;
+    };
+
+protected:
+
+    // The steps of the base operations without their messages; each returns false with the message left
+    // in `message`. Engine errors other than duplicates are turned into messages too.
+    bool CheckSaveHolder(const QString &user, PendingMessage &message);
+    bool CopyToStore(const QString &user, PendingMessage &message);   // ERecDeleteDuplicateError
+    bool CopyFromStore(const QString &user, PendingMessage &message); // ERecRestoreDuplicateError
+    bool LockRow(const QString &user, PendingMessage &message);
+    bool UnlockRow(const QString &user, PendingMessage &message);
+    // The current row's LockedBy; the user for a table without that column.
+    QString ReadHolder(db::Table &table, const QString &user) const;
+
+    bool m_modified = false;
+    QString m_holder;
+    QString m_description;
+    QString m_componentName;
+    bool m_refused = false;
+    QString m_deletionTag;
+
+private:
+    TDaysawayDataMod *m_dataMod = nullptr;
+};
+
+// The shape every record class follows: load by key, setters that lock on the first change, Save with the
+// re-create question, Delete and Restore in one transaction over the data file and the store with the
+// record's cascades, Lock and Unlock by key. A record class gives its columns, key, texts and cascades
+// through the hooks below.
+class TKeyedRecClass : public TSQLRecClass {
+public:
+    bool Save(const QString &user) override;
+    bool Delete(const QString &user) override;
+    bool Restore(const QString &user) override;
+    bool Lock(const QString &user) override;
+    bool Unlock(const QString &user) override;
+
+protected:
+    // --- hooks ---------------------------------------------------------------------------------
+    virtual QVariantList KeyValues() const = 0;          // in the order of the primary index
+    virtual bool HasKey() const;                         // every key value set (not 0, not empty)
+    virtual void ClearKey() = 0;                         // key fields to 0 or empty
+    virtual QString KeyWording() const = 0;              // "department ID 5": "... record for " + this
+    virtual QString DisplayName() const = 0;             // the record's name in delete and restore texts
+    virtual void ReadFields(const db::Dataset &row) = 0; // every column (key included) into the fields
+    virtual void WriteFields(db::Table &table) = 0;      // every column (key included) from the fields
+    virtual QString CounterName() const { return QString(); } // GetNextID key word; empty: no counter
+    virtual void AssignNewID(int id) { Q_UNUSED(id); }
+    virtual bool LocksOnFirstChange() const { return true; }
+    // The record's duplicate exception for a duplicate key on save (EDupDeptNameError and its kin).
+    // Default: the save error message and false.
+    virtual void RaiseDuplicate(const db::EngineError &error);
+    // The re-create question's text for a known key whose row has vanished.
+    virtual QString MissingRecordText() const;
+    // Dependent updates and cascades, run inside the delete's (restore's) transaction after the row
+    // itself; false, or an engine error, rolls everything back. The failing step shows its own message.
+    virtual bool DeleteDependents(const QString &user) { Q_UNUSED(user); return true; }
+    virtual bool RestoreDependents(const QString &user) { Q_UNUSED(user); return true; }
+
+    // --- helpers for the record classes --------------------------------------------------------
+    // Clear, then locate the row by the values on the index (primary when empty) and read it. A missing
+    // row raises ERecNotFoundError naming `keyWording`.
+    void LoadRow(const QVariantList &values, const QString &keyWording, const QString &indexName = QString());
+    // Positions the live table on the record's row by its key; false when it is not there.
+    bool LocateRow();
+
+    // Setter body: a value that differs marks the record modified; the first change of a clean record
+    // locks its row for the current user first.
+    template <typename T> void Change(T &field, const T &value)
+    {
+        if (field == value)
+            return;
+        if (!m_modified && LocksOnFirstChange())
+            LockOnFirstChange();
+        field = value;
+        m_modified = true;
+    }
+
+private:
+    void LockOnFirstChange();
+};

@@ -1,0 +1,157 @@
+// Record-id counters: the self-healing rule, the highest id per key word, and two copies asking at once.
+#include <QProcess>
+#include <QtTest>
+
+#include "core/TNextID.h"
+#include "platform/db/Query.h"
+#include "support/TestDatabase.h"
+
+namespace {
+// Reads a helper's output until it says "ready" (it may already be buffered), or it ends, or a minute passes.
+bool WaitReady(QProcess &process, QByteArray &output)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!output.contains("ready\n") && timer.elapsed() < 60000) {
+        if (process.bytesAvailable() == 0 && !process.waitForReadyRead(500) && process.state() == QProcess::NotRunning)
+            break;
+        output += process.readAllStandardOutput();
+    }
+    return output.contains("ready\n");
+}
+} // namespace
+
+class TestNextID : public QObject {
+    Q_OBJECT
+
+private:
+    TestDatabase m_db;
+
+    void Exec(const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(m_db.DataMod().DaysawayDB);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.ExecSQL();
+    }
+    QVariant Counter(const QString &keyWord)
+    {
+        db::Query query(m_db.DataMod().DaysawayDB);
+        query.AddLine(QStringLiteral("SELECT NextID FROM NextID WHERE TableName = :K"));
+        query.SetParam(QStringLiteral("K"), keyWord);
+        query.Open();
+        return query.IsEmpty() ? QVariant() : QVariant(query.AsInteger(QStringLiteral("NextID")));
+    }
+    void ClearAll()
+    {
+        for (const char *table : {"Dept", "NextID", "BenefitPolicy", "Employee", "Field", "Reason", "Users"})
+            Exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_db.Open()); }
+
+    void nextID_data()
+    {
+        QTest::addColumn<QVariant>("counter");   // null: no counter row
+        QTest::addColumn<QList<int>>("deptIDs");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("counterAfter");
+        QTest::newRow("empty table, no counter") << QVariant() << QList<int>{} << 1 << 2;
+        QTest::newRow("no counter, rows present") << QVariant() << QList<int>{3, 7} << 8 << 9;
+        QTest::newRow("counter behind the table") << QVariant(5) << QList<int>{2, 9} << 10 << 11;
+        QTest::newRow("counter at the highest id") << QVariant(9) << QList<int>{9} << 10 << 11;
+        QTest::newRow("counter ahead keeps the gap") << QVariant(12) << QList<int>{9} << 12 << 13;
+        QTest::newRow("counter ahead, empty table") << QVariant(4) << QList<int>{} << 4 << 5;
+    }
+    void nextID()
+    {
+        QFETCH(QVariant, counter);
+        QFETCH(QList<int>, deptIDs);
+        QFETCH(int, id);
+        QFETCH(int, counterAfter);
+        ClearAll();
+        if (counter.isValid())
+            Exec(QStringLiteral("INSERT INTO NextID (TableName, NextID) VALUES ('Depts', :N)"), {{QStringLiteral("N"), counter}});
+        for (int deptID : deptIDs)
+            Exec(QStringLiteral("INSERT INTO Dept (DeptID, DeptName) VALUES (:ID, :Name)"),
+                 {{QStringLiteral("ID"), deptID}, {QStringLiteral("Name"), QStringLiteral("D%1").arg(deptID)}});
+        QCOMPARE(GetNextID(QStringLiteral("Depts")), id);
+        QCOMPARE(Counter(QStringLiteral("Depts")), QVariant(counterAfter));
+        QCOMPARE(GetNextID(QStringLiteral("Depts")), counterAfter);
+        QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
+    }
+
+    // Each key word reads its own table; any other word stands for Users.
+    void maxIDPerKeyWord_data()
+    {
+        QTest::addColumn<QString>("keyWord");
+        QTest::addColumn<QString>("insert");
+        QTest::newRow("Benefit") << "Benefit" << "INSERT INTO BenefitPolicy (PolicyID, ReasonID, PolicyName) VALUES (41, 1, 'P')";
+        QTest::newRow("Depts") << "Depts" << "INSERT INTO Dept (DeptID, DeptName) VALUES (41, 'D')";
+        QTest::newRow("Emps") << "Emps" << "INSERT INTO Employee (EmpID, LastName) VALUES (41, 'E')";
+        QTest::newRow("Fields") << "Fields" << "INSERT INTO Field (FieldID, FieldDesc) VALUES (41, 'F')";
+        QTest::newRow("Reason") << "Reason" << "INSERT INTO Reason (ReasonID, Reason) VALUES (41, 'R')";
+        QTest::newRow("Users") << "Users" << "INSERT INTO Users (UserID, UserName) VALUES (41, 'U')";
+        QTest::newRow("other word") << "Anything" << "INSERT INTO Users (UserID, UserName) VALUES (41, 'U')";
+    }
+    void maxIDPerKeyWord()
+    {
+        QFETCH(QString, keyWord);
+        QFETCH(QString, insert);
+        ClearAll();
+        QCOMPARE(GetMaxID(keyWord), 0);
+        Exec(insert);
+        QCOMPARE(GetMaxID(keyWord), 41);
+        QCOMPARE(GetNextID(keyWord), 42);
+        // The other tables' counters are untouched.
+        QCOMPARE(GetMaxID(keyWord == QLatin1String("Depts") ? QStringLiteral("Reason") : QStringLiteral("Depts")), 0);
+    }
+
+    // Inside a caller's transaction the counter is the caller's to commit or roll back.
+    void callersTransactionCoversTheCounter()
+    {
+        ClearAll();
+        m_db.DataMod().DaysawayDB.StartTransaction();
+        QCOMPARE(GetNextID(QStringLiteral("Depts")), 1);
+        QVERIFY(m_db.DataMod().DaysawayDB.InTransaction());
+        m_db.DataMod().DaysawayDB.Rollback();
+        QCOMPARE(Counter(QStringLiteral("Depts")), QVariant());
+    }
+
+    void twoCopiesNeverShareAnID()
+    {
+        ClearAll();
+        const int count = 40;
+        const QString go = m_db.Settings().Path() + QStringLiteral("/go-ids");
+        QFile::remove(go);
+        const QString helper = QStringLiteral(TEST_HELPER_DIR "/lockracer");
+        QProcess a, b;
+        a.start(helper, {QStringLiteral("nextid"), m_db.Settings().Path(), QStringLiteral("Alpha"), QString::number(count), go});
+        b.start(helper, {QStringLiteral("nextid"), m_db.Settings().Path(), QStringLiteral("Beta"), QString::number(count), go});
+        QVERIFY(a.waitForStarted() && b.waitForStarted());
+        QByteArray earlyA, earlyB;
+        const bool ready = WaitReady(a, earlyA) && WaitReady(b, earlyB);
+        QVERIFY2(ready, qPrintable(QString::fromUtf8(earlyA + a.readAllStandardError() + earlyB + b.readAllStandardError())));
+        QFile(go).open(QIODevice::WriteOnly);
+        QVERIFY(a.waitForFinished(120000) && b.waitForFinished(120000));
+        const QString out = QString::fromUtf8(earlyA + a.readAll()) + QString::fromUtf8(earlyB + b.readAll());
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        QSet<int> ids;
+        int handedOut = 0;
+        for (const QString &line : out.split(QLatin1Char('\n'))) {
+            if (!line.startsWith(QLatin1String("id ")))
+                continue;
+            ++handedOut;
+            ids.insert(line.mid(3).toInt());
+        }
+        QCOMPARE(handedOut, 2 * count);
+        QVERIFY2(ids.size() == 2 * count, qPrintable(out));
+        QCOMPARE(Counter(QStringLiteral("Depts")), QVariant(2 * count + 1));
+    }
+};
+
+QTEST_MAIN(TestNextID)
+#include "tst_NextID.moc"

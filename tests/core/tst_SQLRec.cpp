@@ -1,0 +1,552 @@
+// The record base: the holder protocol, the store copy on delete and restore, the record shape's
+// transactions, and the lock race between two running copies.
+#include <QProcess>
+#include <QtTest>
+#include <functional>
+
+#include "core/AppGlobals.h"
+#include "core/DADelDataMod.h"
+#include "core/TSQLRec.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/Query.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+namespace {
+
+// A department record written the way every record class is: key, columns, texts, cascade.
+class TTestDeptRec : public TKeyedRecClass {
+public:
+    TTestDeptRec()
+    {
+        m_description = QStringLiteral("Department");
+        m_componentName = QStringLiteral("tblDepts");
+        Clear();
+    }
+    void Clear() override
+    {
+        TKeyedRecClass::Clear();
+        m_name.clear();
+        m_code.clear();
+    }
+    void LoadByID(int id) { LoadRow({id}, QStringLiteral("department ID %1").arg(id)); }
+    void LoadByName(const QString &name)
+    {
+        LoadRow({name}, QStringLiteral("department name %1").arg(name), QStringLiteral("DeptName"));
+    }
+    int DeptID() const { return m_deptID; }
+    void SetKey(int id) { m_deptID = id; }
+    QString DeptName() const { return m_name; }
+    void SetDeptName(const QString &name) { Change(m_name, name); }
+    void SetDeptCode(const QString &code) { Change(m_code, code); }
+
+    bool lockOnChange = true;
+    std::function<bool(const QString &user)> cascade;
+
+protected:
+    QVariantList KeyValues() const override { return {m_deptID}; }
+    void ClearKey() override { m_deptID = 0; }
+    QString KeyWording() const override { return QStringLiteral("department ID %1").arg(m_deptID); }
+    QString DisplayName() const override { return m_name; }
+    void ReadFields(const db::Dataset &row) override
+    {
+        m_deptID = row.AsInteger(QStringLiteral("DeptID"));
+        m_name = row.AsString(QStringLiteral("DeptName"));
+        m_code = row.AsString(QStringLiteral("DeptCode"));
+    }
+    void WriteFields(db::Table &table) override
+    {
+        table.SetField(QStringLiteral("DeptID"), m_deptID);
+        table.SetField(QStringLiteral("DeptName"), m_name);
+        table.SetField(QStringLiteral("DeptCode"), m_code);
+        table.SetField(QStringLiteral("ActiveFlag"), true);
+    }
+    QString CounterName() const override { return QStringLiteral("Depts"); }
+    void AssignNewID(int id) override { m_deptID = id; }
+    bool LocksOnFirstChange() const override { return lockOnChange; }
+    bool DeleteDependents(const QString &user) override { return cascade ? cascade(user) : true; }
+
+private:
+    int m_deptID = 0;
+    QString m_name;
+    QString m_code;
+};
+
+const QString User = QStringLiteral("TestUser");
+
+// Reads a helper's output until it says "ready" (it may already be buffered), or it ends, or a minute passes.
+bool WaitReady(QProcess &process, QByteArray &output)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!output.contains("ready\n") && timer.elapsed() < 60000) {
+        if (process.bytesAvailable() == 0 && !process.waitForReadyRead(500) && process.state() == QProcess::NotRunning)
+            break;
+        output += process.readAllStandardOutput();
+    }
+    return output.contains("ready\n");
+}
+
+} // namespace
+
+class TestSQLRec : public QObject {
+    Q_OBJECT
+
+private:
+    TestDatabase m_db;
+    std::unique_ptr<TDeletedDataMod> m_store;
+
+    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(database);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.ExecSQL();
+    }
+    QVariant Scalar(db::Database &database, const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(database);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.Open();
+        return query.IsEmpty() ? QVariant() : query.Value(query.FieldNames().value(0));
+    }
+    // One department row with the given holder, and an empty store.
+    void ResetDept(const QString &holder, const QString &name = QStringLiteral("Sales"))
+    {
+        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM Dept"));
+        Exec(m_db.DataMod().DaysawayDB,
+             QStringLiteral("INSERT INTO Dept (DeptID, DeptName, DeptCode, ActiveFlag, LockedBy) "
+                            "VALUES (1, :Name, 'S1', 1, :Holder)"),
+             {{QStringLiteral("Name"), name}, {QStringLiteral("Holder"), holder.isEmpty() ? QVariant() : holder}});
+        Exec(m_db.DataMod().MemoryDB, QStringLiteral("DELETE FROM Memory.DeletedDept"));
+    }
+    QString LockedBy(int id = 1)
+    {
+        return Scalar(m_db.DataMod().DaysawayDB, QStringLiteral("SELECT LockedBy FROM Dept WHERE DeptID = :ID"),
+                      {{QStringLiteral("ID"), id}})
+            .toString();
+    }
+    int Count(db::Database &database, const QString &table)
+    {
+        return Scalar(database, QStringLiteral("SELECT count(*) FROM ") + table).toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.IsValid());
+        QVERIFY(m_db.Open());
+        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(!StartupFailed);
+        CurrentUserName = User;
+    }
+    void cleanupTestCase() { m_store.reset(); }
+
+    void holderProtocol_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("title");   // empty: no message
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("holderAfter"); // "<gone>": the row was deleted
+
+        const QString lockHeld = QStringLiteral("The Department record is already locked by %1.  You may view the "
+                                                "information but may not save any changes.\n\nPlease try your update again later.");
+        const QString saveHeld = QStringLiteral("An error occurred saving the Department record.  The record is locked by "
+                                                "%1.\n\nPlease try your changes again later.");
+        const QString saveFree = QStringLiteral("An error occurred saving the Department record.  The record has been "
+                                                "unlocked by another user.\n\nPlease select the record again to enter your changes.");
+        const QString deleteHeld = QStringLiteral("The record is locked by %1.\n\nPlease try your delete again later.");
+        const QString deleteFree = QStringLiteral("An error occurred deleting the Department record. The record has been "
+                                                  "unlocked by another user.\n\nPlease select the record again to enter your changes.");
+        const QString lockErr = QStringLiteral("Record lock error"), saveErr = QStringLiteral("Record save error"),
+                      deleteErr = QStringLiteral("Record delete error"), gone = QStringLiteral("<gone>");
+        struct Case {
+            const char *holder;
+            QString lockTitle, lockText, lockAfter;
+            bool lockOk;
+            QString saveTitle, saveText, saveAfter;
+            bool saveOk;
+            QString deleteTitle, deleteText, deleteAfter;
+            bool deleteOk;
+        };
+        const QList<Case> cases = {
+            {"", {}, {}, User, true, saveErr, saveFree, QString(), false, deleteErr, deleteFree, QString(), false},
+            {"TestUser", {}, {}, User, true, {}, {}, QString(), true, {}, {}, gone, true},
+            {"Other", lockErr, lockHeld.arg("Other"), "Other", false, saveErr, saveHeld.arg("Other"), "Other", false,
+             deleteErr, deleteHeld.arg("Other"), "Other", false},
+            {"(null)", {}, {}, User, true, saveErr, saveHeld.arg("(null)"), "(null)", false, deleteErr,
+             deleteHeld.arg("(null)"), "(null)", false},
+            {"*x", lockErr, lockHeld.arg("another user"), "*x", false, saveErr, saveHeld.arg("another user"), "*x", false,
+             deleteErr, deleteHeld.arg("another user"), "*x", false},
+            {"an Unknown User", lockErr, lockHeld.arg("an Unknown User"), "an Unknown User", false, {}, {}, QString(),
+             true, {}, {}, gone, true},
+        };
+        for (const Case &c : cases) {
+            const QString h = QString::fromLatin1(c.holder);
+            const QByteArray tag = h.isEmpty() ? QByteArray("<empty>") : h.toUtf8();
+            QTest::newRow(tag + " lock") << h << "Lock" << c.lockOk << c.lockTitle << c.lockText << c.lockAfter;
+            QTest::newRow(tag + " save") << h << "Save" << c.saveOk << c.saveTitle << c.saveText << c.saveAfter;
+            QTest::newRow(tag + " delete") << h << "Delete" << c.deleteOk << c.deleteTitle << c.deleteText << c.deleteAfter;
+        }
+    }
+    void holderProtocol()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, operation);
+        QFETCH(bool, result);
+        QFETCH(QString, title);
+        QFETCH(QString, content);
+        QFETCH(QString, holderAfter);
+
+        ResetDept(holder);
+        TTestDeptRec rec;
+        rec.LoadByID(1);
+        MessageRecorder messages;
+        bool ok = false;
+        if (operation == QLatin1String("Lock")) {
+            ok = rec.Lock(User);
+            QCOMPARE(rec.Refused(), !result);
+        } else if (operation == QLatin1String("Save")) {
+            rec.lockOnChange = false;
+            rec.SetDeptName(QStringLiteral("Renamed"));
+            ok = rec.Save(User);
+        } else {
+            ok = rec.Delete(User);
+        }
+        QCOMPARE(ok, result);
+        if (title.isEmpty()) {
+            QCOMPARE(messages.Count(), 0);
+        } else {
+            QCOMPARE(messages.Count(), 1);
+            QCOMPARE(messages.Last().instruction, title);
+            QCOMPARE(messages.Last().content, content);
+            QCOMPARE(messages.Last().helpContext, 7100);
+        }
+        const int liveRows = Count(m_db.DataMod().DaysawayDB, QStringLiteral("Dept"));
+        const int storeRows = Count(m_db.DataMod().MemoryDB, QStringLiteral("Memory.DeletedDept"));
+        if (holderAfter == QLatin1String("<gone>")) {
+            QCOMPARE(liveRows, 0);
+            QCOMPARE(storeRows, 1);
+        } else {
+            QCOMPARE(liveRows, 1);
+            QCOMPARE(storeRows, 0);
+            QCOMPARE(LockedBy(), holderAfter);
+            const QString name = Scalar(m_db.DataMod().DaysawayDB, QStringLiteral("SELECT DeptName FROM Dept")).toString();
+            QCOMPARE(name, operation == QLatin1String("Save") && result ? QStringLiteral("Renamed") : QStringLiteral("Sales"));
+        }
+    }
+
+    // A refused record stays refused: a second Lock says nothing and takes nothing.
+    void refusedRecordStaysReadOnly()
+    {
+        ResetDept(QStringLiteral("Other"));
+        TTestDeptRec rec;
+        rec.LoadByID(1);
+        MessageRecorder messages;
+        QVERIFY(!rec.Lock(User));
+        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("UPDATE Dept SET LockedBy = NULL"));
+        QVERIFY(!rec.Lock(User));
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(LockedBy(), QString());
+    }
+
+    void firstChangeLocksAndSaveUnlocks()
+    {
+        ResetDept(QString());
+        TTestDeptRec rec;
+        rec.LoadByID(1);
+        rec.SetDeptName(QStringLiteral("Sales"));   // the same value: no change, no lock
+        QVERIFY(!rec.Modified());
+        QCOMPARE(LockedBy(), QString());
+        rec.SetDeptName(QStringLiteral("Service"));
+        QVERIFY(rec.Modified());
+        QCOMPARE(LockedBy(), User);
+        rec.SetDeptCode(QStringLiteral("SV"));
+        QVERIFY(rec.Save(User));
+        QVERIFY(!rec.Modified());
+        QCOMPARE(LockedBy(), QString());
+        TTestDeptRec again;
+        again.LoadByName(QStringLiteral("SERVICE"));   // the name index ignores case
+        QCOMPARE(again.DeptID(), 1);
+    }
+
+    void unlockLeavesOtherHoldersAlone_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("mine") << User << QString();
+        QTest::newRow("another's") << QStringLiteral("Other") << QStringLiteral("Other");
+        QTest::newRow("free") << QString() << QString();
+    }
+    void unlockLeavesOtherHoldersAlone()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, after);
+        ResetDept(holder);
+        TTestDeptRec rec;
+        rec.LoadByID(1);
+        MessageRecorder messages;
+        QVERIFY(rec.Unlock(User));
+        QCOMPARE(LockedBy(), after);
+        QCOMPARE(messages.Count(), 0);
+    }
+
+    void loadMissingRowRaises()
+    {
+        ResetDept(QString());
+        TTestDeptRec rec;
+        try {
+            rec.LoadByID(42);
+            QFAIL("no exception");
+        } catch (const ERecNotFoundError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Could not locate the Department record for department ID 42."));
+        }
+    }
+
+    void newRecordGetsCounterIdAndLockWritesNothing()
+    {
+        ResetDept(QString());
+        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM NextID"));
+        TTestDeptRec rec;
+        MessageRecorder messages;
+        QVERIFY(rec.Lock(User));          // never saved: only noted
+        QCOMPARE(rec.Holder(), User);
+        QCOMPARE(LockedBy(), QString());
+        rec.SetDeptName(QStringLiteral("Payroll"));
+        QVERIFY(rec.Save(User));
+        QCOMPARE(rec.DeptID(), 2);        // above the existing department 1
+        QCOMPARE(Count(m_db.DataMod().DaysawayDB, QStringLiteral("Dept")), 2);
+        QVERIFY(rec.Unlock(User));
+        QCOMPARE(messages.Count(), 0);
+    }
+
+    void vanishedRowAsksToRecreate_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("yes") << int(mrYes) << true;
+        QTest::newRow("no") << int(mrNo) << false;
+    }
+    void vanishedRowAsksToRecreate()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        ResetDept(QString());
+        TTestDeptRec rec;
+        rec.LoadByID(1);
+        rec.lockOnChange = false;
+        rec.SetDeptName(QStringLiteral("Again"));
+        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM Dept"));
+        MessageRecorder messages;
+        messages.Answer(answer);
+        QCOMPARE(rec.Save(User), saved);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Department is missing"));
+        QVERIFY(messages.Last().content.endsWith(QStringLiteral("Do you want to re-create the record?")));
+        QCOMPARE(Count(m_db.DataMod().DaysawayDB, QStringLiteral("Dept WHERE DeptID = 1")), saved ? 1 : 0);
+    }
+
+    void deleteCopiesWithTagAndRestoreBringsBack()
+    {
+        ResetDept(User);
+        TTestDeptRec rec;
+        rec.LoadByID(1);
+        rec.SetDeletionTag(QStringLiteral("E7"));
+        QVERIFY(rec.Delete(User));
+        QCOMPARE(rec.DeptID(), 0);
+        QCOMPARE(Count(m_db.DataMod().DaysawayDB, QStringLiteral("Dept")), 0);
+        QCOMPARE(Scalar(m_db.DataMod().MemoryDB, QStringLiteral("SELECT DeletedBy || '/' || DeptName || '/' || DeptCode "
+                                                                 "FROM Memory.DeletedDept WHERE DeptID = 1"))
+                     .toString(),
+                 QStringLiteral("E7/Sales/S1"));
+
+        TTestDeptRec back;
+        back.SetKey(1);
+        QVERIFY(back.Restore(User));
+        QCOMPARE(Count(m_db.DataMod().MemoryDB, QStringLiteral("Memory.DeletedDept")), 0);
+        QCOMPARE(Scalar(m_db.DataMod().DaysawayDB, QStringLiteral("SELECT DeptName || '/' || DeptCode || '/' || "
+                                                                  "coalesce(LockedBy, '-') FROM Dept WHERE DeptID = 1"))
+                     .toString(),
+                 QStringLiteral("Sales/S1/-"));
+    }
+
+    void secondDeleteOfSameKeyIsRefused()
+    {
+        ResetDept(User);
+        TTestDeptRec first;
+        first.LoadByID(1);
+        QVERIFY(first.Delete(User));
+        // The key comes back by other means (an import, say) and is deleted again in the same run.
+        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("INSERT INTO Dept (DeptID, DeptName, LockedBy) VALUES (1, 'Sales', :U)"),
+             {{QStringLiteral("U"), User}});
+        TTestDeptRec second;
+        second.LoadByID(1);
+        MessageRecorder messages;
+        QVERIFY(!second.Delete(User));
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Department delete error"));
+        QCOMPARE(messages.Last().content, QStringLiteral("You have already deleted a Department record for Sales.  "
+                                                         "This record cannot be deleted."));
+        QCOMPARE(Count(m_db.DataMod().DaysawayDB, QStringLiteral("Dept")), 1);
+        QCOMPARE(Count(m_db.DataMod().MemoryDB, QStringLiteral("Memory.DeletedDept")), 1);
+
+        // The base operation itself raises the exception for its caller.
+        TTestDeptRec raw;
+        m_db.DataMod().tblDepts.FindKey({1});
+        QVERIFY_THROWS_EXCEPTION(ERecDeleteDuplicateError, raw.TSQLRecClass::Delete(User));
+    }
+
+    void restoreOverRecreatedKeyIsRefused()
+    {
+        ResetDept(User);
+        TTestDeptRec rec;
+        rec.LoadByID(1);
+        QVERIFY(rec.Delete(User));
+        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("INSERT INTO Dept (DeptID, DeptName) VALUES (1, 'New Sales')"));
+        TTestDeptRec back;
+        back.SetKey(1);
+        MessageRecorder messages;
+        QVERIFY(!back.Restore(User));
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Department restore error"));
+        QCOMPARE(messages.Last().content, QStringLiteral("The Sales Department record has already been re-created.  "
+                                                         "This record can not be restored."));
+        QCOMPARE(Count(m_db.DataMod().MemoryDB, QStringLiteral("Memory.DeletedDept")), 1);
+        TTestDeptRec missing;
+        missing.SetKey(99);
+        QVERIFY_THROWS_EXCEPTION(ERecRestoreFailedError, missing.Restore(User));
+    }
+
+    void deleteOfMissingRowRaises()
+    {
+        ResetDept(QString());
+        TTestDeptRec rec;
+        rec.SetKey(5);
+        try {
+            rec.Delete(User);
+            QFAIL("no exception");
+        } catch (const ERecDeleteFailedError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Could not locate Department record for department ID 5."));
+        }
+    }
+
+    // A cascade that fails after writing to both databases leaves neither changed.
+    void failingCascadeRollsBackBoth_data()
+    {
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("cascade returns false") << false;
+        QTest::newRow("cascade raises an engine error") << true;
+    }
+    void failingCascadeRollsBackBoth()
+    {
+        QFETCH(bool, throws);
+        ResetDept(User);
+        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM Users"));
+        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("INSERT INTO Users (UserID, UserName) VALUES (3, 'Child')"));
+        Exec(m_db.DataMod().MemoryDB, QStringLiteral("DELETE FROM Memory.DeletedUsers"));
+        TTestDeptRec rec;
+        rec.LoadByID(1);
+        rec.cascade = [&](const QString &) {
+            // The child goes to the store with its parent's tag, then the cascade fails.
+            Exec(m_db.DataMod().MemoryDB, QStringLiteral("INSERT INTO Memory.DeletedUsers (UserID, UserName, DeletedBy) "
+                                                         "VALUES (3, 'Child', 'X1')"));
+            Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM Users WHERE UserID = 3"));
+            if (throws)
+                throw db::EngineError(db::ErrorCode::General, QStringLiteral("disk trouble"));
+            return false;
+        };
+        MessageRecorder messages;
+        QVERIFY(!rec.Delete(User));
+        QCOMPARE(rec.DeptID(), 1);
+        QCOMPARE(Count(m_db.DataMod().DaysawayDB, QStringLiteral("Dept")), 1);
+        QCOMPARE(Count(m_db.DataMod().DaysawayDB, QStringLiteral("Users")), 1);
+        QCOMPARE(Count(m_db.DataMod().MemoryDB, QStringLiteral("Memory.DeletedDept")), 0);
+        QCOMPARE(Count(m_db.DataMod().MemoryDB, QStringLiteral("Memory.DeletedUsers")), 0);
+        QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
+        QVERIFY(!m_db.DataMod().MemoryDB.InTransaction());
+        if (throws) {
+            QCOMPARE(messages.Count(), 1);
+            QCOMPARE(messages.Last().instruction, QStringLiteral("Department delete error"));
+            QCOMPARE(messages.Last().content, QStringLiteral("The following error occurred deleting the Department record: "
+                                                             "\n\n20001 - disk trouble."));
+        }
+    }
+
+    // An outer transaction is the caller's: the delete neither commits nor rolls it back.
+    void deleteJoinsCallersTransaction()
+    {
+        ResetDept(User);
+        m_db.DataMod().DaysawayDB.StartTransaction();
+        TTestDeptRec rec;
+        rec.LoadByID(1);
+        QVERIFY(rec.Delete(User));
+        QVERIFY(m_db.DataMod().DaysawayDB.InTransaction());
+        m_db.DataMod().DaysawayDB.Rollback();
+        QCOMPARE(Count(m_db.DataMod().DaysawayDB, QStringLiteral("Dept")), 1);
+        QCOMPARE(Count(m_db.DataMod().MemoryDB, QStringLiteral("Memory.DeletedDept")), 0);
+    }
+
+    // A second copy's lock is seen at once, and the second copy cannot take a row the first holds.
+    void secondCopySeesTheLock()
+    {
+        ResetDept(QString());
+        std::unique_ptr<TDaysawayDataMod> other = m_db.SecondCopy();
+        QVERIFY(!StartupFailed);
+        TTestDeptRec mine;
+        mine.LoadByID(1);
+        TTestDeptRec theirs;
+        theirs.SetDataModule(other.get());
+        theirs.LoadByID(1);
+        MessageRecorder messages;
+        QVERIFY(mine.Lock(User));
+        QVERIFY(!theirs.Lock(QStringLiteral("Colleague")));
+        QCOMPARE(messages.Count(), 1);
+        QVERIFY(messages.Last().content.contains(QStringLiteral("already locked by TestUser")));
+        QCOMPARE(LockedBy(), User);
+    }
+
+    // Two processes try to lock the same rows at the same moments: every row has exactly one winner,
+    // and the row names it.
+    void twoCopiesRaceForLocks()
+    {
+        const int rows = 60;
+        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM Dept"));
+        for (int id = 1; id <= rows; ++id)
+            Exec(m_db.DataMod().DaysawayDB, QStringLiteral("INSERT INTO Dept (DeptID, DeptName) VALUES (:ID, :N)"),
+                 {{QStringLiteral("ID"), id}, {QStringLiteral("N"), QStringLiteral("D%1").arg(id)}});
+        const QString go = m_db.Settings().Path() + QStringLiteral("/go-lock");
+        QFile::remove(go);
+        const QString helper = QStringLiteral(TEST_HELPER_DIR "/lockracer");
+        QProcess a, b;
+        a.start(helper, {QStringLiteral("lock"), m_db.Settings().Path(), QStringLiteral("Alpha"), QString::number(rows), go});
+        b.start(helper, {QStringLiteral("lock"), m_db.Settings().Path(), QStringLiteral("Beta"), QString::number(rows), go});
+        QVERIFY(a.waitForStarted() && b.waitForStarted());
+        QByteArray earlyA, earlyB;
+        const bool ready = WaitReady(a, earlyA) && WaitReady(b, earlyB);
+        QVERIFY2(ready, qPrintable(QString::fromUtf8(earlyA + a.readAllStandardError() + earlyB + b.readAllStandardError())));
+        QFile(go).open(QIODevice::WriteOnly);
+        QVERIFY(a.waitForFinished(120000) && b.waitForFinished(120000));
+        const QString outA = QString::fromUtf8(earlyA + a.readAll()), outB = QString::fromUtf8(earlyB + b.readAll());
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        const auto won = [](const QString &out) {
+            QSet<int> ids;
+            for (const QString &line : out.split(QLatin1Char('\n')))
+                if (line.startsWith(QLatin1String("won ")))
+                    ids.insert(line.mid(4).toInt());
+            return ids;
+        };
+        const QSet<int> wonA = won(outA), wonB = won(outB);
+        QVERIFY2(!wonA.intersects(wonB), qPrintable(outA + outB));
+        QCOMPARE(wonA.size() + wonB.size(), rows);
+        for (int id = 1; id <= rows; ++id)
+            QCOMPARE(LockedBy(id), wonA.contains(id) ? QStringLiteral("Alpha") : QStringLiteral("Beta"));
+    }
+};
+
+QTEST_MAIN(TestSQLRec)
+#include "tst_SQLRec.moc"

@@ -1,0 +1,89 @@
+// A second running copy for race tests. It opens the data module on the data folder named by the
+// redirected settings, says "ready", waits for the start file, and then either tries to lock Dept rows
+// 1..count ("lock": prints "won <id>" for each row it took) or asks for count department ids
+// ("nextid": prints "id <n>" for each).
+// Arguments: mode, settings folder, user name, count, start file.
+#include <QApplication>
+#include <QFile>
+#include <QTextStream>
+#include <QThread>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/DADataMod.h"
+#include "core/TNextID.h"
+#include "core/TSQLRec.h"
+#include "platform/db/EngineError.h"
+#include "platform/registry/AppRegistry.h"
+#include "support/TestDatabase.h"
+
+namespace {
+
+// The base record class on the current row of tblDepts: the lock protocol as every record uses it.
+class TRacerRec : public TSQLRecClass {
+public:
+    TRacerRec()
+    {
+        m_description = QStringLiteral("Department");
+        m_componentName = QStringLiteral("tblDepts");
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTextStream out(stdout);
+    if (args.size() < 6) {
+        out << "usage: lockracer lock|nextid settings user count startfile\n";
+        return 2;
+    }
+    const QString mode = args[1];
+    AppRegistry::RedirectForTests(args[2]);
+    CurrentUserName = args[3];
+    const int count = args[4].toInt();
+    SetMessageHandler([&out](const MessageRequest &request) {
+        out << "message " << request.instruction << '\n';
+        return int(mrOk);
+    });
+
+    TDaysawayDataMod dataMod;
+    dataMod.MakeProgress = []() { return std::make_unique<CountingProgress>(); };
+    dataMod.TerminateApplication = []() {};
+    dataMod.DataModuleCreate();
+    if (StartupFailed) {
+        out << "startup failed\n";
+        return 1;
+    }
+    // Generous waits: the copies contend on purpose.
+    dataMod.DaysawaySession.SetLockRetryCount(200);
+    dataMod.DaysawaySession.SetLockWaitTime(50);
+    out << "ready\n";
+    out.flush();
+    while (!QFile::exists(args[5]))
+        QThread::usleep(200);
+
+    try {
+        if (mode == QLatin1String("lock")) {
+            for (int id = 1; id <= count; ++id) {
+                TRacerRec row;
+                if (!dataMod.tblDepts.FindKey({id})) {
+                    out << "missing " << id << '\n';
+                    return 1;
+                }
+                if (row.Lock(CurrentUserName))
+                    out << "won " << id << '\n';
+            }
+        } else {
+            for (int i = 0; i < count; ++i)
+                out << "id " << GetNextID(QStringLiteral("Depts"), &dataMod) << '\n';
+        }
+    } catch (const db::EngineError &error) {
+        out << "error " << error.Code() << ' ' << error.Message() << '\n';
+        return 1;
+    }
+    out.flush();
+    return 0;
+}
