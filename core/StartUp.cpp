@@ -1,0 +1,364 @@
+#include "core/StartUp.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <stdexcept>
+#include <vector>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/Globals.h"
+#include "core/TPrefer.h"
+#include "platform/registry/AppRegistry.h"
+#include "platform/system/SystemServices.h"
+
+namespace {
+
+LogonNameProvider &CurrentLogonProvider()
+{
+    static LogonNameProvider provider;
+    return provider;
+}
+
+RegistryFamily &FamilySetting()
+{
+    // Only the Windows families have redirector settings worth checking.
+#ifdef Q_OS_WIN
+    static RegistryFamily family = RegistryFamily::WindowsNT;
+#else
+    static RegistryFamily family = RegistryFamily::Other;
+#endif
+    return family;
+}
+
+void ResetCursor()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+// Cuts a name to the room of the lock columns without splitting a surrogate pair.
+QString CutToLockRoom(const QString &name)
+{
+    if (name.size() <= MaxUserNameLength)
+        return name;
+    int length = MaxUserNameLength;
+    if (name.at(length - 1).isHighSurrogate())
+        --length;
+    return name.left(length);
+}
+
+// --- the redirector rules ---
+
+enum class Rule { IntegerZero, BinaryFirstByte, StringNo };
+
+struct ValueRule {
+    const char *name;
+    Rule rule;
+    int expectedByte;   // BinaryFirstByte only
+};
+
+struct KeyRules {
+    const char *key;
+    std::vector<ValueRule> values;
+};
+
+const std::vector<KeyRules> &NTRules()
+{
+    static const std::vector<KeyRules> rules = {
+        {"System\\CurrentControlSet\\Services\\LanmanServer\\Parameters",
+         {{"CachedOpenLimit", Rule::IntegerZero, 0}, {"EnableOpLocks", Rule::IntegerZero, 0}}},
+        {"System\\CurrentControlSet\\Services\\LanmanWorkstation\\Parameters",
+         {{"UseOpportunisticLocking", Rule::IntegerZero, 0}, {"UtilizeNtCaching", Rule::IntegerZero, 0}}},
+        {"System\\CurrentControlSet\\Services\\NetWareWorkstation\\Parameters",
+         {{"File Caching", Rule::IntegerZero, 0}, {"Opportunistic Locking", Rule::IntegerZero, 0}}},
+    };
+    return rules;
+}
+
+const std::vector<KeyRules> &Windows9xRules()
+{
+    static const std::vector<KeyRules> rules = {
+        {"System\\CurrentControlSet\\Control\\FileSystem",
+         {{"AsyncFileCommit", Rule::BinaryFirstByte, 1}, {"SoftCompatMode", Rule::IntegerZero, 0}}},
+        {"System\\CurrentControlSet\\Services\\VxD\\VREDIR", {{"DiscardCacheOnOpen", Rule::BinaryFirstByte, 1}}},
+        {"Network\\Novell\\System Config\\Netware Dos Requester",
+         {{"Cache Writes", Rule::StringNo, 0}, {"Opportunistic Locking", Rule::StringNo, 0}}},
+        {"System\\CurrentControlSet\\Services\\VxD\\NWREDIR", {{"ReadCaching", Rule::BinaryFirstByte, 0}}},
+    };
+    return rules;
+}
+
+// True when the value in the open key satisfies its rule. A value of the wrong type raises the
+// registry layer's ERegistryException.
+bool ValueIsSafe(const AppRegistry &registry, const ValueRule &value)
+{
+    const QString name = QString::fromLatin1(value.name);
+    if (!registry.ValueExists(name))
+        return false;
+    switch (value.rule) {
+    case Rule::IntegerZero:
+        return registry.ReadInteger(name) == 0;
+    case Rule::BinaryFirstByte: {
+        const QByteArray data = registry.ReadBinaryData(name);
+        // The value is one byte; anything longer is not the setting we know.
+        if (data.size() > 1)
+            throw ERegistryException(QStringLiteral("Invalid data size for '%1'").arg(name));
+        // An empty value holds no setting at all, which is not a safe one.
+        return data.size() == 1 && quint8(data.at(0)) == value.expectedByte;
+    }
+    case Rule::StringNo:
+        return registry.ReadString(name) == QLatin1String("No");
+    }
+    return false;
+}
+
+bool SettingsAreSafe(const std::vector<KeyRules> &rules)
+{
+    AppRegistry registry;
+    registry.SetRoot(AppRegistry::LocalMachine);
+    bool safe = true;
+    for (const KeyRules &key : rules) {
+        // The machine scope is read-only to us: a key we cannot open (or that is absent) is skipped.
+        if (!registry.OpenKeyReadOnly(QLatin1Char('\\') + QString::fromLatin1(key.key)))
+            continue;
+        for (const ValueRule &value : key.values) {
+            if (!ValueIsSafe(registry, value))
+                safe = false;
+        }
+        registry.CloseKey();
+    }
+    return safe;
+}
+
+} // namespace
+
+// --- TQMNetworkUser ---------------------------------------------------------------------------------------
+
+TQMNetworkUser::TQMNetworkUser(QObject *owner)
+    : QObject(owner)
+{
+}
+
+QString TQMNetworkUser::UserName() const
+{
+    if (const LogonNameProvider &provider = CurrentLogonProvider())
+        return provider();
+    return LogonName();
+}
+
+LogonNameProvider SetLogonNameProvider(LogonNameProvider provider)
+{
+    LogonNameProvider previous = std::move(CurrentLogonProvider());
+    CurrentLogonProvider() = std::move(provider);
+    return previous;
+}
+
+// --- CurrentUserName ----------------------------------------------------------------------------------------
+
+QString SettleCurrentUserName(const QStringList &commandLine)
+{
+    QString name;
+    // An empty or blank argument names nobody: every unlocked row would look locked by it.
+    if (commandLine.size() > 1 && !commandLine.at(1).trimmed().isEmpty()) {
+        name = commandLine.at(1);
+    } else {
+        try {
+            TQMNetworkUser networkUser;
+            name = networkUser.UserName();
+        } catch (const std::exception &error) {
+            ShowMessage(QStringLiteral("The following error occurred obtaining the Network UserID\n\n")
+                        + QString::fromUtf8(error.what()) + QStringLiteral("\n\nA default value will be used."));
+            name.clear();
+        }
+        if (name.trimmed().isEmpty())
+            name = QString::fromLatin1(DefaultUserName);
+    }
+    CurrentUserName = CutToLockRoom(name);
+    return CurrentUserName;
+}
+
+bool IsConvertOnlyMode(const QString &userName)
+{
+    return userName.compare(QLatin1String("CONVERTONLY"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsConvertOnlyMode()
+{
+    return IsConvertOnlyMode(CurrentUserName);
+}
+
+// --- CheckNetworkRegistry -----------------------------------------------------------------------------------
+
+RegistryFamily SetRegistryFamily(RegistryFamily family)
+{
+    const RegistryFamily previous = FamilySetting();
+    FamilySetting() = family;
+    return previous;
+}
+
+RegistryFamily CurrentRegistryFamily()
+{
+    return FamilySetting();
+}
+
+bool CheckNetworkRegistry()
+{
+    try {
+        bool safe = true;
+        switch (CurrentRegistryFamily()) {
+        case RegistryFamily::WindowsNT:
+            safe = SettingsAreSafe(NTRules());
+            break;
+        case RegistryFamily::Windows9x:
+            safe = SettingsAreSafe(Windows9xRules());
+            break;
+        case RegistryFamily::Other:
+            break;
+        }
+        if (safe)
+            return true;
+        ResetCursor();
+        TfrmRegUpdate warning;
+        TForm noOwner;   // the warning belongs to no window; this only carries the modal run
+        noOwner.ExecModal(&warning);
+        return false;
+    } catch (const ERegistryException &) {
+        AppMessageDlg(QStringLiteral("Registry access error"),
+                      QStringLiteral("Unable to properly update Registry settings to prevent data corruption in "
+                                     "Daysaway.  Please make sure you have the proper access to update System "
+                                     "settings in the Registry and either reinstall Daysaway or use the Linkprobe "
+                                     "utility found in your Daysaway application folder."),
+                      mtInformation, mbOK);
+        return false;
+    } catch (const std::exception &error) {
+        AppMessageDlg(QStringLiteral("Registry access error"),
+                      QStringLiteral("The following error occurred checking your Registry settings to prevent data "
+                                     "corruption in Daysaway:\n\n")
+                          + QString::fromUtf8(error.what()),
+                      mtWarning, mbOK);
+        return false;
+    }
+}
+
+QString LinkprobeDownloadAddress()
+{
+    TPreferenceRecClass preference;
+    preference.SetPreferType(0);
+    preference.SetKey(QStringLiteral("LinkprobeURL"));
+    if (preference.Load() && !preference.PreferValue().trimmed().isEmpty())
+        return preference.PreferValue().trimmed();
+    return QString::fromLatin1(DefaultLinkprobeAddress);
+}
+
+// --- TfrmRegUpdate ------------------------------------------------------------------------------------------
+
+TfrmRegUpdate::TfrmRegUpdate(QWidget *parent)
+    : TForm(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmRegUpdate"));
+    setWindowTitle(QString::fromLatin1(ApplicationTitle));
+
+    auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("Image1"));
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    icon->setFixedSize(32, 32);
+
+    auto *label1 = new QLabel(
+        QStringLiteral("Windows Registry settings on your computer need to be updated to ensure they are set correctly "
+                       "to prevent data corruption or loss when accessing Daysaway 2 data files.  You will need to "
+                       "run the Quellmark Linkprobe utility to update these settings before you can run Daysaway 2."),
+        this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    auto *label2 = new QLabel(
+        QStringLiteral("These changes should not affect your network access and have been recommended by Microsoft."),
+        this);
+    label2->setObjectName(QStringLiteral("Label2"));
+    auto *label3 = new QLabel(
+        QStringLiteral("You can find this utility on your Daysaway 2 CD (in the Extras folder) or you can download it "
+                       "from our web site.  Click on the Details button when starting Linkprobe to see information "
+                       "about the specific settings that will be updated."),
+        this);
+    label3->setObjectName(QStringLiteral("Label3"));
+    m_label4 = new QLabel(QStringLiteral("Download Linkprobe Utility"), this);
+    m_label4->setObjectName(QStringLiteral("Label4"));
+    m_label4->setCursor(Qt::PointingHandCursor);
+    m_label4->installEventFilter(this);
+    for (QLabel *label : {label1, label2, label3})
+        label->setWordWrap(true);
+
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *text = new QVBoxLayout;
+    text->addWidget(label1);
+    text->addWidget(label2);
+    text->addWidget(label3);
+    text->addWidget(m_label4);
+    text->addStretch();
+    auto *top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addSpacing(ScaleByDPI(12));
+    top->addLayout(text, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+
+    FinishCreate();
+}
+
+TfrmRegUpdate::~TfrmRegUpdate()
+{
+    RunFormDestroy();
+}
+
+void TfrmRegUpdate::FormCreate()
+{
+    // The warning reads like a message box, so it takes the message box's font.
+    QFont font = QApplication::font("QMessageBox");
+    setFont(font);
+    if (auto *label2 = findChild<QLabel *>(QStringLiteral("Label2"))) {
+        QFont bold = font;
+        bold.setBold(true);
+        label2->setFont(bold);
+    }
+    QFont link = font;
+    link.setBold(true);
+    link.setUnderline(true);
+    m_label4->setFont(link);
+    QPalette palette = m_label4->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    m_label4->setPalette(palette);
+    resize(ScaleByDPI(441), ScaleByDPI(241));
+}
+
+bool TfrmRegUpdate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_label4 && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        Label4Click();
+        return true;
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+void TfrmRegUpdate::Label4Click()
+{
+    ShellOpen(LinkprobeDownloadAddress());
+}

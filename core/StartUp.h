@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "windows/FormBase.h"
+
+class QLabel;
+
+// The start-up pieces that run before any data is opened: who the program acts for, and whether the
+// machine's network file-caching settings are safe for shared data files.
+
+// --- The logon name -----------------------------------------------------------------------------------
+
+// Asks the operating system for the logon name of the current session. Reading UserName gives the
+// empty string when the name cannot be had.
+class TQMNetworkUser : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString UserName READ UserName)
+public:
+    explicit TQMNetworkUser(QObject *owner = nullptr);
+    QString UserName() const;
+};
+
+// Where TQMNetworkUser gets the name; tests install one that returns a chosen name or throws. An empty
+// provider restores the system's. Returns the previous provider.
+using LogonNameProvider = std::function<QString()>;
+LogonNameProvider SetLogonNameProvider(LogonNameProvider provider);
+
+// --- The user the program acts for ----------------------------------------------------------------------
+
+// The room of the LockedBy columns: a longer name would be cut there and never match its own locks.
+inline constexpr int MaxUserNameLength = 30;
+// The name used when neither the command line nor the system gives one.
+inline const char *const DefaultUserName = "DaysawayUser_1";
+
+// Settles CurrentUserName from the command line as QCoreApplication::arguments() gives it (the program
+// first): the first argument after the program, else the logon name, else "DaysawayUser_1"; cut to
+// MaxUserNameLength characters. A failure to get the logon name is shown in the plain message box and
+// the default is used. Returns the settled name.
+QString SettleCurrentUserName(const QStringList &commandLine);
+
+// True when the name selects the migration-only mode ("CONVERTONLY" in any letter case).
+bool IsConvertOnlyMode(const QString &userName);
+// The same for the settled CurrentUserName.
+bool IsConvertOnlyMode();
+
+// --- The network-settings check -------------------------------------------------------------------------
+
+// The operating-system families whose network redirector settings are known. Anything else (Linux)
+// has no such settings, so nothing is tested there.
+enum class RegistryFamily { Other, WindowsNT, Windows9x };
+
+// The family the check believes it runs on; tests set WindowsNT or Windows9x to check seeded values.
+// Returns the previous family.
+RegistryFamily SetRegistryFamily(RegistryFamily family);
+RegistryFamily CurrentRegistryFamily();
+
+// True when start-up may continue. Unsafe settings show TfrmRegUpdate modally and give false; a value
+// of the wrong type or any other failure shows its message and gives false. Nothing is ever created in
+// the machine scope: a key that cannot be opened is skipped.
+bool CheckNetworkRegistry();
+
+// Where the download page of the network-settings tool lives: the "LinkprobeURL" value of section
+// Initialization (machine scope first, then the user's), else the built-in address.
+QString LinkprobeDownloadAddress();
+inline const char *const DefaultLinkprobeAddress = "https://www.quellmark.example/downloads/linkprobe";
+
+// The warning shown when the network settings are unsafe.
+class TfrmRegUpdate : public TForm {
+    Q_OBJECT
+public:
+    explicit TfrmRegUpdate(QWidget *parent = nullptr);
+    ~TfrmRegUpdate() override;
+
+    // Opens the download page, as a click on Label4 does.
+    void Label4Click();
+
+protected:
+    void FormCreate() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLabel *m_label4 = nullptr;
+};
