@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "core/DateLib.h"
+#include "core/TSQLRec.h"
+
+// The accrual engine: for one employee, one leave reason and one as-of date, the hours available in the
+// benefit year that holds the date, before that year's own leave is subtracted. It reads the policy, its
+// bands, the assignment, the accrual start and the reason straight from the tables, and the leave from
+// the in-memory table MemDaysaway, which the caller fills first (see MemDaysaway.h).
+
+class ENotEligibleError : public ERecError {       // a non-eligible employee asked outside the start's year
+public:
+    using ERecError::ERecError;
+};
+class ENoReasonRecError : public ERecError {       // the reason cannot be read
+public:
+    using ERecError::ERecError;
+};
+class ENoAccrualRecError : public ERecError {      // a reason outside the policies and no accrual start
+public:
+    ENoAccrualRecError() : ERecError(QString()) {}
+};
+class EAccrualExpiredError : public ERecError {    // a leaver's final year cut-off lies before the range end
+public:
+    using ERecError::ERecError;
+};
+
+// What the engine needs of an employee.
+struct AccrualEmployee {
+    int EmpID = 0;
+    TDate StartDate = 0; // hire date; 0 = none
+    TDate EndDate = 0;   // last day of employment; 0 = still employed
+    bool Eligible = true;
+};
+
+// One rate band as the engine uses it.
+struct TAccrualBand {
+    int StartMonths = 0;
+    int EndMonths = 0;
+    float EarnedHours = 0;
+    float CarryOverHours = 0;
+    float MaximumHours = 0; // 0 = no cap
+};
+
+// A policy with its bands in StartMonths order.
+struct TAccrualPolicy {
+    int PolicyID = 0;
+    int ReasonID = 0;
+    QString AccrualCode;
+    QString ValidateCode;
+    QString RateIncrease;
+    QList<TAccrualBand> Bands;
+
+    // Index of the last band with StartMonths <= months < EndMonths; -1 when none covers.
+    int FindBand(int months) const;
+};
+
+// The benefit-year basis of a policy's AccrualCode: "C" calendar, "A" anniversary, anything else the
+// organisation's year. The one mapping used by both the calculation and the year-basis answer, so that
+// the balances panel subtracts leave over the same year the accrual was computed for.
+enum class TYearBasis { Calendar, Anniversary, User };
+TYearBasis YearBasisOf(const QString &accrualCode);
+
+class TAccrualLookups;
+
+class TAccrualEngine {
+public:
+    explicit TAccrualEngine(const AccrualEmployee &employee);
+    ~TAccrualEngine();
+    TAccrualEngine(const TAccrualEngine &) = delete;
+    TAccrualEngine &operator=(const TAccrualEngine &) = delete;
+
+    // Hours carried into the benefit year of the last CalcAccrual.
+    float CarriedHours = 0;
+
+    float CalcAccrual(int ReasonID, bool ForReport, TDate AsOf);
+    float GetHoursTaken(int ReasonID, TDate fromDate, TDate toDate);
+    QString GetPolicyYearBasis(int ReasonID); // "Cal", "Anniv" or "User"
+
+    // The range end (the first day not accrued) for an end date; exposed for the tests of the table.
+    TDate RangeEnd(const TAccrualPolicy &policy, bool ForReport, TDate end) const;
+
+    // Band accrual over [SegStart, SegEnd); Code is "C", "A" or "U".
+    void AccrueBand(float &RunningTotal, float &Balance, const QString &Code, const TAccrualBand &Band, int ReasonID,
+                    TDate SegStart, TDate SegEnd);
+
+    // The benefit-year walkers.
+    float AccrueCalendarYear(const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate, TDate RangeEnd,
+                             TDate AsOf);
+    float AccrueAnniversaryYear(const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate, TDate RangeEnd,
+                                TDate AsOf);
+    float AccrueUserYear(const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate, TDate RangeEnd,
+                         TDate AsOf);
+
+    // The policy the employee uses for the reason (assignment, else the reason's default); 0 when none.
+    int PolicyIDFor(int ReasonID);
+    // The policy with its bands; false when it cannot be read.
+    bool LoadPolicy(int PolicyID, TAccrualPolicy &policy);
+
+    const AccrualEmployee &Employee() const { return m_emp; }
+
+private:
+    float Walk(char code, const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate, TDate RangeEnd,
+               TDate AsOf);
+    int AccrualDay(char code) const;
+    TDate ServiceStart() const;
+    float PartialMonthFraction(char code, TDate a, TDate b) const;
+    TAccrualLookups &Lookups();
+
+    AccrualEmployee m_emp;
+    TDate m_openingDate = 0; // service start when there is no hire date
+    std::unique_ptr<TAccrualLookups> m_lookups;
+};
+
+// The entry point in the shape the employee record delegates to: computes and leaves the carried part
+// in `carriedHours`.
+float CalcAccrual(const AccrualEmployee &employee, int ReasonID, bool ForReport, TDate AsOf, float &carriedHours);
+float GetHoursTaken(int ReasonID, TDate fromDate, TDate toDate);
+QString GetPolicyYearBasis(const AccrualEmployee &employee, int ReasonID);

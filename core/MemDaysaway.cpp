@@ -1,0 +1,39 @@
+#include "core/MemDaysaway.h"
+
+#include "core/AppMessage.h"
+#include "core/DADataMod.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/Query.h"
+
+void LoadMemDaysaway(int EmpID, TDate StartDate, TDate EndDate)
+{
+    TDaysawayDataMod &dm = *DaysawayDataMod;
+    dm.qryUnloadMemory.ExecSQL();
+    // Without a hire date every global entry up to the end date counts.
+    const QDate from = StartDate > 0 ? ToQDate(StartDate) : QDate(1, 1, 1);
+    const QDate to = EndDate > 0 ? ToQDate(EndDate) : QDate(2999, 12, 31);
+    dm.qryLoadMemory.SetParam(QStringLiteral("EmpID"), EmpID);
+    dm.qryLoadMemory.SetParam(QStringLiteral("EmpStartDate"), from);
+    dm.qryLoadMemory.SetParam(QStringLiteral("EmpEndDate"), to);
+    dm.qryLoadMemory.ExecSQL();
+    dm.qryEmpGlobalDel.SetParam(QStringLiteral("EmpID"), EmpID);
+    dm.qryEmpGlobalDel.ExecSQL();
+}
+
+QString MemDaysawayErrorText(int EmpID, const QString &message)
+{
+    return QStringLiteral("The following error occurred obtaining the Daysaway records for Employee ") +
+           QString::number(EmpID) + QStringLiteral(": ") + message;
+}
+
+bool LoadMemDaysawayOrWarn(int EmpID, TDate StartDate, TDate EndDate)
+{
+    try {
+        LoadMemDaysaway(EmpID, StartDate, EndDate);
+        return true;
+    } catch (const db::EngineError &error) {
+        AppMessageDlg(QStringLiteral("Record fetch error"), MemDaysawayErrorText(EmpID, error.Message()), mtWarning,
+                      mbOK);
+        return false;
+    }
+}

@@ -1,0 +1,601 @@
+// The accrual engine on real tables: balances to the last bit of a 4-byte float, the early answers and
+// their exceptions, the band accrual with caps, and the in-memory leave table it counts.
+#include <QtTest>
+
+#include "core/Accrual.h"
+#include "core/AppGlobals.h"
+#include "core/MemDaysaway.h"
+#include "platform/db/Query.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+namespace {
+
+constexpr int EmpID = 7;
+constexpr int ReasonID = 3;
+constexpr int PolicyID = 11;
+
+TDate D(const QString &text)
+{
+    return text.isEmpty() ? 0 : FromQDate(QDate::fromString(text, Qt::ISODate));
+}
+
+QString Bits(float value)
+{
+    return QString::number(double(value), 'g', 9);
+}
+
+} // namespace
+
+class TestAccrual : public QObject {
+    Q_OBJECT
+
+private:
+    TestDatabase m_db;
+
+    void Exec(const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(m_db.DataMod().DaysawayDB);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.ExecSQL();
+    }
+
+    void ClearAll()
+    {
+        for (const char *table :
+             {"Employee", "Reason", "BenefitPolicy", "BenefitDetail", "EmpBenefit", "EmpAccrual", "Daysaway"})
+            Exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    }
+
+    void AddReason(int id, const QString &name, bool policyFlag)
+    {
+        Exec(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, PolicyFlag) VALUES (:R, :N, :F)"),
+             {{"R", id}, {"N", name}, {"F", policyFlag}});
+    }
+
+    // bands: "start-end:earned/carry/max;..."
+    void AddPolicy(int id, int reasonID, const QString &code, const QString &freq, const QString &rate, bool isDefault,
+                   const QString &bands)
+    {
+        Exec(QStringLiteral("INSERT INTO BenefitPolicy (PolicyID, ReasonID, PolicyName, AccrualCode, ValidateCode, "
+                            "RateIncrease, DefaultPolicy) VALUES (:P, :R, :N, :A, :V, :I, :D)"),
+             {{"P", id}, {"R", reasonID}, {"N", QStringLiteral("Policy %1").arg(id)}, {"A", code}, {"V", freq},
+              {"I", rate}, {"D", isDefault}});
+        for (const QString &band : bands.split(u';', Qt::SkipEmptyParts)) {
+            const QStringList parts = band.split(u':');
+            const QStringList months = parts[0].split(u'-');
+            const QStringList hours = parts[1].split(u'/');
+            Exec(QStringLiteral("INSERT INTO BenefitDetail (PolicyID, StartMonths, EndMonths, EarnedHours, "
+                                "CarryOverHours, MaximumHours) VALUES (:P, :S, :E, :H, :C, :M)"),
+                 {{"P", id}, {"S", months[0].toInt()}, {"E", months[1].toInt()}, {"H", hours[0].toDouble()},
+                  {"C", hours[1].toDouble()}, {"M", hours[2].toDouble()}});
+        }
+    }
+
+    void AddEmployee(int id, TDate hire, TDate end, bool eligible)
+    {
+        Exec(QStringLiteral("INSERT INTO Employee (EmpID, LastName, StartDate, EndDate, EligibleFlag) "
+                            "VALUES (:E, 'Worker', :S, :T, :F)"),
+             {{"E", id},
+              {"S", hire ? QVariant(ToQDate(hire)) : QVariant()},
+              {"T", end ? QVariant(ToQDate(end)) : QVariant()},
+              {"F", eligible}});
+    }
+
+    // leave: "date=hours;..." for the employee; "G:date=hours" a global entry, "X:date=hours" an exemption
+    // of the employee from the global entry of that day.
+    void AddLeave(int empID, int reasonID, const QString &leave)
+    {
+        for (QString entry : leave.split(u';', Qt::SkipEmptyParts)) {
+            int owner = empID;
+            if (entry.startsWith(QLatin1String("G:")))
+                owner = 0;
+            else if (entry.startsWith(QLatin1String("X:")))
+                owner = -empID;
+            if (owner != empID)
+                entry = entry.mid(2);
+            const QStringList parts = entry.split(u'=');
+            Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours) VALUES (:E, :W, :R, :H)"),
+                 {{"E", owner}, {"W", QDate::fromString(parts[0], Qt::ISODate)}, {"R", reasonID},
+                  {"H", parts[1].toDouble()}});
+        }
+    }
+
+    // start: "date=hours" or empty
+    void AddStart(int empID, int reasonID, const QString &start)
+    {
+        if (start.isEmpty())
+            return;
+        const QStringList parts = start.split(u'=');
+        Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccrualDate, AccruedHours) VALUES (:E, :R, :D, :H)"),
+             {{"E", empID}, {"R", reasonID}, {"D", QDate::fromString(parts[0], Qt::ISODate)},
+              {"H", parts[1].toDouble()}});
+    }
+
+    void Assign(int empID, int reasonID, int policyID)
+    {
+        Exec(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (:E, :R, :P)"),
+             {{"E", empID}, {"R", reasonID}, {"P", policyID}});
+    }
+
+    AccrualEmployee Employee(const QString &hire, const QString &end, bool eligible)
+    {
+        AccrualEmployee emp;
+        emp.EmpID = EmpID;
+        emp.StartDate = D(hire);
+        emp.EndDate = D(end);
+        emp.Eligible = eligible;
+        AddEmployee(EmpID, emp.StartDate, emp.EndDate, eligible);
+        LoadMemDaysaway(emp.EmpID, emp.StartDate, emp.EndDate);
+        return emp;
+    }
+
+    static void AddPolicyColumns()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("freq");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("bands");
+        QTest::addColumn<QString>("hire");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<QString>("asOf");
+        QTest::addColumn<bool>("forReport");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.Open());
+        // Every case rewrites its rows; waiting for the disk after each of them buys the tests nothing.
+        Exec(QStringLiteral("PRAGMA %1.synchronous = OFF").arg(m_db.DataMod().DaysawayDB.QuotedSchema()));
+    }
+
+    void init()
+    {
+        ClearAll();
+        UserYearMonth = 1;
+        UserYearDay = 1;
+    }
+
+    void calcAccrual_data()
+    {
+        AddPolicyColumns();
+        QTest::addColumn<int>("userMonth");
+        QTest::addColumn<float>("expected");
+        QTest::addColumn<float>("carried");
+
+        const QString band80 = QStringLiteral("0-960:80/40/0");
+        const QString leave = QStringLiteral("2019-06-03=8;2019-09-10=8;2020-02-03=8");
+        // The calendar-year worked example and its monthly twins.
+        QTest::newRow("calendar yearly") << "C" << "Y" << "E" << band80 << "2019-03-15" << "" << "" << leave
+                                         << "2020-06-10" << false << 1 << 120.0f << 40.0f;
+        QTest::newRow("calendar monthly, panel") << "C" << "M" << "E" << band80 << "2019-03-15" << "" << "" << leave
+                                                 << "2020-06-10" << false << 1 << 80.0f << 40.0f;
+        QTest::newRow("calendar monthly, report drops June's day")
+            << "C" << "M" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-10" << true << 1
+            << 73.333336f << 40.0f;
+        QTest::newRow("report on the month's last day counts it")
+            << "C" << "M" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-30" << true << 1 << 80.0f
+            << 40.0f;
+        QTest::newRow("report the day before does not")
+            << "C" << "M" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-29" << true << 1
+            << 73.333336f << 40.0f;
+        QTest::newRow("carry-over 0 empties every year end")
+            << "C" << "Y" << "E" << "0-960:80/0/0" << "2019-03-15" << "" << "" << leave << "2020-06-10" << false << 1
+            << 80.0f << 0.0f;
+
+        // A leaver is computed to the end date; the final year's leave comes off only when asked later.
+        QTest::newRow("leaver asked in the final year")
+            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-20" << "" << leave << "2020-06-10" << false << 1
+            << 57.634407f << 40.0f;
+        QTest::newRow("leaver asked a year later")
+            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-20" << "" << leave << "2021-03-01" << false << 1
+            << 49.634407f << 49.634407f;
+        QTest::newRow("leaver on a month start, final year")
+            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-01" << "" << leave << "2020-06-10" << false << 1
+            << 53.333332f << 40.0f;
+        QTest::newRow("leaver on a month start, asked later")
+            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-01" << "" << leave << "2021-03-01" << false << 1
+            << 45.333332f << 45.333332f;
+
+        // Rate increase: a band beginning mid-year applies from the year start ("B") or from its day.
+        const QString twoBands = QStringLiteral("0-60:80/1000/0;60-960:120/1000/0");
+        QTest::newRow("rate increase from the benefit year")
+            << "C" << "Y" << "B" << twoBands << "2015-07-01" << "" << "" << "" << "2020-03-01" << false << 1 << 480.0f
+            << 360.0f;
+        QTest::newRow("rate increase from the band's day")
+            << "C" << "Y" << "E" << twoBands << "2015-07-01" << "" << "" << "" << "2020-03-01" << false << 1 << 460.0f
+            << 360.0f;
+
+        // An opening in December reaches the year end at the first month start, taking the whole year off.
+        QTest::newRow("December opening")
+            << "C" << "Y" << "E" << "0-960:80/1000/0" << "2019-12-10" << "" << "" << "2019-03-04=2;2019-12-20=4"
+            << "2020-03-01" << false << 1 << 78.731186f << -1.2688174f;
+
+        // Anniversary year from the 31st: accrual months start on the month's last day when shorter.
+        const QString band120 = QStringLiteral("0-960:120/1000/0");
+        QTest::newRow("anniversary day 31, before February's last day")
+            << "A" << "M" << "E" << band120 << "2019-01-31" << "" << "" << "" << "2019-02-27" << false << 1 << 10.0f
+            << 0.0f;
+        QTest::newRow("anniversary day 31, on February's last day")
+            << "A" << "M" << "E" << band120 << "2019-01-31" << "" << "" << "" << "2019-02-28" << false << 1 << 20.0f
+            << 0.0f;
+        // A year start of 29 February is 28 February in common years: leave on that day is the new year's.
+        QTest::newRow("anniversary from 29 February")
+            << "A" << "Y" << "E" << "0-960:80/1000/0" << "2016-02-29" << "" << "" << "2016-03-05=8;2017-02-28=5"
+            << "2017-03-10" << false << 1 << 152.0f << 72.0f;
+
+        // The organisation's year from 1 July; an unknown code is read the same way.
+        QTest::newRow("user year") << "U" << "Y" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-10"
+                                   << false << 7 << 95.655914f << 15.655914f;
+        QTest::newRow("unknown code is the user year")
+            << "X" << "Y" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-10" << false << 7
+            << 95.655914f << 15.655914f;
+
+        // Accrual starts.
+        QTest::newRow("start on 1 January is carried")
+            << "C" << "Y" << "E" << band80 << "2015-05-01" << "" << "2020-01-01=30" << "" << "2020-06-10" << false << 1
+            << 110.0f << 30.0f;
+        QTest::newRow("no hire date counts from the start")
+            << "C" << "M" << "E" << band80 << "" << "" << "2020-01-01=30" << "" << "2020-03-10" << false << 1 << 50.0f
+            << 30.0f;
+        QTest::newRow("as-of on the hire date") << "C" << "Y" << "E" << band80 << "2019-03-15" << "" << "" << ""
+                                                << "2019-03-15" << false << 1 << 0.0f << 0.0f;
+        QTest::newRow("end date on the start date gives the start's hours")
+            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-04-01" << "2020-04-01=12" << "" << "2020-06-10"
+            << false << 1 << 12.0f << 0.0f;
+
+        // Global entries count unless the employee is exempted from them.
+        QTest::newRow("carry not reached after global leave")
+            << "C" << "Y" << "E" << "0-960:80/60/0" << "2019-03-15" << "" << "" << "G:2019-12-24=8" << "2020-06-10"
+            << false << 1 << 135.65591f << 55.655914f;
+        QTest::newRow("exempted global entry not counted")
+            << "C" << "Y" << "E" << "0-960:80/60/0" << "2019-03-15" << "" << ""
+            << "G:2019-12-24=8;X:2019-12-24=8" << "2020-06-10" << false << 1 << 140.0f << 60.0f;
+    }
+
+    void calcAccrual()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, freq);
+        QFETCH(QString, rate);
+        QFETCH(QString, bands);
+        QFETCH(QString, hire);
+        QFETCH(QString, end);
+        QFETCH(QString, start);
+        QFETCH(QString, leave);
+        QFETCH(QString, asOf);
+        QFETCH(bool, forReport);
+        QFETCH(int, userMonth);
+        QFETCH(float, expected);
+        QFETCH(float, carried);
+
+        UserYearMonth = userMonth;
+        AddReason(ReasonID, QStringLiteral("Vacation"), true);
+        AddPolicy(PolicyID, ReasonID, code, freq, rate, false, bands);
+        Assign(EmpID, ReasonID, PolicyID);
+        AddStart(EmpID, ReasonID, start);
+        AddLeave(EmpID, ReasonID, leave);
+        const AccrualEmployee emp = Employee(hire, end, true);
+
+        float carriedHours = -99;
+        const float result = CalcAccrual(emp, ReasonID, forReport, D(asOf), carriedHours);
+        QVERIFY2(result == expected, qPrintable(Bits(result) + " != " + Bits(expected)));
+        QVERIFY2(carriedHours == carried, qPrintable("carried " + Bits(carriedHours) + " != " + Bits(carried)));
+    }
+
+    // The answers without a walk: non-eligible employees, reasons outside the policies, missing policies.
+    void earlyAnswers_data()
+    {
+        QTest::addColumn<bool>("eligible");
+        QTest::addColumn<bool>("policyFlag");
+        QTest::addColumn<QString>("policy"); // "none", "default", "assigned", "bandless", "other default"
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("asOf");
+        QTest::addColumn<float>("expected");
+        QTest::addColumn<QString>("error"); // exception class, empty for none
+
+        QTest::newRow("not eligible, start in the year") << false << true << "assigned" << "2020-02-01=16"
+                                                         << "2020-06-10" << 16.0f << "";
+        QTest::newRow("not eligible, other year") << false << true << "assigned" << "2019-02-01=16" << "2020-06-10"
+                                                  << 0.0f << "ENotEligibleError";
+        QTest::newRow("not eligible, no start") << false << true << "assigned" << "" << "2020-06-10" << 0.0f
+                                                << "ENotEligibleError";
+        // Nothing is earned before the opening date, whoever asks.
+        QTest::newRow("not eligible, as-of before the start")
+            << false << true << "assigned" << "2020-08-01=16" << "2020-06-10" << 0.0f << "";
+        QTest::newRow("no policy flag, start in the year") << true << false << "assigned" << "2020-02-01=16"
+                                                           << "2020-06-10" << 16.0f << "";
+        QTest::newRow("no policy flag, other year") << true << false << "assigned" << "2019-02-01=16" << "2020-06-10"
+                                                    << 0.0f << "";
+        QTest::newRow("no policy flag, no start") << true << false << "assigned" << "" << "2020-06-10" << 0.0f
+                                                  << "ENoAccrualRecError";
+        QTest::newRow("no policy, start in the year") << true << true << "none" << "2020-02-01=16" << "2020-06-10"
+                                                      << 16.0f << "";
+        QTest::newRow("no policy, other year") << true << true << "none" << "2019-02-01=16" << "2020-06-10" << 0.0f
+                                               << "";
+        QTest::newRow("no policy, no start") << true << true << "none" << "" << "2020-06-10" << 0.0f << "";
+        QTest::newRow("policy without bands, start in the year")
+            << true << true << "bandless" << "2020-02-01=16" << "2020-06-10" << 16.0f << "";
+        QTest::newRow("policy without bands, no start") << true << true << "bandless" << "" << "2020-06-10" << 0.0f
+                                                        << "";
+        QTest::newRow("reason's default policy is used") << true << true << "default" << "" << "2020-06-10" << 120.0f
+                                                         << "";
+        QTest::newRow("the last default in id order wins") << true << true << "other default" << "" << "2020-06-10"
+                                                           << 80.0f << "";
+    }
+
+    void earlyAnswers()
+    {
+        QFETCH(bool, eligible);
+        QFETCH(bool, policyFlag);
+        QFETCH(QString, policy);
+        QFETCH(QString, start);
+        QFETCH(QString, asOf);
+        QFETCH(float, expected);
+        QFETCH(QString, error);
+
+        AddReason(ReasonID, QStringLiteral("Sick leave"), policyFlag);
+        const QString band = QStringLiteral("0-960:80/40/0");
+        if (policy == QLatin1String("assigned")) {
+            AddPolicy(PolicyID, ReasonID, "C", "Y", "E", false, band);
+            Assign(EmpID, ReasonID, PolicyID);
+        } else if (policy == QLatin1String("bandless")) {
+            AddPolicy(PolicyID, ReasonID, "C", "Y", "E", true, QString());
+        } else if (policy == QLatin1String("default")) {
+            AddPolicy(PolicyID, ReasonID, "C", "Y", "E", true, band);
+        } else if (policy == QLatin1String("other default")) {
+            AddPolicy(PolicyID, ReasonID, "C", "Y", "E", true, band);
+            AddPolicy(PolicyID + 1, ReasonID, "C", "Y", "E", false, QStringLiteral("0-960:200/40/0"));
+            AddPolicy(PolicyID + 2, ReasonID, "C", "M", "E", true, band);
+        }
+        AddStart(EmpID, ReasonID, start);
+        const AccrualEmployee emp = Employee(QStringLiteral("2019-03-15"), QString(), eligible);
+
+        float carried = 0;
+        QString raised;
+        QString message;
+        float result = -1;
+        try {
+            result = CalcAccrual(emp, ReasonID, false, D(asOf), carried);
+        } catch (const ENotEligibleError &e) {
+            raised = QStringLiteral("ENotEligibleError");
+            message = e.Message();
+        } catch (const ENoAccrualRecError &e) {
+            raised = QStringLiteral("ENoAccrualRecError");
+            message = e.Message();
+        }
+        QCOMPARE(raised, error);
+        if (error.isEmpty())
+            QVERIFY2(result == expected, qPrintable(Bits(result) + " != " + Bits(expected)));
+        else if (error == QLatin1String("ENotEligibleError"))
+            QCOMPARE(message, QStringLiteral("This employee is not eligible to earn SICK LEAVE hours."));
+        else
+            QVERIFY(message.isEmpty());
+    }
+
+    void missingReason()
+    {
+        for (bool eligible : {true, false}) {
+            ClearAll();
+            const AccrualEmployee emp = Employee(QStringLiteral("2019-03-15"), QString(), eligible);
+            float carried = 0;
+            try {
+                CalcAccrual(emp, 42, false, D(QStringLiteral("2020-06-10")), carried);
+                QFAIL("no exception");
+            } catch (const ENoReasonRecError &e) {
+                QCOMPARE(e.Message(), QStringLiteral("No record found for , ReasonID: 42"));
+            }
+        }
+    }
+
+    void policyYearBasis_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("bands");
+        QTest::addColumn<bool>("eligible");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("calendar") << "C" << "0-960:80/40/0" << true << "Cal";
+        QTest::newRow("anniversary") << "A" << "0-960:80/40/0" << true << "Anniv";
+        QTest::newRow("user") << "U" << "0-960:80/40/0" << true << "User";
+        QTest::newRow("unknown code is the user year, as in the calculation") << "Q" << "0-960:80/40/0" << true
+                                                                              << "User";
+        QTest::newRow("not eligible") << "A" << "0-960:80/40/0" << false << "Cal";
+        QTest::newRow("no policy") << "" << "" << true << "Cal";
+        QTest::newRow("policy without bands") << "A" << "" << true << "Cal";
+    }
+
+    void policyYearBasis()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, bands);
+        QFETCH(bool, eligible);
+        QFETCH(QString, expected);
+        AddReason(ReasonID, QStringLiteral("Vacation"), true);
+        if (!code.isEmpty()) {
+            AddPolicy(PolicyID, ReasonID, code, "Y", "E", false, bands);
+            Assign(EmpID, ReasonID, PolicyID);
+        }
+        const AccrualEmployee emp = Employee(QStringLiteral("2019-03-15"), QString(), eligible);
+        QCOMPARE(GetPolicyYearBasis(emp, ReasonID), expected);
+    }
+
+    void rangeEnd_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("freq");
+        QTest::addColumn<bool>("forReport");
+        QTest::addColumn<QString>("endDate"); // the employee's
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("expected");
+        // hire date 2015-05-20, the organisation's year from 31 March
+        QTest::newRow("C Y") << "C" << "Y" << true << "" << "2020-06-10" << "2021-01-01";
+        QTest::newRow("C M panel") << "C" << "M" << false << "" << "2020-06-10" << "2020-07-01";
+        QTest::newRow("C M report") << "C" << "M" << true << "" << "2020-06-10" << "2020-06-02";
+        QTest::newRow("C M report, month's last day") << "C" << "M" << true << "" << "2020-06-30" << "2020-07-01";
+        QTest::newRow("C M report, end date") << "C" << "M" << true << "2020-06-10" << "2020-06-10" << "2020-06-11";
+        QTest::newRow("A Y before the anniversary") << "A" << "Y" << false << "" << "2020-05-19" << "2020-05-20";
+        QTest::newRow("A Y on the anniversary") << "A" << "Y" << false << "" << "2020-05-20" << "2021-05-20";
+        QTest::newRow("A M panel") << "A" << "M" << false << "" << "2020-06-10" << "2020-06-20";
+        QTest::newRow("A M panel, on the day") << "A" << "M" << false << "" << "2020-06-20" << "2020-07-20";
+        QTest::newRow("A M report") << "A" << "M" << true << "" << "2020-06-10" << "2020-06-11";
+        QTest::newRow("U Y") << "U" << "Y" << false << "" << "2020-06-10" << "2021-03-31";
+        QTest::newRow("U M panel, short month") << "U" << "M" << false << "" << "2020-02-10" << "2020-02-29";
+        QTest::newRow("U M report, back a month") << "U" << "M" << true << "" << "2020-06-10" << "2020-05-31";
+        QTest::newRow("U M report, day before the next start") << "U" << "M" << true << "" << "2020-06-29"
+                                                                << "2020-06-30";
+        QTest::newRow("U M report, end date") << "U" << "M" << true << "2020-06-10" << "2020-06-10" << "2020-06-11";
+    }
+
+    void rangeEnd()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, freq);
+        QFETCH(bool, forReport);
+        QFETCH(QString, endDate);
+        QFETCH(QString, end);
+        QFETCH(QString, expected);
+        UserYearMonth = 3;
+        UserYearDay = 31;
+        AccrualEmployee emp;
+        emp.EmpID = EmpID;
+        emp.StartDate = D(QStringLiteral("2015-05-20"));
+        emp.EndDate = D(endDate);
+        TAccrualEngine engine(emp);
+        TAccrualPolicy policy;
+        policy.AccrualCode = code;
+        policy.ValidateCode = freq;
+        QCOMPARE(ToQDate(engine.RangeEnd(policy, forReport, D(end))), QDate::fromString(expected, Qt::ISODate));
+    }
+
+    void accrueBand_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("hire");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<float>("earned");
+        QTest::addColumn<float>("maximum");
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<QString>("segStart");
+        QTest::addColumn<QString>("segEnd");
+        QTest::addColumn<float>("total");
+        QTest::addColumn<float>("balance");
+
+        QTest::newRow("capped, March's leave limits March") << "C" << "2015-01-01" << "" << 120.0f << 20.0f
+                                                            << "2020-03-10=8" << "2020-01-01" << "2020-07-01" << 28.0f
+                                                            << 20.0f;
+        QTest::newRow("uncapped whole months") << "C" << "2015-01-01" << "" << 120.0f << 0.0f << "2020-03-10=8"
+                                               << "2020-01-01" << "2020-07-01" << 60.0f << 0.0f;
+        QTest::newRow("uncapped part of a month by its days")
+            << "C" << "2015-01-01" << "" << 120.0f << 0.0f << "" << "2020-03-15" << "2020-04-01" << 5.483871f << 0.0f;
+        QTest::newRow("uncapped, whole months only") << "C" << "2015-01-01" << "" << 120.0f << 0.0f << ""
+                                                     << "2020-03-01" << "2020-04-10" << 10.0f << 0.0f;
+        QTest::newRow("capped piece to a month start") << "C" << "2015-01-01" << "" << 120.0f << 1000.0f << ""
+                                                       << "2020-05-20" << "2020-06-01" << 3.6666667f << 3.6666667f;
+        QTest::newRow("capped piece inside a month") << "C" << "2015-01-01" << "" << 120.0f << 1000.0f << ""
+                                                     << "2020-05-03" << "2020-05-20" << 5.6666665f << 5.6666665f;
+        // Leave on 10 March under an anniversary day of 15 belongs to the month from 15 February.
+        QTest::newRow("anniversary month of early-day leave")
+            << "A" << "2015-06-15" << "" << 120.0f << 15.0f << "2020-03-10=8" << "2020-01-15" << "2020-03-15" << 20.0f
+            << 12.0f;
+        QTest::newRow("cut at the end date, not moved back") << "C" << "2015-01-01" << "2020-03-19" << 120.0f
+                                                             << 1000.0f << "2020-03-10=1" << "2020-01-01"
+                                                             << "2020-07-01" << 26.333332f << 25.333332f;
+        QTest::newRow("uncapped cut at the end date") << "C" << "2015-01-01" << "2020-03-19" << 120.0f << 0.0f << ""
+                                                      << "2020-03-01" << "2020-04-01" << 6.129032f << 0.0f;
+        QTest::newRow("empty segment") << "C" << "2015-01-01" << "" << 120.0f << 20.0f << "" << "2020-03-01"
+                                       << "2020-03-01" << 0.0f << 0.0f;
+        QTest::newRow("segment ending before it starts") << "C" << "2015-01-01" << "" << 120.0f << 0.0f << ""
+                                                         << "2020-03-01" << "2020-02-01" << 0.0f << 0.0f;
+        // Leave late in a segment shorter than a month earns only the segment's own days.
+        QTest::newRow("capped short segment with leave") << "C" << "2015-01-01" << "2020-03-24" << 120.0f << 1000.0f
+                                                         << "2020-03-20=2" << "2020-03-15" << "2020-04-01"
+                                                         << 3.3333335f << 1.3333335f;
+    }
+
+    void accrueBand()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, hire);
+        QFETCH(QString, end);
+        QFETCH(float, earned);
+        QFETCH(float, maximum);
+        QFETCH(QString, leave);
+        QFETCH(QString, segStart);
+        QFETCH(QString, segEnd);
+        QFETCH(float, total);
+        QFETCH(float, balance);
+
+        AddLeave(EmpID, ReasonID, leave);
+        const AccrualEmployee emp = Employee(hire, end, true);
+        TAccrualEngine engine(emp);
+        TAccrualBand band{0, 960, earned, 40, maximum};
+        float runningTotal = 0;
+        float runningBalance = 0;
+        engine.AccrueBand(runningTotal, runningBalance, code, band, ReasonID, D(segStart), D(segEnd));
+        QVERIFY2(runningTotal == total, qPrintable(Bits(runningTotal) + " != " + Bits(total)));
+        QVERIFY2(runningBalance == balance, qPrintable(Bits(runningBalance) + " != " + Bits(balance)));
+    }
+
+    void hoursTaken()
+    {
+        AddLeave(EmpID, ReasonID, QStringLiteral("2020-01-01=1.5;2020-01-31=2.25;2020-02-01=4"));
+        AddLeave(EmpID, ReasonID + 1, QStringLiteral("2020-01-15=8"));
+        const AccrualEmployee emp = Employee(QStringLiteral("2015-01-01"), QString(), true);
+        TAccrualEngine engine(emp);
+        QCOMPARE(engine.GetHoursTaken(ReasonID, D("2020-01-01"), D("2020-01-31")), 3.75f);
+        QCOMPARE(engine.GetHoursTaken(ReasonID, D("2020-02-02"), D("2020-12-31")), 0.0f);
+        QCOMPARE(engine.GetHoursTaken(ReasonID, D("2020-02-01"), D("2020-01-01")), 0.0f);
+    }
+
+    // Another employee's memory is replaced, and global entries outside the employment are left out.
+    void memDaysaway()
+    {
+        AddLeave(EmpID + 1, ReasonID, QStringLiteral("2020-03-02=8"));
+        AddLeave(EmpID, ReasonID, QStringLiteral("2020-03-03=4;G:2018-12-25=8;G:2020-12-25=8;G:2021-01-01=8"));
+        AddEmployee(EmpID + 1, D("2015-01-01"), 0, true);
+        LoadMemDaysaway(EmpID + 1, D("2015-01-01"), 0);
+        const AccrualEmployee emp = Employee(QStringLiteral("2019-01-01"), QStringLiteral("2020-12-31"), true);
+        TAccrualEngine engine(emp);
+        QCOMPARE(engine.GetHoursTaken(ReasonID, D("2015-01-01"), D("2030-01-01")), 12.0f);
+    }
+
+    void memDaysawayFailure()
+    {
+        MessageRecorder recorder;
+        const AccrualEmployee emp = Employee(QStringLiteral("2019-01-01"), QString(), true);
+        Exec(QStringLiteral("DROP TABLE Memory.MemDaysaway"));
+        QVERIFY(!LoadMemDaysawayOrWarn(emp.EmpID, emp.StartDate, emp.EndDate));
+        m_db.DataMod().CreateMemoryTables();
+        QCOMPARE(recorder.Count(), 1);
+        QCOMPARE(recorder.Last().instruction, QStringLiteral("Record fetch error"));
+        QVERIFY(recorder.Last().content.startsWith(
+            QStringLiteral("The following error occurred obtaining the Daysaway records for Employee 7: ")));
+    }
+    // A failure filling the month table is reported and leaves the running figures as they were.
+    void accrueBandDataError()
+    {
+        MessageRecorder recorder;
+        const AccrualEmployee emp = Employee(QStringLiteral("2015-01-01"), QString(), true);
+        Exec(QStringLiteral("DROP TABLE Memory.MemAccrue"));
+        TAccrualEngine engine(emp);
+        float runningTotal = 5;
+        float runningBalance = 4;
+        engine.AccrueBand(runningTotal, runningBalance, QStringLiteral("C"), TAccrualBand{0, 960, 120, 40, 20},
+                          ReasonID, D("2020-01-01"), D("2020-07-01"));
+        m_db.DataMod().CreateMemoryTables();
+        QCOMPARE(runningTotal, 5.0f);
+        QCOMPARE(runningBalance, 4.0f);
+        QCOMPARE(recorder.Count(), 1);
+        QCOMPARE(recorder.Last().instruction, QStringLiteral("Accrual data error"));
+        QVERIFY(recorder.Last().content.startsWith(
+            QStringLiteral("The following error occurred obtaining the Daysaway records for Employee 7: ")));
+    }
+};
+
+QTEST_MAIN(TestAccrual)
+#include "tst_Accrual.moc"
