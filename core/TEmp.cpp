@@ -1,0 +1,646 @@
+#include "core/TEmp.h"
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/DADataMod.h"
+#include "core/DADelDataMod.h"
+#include "core/TAccrual.h"
+#include "core/TDaysaway.h"
+#include "core/TDept.h"
+#include "core/TEmpBenefitPolicy.h"
+#include "core/TNextID.h"
+#include "core/TUserField.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/db/TransactionGuard.h"
+#include "windows/controls/QMCombo.h"
+#include "windows/controls/StringAlignGrid.h"
+
+namespace {
+
+const QString SaveErrorTitle = QStringLiteral("Employee save error");
+
+void CancelPending(db::Table *table)
+{
+    try {
+        if (table && (table->State() == db::Dataset::DatasetState::Edit
+                      || table->State() == db::Dataset::DatasetState::Insert))
+            table->Cancel();
+    } catch (const db::EngineError &) {
+    }
+}
+
+TDaysawayDataMod *Module() { return DaysawayDataMod; }
+
+} // namespace
+
+QString EmpSortName(const QString &lastName, const QString &firstName)
+{
+    if (!lastName.isEmpty() && !firstName.isEmpty())
+        return lastName + QStringLiteral(", ") + firstName;
+    return lastName + firstName;
+}
+
+// --- TEmployeeRecClass -----------------------------------------------------------------------------
+
+TEmployeeRecClass::TEmployeeRecClass()
+{
+    m_description = QStringLiteral("Employee");
+    m_componentName = QStringLiteral("tblEmps");
+    Clear();
+}
+
+void TEmployeeRecClass::Clear()
+{
+    TKeyedRecClass::Clear();
+    m_firstName.clear();
+    m_lastName.clear();
+    m_empCode.clear();
+    m_startDate = 0;
+    m_endDate = 0;
+    m_activeFlag = true;
+    m_deptID = 0;
+    m_eligibleFlag = true;
+    m_position.clear();
+    m_comments.clear();
+    m_isManager = false;
+    m_isManagerKnown = false;
+}
+
+void TEmployeeRecClass::SetModified(bool value)
+{
+    if (value && !m_modified)
+        Lock(CurrentUserName);
+    m_modified = value;
+}
+
+void TEmployeeRecClass::SetIsManager(bool value)
+{
+    Change(m_isManager, value);
+    m_isManagerKnown = true;
+}
+
+QString TEmployeeRecClass::KeyWording() const { return QStringLiteral("EmpID %1").arg(EmpID); }
+
+QString TEmployeeRecClass::DisplayName() const { return m_firstName + QLatin1Char(' ') + m_lastName; }
+
+QString TEmployeeRecClass::MissingRecordText() const
+{
+    return QStringLiteral("The Employee record no longer exists in the database.  Do you want to re-create the record?");
+}
+
+void TEmployeeRecClass::ReadFields(const db::Dataset &row)
+{
+    EmpID = row.AsInteger(QStringLiteral("EmpID"));
+    m_firstName = row.AsString(QStringLiteral("FirstName"));
+    m_lastName = row.AsString(QStringLiteral("LastName"));
+    m_empCode = row.AsString(QStringLiteral("EmpCode"));
+    m_startDate = FromQDate(row.AsDate(QStringLiteral("StartDate")));
+    m_endDate = FromQDate(row.AsDate(QStringLiteral("EndDate")));
+    m_activeFlag = row.AsBoolean(QStringLiteral("ActiveFlag"));
+    m_deptID = row.AsInteger(QStringLiteral("DeptID"));
+    m_eligibleFlag = row.AsBoolean(QStringLiteral("EligibleFlag"));
+    m_position = row.AsString(QStringLiteral("Position"));
+    m_comments = row.AsString(QStringLiteral("Comments"));
+}
+
+void TEmployeeRecClass::WriteFields(db::Table &table)
+{
+    table.SetField(QStringLiteral("EmpID"), EmpID);
+    table.SetField(QStringLiteral("FirstName"), m_firstName);
+    table.SetField(QStringLiteral("LastName"), m_lastName);
+    table.SetField(QStringLiteral("EmpCode"), m_empCode);
+    table.SetField(QStringLiteral("StartDate"), m_startDate > 0 ? QVariant(ToQDate(m_startDate)) : QVariant());
+    table.SetField(QStringLiteral("EndDate"), m_endDate > 0 ? QVariant(ToQDate(m_endDate)) : QVariant());
+    table.SetField(QStringLiteral("ActiveFlag"), m_activeFlag);
+    table.SetField(QStringLiteral("DeptID"), m_deptID);
+    table.SetField(QStringLiteral("Position"), m_position);
+    table.SetField(QStringLiteral("EligibleFlag"), m_eligibleFlag);
+    table.SetField(QStringLiteral("Comments"), m_comments);
+}
+
+void TEmployeeRecClass::Load()
+{
+    if (EmpID == 0) {
+        Clear();
+        return;
+    }
+    LoadRow({EmpID}, KeyWording());
+}
+
+bool TEmployeeRecClass::CheckIsManager()
+{
+    bool manager = false;
+    TDaysawayDataMod *dataMod = DataModule();
+    if (m_deptID != 0 && dataMod) {
+        db::Query query(dataMod->DaysawayDB);
+        query.AddLine(QStringLiteral("select ManagerID from Dept where DeptID = :DeptID"));
+        query.SetParam(QStringLiteral("DeptID"), m_deptID);
+        query.Open();
+        manager = !query.IsEmpty() && EmpID != 0 && query.AsInteger(QStringLiteral("ManagerID")) == EmpID;
+    }
+    m_isManager = manager;
+    m_isManagerKnown = true;
+    return manager;
+}
+
+QString TEmployeeRecClass::GetSortName() const { return EmpSortName(m_lastName, m_firstName); }
+
+QString TEmployeeRecClass::GetDeptName() const
+{
+    TDaysawayDataMod *dataMod = DataModule();
+    if (m_deptID == 0 || !dataMod)
+        return QStringLiteral("<No Department>");
+    db::Query query(dataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select DeptName from Dept where DeptID = :DeptID"));
+    query.SetParam(QStringLiteral("DeptID"), m_deptID);
+    query.Open();
+    return query.IsEmpty() ? QStringLiteral("<No Department>") : query.AsString(QStringLiteral("DeptName"));
+}
+
+int TEmployeeRecClass::FindByEmpCode()
+{
+    db::Table *table = LiveTable();
+    if (!table)
+        return 0;
+    table->SetIndexName(QStringLiteral("EmpCode"));
+    const int found = table->FindKey({m_empCode}) ? table->AsInteger(QStringLiteral("EmpID")) : 0;
+    table->SetIndexName(QString());
+    return found;
+}
+
+int TEmployeeRecClass::FindByName()
+{
+    db::Table *table = LiveTable();
+    if (!table)
+        return 0;
+    table->SetIndexName(QStringLiteral("EmpName"));
+    const int found = table->FindKey({m_lastName, m_firstName}) ? table->AsInteger(QStringLiteral("EmpID")) : 0;
+    table->SetIndexName(QString());
+    return found;
+}
+
+bool TEmployeeRecClass::IsEmployedOn(TDate date) const
+{
+    return m_startDate <= date && (m_endDate == 0 || date <= m_endDate);
+}
+
+bool TEmployeeRecClass::SyncDepartment(const QString &user, PendingMessage &message)
+{
+    if (!m_isManagerKnown || m_deptID <= 0)
+        return true;
+    TDeptRecClass dept;
+    dept.SetDataModule(DataModule());
+    dept.DeptID = m_deptID;
+    try {
+        dept.Load();
+    } catch (const ERecNotFoundError &e) {
+        message.Set(SaveErrorTitle, e.Message() + QStringLiteral("\r\rThe record was NOT saved."), mtWarning);
+        return false;
+    }
+    if (m_isManager == (dept.ManagerID() == EmpID))
+        return true;
+    // The department's own lock, save and unlock report their failures themselves.
+    if (!dept.Lock(user))
+        return false;
+    dept.SetManagerID(m_isManager ? EmpID : 0);
+    return dept.Save(user) && dept.Unlock(user);
+}
+
+bool TEmployeeRecClass::Save(const QString &user)
+{
+    if (!m_modified)
+        return true;
+    db::Table *table = LiveTable();
+    if (!table) {
+        AppMessageDlg(QStringLiteral("Internal error."), QStringLiteral("The DataSet name for this record was not initialized."),
+                      mtError, mbOK);
+        return false;
+    }
+    const int idBefore = EmpID;
+    bool started = false;
+    bool posted = false;
+    // A new employee whose row did not stay keeps no id, so that a retry adds it again rather than asking
+    // for a vanished record.
+    const auto putBack = [&]() {
+        if (!posted || started)
+            EmpID = idBefore;
+    };
+    PendingMessage message;
+    try {
+        if (EmpID != 0 && !LocateRow()) {
+            if (AppMessageDlg(QStringLiteral("Employee is missing"), MissingRecordText(), mtConfirmation, mbYes | mbNo)
+                != mrYes)
+                return false;
+        }
+        {
+            db::TransactionGuard guard{&table->GetDatabase()};
+            started = guard.StartedAny();
+            if (EmpID != 0 && LocateRow()) {
+                if (!CheckSaveHolder(user, message)) {
+                    guard.Rollback();
+                    message.Show();
+                    return false;
+                }
+                table->Edit();
+            } else {
+                if (EmpID == 0)
+                    EmpID = GetNextID(CounterName(), DataModule());
+                table->Append();
+            }
+            WriteFields(*table);
+            table->SetField(QStringLiteral("LockedBy"), QVariant());
+            table->Post();
+            posted = true;
+            if (!SyncDepartment(user, message)) {
+                guard.Rollback();
+                putBack();
+                message.Show();
+                return false;
+            }
+            guard.Commit();
+        }
+        m_holder.clear();
+        m_modified = false;
+        return true;
+    } catch (const db::EngineError &e) {
+        CancelPending(table);
+        putBack();
+        AppMessageDlg(SaveErrorTitle,
+                      QStringLiteral("The following error occurred saving the record: %1 - %2\r\rThe record was NOT saved.")
+                          .arg(e.Code())
+                          .arg(e.Message()),
+                      mtWarning, mbOK);
+        return false;
+    }
+}
+
+bool TEmployeeRecClass::Delete(const QString &user) { return TKeyedRecClass::Delete(user); }
+
+bool TEmployeeRecClass::DeleteDependents(const QString &user)
+{
+    TDaysawayDataMod *dataMod = DataModule();
+    db::Query managers(dataMod->DaysawayDB);
+    managers.AddLine(QStringLiteral("update Dept set ManagerID = 0 where ManagerID = :EmpID"));
+    managers.SetParam(QStringLiteral("EmpID"), EmpID);
+    managers.ExecSQL();
+
+    const QString tag = Tag();
+    // Each child is loaded, tagged, locked and deleted through its own record class, so that its own rules
+    // for the store apply.
+    const auto removeChild = [&](TSQLRecClass &child) {
+        child.SetDataModule(dataMod);
+        child.SetDeletionTag(tag);
+        return child.Lock(user) && child.Delete(user);
+    };
+    const auto childKeys = [&](const QString &sql) {
+        QList<QVariantList> keys;
+        db::Query query(dataMod->DaysawayDB);
+        query.AddLine(sql);
+        query.SetParam(QStringLiteral("EmpID"), EmpID);
+        query.Open();
+        const QStringList names = query.FieldNames();
+        for (query.First(); !query.Eof(); query.Next()) {
+            QVariantList key;
+            for (const QString &name : names)
+                key << query.Value(name);
+            keys << key;
+        }
+        return keys;
+    };
+    try {
+        for (const QVariantList &key : childKeys(QStringLiteral("select ReasonID from EmpAccrual where EmpID = :EmpID"))) {
+            TEmpAccrualRecClass child;
+            child.SetDataModule(dataMod);
+            child.EmpID = EmpID;
+            child.ReasonID = key.value(0).toInt();
+            child.Load();
+            if (!removeChild(child))
+                return false;
+        }
+        for (const QVariantList &key : childKeys(QStringLiteral("select ReasonID from EmpBenefit where EmpID = :EmpID"))) {
+            TEmpBenefitPolicyRecClass child;
+            child.SetDataModule(dataMod);
+            child.EmpID = EmpID;
+            child.ReasonID = key.value(0).toInt();
+            child.Load();
+            if (!removeChild(child))
+                return false;
+        }
+        for (const QVariantList &key : childKeys(QStringLiteral("select FieldID from EmpField where EmpID = :EmpID"))) {
+            TEmpFieldRecClass child;
+            child.SetDataModule(dataMod);
+            child.EmpID = EmpID;
+            child.FieldID = key.value(0).toInt();
+            child.Load();
+            if (!removeChild(child))
+                return false;
+        }
+        for (const QVariantList &key :
+             childKeys(QStringLiteral("select ReasonID, WeekDate from Daysaway where EmpID = :EmpID"))) {
+            TDaysawayRecClass child;
+            child.SetDataModule(dataMod);
+            child.EmpID = EmpID;
+            child.SetReasonID(key.value(0).toInt());
+            child.SetWeekDate(FromQDate(key.value(1).toDate()));
+            child.Load();
+            if (!removeChild(child))
+                return false;
+        }
+    } catch (const ERecNotFoundError &) {
+        return false; // a child vanished in the meantime
+    } catch (const ERecDeleteFailedError &e) {
+        AppMessageDlg(QStringLiteral("Employee delete error"), e.Message(), mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
+bool TEmployeeRecClass::Restore(const QString &user)
+{
+    db::Table *twin = TwinTable();
+    if (twin) {
+        twin->SetIndexName(QString());
+        if (EmpID == 0 || !twin->FindKey({EmpID}))
+            throw ERecRestoreFailedError(QStringLiteral("Could not locate Employee record for EmpID %1.").arg(EmpID));
+    }
+    return TKeyedRecClass::Restore(user);
+}
+
+bool TEmployeeRecClass::RestoreDependents(const QString &user)
+{
+    TDaysawayDataMod *dataMod = DataModule();
+    TDeletedDataMod *store = Store();
+    if (!store)
+        return false;
+    // EmpID is still the restored employee's here; the children carry its tag.
+    const auto storedKeys = [&](const QString &sql) {
+        QList<QVariantList> keys;
+        db::Query query(store->StoreDatabase());
+        query.AddLine(sql);
+        query.SetParam(QStringLiteral("Tag"), Tag());
+        query.Open();
+        const QStringList names = query.FieldNames();
+        for (query.First(); !query.Eof(); query.Next()) {
+            QVariantList key;
+            for (const QString &name : names)
+                key << query.Value(name);
+            keys << key;
+        }
+        return keys;
+    };
+    try {
+        for (const QVariantList &key :
+             storedKeys(QStringLiteral("select ReasonID from Memory.DeletedEmpAccrual where DeletedBy = :Tag"))) {
+            TEmpAccrualRecClass child;
+            child.SetDataModule(dataMod);
+            child.EmpID = EmpID;
+            child.ReasonID = key.value(0).toInt();
+            if (!child.Restore(user))
+                return false;
+        }
+        for (const QVariantList &key :
+             storedKeys(QStringLiteral("select ReasonID from Memory.DeletedEmpBenefit where DeletedBy = :Tag"))) {
+            TEmpBenefitPolicyRecClass child;
+            child.SetDataModule(dataMod);
+            child.EmpID = EmpID;
+            child.ReasonID = key.value(0).toInt();
+            if (!child.Restore(user))
+                return false;
+        }
+        for (const QVariantList &key :
+             storedKeys(QStringLiteral("select FieldID from Memory.DeletedEmpField where DeletedBy = :Tag"))) {
+            TEmpFieldRecClass child;
+            child.SetDataModule(dataMod);
+            child.EmpID = EmpID;
+            child.FieldID = key.value(0).toInt();
+            if (!child.Restore(user))
+                return false;
+        }
+        for (const QVariantList &key : storedKeys(
+                 QStringLiteral("select ReasonID, WeekDate from Memory.DeletedDaysaway where DeletedBy = :Tag"))) {
+            TDaysawayRecClass child;
+            child.SetDataModule(dataMod);
+            child.EmpID = EmpID;
+            child.SetReasonID(key.value(0).toInt());
+            child.SetWeekDate(FromQDate(key.value(1).toDate()));
+            if (!child.Restore(user))
+                return false;
+        }
+    } catch (const ERecRestoreFailedError &e) {
+        AppMessageDlg(QStringLiteral("Employee restore error"),
+                      QStringLiteral("The following error occurred restoring the Employee record: \r\r") + e.Message(),
+                      mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
+// --- fillers ---------------------------------------------------------------------------------------
+
+namespace {
+
+struct EmpRow {
+    int EmpID = 0;
+    QString LastName, FirstName, EmpCode;
+    TDate StartDate = 0, EndDate = 0;
+    bool ActiveFlag = true, EligibleFlag = true;
+    int DeptID = 0;
+    QString DeptName;
+    bool HasDept = false;
+};
+
+// Every employee in name order, letter case ignored.
+QList<EmpRow> ReadEmployees(const QString &where = QString(), const QVariantMap &params = {})
+{
+    QList<EmpRow> rows;
+    TDaysawayDataMod *dataMod = Module();
+    if (!dataMod)
+        return rows;
+    db::Query query(dataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select E.EmpID as EmpID, E.LastName as LastName, E.FirstName as FirstName,"));
+    query.AddLine(QStringLiteral("       E.EmpCode as EmpCode, E.StartDate as StartDate, E.EndDate as EndDate,"));
+    query.AddLine(QStringLiteral("       E.ActiveFlag as ActiveFlag, E.EligibleFlag as EligibleFlag, E.DeptID as DeptID,"));
+    query.AddLine(QStringLiteral("       D.DeptID as FoundDept, D.DeptName as DeptName"));
+    query.AddLine(QStringLiteral("  from Employee E LEFT OUTER JOIN Dept D on (E.DeptID = D.DeptID)"));
+    if (!where.isEmpty())
+        query.AddLine(QStringLiteral(" where ") + where);
+    query.AddLine(QStringLiteral(" order by E.LastName COLLATE NOCASE, E.FirstName COLLATE NOCASE"));
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query.SetParam(it.key(), it.value());
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        EmpRow row;
+        row.EmpID = query.AsInteger(QStringLiteral("EmpID"));
+        row.LastName = query.AsString(QStringLiteral("LastName"));
+        row.FirstName = query.AsString(QStringLiteral("FirstName"));
+        row.EmpCode = query.AsString(QStringLiteral("EmpCode"));
+        row.StartDate = FromQDate(query.AsDate(QStringLiteral("StartDate")));
+        row.EndDate = FromQDate(query.AsDate(QStringLiteral("EndDate")));
+        row.ActiveFlag = query.AsBoolean(QStringLiteral("ActiveFlag"));
+        row.EligibleFlag = query.AsBoolean(QStringLiteral("EligibleFlag"));
+        row.DeptID = query.AsInteger(QStringLiteral("DeptID"));
+        row.HasDept = !query.IsNull(QStringLiteral("FoundDept"));
+        row.DeptName = query.AsString(QStringLiteral("DeptName"));
+        rows << row;
+    }
+    return rows;
+}
+
+bool KeptByFilter(const EmpRow &row, int filter)
+{
+    if (filter == 1)
+        return row.EndDate == 0;
+    if (filter == 2)
+        return row.EndDate != 0;
+    return true;
+}
+
+TIDStringList EmployeeListEntries(int filter, bool withNew, TDate asOfDate, bool activeOnly)
+{
+    TIDStringList entries;
+    if (withNew)
+        entries.Add(QStringLiteral("<New Employee>"), 0);
+    for (const EmpRow &row : ReadEmployees()) {
+        if (asOfDate > 0) {
+            if (row.StartDate > asOfDate)
+                continue;
+            // Someone who left within the last six days is still offered, for entries of the past week.
+            if (row.EndDate != 0 && row.EndDate < asOfDate - 6)
+                continue;
+        } else if (!KeptByFilter(row, filter)) {
+            continue;
+        }
+        if (activeOnly && !row.ActiveFlag)
+            continue;
+        entries.Add(EmpSortName(row.LastName, row.FirstName), row.EmpID);
+    }
+    return entries;
+}
+
+TIDStringList RangeEntries(int deptID, TDate rangeStart, TDate rangeEnd)
+{
+    TIDStringList entries;
+    for (const EmpRow &row : ReadEmployees()) {
+        if (row.StartDate > rangeEnd)
+            continue;
+        if (row.EndDate != 0 && row.EndDate < rangeStart)
+            continue;
+        if (deptID != -1 && row.DeptID != deptID)
+            continue;
+        entries.Add(EmpSortName(row.LastName, row.FirstName), row.EmpID);
+    }
+    return entries;
+}
+
+TIDStringList DeptEntries(int filter, int deptID)
+{
+    TIDStringList entries;
+    for (const EmpRow &row : ReadEmployees()) {
+        if (row.DeptID == deptID && KeptByFilter(row, filter))
+            entries.Add(EmpSortName(row.LastName, row.FirstName), row.EmpID);
+    }
+    return entries;
+}
+
+template <typename Box> void Put(Box &target, const TIDStringList &entries)
+{
+    target.clear();
+    for (int i = 0; i < entries.Count(); ++i)
+        target.AddItem(entries.Strings[i], entries.IDs[i]);
+}
+
+bool StoreHasRows(const QString &twinName)
+{
+    TDeletedDataMod *store = TDeletedDataMod::ForDataModule(Module());
+    if (!store)
+        store = DeletedDataMod;
+    if (!store)
+        return false;
+    db::Query query(store->StoreDatabase());
+    query.AddLine(QStringLiteral("select count(*) as Found from Memory.%1").arg(twinName));
+    query.Open();
+    return query.AsInteger(QStringLiteral("Found")) > 0;
+}
+
+} // namespace
+
+void FillEmployeeList(TQMComboBox &target, int filter, bool withNew, TDate asOfDate, bool activeOnly)
+{
+    Put(target, EmployeeListEntries(filter, withNew, asOfDate, activeOnly));
+}
+
+void FillEmployeeList(TQMListBox &target, int filter, bool withNew, TDate asOfDate, bool activeOnly)
+{
+    Put(target, EmployeeListEntries(filter, withNew, asOfDate, activeOnly));
+}
+
+void FillEmployeeList(TIDStringList &target, int filter, bool withNew, TDate asOfDate, bool activeOnly)
+{
+    target = EmployeeListEntries(filter, withNew, asOfDate, activeOnly);
+}
+
+void FillEmployeesInRange(TQMListBox &target, int deptID, TDate rangeStart, TDate rangeEnd)
+{
+    Put(target, RangeEntries(deptID, rangeStart, rangeEnd));
+}
+
+void FillEmployeesInRange(TIDStringList &target, int deptID, TDate rangeStart, TDate rangeEnd)
+{
+    target = RangeEntries(deptID, rangeStart, rangeEnd);
+}
+
+void FillDeptEmployees(TQMListBox &target, int filter, int deptID) { Put(target, DeptEntries(filter, deptID)); }
+
+void FillDeptEmployees(TQMComboBox &target, int filter, int deptID) { Put(target, DeptEntries(filter, deptID)); }
+
+void FillDeptEmployees(TIDStringList &target, int filter, int deptID) { target = DeptEntries(filter, deptID); }
+
+bool FillEmployeeGrid(TStringAlignGrid &grid)
+{
+    grid.BeginUpdate();
+    if (grid.ColCount() < 7)
+        grid.SetColCount(7);
+    grid.SetRowCount(1);
+    grid.ClearRow(0);
+    int row = 0;
+    for (const EmpRow &emp : ReadEmployees()) {
+        if (!KeptByFilter(emp, EmpDisplayMode))
+            continue;
+        const bool visible = CurrentEmpID == 0 || (UserRights & 8) != 0 || emp.DeptID == CurrentDeptID;
+        if (!visible)
+            continue;
+        if (row > 0)
+            grid.SetRowCount(row + 1);
+        grid.SetObject(0, row, std::make_shared<TBlockPickClass>());
+        grid.SetCell(0, row, AndAdjustment(EmpSortName(emp.LastName, emp.FirstName)));
+        grid.SetCell(1, row, AndAdjustment(emp.EmpCode));
+        grid.SetCell(2, row, FormatDate(emp.StartDate, DateDisplayFormat));
+        grid.SetCell(3, row, FormatDate(emp.EndDate, DateDisplayFormat));
+        grid.SetCell(4, row, emp.EligibleFlag ? QStringLiteral("Yes") : QStringLiteral("No"));
+        grid.SetCell(5, row, emp.DeptID <= 0 || !emp.HasDept ? QStringLiteral("<No Department>")
+                                                             : AndAdjustment(emp.DeptName));
+        grid.SetCell(6, row, QString::number(emp.EmpID));
+        ++row;
+    }
+    grid.EndUpdate();
+    return StoreHasRows(QStringLiteral("DeletedEmployee"));
+}
+
+void FillDeletedEmployeeList(TQMListBox &list)
+{
+    list.clear();
+    TDeletedDataMod *store = TDeletedDataMod::ForDataModule(Module());
+    if (!store)
+        store = DeletedDataMod;
+    if (!store)
+        return;
+    db::Query query(store->StoreDatabase());
+    query.AddLine(QStringLiteral("select EmpID, LastName, FirstName from Memory.DeletedEmployee"));
+    query.AddLine(QStringLiteral(" order by LastName COLLATE NOCASE, FirstName COLLATE NOCASE"));
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next())
+        list.AddItem(EmpSortName(query.AsString(QStringLiteral("LastName")), query.AsString(QStringLiteral("FirstName"))),
+                     query.AsInteger(QStringLiteral("EmpID")));
+}

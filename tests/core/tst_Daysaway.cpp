@@ -1,0 +1,411 @@
+// Leave entries: duplicate keys, global entries and exemptions, the report selection, and list saves that
+// fail part-way.
+#include <QtTest>
+
+#include "core/AppGlobals.h"
+#include "core/DADelDataMod.h"
+#include "core/TDaysaway.h"
+#include "platform/db/Query.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+namespace {
+
+const QString User = QStringLiteral("TestUser");
+
+TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+} // namespace
+
+class TestDaysaway : public QObject {
+    Q_OBJECT
+
+private:
+    TestDatabase m_db;
+    std::unique_ptr<TDeletedDataMod> m_store;
+
+    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(database);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.ExecSQL();
+    }
+    int Count(db::Database &database, const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(database);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.Open();
+        return query.AsInteger(query.FieldNames().value(0));
+    }
+    db::Database &Data() { return m_db.DataMod().DaysawayDB; }
+    db::Database &Memory() { return m_db.DataMod().MemoryDB; }
+    int Rows() { return Count(Data(), QStringLiteral("select count(*) from Daysaway")); }
+
+    void AddEmployee(int id, const QString &last, TDate start, TDate end = 0)
+    {
+        Exec(Data(),
+             QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag, "
+                            "EligibleFlag, DeptID) values (:ID, :Last, 'A', :Start, :End, 1, 1, 0)"),
+             {{"ID", id}, {"Last", last}, {"Start", ToQDate(start)}, {"End", end ? QVariant(ToQDate(end)) : QVariant()}});
+    }
+    void AddRow(int empID, TDate day, int reasonID, double hours, const QString &recType,
+                const QString &lockedBy = QString())
+    {
+        Exec(Data(),
+             QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType, LockedBy) "
+                            "values (:E, :D, :R, :H, :T, :L)"),
+             {{"E", empID}, {"D", ToQDate(day)}, {"R", reasonID}, {"H", hours}, {"T", recType},
+              {"L", lockedBy.isEmpty() ? QVariant() : QVariant(lockedBy)}});
+    }
+    // A new entry object, never loaded.
+    std::unique_ptr<TDaysawayRecClass> NewEntry(int empID, TDate day, int reasonID, float hours)
+    {
+        auto rec = std::make_unique<TDaysawayRecClass>();
+        rec->EmpID = empID;
+        rec->SetReasonID(reasonID);
+        rec->SetWeekDate(day);
+        rec->SetHours(hours);
+        return rec;
+    }
+    QList<QPair<int, int>> ReportKeys(TDaysawayReportListClass &list)
+    {
+        QList<QPair<int, int>> keys;
+        for (int i = 0; i < list.Count(); ++i)
+            keys << qMakePair(list.Items(i)->EmpID, list.Items(i)->ReasonID());
+        return keys;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.IsValid());
+        QVERIFY(m_db.Open());
+        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        CurrentUserName = User;
+        DateDisplayFormat = QStringLiteral("MM/dd/yyyy");
+    }
+    void cleanupTestCase() { m_store.reset(); }
+    void init()
+    {
+        for (const char *table : {"Daysaway", "Employee", "Reason"})
+            Exec(Data(), QStringLiteral("delete from ") + QLatin1String(table));
+        Exec(Memory(), QStringLiteral("delete from Memory.DeletedDaysaway"));
+        Exec(Data(), QStringLiteral("insert into Reason (ReasonID, Reason, DisplayColor) values (1, 'Vacation', 255)"));
+        Exec(Data(), QStringLiteral("insert into Reason (ReasonID, Reason, DisplayColor) values (2, 'Sick', 65280)"));
+    }
+    void cleanup() { QVERIFY(!Data().InTransaction()); }
+
+    void duplicateKeyRaises_data()
+    {
+        QTest::addColumn<int>("empID");
+        QTest::addColumn<QString>("recType");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("employee entry") << 5 << "E"
+                                        << "A Daysaway entry already exists for this Employee for this Date and Reason.";
+        QTest::newRow("global entry") << 0 << "G" << "A Global Daysaway entry already exists for this Date and Reason.";
+    }
+    void duplicateKeyRaises()
+    {
+        QFETCH(int, empID);
+        QFETCH(QString, recType);
+        QFETCH(QString, text);
+        MessageRecorder messages;
+        auto first = NewEntry(empID, D(2021, 3, 1), 1, 8);
+        QVERIFY(first->Save(User));
+        QCOMPARE(Count(Data(), QStringLiteral("select count(*) from Daysaway where RecType = :T"), {{"T", recType}}), 1);
+
+        auto second = NewEntry(empID, D(2021, 3, 1), 1, 4);
+        try {
+            second->Save(User);
+            QFAIL("a duplicate key was saved");
+        } catch (const EDuplicateDAKeyError &e) {
+            QVERIFY2(e.Message().startsWith(text), qPrintable(e.Message()));
+        }
+        QCOMPARE(Rows(), 1);
+        QCOMPARE(messages.Count(), 0); // the caller shows the duplicate, not the record
+        QVERIFY(second->GetModified());
+    }
+
+    void neverLoadedObjectAddsRowPerSave()
+    {
+        auto rec = NewEntry(3, D(2021, 3, 1), 1, 8);
+        QVERIFY(rec->Save(User));
+        rec->SetWeekDate(D(2021, 3, 2));
+        QVERIFY(rec->Save(User));
+        QCOMPARE(Rows(), 2);
+        QVERIFY(rec->Save(User)); // nothing changed: nothing written
+        QCOMPARE(Rows(), 2);
+    }
+
+    void loadedEntryChangesItsOwnRow()
+    {
+        AddRow(3, D(2021, 3, 1), 1, 8, "E");
+        TDaysawayRecClass rec;
+        rec.EmpID = 3;
+        rec.SetReasonID(1);
+        rec.SetWeekDate(D(2021, 3, 1));
+        rec.Load();
+        QCOMPARE(rec.Hours(), 8.0f);
+        rec.SetWeekDate(D(2021, 3, 4));
+        QVERIFY(rec.Save(User));
+        rec.SetHours(2);
+        MessageRecorder messages;
+        QVERIFY(rec.Save(User)); // the second save finds the row under its new day
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(Rows(), 1);
+        QCOMPARE(Count(Data(), QStringLiteral("select count(*) from Daysaway where WeekDate = :D and Hours = 2"),
+                       {{"D", ToQDate(D(2021, 3, 4))}}),
+                 1);
+    }
+
+    void changingReasonDropsCachedName()
+    {
+        auto rec = NewEntry(3, D(2021, 3, 1), 1, 8);
+        QCOMPARE(rec->GetReasonName(), QStringLiteral("Vacation"));
+        QCOMPARE(rec->GetReasonColor(), 255);
+        rec->SetReasonID(2);
+        QCOMPARE(rec->GetReasonName(), QStringLiteral("Sick"));
+        rec->SetReasonID(9);
+        QCOMPARE(rec->GetReasonName(), QStringLiteral("<Reason Not Found>"));
+        QCOMPARE(rec->GetReasonColor(), clWindowText);
+    }
+
+    void deleteAndRestoreEntry()
+    {
+        AddRow(3, D(2021, 3, 1), 1, 8, "E");
+        TDaysawayRecClass rec;
+        rec.EmpID = 3;
+        rec.SetReasonID(1);
+        rec.SetWeekDate(D(2021, 3, 1));
+        rec.Load();
+        QVERIFY(rec.Lock(User));
+        QVERIFY(rec.Delete(User));
+        QCOMPARE(rec.ReasonID(), 0);
+        QCOMPARE(Rows(), 0);
+        QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 3 and DeletedBy is null")), 1);
+
+        TDaysawayRecClass back;
+        back.EmpID = 3;
+        back.SetReasonID(1);
+        back.SetWeekDate(D(2021, 3, 1));
+        QVERIFY(back.Restore(User));
+        QCOMPARE(Rows(), 1);
+        QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway")), 0);
+    }
+
+    // An exemption hides a global entry from one employee only, and can be undone.
+    void exemptionHidesGlobalForOneEmployee()
+    {
+        AddEmployee(1, "Ames", D(2020, 1, 1));
+        AddEmployee(2, "Baker", D(2020, 1, 1));
+        AddRow(0, D(2021, 7, 5), 1, 8, "G");
+        TDaysawayRecClass global;
+        global.EmpID = 0;
+        global.SetReasonID(1);
+        global.SetWeekDate(D(2021, 7, 5));
+        global.Load();
+        QVERIFY(global.ExemptFromGlobal(User, 1));
+
+        const auto listed = [this](int empID) {
+            TDaysawayListClass list;
+            list.EmpID = empID;
+            list.StartDate = D(2021, 1, 1);
+            list.EndDate = D(2021, 12, 31);
+            list.LoadEntries();
+            return list.Count();
+        };
+        QCOMPARE(listed(1), 0);
+        QCOMPARE(listed(2), 1);
+        for (int empID : {1, 2}) {
+            TDaysawayListClass list; // the restore window's trash can follows the store copy
+            list.EmpID = empID;
+            list.StartDate = D(2021, 1, 1);
+            list.LoadEntries();
+            QCOMPARE(list.HasDeleted, empID == 1);
+        }
+        TDaysawayReportListClass report;
+        report.Selector = 1;
+        report.StartDate = D(2021, 1, 1);
+        report.EndDate = D(2021, 12, 31);
+        report.LoadEntries();
+        QCOMPARE(report.Count(), 0);
+        QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 1 and RecType = 'G' "
+                                                "and DeletedBy is null")),
+                 1);
+        QCOMPARE(Count(Data(), QStringLiteral("select count(*) from Daysaway where EmpID = -1 and RecType = 'D'")), 1);
+
+        // A second exemption of the same employee is refused and writes nothing.
+        {
+            MessageRecorder messages;
+            QVERIFY(!global.ExemptFromGlobal(User, 1));
+            QVERIFY(messages.ContainsText(QStringLiteral("You have already deleted a Daysaway record the same as this one.")));
+            QCOMPARE(Rows(), 2);
+            QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway")), 1);
+        }
+
+        TDaysawayRecClass undo;
+        undo.EmpID = 1;
+        undo.SetReasonID(1);
+        undo.SetWeekDate(D(2021, 7, 5));
+        QVERIFY(undo.UndoExemption());
+        QCOMPARE(listed(1), 1);
+        QCOMPARE(Rows(), 1);
+        QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway")), 0);
+    }
+
+    void undoWithoutExemptionRowKeepsStoreRow()
+    {
+        AddRow(0, D(2021, 7, 5), 1, 8, "G");
+        TDaysawayRecClass global;
+        global.SetReasonID(1);
+        global.SetWeekDate(D(2021, 7, 5));
+        global.Load();
+        QVERIFY(global.ExemptFromGlobal(User, 4));
+        // Another user removed the exemption row in the meantime.
+        Exec(Data(), QStringLiteral("delete from Daysaway where EmpID = -4"));
+
+        TDaysawayRecClass undo;
+        undo.EmpID = 4;
+        undo.SetReasonID(1);
+        undo.SetWeekDate(D(2021, 7, 5));
+        try {
+            undo.UndoExemption();
+            QFAIL("a missing exemption row was not reported");
+        } catch (const ERecRestoreFailedError &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Could not locate the deleted Global Daysaway record for EmpID 4")),
+                     qPrintable(e.Message()));
+        }
+        QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 4")), 1);
+    }
+
+    void reportSelector_data()
+    {
+        QTest::addColumn<int>("selector");
+        QTest::addColumn<QString>("expected"); // EmpID:ReasonID of the items, sorted
+        QTest::newRow("-2 every row, exemption rows too") << -2 << "-2:2 0:2 1:1 2:1";
+        QTest::newRow("-1 employee entries") << -1 << "1:1 2:1";
+        QTest::newRow("0 global entries") << 0 << "0:2";
+        QTest::newRow("employee with globals") << 1 << "0:2 1:1";
+        QTest::newRow("exempted employee") << 2 << "2:1";
+        QTest::newRow("employee hired after the global") << 3 << "";
+    }
+    void reportSelector()
+    {
+        QFETCH(int, selector);
+        QFETCH(QString, expected);
+        AddEmployee(1, "Ames", D(2020, 1, 1));
+        AddEmployee(2, "Baker", D(2020, 1, 1));
+        AddEmployee(3, "Cole", D(2021, 6, 1));
+        AddRow(1, D(2021, 2, 1), 1, 8, "E");
+        AddRow(2, D(2021, 2, 2), 1, 8, "E");
+        AddRow(0, D(2021, 2, 3), 2, 8, "G");
+        AddRow(-2, D(2021, 2, 3), 2, 8, "D"); // employee 2 is exempted from the global entry
+
+        TDaysawayReportListClass list;
+        list.Selector = selector;
+        list.StartDate = D(2021, 1, 1);
+        list.EndDate = D(2021, 12, 31);
+        QVERIFY(list.LoadEntries());
+        QStringList got;
+        for (const auto &key : ReportKeys(list))
+            got << QStringLiteral("%1:%2").arg(key.first).arg(key.second);
+        got.sort();
+        QCOMPARE(got.join(QLatin1Char(' ')), expected);
+        if (selector == 3)
+            QCOMPARE(list.StartDate, D(2021, 6, 1)); // narrowed to the hire date
+    }
+
+    void reportSelectorMissingEmployeeRaises()
+    {
+        TDaysawayReportListClass list;
+        list.Selector = 77;
+        list.StartDate = D(2021, 1, 1);
+        list.EndDate = D(2021, 12, 31);
+        QVERIFY_THROWS_EXCEPTION(ERecNotFoundError, list.LoadEntries());
+    }
+
+    void listWithoutEndLoadsEverythingAfterStart()
+    {
+        AddRow(5, D(2021, 1, 1), 1, 8, "E");
+        AddRow(5, D(2500, 1, 1), 1, 4, "E");
+        AddRow(5, D(2020, 12, 31), 1, 2, "E");
+        TDaysawayListClass list;
+        list.EmpID = 5;
+        list.StartDate = D(2021, 1, 1);
+        list.LoadEntries();
+        QCOMPARE(list.Count(), 2);
+        QCOMPARE(list.TotalHours, 12.0f);
+        QCOMPARE(list.EndDate, D(2999, 12, 31));
+    }
+
+    // A save of several entries that fails part-way leaves no rows, no open transaction, and items that
+    // write again at the next try.
+    void saveAllFailingPartWay_data()
+    {
+        QTest::addColumn<bool>("duplicate"); // else: the second item's row is held by another user
+        QTest::newRow("duplicate key") << true;
+        QTest::newRow("row locked by another user") << false;
+    }
+    void saveAllFailingPartWay()
+    {
+        QFETCH(bool, duplicate);
+        MessageRecorder messages;
+        AddRow(5, D(2021, 4, 2), 1, 8, "E", duplicate ? QString() : QStringLiteral("Someone"));
+        TDaysawayListClass list;
+        list.EmpID = 5;
+        list.Add(NewEntry(5, D(2021, 4, 1), 1, 8));
+        if (duplicate) {
+            list.Add(NewEntry(5, D(2021, 4, 2), 1, 8));
+        } else {
+            auto held = std::make_unique<TDaysawayRecClass>();
+            held->EmpID = 5;
+            held->SetReasonID(1);
+            held->SetWeekDate(D(2021, 4, 2));
+            held->Load();
+            held->SetModified(true);
+            list.Add(std::move(held));
+        }
+        if (duplicate) {
+            QVERIFY_THROWS_EXCEPTION(EDuplicateDAKeyError, list.SaveAll(User));
+        } else {
+            QCOMPARE(list.SaveAll(User), 1);
+            QVERIFY(messages.ContainsText(QStringLiteral("The record is locked by Someone.")));
+        }
+        QVERIFY(!Data().InTransaction());
+        QCOMPARE(Rows(), 1);
+        QVERIFY(list.Items(0)->GetModified());
+
+        // Once the obstacle is gone, the retry writes the first entry again.
+        if (duplicate)
+            Exec(Data(), QStringLiteral("delete from Daysaway"));
+        else
+            Exec(Data(), QStringLiteral("update Daysaway set LockedBy = :U"), {{"U", User}});
+        QCOMPARE(list.SaveAll(User), -1);
+        QCOMPARE(Count(Data(), QStringLiteral("select count(*) from Daysaway where WeekDate = :D"),
+                       {{"D", ToQDate(D(2021, 4, 1))}}),
+                 1);
+    }
+
+    void lockAllRollsBackOnRefusal()
+    {
+        AddRow(5, D(2021, 4, 1), 1, 8, "E");
+        AddRow(5, D(2021, 4, 2), 1, 8, "E", QStringLiteral("Someone"));
+        TDaysawayListClass list;
+        list.EmpID = 5;
+        list.StartDate = D(2021, 4, 1);
+        list.EndDate = D(2021, 4, 30);
+        list.LoadEntries();
+        MessageRecorder messages;
+        QVERIFY(!list.LockAll(User));
+        QVERIFY(list.LockFailed);
+        QVERIFY(!Data().InTransaction());
+        QCOMPARE(Count(Data(), QStringLiteral("select count(*) from Daysaway where LockedBy = :U"), {{"U", User}}), 0);
+    }
+};
+
+QTEST_MAIN(TestDaysaway)
+#include "tst_Daysaway.moc"

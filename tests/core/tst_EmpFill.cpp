@@ -1,0 +1,162 @@
+// The employee fillers: which employees each keeps, their order and item data, and the grid under the
+// signed-in user's rights.
+#include <QtTest>
+
+#include "core/AppGlobals.h"
+#include "core/DADelDataMod.h"
+#include "core/TEmp.h"
+#include "platform/db/Query.h"
+#include "support/TestDatabase.h"
+#include "windows/controls/QMCombo.h"
+#include "windows/controls/StringAlignGrid.h"
+
+namespace {
+
+TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+} // namespace
+
+class TestEmpFill : public QObject {
+    Q_OBJECT
+
+private:
+    TestDatabase m_db;
+    std::unique_ptr<TDeletedDataMod> m_store;
+
+    void Exec(const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(m_db.DataMod().DaysawayDB);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.ExecSQL();
+    }
+    void AddEmployee(int id, const QString &last, TDate start, TDate end, bool active = true, int dept = 10)
+    {
+        Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag, "
+                            "EligibleFlag, DeptID, EmpCode) values (:I, :L, 'Jo', :S, :E, :A, 1, :D, :C)"),
+             {{"I", id}, {"L", last}, {"S", start ? QVariant(ToQDate(start)) : QVariant()},
+              {"E", end ? QVariant(ToQDate(end)) : QVariant()}, {"A", active}, {"D", dept},
+              {"C", QStringLiteral("C%1").arg(id)}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.IsValid());
+        QVERIFY(m_db.Open());
+        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        DateDisplayFormat = QStringLiteral("MM/dd/yyyy");
+        // Out of name order on purpose; lower case sorts among upper case.
+        AddEmployee(1, QStringLiteral("Stays"), D(2019, 1, 1), 0);
+        AddEmployee(2, QStringLiteral("leftSixDaysBefore"), D(2019, 1, 1), D(2020, 6, 4));
+        AddEmployee(3, QStringLiteral("LeftSevenDaysBefore"), D(2019, 1, 1), D(2020, 6, 3));
+        AddEmployee(4, QStringLiteral("HiredDayAfter"), D(2020, 6, 11), 0);
+        AddEmployee(5, QStringLiteral("Inactive"), D(2019, 1, 1), 0, false);
+        AddEmployee(6, QStringLiteral("LeavesNextYear"), D(2019, 1, 1), D(2030, 1, 1), true, 20);
+        AddEmployee(7, QStringLiteral("Smith & Sons"), 0, 0, true, 20);
+        Exec(QStringLiteral("insert into Dept (DeptID, DeptName) values (10, 'R&D')"));
+    }
+    void cleanupTestCase() { m_store.reset(); }
+
+    void employeeList_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<int>("asOf");
+        QTest::addColumn<bool>("activeOnly");
+        QTest::addColumn<QList<int>>("ids"); // in name order
+        QTest::newRow("as of, six-day rule") << 0 << D(2020, 6, 10) << false << QList<int>{5, 6, 2, 7, 1};
+        QTest::newRow("as of, active only") << 0 << D(2020, 6, 10) << true << QList<int>{6, 2, 7, 1};
+        QTest::newRow("as of ignores the filter") << 2 << D(2020, 6, 10) << false << QList<int>{5, 6, 2, 7, 1};
+        QTest::newRow("current: no end date") << 1 << 0 << false << QList<int>{4, 5, 7, 1};
+        QTest::newRow("former: any end date, future too") << 2 << 0 << false << QList<int>{6, 3, 2};
+        QTest::newRow("all, active only") << 0 << 0 << true << QList<int>{4, 6, 3, 2, 7, 1};
+    }
+    void employeeList()
+    {
+        QFETCH(int, filter);
+        QFETCH(int, asOf);
+        QFETCH(bool, activeOnly);
+        QFETCH(QList<int>, ids);
+        TIDStringList list;
+        FillEmployeeList(list, filter, false, asOf, activeOnly);
+        QCOMPARE(list.IDs, ids);
+
+        TQMComboBox combo;
+        FillEmployeeList(combo, filter, true, asOf, activeOnly);
+        QCOMPARE(combo.count(), ids.size() + 1);
+        QCOMPARE(combo.itemText(0), QStringLiteral("<New Employee>"));
+        QCOMPARE(combo.GetItemData(0), 0);
+        for (int i = 0; i < ids.size(); ++i)
+            QCOMPARE(combo.GetItemData(i + 1), ids[i]);
+    }
+
+    void employeesInRange()
+    {
+        TIDStringList list;
+        // Hired on the range end (4) and left on the range start (3) both count.
+        FillEmployeesInRange(list, -1, D(2020, 6, 3), D(2020, 6, 11));
+        QCOMPARE(list.IDs, (QList<int>{4, 5, 6, 3, 2, 7, 1}));
+        FillEmployeesInRange(list, 20, D(2020, 6, 3), D(2020, 6, 11));
+        QCOMPARE(list.IDs, (QList<int>{6, 7}));
+        QCOMPARE(list.Strings.last(), QStringLiteral("Smith & Sons, Jo")); // lists take names unchanged
+    }
+
+    void deptEmployees()
+    {
+        TQMListBox box;
+        FillDeptEmployees(box, 2, 10);
+        QCOMPARE(box.count(), 2);
+        QCOMPARE(box.GetItemData(0), 3);
+        QCOMPARE(box.GetItemData(1), 2);
+    }
+
+    void employeeGridRights_data()
+    {
+        QTest::addColumn<int>("currentEmp");
+        QTest::addColumn<int>("rights");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("administrator sees all") << 0 << 2047 << 7;
+        QTest::newRow("manager without bit 8 sees the own department") << 1 << 23 << 5;
+        QTest::newRow("manager with bit 8 sees all") << 1 << 31 << 7;
+    }
+    void employeeGridRights()
+    {
+        QFETCH(int, currentEmp);
+        QFETCH(int, rights);
+        QFETCH(int, rows);
+        EmpDisplayMode = 0;
+        CurrentEmpID = currentEmp;
+        CurrentDeptID = 10;
+        UserRights = rights;
+        TStringAlignGrid grid;
+        QVERIFY(!FillEmployeeGrid(grid));
+        QCOMPARE(grid.RowCount(), rows);
+    }
+
+    void employeeGridCells()
+    {
+        EmpDisplayMode = 0;
+        CurrentEmpID = 0;
+        UserRights = 2047;
+        TStringAlignGrid grid;
+        FillEmployeeGrid(grid);
+        int smith = -1, stays = -1;
+        for (int r = 0; r < grid.RowCount(); ++r) {
+            if (grid.Cell(6, r) == QLatin1String("7"))
+                smith = r;
+            if (grid.Cell(6, r) == QLatin1String("1"))
+                stays = r;
+        }
+        QVERIFY(smith >= 0 && stays >= 0);
+        QCOMPARE(grid.Cell(0, smith), QStringLiteral("Smith && Sons, Jo"));
+        QCOMPARE(grid.Cell(2, smith), QString());        // no hire date
+        QCOMPARE(grid.Cell(5, smith), QStringLiteral("<No Department>")); // department 20 does not exist
+        QCOMPARE(grid.Cell(2, stays), QStringLiteral("01/01/2019"));
+        QCOMPARE(grid.Cell(4, stays), QStringLiteral("Yes"));
+        QCOMPARE(grid.Cell(5, stays), QStringLiteral("R&&D"));
+    }
+};
+
+QTEST_MAIN(TestEmpFill)
+#include "tst_EmpFill.moc"

@@ -1,0 +1,294 @@
+// The employee record: names and dates, the department's manager kept in step, saves that roll back, and
+// the cascading delete and restore.
+#include <QtTest>
+
+#include "core/AppGlobals.h"
+#include "core/DADelDataMod.h"
+#include "core/TEmp.h"
+#include "platform/db/Query.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+namespace {
+
+const QString User = QStringLiteral("TestUser");
+
+TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+} // namespace
+
+class TestEmployee : public QObject {
+    Q_OBJECT
+
+private:
+    TestDatabase m_db;
+    std::unique_ptr<TDeletedDataMod> m_store;
+
+    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(database);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.ExecSQL();
+    }
+    int Int(db::Database &database, const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(database);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.Open();
+        return query.IsEmpty() ? -1 : query.AsInteger(query.FieldNames().value(0));
+    }
+    db::Database &Data() { return m_db.DataMod().DaysawayDB; }
+    db::Database &Memory() { return m_db.DataMod().MemoryDB; }
+    int ManagerOf(int deptID)
+    {
+        return Int(Data(), QStringLiteral("select ManagerID from Dept where DeptID = :D"), {{"D", deptID}});
+    }
+    void AddDept(int id, int managerID, const QString &lockedBy = QString())
+    {
+        Exec(Data(), QStringLiteral("insert into Dept (DeptID, DeptName, ManagerID, LockedBy) values (:D, :N, :M, :L)"),
+             {{"D", id}, {"N", QStringLiteral("Dept %1").arg(id)}, {"M", managerID},
+              {"L", lockedBy.isEmpty() ? QVariant() : QVariant(lockedBy)}});
+    }
+    void AddEmployee(int id, const QString &last, int deptID)
+    {
+        Exec(Data(),
+             QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, ActiveFlag, EligibleFlag, DeptID) "
+                            "values (:ID, :Last, 'Pat', :Start, 1, 1, :Dept)"),
+             {{"ID", id}, {"Last", last}, {"Start", ToQDate(D(2020, 1, 1))}, {"Dept", deptID}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.IsValid());
+        QVERIFY(m_db.Open());
+        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        CurrentUserName = User;
+    }
+    void cleanupTestCase() { m_store.reset(); }
+    void init()
+    {
+        for (const char *table : {"Daysaway", "Employee", "Dept", "EmpAccrual", "EmpBenefit", "EmpField"})
+            Exec(Data(), QStringLiteral("delete from ") + QLatin1String(table));
+        m_store->EmptyAll();
+    }
+    void cleanup() { QVERIFY(!Data().InTransaction()); }
+
+    void sortName_data()
+    {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both") << "Smith" << "Ann" << "Smith, Ann";
+        QTest::newRow("last only") << "Smith" << "" << "Smith";
+        QTest::newRow("first only") << "" << "Ann" << "Ann";
+    }
+    void sortName()
+    {
+        QFETCH(QString, last);
+        QFETCH(QString, first);
+        QFETCH(QString, expected);
+        TEmployeeRecClass emp;
+        emp.SetLastName(last);
+        emp.SetFirstName(first);
+        QCOMPARE(emp.GetSortName(), expected);
+    }
+
+    void employedOn_data()
+    {
+        QTest::addColumn<int>("endDate");
+        QTest::addColumn<int>("date");
+        QTest::addColumn<bool>("employed");
+        const TDate start = D(2020, 3, 1);
+        QTest::newRow("hire date") << 0 << start << true;
+        QTest::newRow("day before hire") << 0 << start - 1 << false;
+        QTest::newRow("no end, far ahead") << 0 << D(2090, 1, 1) << true;
+        QTest::newRow("end date") << D(2021, 5, 31) << D(2021, 5, 31) << true;
+        QTest::newRow("day after end") << D(2021, 5, 31) << D(2021, 6, 1) << false;
+    }
+    void employedOn()
+    {
+        QFETCH(int, endDate);
+        QFETCH(int, date);
+        QFETCH(bool, employed);
+        TEmployeeRecClass emp;
+        emp.SetStartDate(D(2020, 3, 1));
+        emp.SetEndDate(endDate);
+        QCOMPARE(emp.IsEmployedOn(date), employed);
+    }
+
+    void emptyHireDateRoundTrips()
+    {
+        TEmployeeRecClass emp;
+        emp.SetLastName(QStringLiteral("Nodate"));
+        QVERIFY(emp.Save(User));
+        QVERIFY(emp.EmpID > 0);
+        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Employee where StartDate is null")), 1);
+        TEmployeeRecClass back;
+        back.EmpID = emp.EmpID;
+        back.Load();
+        QCOMPARE(back.StartDate(), 0);
+        QCOMPARE(back.LastName(), QStringLiteral("Nodate"));
+    }
+
+    // The department's manager follows IsManager only when the record knows it.
+    void managerKeptInStep_data()
+    {
+        QTest::addColumn<int>("startManager");
+        QTest::addColumn<QString>("action"); // "none": a plain change; "check": CheckIsManager first; "set"/"clear"
+        QTest::addColumn<int>("endManager");
+        QTest::newRow("plain save keeps the manager") << 1 << "none" << 1;
+        QTest::newRow("checked and kept") << 1 << "check" << 1;
+        QTest::newRow("cleared") << 1 << "clear" << 0;
+        QTest::newRow("set") << 0 << "set" << 1;
+        QTest::newRow("set over another manager") << 2 << "set" << 1;
+    }
+    void managerKeptInStep()
+    {
+        QFETCH(int, startManager);
+        QFETCH(QString, action);
+        QFETCH(int, endManager);
+        AddDept(10, startManager);
+        AddDept(20, 2); // another department's manager is never touched
+        AddEmployee(1, QStringLiteral("Ames"), 10);
+        AddEmployee(2, QStringLiteral("Baker"), 20);
+        TEmployeeRecClass emp;
+        emp.EmpID = 1;
+        emp.Load();
+        QVERIFY(!emp.IsManager());
+        if (action == QLatin1String("check"))
+            QCOMPARE(emp.CheckIsManager(), startManager == 1);
+        else if (action != QLatin1String("none"))
+            emp.SetIsManager(action == QLatin1String("set"));
+        emp.SetPosition(QStringLiteral("Clerk"));
+        QVERIFY(emp.Save(User));
+        QCOMPARE(ManagerOf(10), endManager);
+        QCOMPARE(ManagerOf(20), 2);
+    }
+
+    void departmentHeldRollsBackSave()
+    {
+        MessageRecorder messages;
+        AddDept(10, 0, QStringLiteral("Someone"));
+        AddEmployee(1, QStringLiteral("Ames"), 10);
+        TEmployeeRecClass emp;
+        emp.EmpID = 1;
+        emp.Load();
+        emp.SetIsManager(true);
+        emp.SetPosition(QStringLiteral("Boss"));
+        QVERIFY(!emp.Save(User));
+        QVERIFY(messages.ContainsText(QStringLiteral("already locked by Someone")));
+        QCOMPARE(ManagerOf(10), 0);
+        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Employee where Position = 'Boss'")), 0);
+        QVERIFY(emp.GetModified());
+    }
+
+    // A new employee whose save was rolled back has no id, so the retry adds it instead of asking for a
+    // vanished record.
+    void rolledBackNewEmployeeRetries()
+    {
+        MessageRecorder messages;
+        TEmployeeRecClass emp;
+        emp.SetLastName(QStringLiteral("New"));
+        emp.SetDeptID(30); // no such department yet
+        emp.SetIsManager(true);
+        QVERIFY(!emp.Save(User));
+        QCOMPARE(emp.EmpID, 0);
+        QVERIFY(emp.GetModified());
+        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Employee")), 0);
+
+        AddDept(30, 0);
+        messages.Clear();
+        QVERIFY(emp.Save(User));
+        QVERIFY(!messages.ContainsText(QStringLiteral("is missing")));
+        QCOMPARE(ManagerOf(30), emp.EmpID);
+    }
+
+    void cascadingDeleteAndRestore()
+    {
+        MessageRecorder messages;
+        AddDept(10, 1);
+        AddEmployee(1, QStringLiteral("Ames"), 10);
+        AddEmployee(2, QStringLiteral("Baker"), 10);
+        for (int emp : {1, 2}) {
+            Exec(Data(), QStringLiteral("insert into EmpAccrual (EmpID, ReasonID, AccruedHours) values (:E, 1, 4)"), {{"E", emp}});
+            Exec(Data(), QStringLiteral("insert into EmpBenefit (EmpID, ReasonID, PolicyID) values (:E, 1, 7)"), {{"E", emp}});
+            Exec(Data(), QStringLiteral("insert into EmpField (EmpID, FieldID, FieldValue) values (:E, 3, 'x')"), {{"E", emp}});
+            Exec(Data(), QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
+                                        "values (:E, '2021-01-04', 1, 8, 'E')"),
+                 {{"E", emp}});
+        }
+        Exec(Data(), QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
+                                    "values (0, '2021-01-05', 1, 8, 'G'), (-1, '2021-01-05', 1, 8, 'D')"));
+        // An entry the user deleted earlier: it does not belong to the cascade.
+        Exec(Memory(), QStringLiteral("insert into Memory.DeletedDaysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
+                                      "values (1, '2021-01-06', 1, 8, 'E')"));
+
+        TEmployeeRecClass emp;
+        emp.EmpID = 1;
+        emp.Load();
+        QVERIFY(emp.Lock(User));
+        QVERIFY(emp.Delete(User));
+        QCOMPARE(emp.EmpID, 0);
+        QCOMPARE(ManagerOf(10), 0);
+        const char *children[] = {"EmpAccrual", "EmpBenefit", "EmpField", "Daysaway"};
+        for (const char *child : children) {
+            const QString table = QLatin1String(child);
+            QCOMPARE(Int(Data(), QStringLiteral("select count(*) from %1 where EmpID = 1").arg(table)), 0);
+            QCOMPARE(Int(Data(), QStringLiteral("select count(*) from %1 where EmpID = 2").arg(table)), 1);
+            QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.Deleted%1 where DeletedBy = 'E1'").arg(table)), 1);
+        }
+        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Daysaway where EmpID <= 0")), 2);
+        QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.DeletedEmployee where EmpID = 1")), 1);
+
+        TEmployeeRecClass back;
+        back.EmpID = 1;
+        QVERIFY(back.Restore(User));
+        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Employee where EmpID = 1")), 1);
+        for (const char *child : children) {
+            const QString table = QLatin1String(child);
+            QCOMPARE(Int(Data(), QStringLiteral("select count(*) from %1 where EmpID = 1").arg(table)), 1);
+            QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.Deleted%1 where DeletedBy = 'E1'").arg(table)), 0);
+        }
+        QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 1")), 1);
+        QCOMPARE(ManagerOf(10), 0); // not given back by the restore
+        QCOMPARE(messages.Count(), 0);
+    }
+
+    void deleteStopsAtHeldChild()
+    {
+        MessageRecorder messages;
+        AddEmployee(1, QStringLiteral("Ames"), 0);
+        Exec(Data(), QStringLiteral("insert into EmpAccrual (EmpID, ReasonID, AccruedHours) values (1, 1, 4)"));
+        Exec(Data(), QStringLiteral("insert into EmpBenefit (EmpID, ReasonID, PolicyID, LockedBy) values (1, 1, 7, 'Someone')"));
+        TEmployeeRecClass emp;
+        emp.EmpID = 1;
+        emp.Load();
+        QVERIFY(emp.Lock(User));
+        QVERIFY(!emp.Delete(User));
+        QVERIFY(messages.ContainsText(QStringLiteral("already locked by Someone")));
+        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Employee")), 1);
+        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from EmpAccrual")), 1);
+        QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.DeletedEmployee")), 0);
+        QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.DeletedEmpAccrual")), 0);
+    }
+
+    void deleteOfMissingEmployeeRaises()
+    {
+        TEmployeeRecClass emp;
+        emp.EmpID = 99;
+        try {
+            emp.Delete(User);
+            QFAIL("no exception");
+        } catch (const ERecDeleteFailedError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Could not locate Employee record for EmpID 99."));
+        }
+    }
+};
+
+QTEST_MAIN(TestEmployee)
+#include "tst_Employee.moc"
