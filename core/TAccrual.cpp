@@ -1,0 +1,304 @@
+#include "core/TAccrual.h"
+
+#include <QGuiApplication>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/DADataMod.h"
+#include "core/DADelDataMod.h"
+#include "core/FormatFloat.h"
+#include "core/TReason.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/db/TransactionGuard.h"
+#include "windows/controls/QMCombo.h"
+#include "windows/controls/StringAlignGrid.h"
+
+namespace {
+
+const QString NotFound = QStringLiteral("<Reason Not Found>");
+
+} // namespace
+
+TEmpAccrualRecClass::TEmpAccrualRecClass()
+{
+    m_description = QStringLiteral("Benefit Accrual Start");
+    m_componentName = QStringLiteral("tblEmpAccrual");
+    Clear();
+    EmpID = 0;
+    ReasonID = 0;
+}
+
+void TEmpAccrualRecClass::Clear()
+{
+    TKeyedRecClass::Clear();
+    m_loadedReason = 0;
+    m_accrualDate = 0;
+    m_accruedHours = 0;
+}
+
+void TEmpAccrualRecClass::SetState(const TState &state)
+{
+    EmpID = state.EmpID;
+    ReasonID = state.ReasonID;
+    m_loadedReason = state.LoadedReason;
+    m_accrualDate = state.AccrualDate;
+    m_accruedHours = state.AccruedHours;
+    m_modified = state.Modified;
+    m_holder = state.Holder;
+}
+
+QString TEmpAccrualRecClass::GetReasonName() const
+{
+    return ReasonDescription(ReasonID, DataModule());
+}
+
+void TEmpAccrualRecClass::ReadFields(const db::Dataset &row)
+{
+    EmpID = row.AsInteger(QStringLiteral("EmpID"));
+    ReasonID = row.AsInteger(QStringLiteral("ReasonID"));
+    m_loadedReason = ReasonID;
+    m_accrualDate = row.IsNull(QStringLiteral("AccrualDate")) ? 0 : FromQDate(row.AsDate(QStringLiteral("AccrualDate")));
+    m_accruedHours = float(row.AsFloat(QStringLiteral("AccruedHours")));
+}
+
+void TEmpAccrualRecClass::WriteFields(db::Table &table)
+{
+    table.SetField(QStringLiteral("EmpID"), EmpID);
+    table.SetField(QStringLiteral("ReasonID"), ReasonID);
+    table.SetField(QStringLiteral("AccrualDate"), m_accrualDate == 0 ? QVariant() : QVariant(ToQDate(m_accrualDate)));
+    table.SetField(QStringLiteral("AccruedHours"), double(m_accruedHours));
+}
+
+void TEmpAccrualRecClass::Load()
+{
+    const int emp = EmpID, reason = ReasonID;
+    LoadRow({emp, reason}, QStringLiteral("EmployeeID %1 and ReasonID %2").arg(emp).arg(reason));
+}
+
+bool TEmpAccrualRecClass::Delete(const QString &user)
+{
+    if (m_loadedReason == 0) {
+        Clear();
+        EmpID = 0;
+        return true;
+    }
+    return TKeyedRecClass::Delete(user);
+}
+
+bool TEmpAccrualRecClass::Restore(const QString &user)
+{
+    db::Table *twin = TwinTable();
+    if (twin) {
+        twin->SetIndexName(QString());
+        if (!twin->FindKey({EmpID, ReasonID}))
+            throw ERecRestoreFailedError(
+                QStringLiteral("Could not locate Benefit Accrual Start record for Employee ID %1 and Reason ID %2.")
+                    .arg(EmpID)
+                    .arg(ReasonID));
+    }
+    m_loadedReason = ReasonID; // the stored row's key
+    return TKeyedRecClass::Restore(user);
+}
+
+// --- list --------------------------------------------------------------------------------------------
+
+bool TAccrualListClass::AnyModified() const
+{
+    for (const auto &item : m_items)
+        if (item->Modified())
+            return true;
+    return false;
+}
+
+void TAccrualListClass::SetModifiedAll(bool value)
+{
+    for (auto &item : m_items)
+        item->SetModified(value);
+}
+
+bool TAccrualListClass::LoadForEmployee()
+{
+    ClearItems();
+    if (!DaysawayDataMod)
+        return true;
+    QList<int> reasons;
+    db::Query query(DaysawayDataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select E.ReasonID, Reason from EmpAccrual E, Reason R"));
+    query.AddLine(QStringLiteral("where E.EmpID = :EmpID and E.ReasonID = R.ReasonID order by Reason collate nocase"));
+    query.SetParam(QStringLiteral("EmpID"), EmpID);
+    query.Open();
+    for (; !query.Eof() && !query.IsEmpty(); query.Next())
+        reasons << query.AsInteger(QStringLiteral("ReasonID"));
+    for (int reasonID : reasons) {
+        auto item = std::make_unique<TEmpAccrualRecClass>();
+        item->EmpID = EmpID;
+        item->ReasonID = reasonID;
+        item->Load();
+        m_items.push_back(std::move(item));
+    }
+    return true;
+}
+
+bool TAccrualListClass::Add(std::unique_ptr<TEmpAccrualRecClass> item)
+{
+    m_items.push_back(std::move(item));
+    return true;
+}
+
+bool TAccrualListClass::Remove(int index)
+{
+    if (index < 0 || index >= Count())
+        return false;
+    m_items.erase(m_items.begin() + index);
+    return true;
+}
+
+int TAccrualListClass::SaveAll(const QString &user)
+{
+    if (!DaysawayDataMod)
+        return m_items.empty() ? -1 : 0;
+    // Every item as it was, so that a rolled-back save leaves no item marked as saved.
+    std::vector<TEmpAccrualRecClass::TState> kept;
+    for (const auto &item : m_items)
+        kept.push_back(item->State());
+    db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
+    for (int i = 0; i < Count(); ++i) {
+        TEmpAccrualRecClass *item = m_items[size_t(i)].get();
+        if (item->EmpID == 0)
+            item->EmpID = EmpID;
+        bool ok = false;
+        try {
+            ok = item->Save(user);
+        } catch (...) {
+            guard.Rollback();
+            for (size_t k = 0; k < m_items.size(); ++k)
+                m_items[k]->SetState(kept[k]);
+            throw;
+        }
+        if (!ok) {
+            guard.Rollback();
+            for (size_t k = 0; k < m_items.size(); ++k)
+                m_items[k]->SetState(kept[k]);
+            return i;
+        }
+    }
+    guard.Commit();
+    return -1;
+}
+
+bool TAccrualListClass::LockAll(const QString &user)
+{
+    if (!DaysawayDataMod)
+        return false;
+    db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
+    for (auto &item : m_items)
+        if (!item->Lock(user)) {
+            guard.Rollback();
+            return false;
+        }
+    guard.Commit();
+    return true;
+}
+
+bool TAccrualListClass::UnlockAll(const QString &user)
+{
+    if (!DaysawayDataMod)
+        return false;
+    db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
+    for (auto &item : m_items)
+        if (!item->Unlock(user)) {
+            guard.Rollback();
+            return false;
+        }
+    guard.Commit();
+    return true;
+}
+
+// --- fillers -------------------------------------------------------------------------------------------
+
+namespace {
+
+QString Hours(float hours)
+{
+    return FormatFloat(HourDisplayFormat.isEmpty() ? QStringLiteral("0.00") : HourDisplayFormat, hours);
+}
+
+QString DateText(TDate date)
+{
+    return date == 0 ? QString() : FormatDate(date, DateDisplayFormat.isEmpty() ? DateFormat() : DateDisplayFormat);
+}
+
+} // namespace
+
+bool FillAccrualGrid(TStringAlignGrid *grid, const TAccrualListClass &list)
+{
+    if (grid->ColCount() < 5)
+        grid->SetColCount(5);
+    grid->SetRowCount(qMax(1, list.Count()));
+    grid->ClearRow(0);
+    for (int i = 0; i < list.Count(); ++i) {
+        const TEmpAccrualRecClass *item = list.Items(i);
+        grid->SetCell(0, i, item->GetReasonName());
+        grid->SetCell(1, i, Hours(item->AccruedHours()));
+        grid->SetCell(2, i, DateText(item->AccrualDate()));
+        grid->SetCell(3, i, QString::number(i));
+        grid->SetCell(4, i, QString::number(item->ReasonID));
+    }
+    if (list.Count() > 1 && grid->OnCompareCol)
+        grid->SortByColumn(0, true);
+    grid->SetRow(0);
+
+    // Only this employee's own deleted starts can be brought back from the editor.
+    if (!DeletedDataMod && !DaysawayDataMod)
+        return false;
+    TEmpAccrualRecClass probe;
+    db::Database *store = probe.StoreDatabase();
+    if (!store)
+        return false;
+    db::Query query(*store);
+    query.AddLine(QStringLiteral("select count(*) as N from Memory.DeletedEmpAccrual where DeletedBy is null and EmpID = :EmpID"));
+    query.SetParam(QStringLiteral("EmpID"), list.EmpID);
+    query.Open();
+    return !query.IsEmpty() && query.AsInteger(QStringLiteral("N")) > 0;
+}
+
+void FillNewAccrualReasons(TQMComboBox *combo, const TAccrualListClass &list)
+{
+    combo->clear();
+    TReasonListClass reasons;
+    reasons.LoadAll();
+    for (int r = 0; r < reasons.Count(); ++r) {
+        const TReasonRecClass *reason = reasons.Items(r);
+        bool used = false;
+        for (int i = 0; i < list.Count() && !used; ++i)
+            used = list.Items(i)->ReasonID == reason->ReasonID;
+        if (!used)
+            combo->AddItem(reason->Reason(), reason->ReasonID);
+    }
+}
+
+void FillDeletedAccrualList(TQMListBox *list, int empID)
+{
+    list->clear();
+    TEmpAccrualRecClass probe;
+    db::Database *store = probe.StoreDatabase();
+    if (!store)
+        return;
+    db::Query query(*store);
+    query.AddLine(QStringLiteral("select ReasonID, AccrualDate, AccruedHours from Memory.DeletedEmpAccrual"));
+    query.AddLine(QStringLiteral("where DeletedBy is null and EmpID = :EmpID order by ReasonID"));
+    query.SetParam(QStringLiteral("EmpID"), empID);
+    query.Open();
+    for (; !query.Eof() && !query.IsEmpty(); query.Next()) {
+        const int reasonID = query.AsInteger(QStringLiteral("ReasonID"));
+        const QString reason = ReasonDescription(reasonID);
+        if (reason == NotFound)
+            continue;
+        const TDate date = query.IsNull(QStringLiteral("AccrualDate")) ? 0 : FromQDate(query.AsDate(QStringLiteral("AccrualDate")));
+        list->AddItem(reason + QStringLiteral("|") + DateText(date) + QStringLiteral("|")
+                          + Hours(float(query.AsFloat(QStringLiteral("AccruedHours")))),
+                      reasonID);
+    }
+}

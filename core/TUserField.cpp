@@ -1,0 +1,339 @@
+#include "core/TUserField.h"
+
+#include <QGuiApplication>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/DADataMod.h"
+#include "core/DADelDataMod.h"
+#include "core/DateLib.h"
+#include "core/TReason.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/db/TransactionGuard.h"
+#include "windows/controls/QMCombo.h"
+#include "windows/controls/StringAlignGrid.h"
+
+namespace {
+
+const QString CR2 = QStringLiteral("\n\n");
+
+void NormalCursor()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
+// --- TUserFieldRecClass ----------------------------------------------------------------------------
+
+TUserFieldRecClass::TUserFieldRecClass()
+{
+    m_description = QStringLiteral("Custom Employee Data Item");
+    m_componentName = QStringLiteral("tblFields");
+    Clear();
+    FieldID = 0;
+}
+
+void TUserFieldRecClass::Clear()
+{
+    TKeyedRecClass::Clear();
+    m_fieldDesc.clear();
+    m_activeFlag = true;
+}
+
+void TUserFieldRecClass::ReadFields(const db::Dataset &row)
+{
+    FieldID = row.AsInteger(QStringLiteral("FieldID"));
+    m_fieldDesc = row.AsString(QStringLiteral("FieldDesc"));
+    m_activeFlag = row.AsBoolean(QStringLiteral("ActiveFlag"));
+}
+
+void TUserFieldRecClass::WriteFields(db::Table &table)
+{
+    table.SetField(QStringLiteral("FieldID"), FieldID);
+    table.SetField(QStringLiteral("FieldDesc"), m_fieldDesc);
+    table.SetField(QStringLiteral("ActiveFlag"), m_activeFlag);
+}
+
+void TUserFieldRecClass::RaiseDuplicate(const db::EngineError &)
+{
+    NormalCursor();
+    throw EDupFieldNameError(QStringLiteral("This Item Description has already been used.  Please try another one."));
+}
+
+QString TUserFieldRecClass::MissingRecordText() const
+{
+    return QStringLiteral("The Custom Employee Data Item record no longer exists in the database. Do you want to "
+                          "re-create the record?");
+}
+
+void TUserFieldRecClass::Load()
+{
+    if (FieldID == 0) {
+        Clear();
+        return;
+    }
+    const int id = FieldID;
+    LoadRow({id}, QStringLiteral("FieldID %1").arg(id));
+}
+
+bool TUserFieldRecClass::Delete(const QString &user)
+{
+    db::Table *table = LiveTable();
+    if (!table)
+        return TKeyedRecClass::Delete(user); // reports the missing component
+    TExclusiveTableUse exclusive(*table);
+    if (!exclusive.Acquire(QStringLiteral("Custom Employee Data Item")))
+        return false;
+    return TKeyedRecClass::Delete(user);
+}
+
+bool TUserFieldRecClass::DeleteDependents(const QString &user)
+{
+    QList<int> empIDs;
+    {
+        db::Query query(DataModule()->DaysawayDB);
+        query.AddLine(QStringLiteral("select EmpID from EmpField where FieldID = :FieldID"));
+        query.SetParam(QStringLiteral("FieldID"), FieldID);
+        query.Open();
+        for (; !query.Eof() && !query.IsEmpty(); query.Next())
+            empIDs << query.AsInteger(QStringLiteral("EmpID"));
+    }
+    const QString tag = QStringLiteral("F%1").arg(FieldID);
+    try {
+        for (int empID : empIDs) {
+            TEmpFieldRecClass value;
+            value.SetDataModule(DataModule());
+            value.EmpID = empID;
+            value.FieldID = FieldID;
+            value.SetDeletionTag(tag);
+            if (!value.Lock(user) || !value.Delete(user))
+                return false;
+        }
+    } catch (const ERecDeleteFailedError &e) {
+        NormalCursor();
+        AppMessageDlg(QStringLiteral("Custom Employee Data Item delete error"), e.Message(), mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
+bool TUserFieldRecClass::Restore(const QString &user)
+{
+    db::Table *twin = TwinTable();
+    if (twin) {
+        twin->SetIndexName(QString());
+        if (!twin->FindKey({FieldID}))
+            throw ERecRestoreFailedError(
+                QStringLiteral("Could not locate Custom Employee Data Item record for FieldID %1.").arg(FieldID));
+    }
+    return TKeyedRecClass::Restore(user);
+}
+
+bool TUserFieldRecClass::RestoreDependents(const QString &user)
+{
+    // Values of employees deleted in the meantime stay in the store: re-creating them would attach
+    // values to employees that no longer exist.
+    QList<int> empIDs;
+    {
+        db::Query query(*StoreDatabase());
+        query.AddLine(QStringLiteral("select D.EmpID from Memory.DeletedEmpField D"));
+        query.AddLine(QStringLiteral("where D.FieldID = :FieldID and D.DeletedBy = :Tag"));
+        query.AddLine(QStringLiteral("and exists (select 1 from Employee E where E.EmpID = D.EmpID)"));
+        query.SetParam(QStringLiteral("FieldID"), FieldID);
+        query.SetParam(QStringLiteral("Tag"), QStringLiteral("F%1").arg(FieldID));
+        query.Open();
+        for (; !query.Eof() && !query.IsEmpty(); query.Next())
+            empIDs << query.AsInteger(QStringLiteral("EmpID"));
+    }
+    try {
+        for (int empID : empIDs) {
+            TEmpFieldRecClass value;
+            value.SetDataModule(DataModule());
+            value.EmpID = empID;
+            value.FieldID = FieldID;
+            if (!value.Restore(user))
+                return false;
+        }
+    } catch (const ERecRestoreFailedError &e) {
+        NormalCursor();
+        AppMessageDlg(QStringLiteral("Custom Employee Data Item restore error"),
+                      QStringLiteral("The following error occurred restoring the Custom Employee Data Item record: ") + CR2
+                          + e.Message(),
+                      mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
+// --- TEmpFieldRecClass -------------------------------------------------------------------------------
+
+TEmpFieldRecClass::TEmpFieldRecClass()
+{
+    m_description = QStringLiteral("Custom Employee Data");
+    m_componentName = QStringLiteral("tblEmpField");
+    Clear();
+    EmpID = 0;
+    FieldID = 0;
+}
+
+void TEmpFieldRecClass::Clear()
+{
+    TKeyedRecClass::Clear();
+    m_fieldValue.clear();
+}
+
+void TEmpFieldRecClass::ReadFields(const db::Dataset &row)
+{
+    EmpID = row.AsInteger(QStringLiteral("EmpID"));
+    FieldID = row.AsInteger(QStringLiteral("FieldID"));
+    m_fieldValue = row.AsString(QStringLiteral("FieldValue"));
+}
+
+void TEmpFieldRecClass::WriteFields(db::Table &table)
+{
+    table.SetField(QStringLiteral("EmpID"), EmpID);
+    table.SetField(QStringLiteral("FieldID"), FieldID);
+    table.SetField(QStringLiteral("FieldValue"), m_fieldValue);
+}
+
+void TEmpFieldRecClass::Load()
+{
+    const int emp = EmpID, field = FieldID;
+    LoadRow({emp, field}, QStringLiteral("EmpID %1 and FieldID %2").arg(emp).arg(field));
+}
+
+bool TEmpFieldRecClass::Save(const QString &user)
+{
+    if (!m_modified)
+        return true;
+    db::Table *table = LiveTable();
+    if (!table)
+        return TKeyedRecClass::Save(user); // reports the missing component
+    PendingMessage message;
+    try {
+        {
+            db::TransactionGuard guard{&table->GetDatabase()};
+            if (LocateRow()) {
+                if (!CheckSaveHolder(user, message)) {
+                    guard.Rollback();
+                    NormalCursor();
+                    message.Show();
+                    return false;
+                }
+                table->Edit();
+            } else {
+                // A value the employee never had is simply added.
+                table->Append();
+            }
+            WriteFields(*table);
+            table->SetField(QStringLiteral("LockedBy"), QVariant());
+            table->Post();
+            guard.Commit();
+        }
+        m_holder.clear();
+        m_modified = false;
+        return true;
+    } catch (const db::EngineError &e) {
+        try {
+            if (table->State() != db::Dataset::DatasetState::Browse)
+                table->Cancel();
+        } catch (const db::EngineError &) {
+        }
+        NormalCursor();
+        AppMessageDlg(QStringLiteral("Custom Employee Data save error"),
+                      QStringLiteral("The following error occurred updating the Custom Employee Data record: ") + CR2
+                          + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()),
+                      mtWarning, mbOK);
+        return false;
+    }
+}
+
+bool TEmpFieldRecClass::Delete(const QString &user)
+{
+    return TKeyedRecClass::Delete(user);
+}
+
+bool TEmpFieldRecClass::Restore(const QString &user)
+{
+    db::Table *twin = TwinTable();
+    if (twin) {
+        twin->SetIndexName(QString());
+        if (!twin->FindKey({EmpID, FieldID}))
+            throw ERecRestoreFailedError(
+                QStringLiteral("Could not locate Custom Employee Data record for Employee ID %1 and Field ID %2.")
+                    .arg(EmpID)
+                    .arg(FieldID));
+    }
+    return TKeyedRecClass::Restore(user);
+}
+
+// --- list and fillers ----------------------------------------------------------------------------------
+
+TUserFieldListClass::TUserFieldListClass(const QFontMetrics &canvas)
+{
+    if (!DaysawayDataMod)
+        return;
+    QList<int> ids;
+    db::Query query(DaysawayDataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select FieldID from Field where ActiveFlag = 1 order by FieldID"));
+    query.Open();
+    for (; !query.Eof() && !query.IsEmpty(); query.Next())
+        ids << query.AsInteger(QStringLiteral("FieldID"));
+    for (int id : ids) {
+        auto item = std::make_unique<TUserFieldRecClass>();
+        item->FieldID = id;
+        item->Load();
+        m_maxTextWidth = qMax(m_maxTextWidth, canvas.horizontalAdvance(item->FieldDesc()));
+        m_items.push_back(std::move(item));
+    }
+}
+
+void FillFieldGrid(TStringAlignGrid *grid, bool &deletedExist)
+{
+    grid->SetRowCount(1);
+    grid->ClearRow(0);
+    if (grid->ColCount() < 3)
+        grid->SetColCount(3);
+    deletedExist = false;
+    if (!DaysawayDataMod)
+        return;
+    db::Query query(DaysawayDataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select FieldID, FieldDesc, ActiveFlag from Field order by FieldDesc collate nocase"));
+    query.Open();
+    int row = 0;
+    for (; !query.Eof() && !query.IsEmpty(); query.Next(), ++row) {
+        if (row >= grid->RowCount())
+            grid->SetRowCount(row + 1);
+        grid->SetObject(0, row, std::make_shared<TBlockPickClass>());
+        grid->SetCell(0, row, AndAdjustment(query.AsString(QStringLiteral("FieldDesc"))));
+        grid->SetCell(1, row, query.AsBoolean(QStringLiteral("ActiveFlag")) ? QStringLiteral("Yes") : QStringLiteral("No"));
+        grid->SetCell(2, row, QString::number(query.AsInteger(QStringLiteral("FieldID"))));
+    }
+    TUserFieldRecClass probe;
+    if (db::Database *store = probe.StoreDatabase()) {
+        db::Query deleted(*store);
+        deleted.AddLine(QStringLiteral("select count(*) as N from Memory.DeletedField"));
+        deleted.Open();
+        deletedExist = !deleted.IsEmpty() && deleted.AsInteger(QStringLiteral("N")) > 0;
+    }
+}
+
+void FillDeletedFieldList(TQMListBox *list)
+{
+    list->clear();
+    TUserFieldRecClass probe;
+    db::Database *store = probe.StoreDatabase();
+    if (!store)
+        return;
+    db::Query query(*store);
+    query.AddLine(QStringLiteral("select FieldID, FieldDesc from Memory.DeletedField order by FieldDesc collate nocase"));
+    query.Open();
+    for (; !query.Eof() && !query.IsEmpty(); query.Next())
+        list->AddItem(query.AsString(QStringLiteral("FieldDesc")), query.AsInteger(QStringLiteral("FieldID")));
+}

@@ -1,0 +1,283 @@
+// Benefit policies and their bands: band lookup, the band rewrite on save, removing a band before the
+// save, the default policy, duplicates, and the cascading delete and restore of a policy.
+#include <QtTest>
+
+#include "core/AppGlobals.h"
+#include "core/DADelDataMod.h"
+#include "core/TBenefit.h"
+#include "core/TEmpBenefitPolicy.h"
+#include "core/TReason.h"
+#include "platform/db/Query.h"
+#include "windows/controls/QMCombo.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+
+namespace {
+
+const QString User = QStringLiteral("TestUser");
+using BandList = QList<QPair<int, int>>;
+
+std::unique_ptr<TBenefitDetailRecClass> Band(int start, int end, float earned = 0)
+{
+    auto band = std::make_unique<TBenefitDetailRecClass>();
+    band->StartMonths = start;
+    band->SetEndMonths(end);
+    band->SetEarnedHours(earned);
+    return band;
+}
+
+} // namespace
+
+class TestBenefit : public QObject {
+    Q_OBJECT
+
+private:
+    TestDatabase m_db;
+    std::unique_ptr<TDeletedDataMod> m_store;
+
+    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(database);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.ExecSQL();
+    }
+    void Data(const QString &sql, const QVariantMap &params = {}) { Exec(m_db.DataMod().DaysawayDB, sql, params); }
+    int Count(const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(m_db.DataMod().DaysawayDB);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.Open();
+        return query.IsEmpty() ? 0 : query.Value(query.FieldNames().value(0)).toInt();
+    }
+    // A reason without the policy flag (so that no standard policy is built) and a policy of it with
+    // the given bands.
+    int NewPolicy(int reasonID, const QString &name, const QList<QPair<int, int>> &bands, bool isDefault = false)
+    {
+        TBenefitRecClass policy;
+        policy.SetReasonID(reasonID);
+        policy.SetPolicyName(name);
+        policy.SetDefaultPolicy(isDefault);
+        policy.SetAccrualCode(QStringLiteral("C"));
+        policy.SetValidateCode(QStringLiteral("Y"));
+        for (const auto &band : bands)
+            policy.AddBand(Band(band.first, band.second, 8));
+        return policy.Save(User) ? policy.PolicyID : 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.IsValid());
+        QVERIFY(m_db.Open());
+        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(!StartupFailed);
+        CurrentUserName = User;
+    }
+    void cleanupTestCase() { m_store.reset(); }
+    void init()
+    {
+        for (const char *table : {"Reason", "BenefitPolicy", "BenefitDetail", "EmpBenefit", "EmpAccrual", "Employee", "NextID"})
+            Data(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        for (const QString &table : DeletedTableNames())
+            Exec(m_db.DataMod().MemoryDB, QStringLiteral("DELETE FROM Memory.") + table);
+        Data(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (1, 'Vacation', 1, 0)"));
+        Data(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (2, 'Sick', 1, 0)"));
+    }
+
+    void findBand_data()
+    {
+        QTest::addColumn<BandList>("bands");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<int>("found"); // index of the band, -1 none
+        const QList<QPair<int, int>> two{{0, 12}, {12, 960}};
+        QTest::newRow("first band") << two << 0 << 0;
+        QTest::newRow("end not included") << two << 12 << 1;
+        QTest::newRow("inside second") << two << 100 << 1;
+        QTest::newRow("beyond last end") << two << 960 << -1;
+        QTest::newRow("negative") << two << -1 << -1;
+        QTest::newRow("overlap later wins") << QList<QPair<int, int>>{{0, 60}, {24, 960}} << 30 << 1;
+        QTest::newRow("no bands") << QList<QPair<int, int>>{} << 5 << -1;
+    }
+    void findBand()
+    {
+        QFETCH(BandList, bands);
+        QFETCH(int, months);
+        QFETCH(int, found);
+        TBenefitRecClass policy;
+        for (const auto &band : bands)
+            policy.AddBand(Band(band.first, band.second));
+        TBenefitDetailRecClass *band = policy.FindBand(months);
+        QCOMPARE(band ? int(std::find_if(bands.cbegin(), bands.cend(),
+                                         [band](const QPair<int, int> &b) { return b.first == band->StartMonths; })
+                            - bands.cbegin())
+                      : -1,
+                 found);
+    }
+
+    void loadedBandsInStartOrderAndRewrittenOnSave()
+    {
+        const int id = NewPolicy(1, QStringLiteral("Standard"), {{12, 960}, {0, 12}});
+        QVERIFY(id > 0);
+        TBenefitRecClass policy;
+        policy.PolicyID = id;
+        policy.Load();
+        QCOMPARE(policy.BandCount(), 2);
+        QCOMPARE(policy.Bands(0)->StartMonths, 0);
+        QCOMPARE(policy.Bands(1)->StartMonths, 12);
+        QVERIFY(policy.DefaultPolicy()); // the only policy of its reason acts as default
+        QCOMPARE(GetDefaultPolicyID(1), 0);  // ... but is not stored as such
+        QCOMPARE(GetDefaultPolicyName(1), QStringLiteral("<New Policy>"));
+
+        // A changed start moves the band: the save rewrites every band row of the policy.
+        MessageRecorder messages;
+        QVERIFY(policy.Lock(User));
+        policy.Bands(1)->SetStartMonths(24);
+        QVERIFY(policy.Save(User));
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P AND StartMonths = 24"), {{"P", id}}), 1);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE StartMonths = 12")), 0);
+        QCOMPARE(messages.Count(), 0);
+        // The flag of the policy's reason is set by the policy save.
+        QCOMPARE(Count(QStringLiteral("SELECT PolicyFlag FROM Reason WHERE ReasonID = 1")), 1);
+    }
+
+    void removeBandTouchesNothingUntilSaved()
+    {
+        const int id = NewPolicy(1, QStringLiteral("Standard"), {{0, 12}, {12, 960}});
+        {
+            // A wizard that removes a band and is then cancelled leaves the saved policy whole.
+            TBenefitRecClass policy;
+            policy.PolicyID = id;
+            policy.Load();
+            QVERIFY(policy.RemoveBand(0));
+            QCOMPARE(policy.BandCount(), 1);
+        }
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
+
+        TBenefitRecClass policy;
+        policy.PolicyID = id;
+        policy.Load();
+        QVERIFY(policy.Lock(User));
+        QVERIFY(policy.RemoveBand(0));
+        QVERIFY(policy.Save(User));
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 1);
+        QCOMPARE(Count(QStringLiteral("SELECT StartMonths FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 12);
+    }
+
+    void defaultPolicyIsOnlyOnePerReason()
+    {
+        const int a = NewPolicy(1, QStringLiteral("A"), {{0, 960}}, true);
+        const int b = NewPolicy(1, QStringLiteral("B"), {{0, 960}}, true);
+        const int c = NewPolicy(2, QStringLiteral("C"), {{0, 960}}, true);
+        QVERIFY(a && b && c);
+        QCOMPARE(GetDefaultPolicyID(1), b);
+        QCOMPARE(GetDefaultPolicyName(1), QStringLiteral("B"));
+        QCOMPARE(GetDefaultPolicyID(2), c);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy WHERE DefaultPolicy = 1")), 2);
+    }
+
+    void caseOnlyDuplicateNames_data()
+    {
+        QTest::addColumn<int>("secondReason");
+        QTest::addColumn<QString>("secondName");
+        QTest::addColumn<bool>("duplicate");
+        QTest::newRow("same reason, case only") << 1 << "STANDARD" << true;
+        QTest::newRow("same reason, other name") << 1 << "Standard 2" << false;
+        QTest::newRow("other reason, same name") << 2 << "Standard" << false;
+    }
+    void caseOnlyDuplicateNames()
+    {
+        QFETCH(int, secondReason);
+        QFETCH(QString, secondName);
+        QFETCH(bool, duplicate);
+        QVERIFY(NewPolicy(1, QStringLiteral("Standard"), {{0, 960}}));
+        MessageRecorder messages;
+        TBenefitRecClass policy;
+        policy.SetReasonID(secondReason);
+        policy.SetPolicyName(secondName);
+        policy.AddBand(Band(0, 960));
+        bool raised = false;
+        try {
+            QVERIFY(policy.Save(User));
+        } catch (const EDupPolicyNameError &e) {
+            raised = true;
+            QCOMPARE(e.Message(), QStringLiteral("This Benefit Policy Name has already been used.  Please try another one."));
+            // Nothing of the failed save stays, and the object still holds a new, unsaved policy.
+            QCOMPARE(policy.PolicyID, 0);
+            QVERIFY(policy.Modified());
+        }
+        QCOMPARE(raised, duplicate);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy")), duplicate ? 1 : 2);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail")), duplicate ? 1 : 2);
+        QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
+    }
+
+    void deleteAndRestoreWithBandsAndAssignments()
+    {
+        const int keep = NewPolicy(1, QStringLiteral("Keep"), {{0, 960}}, true);
+        const int id = NewPolicy(1, QStringLiteral("Part time"), {{0, 12}, {12, 960}});
+        for (int emp : {1, 2}) {
+            Data(QStringLiteral("INSERT INTO Employee (EmpID, LastName, FirstName, EligibleFlag) VALUES (:E, 'L', 'F', 1)"),
+                 {{"E", emp}});
+            Data(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (:E, 1, :P)"),
+                 {{"E", emp}, {"P", emp == 1 ? id : keep}});
+        }
+        MessageRecorder messages;
+        TBenefitRecClass policy;
+        policy.PolicyID = id;
+        policy.Load();
+        QVERIFY(policy.Lock(User));
+        QVERIFY(policy.Delete(User));
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy")), 1);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpBenefit")), 1);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit WHERE DeletedBy = :T"),
+                       {{"T", QStringLiteral("B%1").arg(id)}}),
+                 1);
+
+        TQMListBox deleted;
+        FillDeletedPolicyList(&deleted);
+        QCOMPARE(deleted.count(), 1);
+        QCOMPARE(deleted.item(0)->text(), QStringLiteral("Vacation - Part time"));
+        QCOMPARE(deleted.GetItemData(0), id);
+
+        TBenefitRecClass restore;
+        restore.PolicyID = id;
+        QVERIFY(restore.Restore(User));
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpBenefit WHERE PolicyID = :P AND EmpID = 1"), {{"P", id}}), 1);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefitDetail")), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefit")), 0);
+    }
+
+    void failedDeleteKeepsTheBands()
+    {
+        const int id = NewPolicy(1, QStringLiteral("Standard"), {{0, 12}, {12, 960}});
+        Data(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID, LockedBy) VALUES (1, 1, :P, 'Other')"),
+             {{"P", id}});
+        MessageRecorder messages;
+        TBenefitRecClass policy;
+        policy.PolicyID = id;
+        policy.Load();
+        QVERIFY(policy.Lock(User));
+        QVERIFY(!policy.Delete(User));
+        QVERIFY(messages.Count() > 0);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefitDetail")), 0);
+        // The object still describes the saved policy, bands included.
+        QCOMPARE(policy.BandCount(), 2);
+        QCOMPARE(policy.Bands(1)->StartMonths, 12);
+        QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
+        QVERIFY(!m_db.DataMod().tblBenefit.Exclusive());
+    }
+};
+
+QTEST_MAIN(TestBenefit)
+#include "tst_Benefit.moc"
