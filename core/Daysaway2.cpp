@@ -1,11 +1,103 @@
-#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <memory>
 
 #include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/DADataMod.h"
+#include "core/DADelDataMod.h"
+#include "core/DateLib.h"
+#include "core/Globals.h"
+#include "core/StartUp.h"
+#include "core/TPrefer.h"
+#include "platform/system/SingleInstance.h"
+#include "windows/FormBase.h"
+#include "windows/Main.h"
+#include "windows/Splash.h"
 
-// The administrator program's entry point.
+namespace {
+
+// The program's folder, stored for the companion programs; never with a trailing separator.
+void SaveProgramFolder()
+{
+    TPreferenceRecClass dir;
+    dir.SetPreferType(1);
+    dir.SetKey(QStringLiteral("DaysawayDir"));
+    QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    while (folder.size() > 1 && folder.endsWith(QDir::separator()))
+        folder.chop(1);
+    dir.SetPreferValue(folder);
+    dir.Save(CurrentUserName);
+}
+
+// Migration of version-1 data has no window in this build: say so and end.
+int RunConvertOnly()
+{
+    ShowMessage(QStringLiteral("The conversion of Daysaway version 1 data is not available in this version."));
+    return 0;
+}
+
+} // namespace
+
+// The administrator program's start-up: one copy per user session, the user settled, the network
+// settings checked, then splash, data modules and the main window.
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
-    return 0;
+    TApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+#ifdef DAYSAWAY_VERSION
+    QCoreApplication::setApplicationVersion(QStringLiteral(DAYSAWAY_VERSION));
+#endif
+
+    // A second start brings the running copy to the front and ends.
+    SingleInstance instance;
+    if (!instance.TryBecomePrimary()) {
+        instance.NotifyPrimary();
+        return 0;
+    }
+
+    InitScreenMetrics();
+    CurrentUserName = SettleCurrentUserName(QCoreApplication::arguments());
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!CheckNetworkRegistry()) {
+        QGuiApplication::restoreOverrideCursor();
+        return 0;
+    }
+
+    if (IsConvertOnlyMode()) {
+        QGuiApplication::restoreOverrideCursor();
+        return RunConvertOnly();
+    }
+
+    ShowStartupSplash();
+
+    StartupFailed = false;
+    TDaysawayDataMod dataMod;
+    dataMod.ReleaseSplash = ReleaseStartupSplash;
+    dataMod.RepaintSplash = RepaintStartupSplash;
+    dataMod.DataModuleCreate();
+    if (StartupFailed) {
+        ReleaseStartupSplash();
+        return 1;
+    }
+
+    RepaintStartupSplash();
+    TDeletedDataMod deletedDataMod(dataMod);
+    if (StartupFailed) {
+        ReleaseStartupSplash();
+        return 1;
+    }
+
+    SaveProgramFolder();
+    DateDisplayFormat = DateFormat();
+
+    QGuiApplication::restoreOverrideCursor();
+    auto mainWindow = std::make_unique<TfrmMain>();
+    QObject::connect(&instance, &SingleInstance::RestoreRequested, mainWindow.get(),
+                     [w = mainWindow.get()] { w->RestoreFromInstanceMessage(); });
+    mainWindow->show();
+    return app.exec();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Accrual.h"
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,19 @@ public:
     QString Comments() const { return m_comments; }
     bool IsManager() const { return m_isManager; }
     float CarriedHours = 0; // filled by the accrual engine
+
+    // The accrual engine for this employee: hours carried into and earned in the benefit year of AsOf
+    // (CarriedHours holds the carried part), hours taken in a range, and the year basis of a reason.
+    float CalcAccrual(int ReasonID, bool ForReport, TDate AsOf)
+    {
+        return ::CalcAccrual(AsAccrualEmployee(), ReasonID, ForReport, AsOf, CarriedHours);
+    }
+    float GetHoursTaken(int ReasonID, TDate fromDate, TDate toDate)
+    {
+        return ::GetHoursTaken(ReasonID, fromDate, toDate);
+    }
+    QString GetPolicyYearBasis(int ReasonID) { return ::GetPolicyYearBasis(AsAccrualEmployee(), ReasonID); }
+    AccrualEmployee AsAccrualEmployee() const { return AccrualEmployee{EmpID, m_startDate, m_endDate, m_eligibleFlag}; }
 
     void SetFirstName(const QString &value) { Change(m_firstName, value); }
     void SetLastName(const QString &value) { Change(m_lastName, value); }

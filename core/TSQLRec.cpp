@@ -475,6 +475,7 @@ bool TKeyedRecClass::Save(const QString &user)
         return false;
     }
     PendingMessage message;
+    bool assignedNewID = false;
     try {
         // A known key whose row has vanished: ask before any write lock is taken.
         if (HasKey() && !LocateRow()
@@ -495,8 +496,10 @@ bool TKeyedRecClass::Save(const QString &user)
             } else if (HasKey()) {
                 table->Append(); // re-created under its old key
             } else {
-                if (!CounterName().isEmpty())
+                if (!CounterName().isEmpty()) {
                     AssignNewID(GetNextID(CounterName(), DataModule()));
+                    assignedNewID = true;
+                }
                 table->Append();
             }
             WriteFields(*table);
@@ -511,6 +514,9 @@ bool TKeyedRecClass::Save(const QString &user)
         return true;
     } catch (const db::EngineError &e) {
         CancelPending(table);
+        // The row was never written: a retry must ask for a new id again, not for a missing record.
+        if (assignedNewID)
+            ClearKey();
         if (e.Code() == db::ErrorCode::DuplicateKey) {
             RaiseDuplicate(e);
             return false;

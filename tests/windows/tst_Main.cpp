@@ -1,0 +1,378 @@
+// The main window's frame: menus by the rights word, the deferred start against a running exclusive
+// operation, what the first start shows, the employee box and the saved placement.
+#include <QtTest>
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+#include "core/AppGlobals.h"
+#include "core/DADataMod.h"
+#include "core/StartUp.h"
+#include "core/TPrefer.h"
+#include "core/TEmp.h"
+#include "core/UserSlots.h"
+#include "platform/db/Query.h"
+#include "platform/registry/AppRegistry.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+#include "windows/DayTip.h"
+#include "windows/Main.h"
+#include "windows/controls/QMCombo.h"
+
+namespace {
+
+const QString User = QStringLiteral("mainuser");
+const QString InitKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Initialization");
+TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+// Records the help contexts asked for and the modal dialogs opened, answering them with Cancel.
+struct StartRecorder {
+    QList<int> helpContexts;
+    QStringList dialogs;
+    HelpContextHandler previousHelp;
+    ExecModalScript previousScript;
+    StartRecorder()
+    {
+        previousHelp = SetHelpContextHandler([this](int context) { helpContexts << context; });
+        previousScript = SetExecModalScript([this](QDialog *dialog) {
+            dialogs << QString::fromLatin1(dialog->metaObject()->className());
+            return int(QDialog::Rejected);
+        });
+    }
+    ~StartRecorder()
+    {
+        SetHelpContextHandler(previousHelp);
+        SetExecModalScript(previousScript);
+    }
+};
+
+} // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+
+private:
+    TestDatabase m_db;
+    LogonNameProvider m_previousLogon;
+    DefaultPrinterLookup m_previousPrinter;
+
+    void Exec(const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(m_db.DataMod().DaysawayDB);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.ExecSQL();
+    }
+    void AddEmployee(int id, const QString &last, const QString &first, int dept, TDate end, bool active = true)
+    {
+        Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag, "
+                            "EligibleFlag, DeptID) values (:ID, :L, :F, :S, :E, :A, 1, :D)"),
+             {{"ID", id}, {"L", last}, {"F", first}, {"S", ToQDate(D(2015, 1, 1))},
+              {"E", end ? QVariant(ToQDate(end)) : QVariant()}, {"A", active}, {"D", dept}});
+    }
+    // A main window shown and signed in, its deferred start not yet run.
+    std::unique_ptr<TfrmMain> SignedInWindow()
+    {
+        auto window = std::make_unique<TfrmMain>();
+        window->show();
+        if (!window->SignedIn())
+            return nullptr;
+        return window;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.IsValid());
+        QVERIFY(m_db.Open());
+        CurrentUserName = User;
+        DateDisplayFormat = QStringLiteral("mm/dd/yyyy");
+        m_previousLogon = SetLogonNameProvider([]() { return User; });
+        m_previousPrinter = SetDefaultPrinterLookup([]() { return std::optional<QString>(QStringLiteral("Office")); });
+    }
+    void cleanupTestCase()
+    {
+        SetLogonNameProvider(m_previousLogon);
+        SetDefaultPrinterLookup(m_previousPrinter);
+    }
+    void init()
+    {
+        for (const char *table : {"Users", "Employee", "Reason", "Daysaway"})
+            Exec(QStringLiteral("delete from ") + QLatin1String(table));
+        Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, DisplayColor) values (1, 'Vacation', 1, 0)"));
+        // A known user on a machine where the user has started the program before and turned tips off.
+        Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values (1, :N, 'A', 0)"), {{"N", User}});
+        m_db.Settings().SetUserValue(InitKey, QStringLiteral("FirstTime"), QStringLiteral("N"));
+        m_db.Settings().SetUserValue(InitKey, QStringLiteral("ShowTips"), QStringLiteral("1"));
+        UserRights = 2047;
+        CurrentEmpID = 0;
+        CurrentDeptID = 0;
+        EmpDisplayMode = 0;
+    }
+
+    void menusFollowRights_data()
+    {
+        QTest::addColumn<int>("rights");
+        QTest::addColumn<QStringList>("hidden");
+        const QStringList admin = {"mnuFileBackup", "mnuFileRestore", "mnuFileBar1", "mnuFileImport", "mnuEditUsers"};
+        QTest::newRow("administrator") << 2047 << QStringList();
+        QTest::newRow("everything but administration") << (2047 & ~1024) << admin;
+        QTest::newRow("own entries only")
+            << 1
+            << (admin + QStringList{"mnuFileExport", "mnuFileBar3", "mnuEditGlobal", "mnuEditEmp", "mnuEditDept",
+                                    "mnuEditFields", "mnuEditBar2", "mnuEditBenefit", "mnuEditReason", "mnuEditBar3",
+                                    "mnuReportBar1", "mnuReportDeptInfo", "mnuReportEmpInfo", "mnuReportPolicyDetail",
+                                    "mnuHelpQuickStart"});
+        QTest::newRow("global entries only: no report menu")
+            << 128
+            << (admin + QStringList{"mnuFileExport", "mnuFileBar3", "mnuEditDaysaway", "mnuEditEmp", "mnuEditDept",
+                                    "mnuEditFields", "mnuEditBar2", "mnuEditBenefit", "mnuEditReason", "mnuEditBar3",
+                                    "mnuReport", "mnuReportDaysaway", "mnuReportCalendar", "mnuReportBalances",
+                                    "mnuReportBar1", "mnuReportDeptInfo", "mnuReportEmpInfo", "mnuReportPolicyDetail"});
+        QTest::newRow("department viewer")
+            << 2048
+            << (admin + QStringList{"mnuFileBar3", "mnuEditGlobal", "mnuEditBar1", "mnuEditEmp", "mnuEditDept",
+                                    "mnuEditFields", "mnuEditBar2", "mnuEditBenefit", "mnuEditReason", "mnuEditBar3",
+                                    "mnuReport", "mnuReportBar1", "mnuReportDeptInfo", "mnuReportEmpInfo",
+                                    "mnuReportPolicyDetail", "mnuHelpQuickStart"});
+        QTest::newRow("no rights at all")
+            << 0
+            << (admin + QStringList{"mnuFileExport", "mnuFileBar3", "mnuEditDaysaway", "mnuEditGlobal", "mnuEditBar1",
+                                    "mnuEditEmp", "mnuEditDept", "mnuEditFields", "mnuEditBar2", "mnuEditBenefit",
+                                    "mnuEditReason", "mnuEditBar3", "mnuReport", "mnuReportDaysaway",
+                                    "mnuReportCalendar", "mnuReportBalances", "mnuReportBar1", "mnuReportDeptInfo",
+                                    "mnuReportEmpInfo", "mnuReportPolicyDetail", "mnuHelpQuickStart"});
+    }
+    void menusFollowRights()
+    {
+        QFETCH(int, rights);
+        QFETCH(QStringList, hidden);
+        TfrmMain window;
+        UserRights = rights;
+        window.ApplyMenuRights();
+        int checked = 0;
+        for (QAction *action : window.findChildren<QAction *>()) {
+            const QString name = action->objectName();
+            if (!name.startsWith(QLatin1String("mnu")))
+                continue;
+            ++checked;
+            QVERIFY2(action->isVisible() == !hidden.contains(name), qPrintable(name));
+        }
+        QVERIFY(checked > 30);
+        // Commands without a mask stay whatever the rights.
+        QVERIFY(window.MenuItem("mnuFileExit")->isVisible());
+        QVERIFY(window.MenuItem("mnuEditPreferences")->isVisible());
+        // A later, wider rights word shows nothing again.
+        UserRights = 2047;
+        window.ApplyMenuRights();
+        for (const QString &name : hidden)
+            QVERIFY2(!window.MenuItem(name)->isVisible(), qPrintable(name));
+    }
+
+    void deferredStartRefusedWhileExclusiveOperationRuns()
+    {
+        StartRecorder recorder;
+        MessageRecorder messages;
+        auto window = SignedInWindow();
+        QVERIFY(window);
+        auto other = m_db.SecondCopy();
+        QVERIFY(other->tblReasons.LockSemaphore(1));
+        window->Timer1Timer();
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Daysaway access error"));
+        QCOMPARE(messages.Last().content,
+                 QStringLiteral("A Backup or Restore of the Daysaway database or a Data import process is in progress.  "
+                                "Please try again later."));
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->UserSlot(), 0);
+        QCOMPARE(CountActiveUsers(m_db.DataMod()), 0);
+        QVERIFY(!window->Timer()->isActive());
+        other->tblReasons.UnlockSemaphore(1);
+    }
+
+    void deferredStartTakesSlotAndFillsBoxes()
+    {
+        AddEmployee(1, QStringLiteral("Able"), QStringLiteral("Ann"), 1, 0);
+        StartRecorder recorder;
+        MessageRecorder messages;
+        auto window = SignedInWindow();
+        QVERIFY(window);
+        QVERIFY(!window->isEnabled());
+        window->Timer1Timer();
+        QCOMPARE(messages.Count(), 0);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isEnabled());
+        QVERIFY(window->UserSlot() > 0);
+        QCOMPARE(CountActiveUsers(m_db.DataMod()), 1);
+        QVERIFY(window->ReasonsExist());
+        QVERIFY(window->EmployeesExist());
+        QVERIFY(window->MenuItem("mnuEditGlobal")->isEnabled());
+        // Another copy's exclusive operation now sees this copy present.
+        auto other = m_db.SecondCopy();
+        QCOMPARE(CountActiveUsers(*other), 1);
+        window->close();
+        window.reset();
+        QCOMPARE(CountActiveUsers(m_db.DataMod()), 0);
+    }
+
+    void signInRefusedClosesWindow()
+    {
+        // An administrator exists and this name is not a user.
+        Exec(QStringLiteral("update Users set UserName = 'someone else'"));
+        MessageRecorder messages;
+        TfrmMain window;
+        window.show();
+        QVERIFY(!window.SignedIn());
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Invalid Daysaway user"));
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(!window.Timer()->isActive());
+        window.Timer1Timer();   // a stray tick does nothing without a sign-in
+        QCOMPARE(window.UserSlot(), 0);
+    }
+
+    void startupHelpDecisions_data()
+    {
+        QTest::addColumn<QString>("firstTime");   // empty: missing
+        QTest::addColumn<QString>("showTips");
+        QTest::addColumn<bool>("quickStart");
+        QTest::addColumn<bool>("tips");
+        QTest::newRow("first run: quick start, no tips") << "" << "" << true << false;
+        QTest::newRow("first run marked Y") << "Y" << "0" << true << false;
+        QTest::newRow("later run, tips missing") << "N" << "" << false << true;
+        QTest::newRow("later run, tips on") << "N" << "0" << false << true;
+        QTest::newRow("later run, tips off") << "N" << "1" << false << false;
+    }
+    void startupHelpDecisions()
+    {
+        QFETCH(QString, firstTime);
+        QFETCH(QString, showTips);
+        QFETCH(bool, quickStart);
+        QFETCH(bool, tips);
+        const auto seed = [this](const QString &name, const QString &value) {
+            if (!value.isEmpty()) {
+                m_db.Settings().SetUserValue(InitKey, name, value);
+                return;
+            }
+            AppRegistry registry;
+            registry.SetRoot(AppRegistry::CurrentUser);
+            if (registry.OpenKey(InitKey, true))
+                registry.DeleteValue(name);
+        };
+        seed(QStringLiteral("FirstTime"), firstTime);
+        seed(QStringLiteral("ShowTips"), showTips);
+        StartRecorder recorder;
+        MessageRecorder messages;
+        auto window = SignedInWindow();
+        QVERIFY(window);
+        window->Timer1Timer();
+        QCOMPARE(recorder.helpContexts.contains(10), quickStart);
+        QCOMPARE(recorder.dialogs.contains(QStringLiteral("TfrmTips")), tips);
+        window->close();
+    }
+
+    void employeeBoxByRights_data()
+    {
+        QTest::addColumn<int>("rights");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("empID");
+        QTest::addColumn<int>("deptID");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("all employees") << 8 << 0 << 0 << 0 << QStringList{"Able, Ann", "Baker, Bob", "Cole, Cy"} << -1;
+        QTest::newRow("all current employees") << 4096 << 1 << 0 << 0 << QStringList{"Able, Ann", "Baker, Bob"} << -1;
+        QTest::newRow("former employees") << 16384 << 2 << 0 << 0 << QStringList{"Cole, Cy"} << -1;
+        QTest::newRow("own department, current") << 4 << 1 << 1 << 1 << QStringList{"Able, Ann"} << -1;
+        QTest::newRow("own entries only") << 1 << 0 << 2 << 2 << QStringList{"Baker, Bob"} << 0;
+        QTest::newRow("own employee deleted") << 1 << 0 << 99 << 0 << QStringList() << -1;
+        QTest::newRow("no employee linked") << 1 << 0 << 0 << 0 << QStringList() << -1;
+    }
+    void employeeBoxByRights()
+    {
+        QFETCH(int, rights);
+        QFETCH(int, mode);
+        QFETCH(int, empID);
+        QFETCH(int, deptID);
+        QFETCH(QStringList, names);
+        QFETCH(int, chosen);
+        AddEmployee(1, QStringLiteral("Able"), QStringLiteral("Ann"), 1, 0);
+        AddEmployee(2, QStringLiteral("Baker"), QStringLiteral("Bob"), 2, 0);
+        AddEmployee(3, QStringLiteral("Cole"), QStringLiteral("Cy"), 1, D(2019, 5, 31));
+        AddEmployee(4, QStringLiteral("Drake"), QStringLiteral("Dee"), 2, 0, false);
+        TfrmMain window;
+        UserRights = rights;
+        EmpDisplayMode = mode;
+        CurrentEmpID = empID;
+        CurrentDeptID = deptID;
+        window.FillEmployeeBox();
+        auto *box = window.findChild<TQMComboBox *>("cboEmpBox");
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+        QCOMPARE(shown, names);
+        QCOMPARE(box->currentIndex(), chosen);
+        QCOMPARE(window.EmployeesExist(), !names.isEmpty());
+        if (chosen >= 0)
+            QCOMPARE(window.Employee()->EmpID, empID);
+    }
+
+    void windowPlacement_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QRect>("geometry");   // null: the designed placement
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("maximised") << "0" << QRect() << true;
+        QTest::newRow("saved placement") << "10,20,700,500" << QRect(20, 10, 700, 500) << false;
+        QTest::newRow("blanks around numbers") << " 10, 20 ,700,500" << QRect(20, 10, 700, 500) << false;
+        QTest::newRow("empty") << "" << QRect() << false;
+        QTest::newRow("words") << "maximised" << QRect() << false;
+        QTest::newRow("three numbers") << "10,20,700" << QRect() << false;
+        QTest::newRow("five numbers") << "10,20,700,500,1" << QRect() << false;
+        QTest::newRow("negative width") << "10,20,-700,500" << QRect() << false;
+        QTest::newRow("zero height") << "10,20,700,0" << QRect() << false;
+        QTest::newRow("not numbers") << "a,b,c,d" << QRect() << false;
+        QTest::newRow("on no screen") << "-90000,-90000,700,500" << QRect() << false;
+    }
+    void windowPlacement()
+    {
+        QFETCH(QString, state);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, maximized);
+        TfrmMain window;
+        GlobalPreferenceList().SetValue(QStringLiteral("StartupState"), state);
+        window.RestoreWindowState();
+        QCOMPARE(window.isMaximized(), maximized);
+        if (maximized) {
+            QCOMPARE(window.WindowStateText(), QStringLiteral("0"));
+            return;
+        }
+        if (!geometry.isNull()) {
+            QCOMPARE(window.geometry(), geometry);
+            QCOMPARE(window.WindowStateText(), QStringLiteral("10,20,700,500"));
+            return;
+        }
+        QCOMPARE(window.size(), QSize(std::max(TfrmMain::DesignWidth, window.minimumWidth()),
+                                      std::max(TfrmMain::DesignHeight, window.minimumHeight())));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(area.intersects(window.geometry()));
+    }
+
+    void globalButtonHiddenWithoutRight()
+    {
+        StartRecorder recorder;
+        MessageRecorder messages;
+        // Managers without the global right: the group's rights word is what sign-in hands out.
+        Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values (2, 'admin2', 'A', 0)"));
+        Exec(QStringLiteral("update Users set UserAccess = 'M' where UserID = 1"));
+        auto window = SignedInWindow();
+        QVERIFY(window);
+        window->AppActivate();
+        QVERIFY(!window->FirstTime());
+        QVERIFY(window->findChild<QToolButton *>("spdGlobal")->isHidden());
+        QVERIFY(!window->findChild<QToolButton *>("spdGlance")->isHidden());
+        window->close();
+    }
+};
+
+QTEST_MAIN(TestMain)
+#include "tst_Main.moc"
