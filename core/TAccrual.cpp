@@ -104,20 +104,6 @@ bool TEmpAccrualRecClass::Restore(const QString &user)
 
 // --- list --------------------------------------------------------------------------------------------
 
-bool TAccrualListClass::AnyModified() const
-{
-    for (const auto &item : m_items)
-        if (item->Modified())
-            return true;
-    return false;
-}
-
-void TAccrualListClass::SetModifiedAll(bool value)
-{
-    for (auto &item : m_items)
-        item->SetModified(value);
-}
-
 bool TAccrualListClass::LoadForEmployee()
 {
     ClearItems();
@@ -141,28 +127,11 @@ bool TAccrualListClass::LoadForEmployee()
     return true;
 }
 
-bool TAccrualListClass::Add(std::unique_ptr<TEmpAccrualRecClass> item)
-{
-    m_items.push_back(std::move(item));
-    return true;
-}
-
-bool TAccrualListClass::Remove(int index)
-{
-    if (index < 0 || index >= Count())
-        return false;
-    m_items.erase(m_items.begin() + index);
-    return true;
-}
-
 int TAccrualListClass::SaveAll(const QString &user)
 {
     if (!DaysawayDataMod)
         return m_items.empty() ? -1 : 0;
-    // Every item as it was, so that a rolled-back save leaves no item marked as saved.
-    std::vector<TEmpAccrualRecClass::TState> kept;
-    for (const auto &item : m_items)
-        kept.push_back(item->State());
+    const auto kept = KeepStates();
     db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
     for (int i = 0; i < Count(); ++i) {
         TEmpAccrualRecClass *item = m_items[size_t(i)].get();
@@ -173,47 +142,17 @@ int TAccrualListClass::SaveAll(const QString &user)
             ok = item->Save(user);
         } catch (...) {
             guard.Rollback();
-            for (size_t k = 0; k < m_items.size(); ++k)
-                m_items[k]->SetState(kept[k]);
+            PutBackStates(kept);
             throw;
         }
         if (!ok) {
             guard.Rollback();
-            for (size_t k = 0; k < m_items.size(); ++k)
-                m_items[k]->SetState(kept[k]);
+            PutBackStates(kept);
             return i;
         }
     }
     guard.Commit();
     return -1;
-}
-
-bool TAccrualListClass::LockAll(const QString &user)
-{
-    if (!DaysawayDataMod)
-        return false;
-    db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
-    for (auto &item : m_items)
-        if (!item->Lock(user)) {
-            guard.Rollback();
-            return false;
-        }
-    guard.Commit();
-    return true;
-}
-
-bool TAccrualListClass::UnlockAll(const QString &user)
-{
-    if (!DaysawayDataMod)
-        return false;
-    db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
-    for (auto &item : m_items)
-        if (!item->Unlock(user)) {
-            guard.Rollback();
-            return false;
-        }
-    guard.Commit();
-    return true;
 }
 
 // --- fillers -------------------------------------------------------------------------------------------

@@ -68,25 +68,13 @@ private:
 };
 
 // One employee's accrual starts, edited and saved as a whole.
-class TAccrualListClass {
+class TAccrualListClass : public TRecordList<TEmpAccrualRecClass> {
 public:
     int EmpID = 0;
-    bool AnyModified() const;
-    void SetModifiedAll(bool value);
-    TEmpAccrualRecClass *Items(int index) const { return m_items.at(index).get(); }
-    int Count() const { return int(m_items.size()); }
-    void ClearItems() { m_items.clear(); }
     bool LoadForEmployee();
-    bool Add(std::unique_ptr<TEmpAccrualRecClass> item);
-    bool Remove(int index); // from the list only
     // The index of the first item that failed (nothing saved then, and every item as it was before),
     // or -1.
     int SaveAll(const QString &user);
-    bool LockAll(const QString &user);
-    bool UnlockAll(const QString &user);
-
-private:
-    std::vector<std::unique_ptr<TEmpAccrualRecClass>> m_items;
 };
 
 // The editor's accrual grid; true when this employee has user-deleted accrual starts in the store.

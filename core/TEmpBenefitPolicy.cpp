@@ -180,20 +180,6 @@ bool TEmpBenefitPolicyRecClass::Restore(const QString &user)
 
 // --- list --------------------------------------------------------------------------------------------
 
-bool TEmpBenefitPolicyListClass::AnyModified() const
-{
-    for (const auto &item : m_items)
-        if (item->Modified())
-            return true;
-    return false;
-}
-
-void TEmpBenefitPolicyListClass::SetModifiedAll(bool value)
-{
-    for (auto &item : m_items)
-        item->SetModified(value);
-}
-
 bool TEmpBenefitPolicyListClass::LoadForEmployee()
 {
     ClearItems();
@@ -216,24 +202,11 @@ bool TEmpBenefitPolicyListClass::LoadForEmployee()
     return true;
 }
 
-bool TEmpBenefitPolicyListClass::Add(std::unique_ptr<TEmpBenefitPolicyRecClass> item)
-{
-    m_items.push_back(std::move(item));
-    return true;
-}
-
 int TEmpBenefitPolicyListClass::SaveAll(const QString &user)
 {
     if (!DaysawayDataMod)
         return m_items.empty() ? -1 : 0;
-    // Every item as it was, so that a rolled-back save leaves nothing marked as saved or deleted.
-    std::vector<TEmpBenefitPolicyRecClass::TState> kept;
-    for (const auto &item : m_items)
-        kept.push_back(item->State());
-    const auto revert = [&]() {
-        for (size_t i = 0; i < m_items.size(); ++i)
-            m_items[i]->SetState(kept[i]);
-    };
+    const auto kept = KeepStates();
     db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
     for (int i = 0; i < Count(); ++i) {
         TEmpBenefitPolicyRecClass *item = m_items[size_t(i)].get();
@@ -247,7 +220,7 @@ int TEmpBenefitPolicyListClass::SaveAll(const QString &user)
                 ok = item->Delete(user);
             } catch (const ERecError &e) {
                 guard.Rollback();
-                revert();
+                PutBackStates(kept);
                 NormalCursor();
                 AppMessageDlg(QStringLiteral("Employee Benefit Policy delete error"), e.Message(), mtWarning, mbOK);
                 return i;
@@ -257,40 +230,12 @@ int TEmpBenefitPolicyListClass::SaveAll(const QString &user)
         }
         if (!ok) {
             guard.Rollback();
-            revert();
+            PutBackStates(kept);
             return i;
         }
     }
     guard.Commit();
     return -1;
-}
-
-bool TEmpBenefitPolicyListClass::LockAll(const QString &user)
-{
-    if (!DaysawayDataMod)
-        return false;
-    db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
-    for (auto &item : m_items)
-        if (!item->Lock(user)) {
-            guard.Rollback();
-            return false;
-        }
-    guard.Commit();
-    return true;
-}
-
-bool TEmpBenefitPolicyListClass::UnlockAll(const QString &user)
-{
-    if (!DaysawayDataMod)
-        return false;
-    db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
-    for (auto &item : m_items)
-        if (!item->Unlock(user)) {
-            guard.Rollback();
-            return false;
-        }
-    guard.Commit();
-    return true;
 }
 
 void FillPolicyMembers(QStringList &list, int policyID, int reasonID, bool withUnassigned)

@@ -62,24 +62,13 @@ private:
 };
 
 // One employee's assignments, edited and saved as a whole.
-class TEmpBenefitPolicyListClass {
+class TEmpBenefitPolicyListClass : public TRecordList<TEmpBenefitPolicyRecClass> {
 public:
     int EmpID = 0;
-    bool AnyModified() const;
-    void SetModifiedAll(bool value);
-    TEmpBenefitPolicyRecClass *Items(int index) const { return m_items.at(index).get(); }
-    int Count() const { return int(m_items.size()); }
-    void ClearItems() { m_items.clear(); }
     bool LoadForEmployee();
-    bool Add(std::unique_ptr<TEmpBenefitPolicyRecClass> item);
     // The index of the first item that failed (nothing saved or deleted then, and every item as it was
     // before), or -1.
     int SaveAll(const QString &user);
-    bool LockAll(const QString &user);
-    bool UnlockAll(const QString &user);
-
-private:
-    std::vector<std::unique_ptr<TEmpBenefitPolicyRecClass>> m_items;
 };
 
 // "Last, First" of every employee under the policy and, with unassigned, of every eligible employee

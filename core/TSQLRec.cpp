@@ -169,6 +169,18 @@ bool TSQLRecClass::Save(const QString &user)
     return ok;
 }
 
+// Copies every column of the target that the source has too, by name, but the one named skip (the
+// lock column going into the store, the deletion tag coming out of it).
+static void CopyColumns(const db::Table &source, db::Table &target, const QString &skip)
+{
+    for (const QString &name : target.FieldNames()) {
+        if (name.compare(skip, Qt::CaseInsensitive) == 0)
+            continue;
+        if (source.FindField(name))
+            target.SetField(name, source.Value(name));
+    }
+}
+
 bool TSQLRecClass::CopyToStore(const QString &user, PendingMessage &message)
 {
     db::Table *table = LiveTable();
@@ -196,12 +208,7 @@ bool TSQLRecClass::CopyToStore(const QString &user, PendingMessage &message)
             return false;
         }
         twin->Append();
-        for (const QString &name : twin->FieldNames()) {
-            if (name.compare(DeletedByField, Qt::CaseInsensitive) == 0)
-                continue;
-            if (table->FindField(name))
-                twin->SetField(name, table->Value(name));
-        }
+        CopyColumns(*table, *twin, DeletedByField);
         twin->SetField(DeletedByField, m_deletionTag);
         twin->Post();
         table->Delete();
@@ -237,12 +244,7 @@ bool TSQLRecClass::CopyFromStore(const QString &user, PendingMessage &message)
     }
     try {
         table->Append();
-        for (const QString &name : table->FieldNames()) {
-            if (name.compare(LockedByField, Qt::CaseInsensitive) == 0)
-                continue;
-            if (twin->FindField(name))
-                table->SetField(name, twin->Value(name));
-        }
+        CopyColumns(*twin, *table, LockedByField);
         table->Post();
         twin->Delete();
         return true;
@@ -642,5 +644,16 @@ bool TKeyedRecClass::Unlock(const QString &user)
         return false;
     }
     m_holder.clear();
+    return true;
+}
+
+bool RunInDataTransaction(const std::function<bool()> &body)
+{
+    if (!DaysawayDataMod)
+        return false;
+    db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
+    if (!body())
+        return false; // the guard rolls back what it started
+    guard.Commit();
     return true;
 }

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 class TDaysawayDataMod;
 class TDeletedDataMod;
@@ -183,4 +186,75 @@ protected:
 
 private:
     void LockOnFirstChange();
+};
+
+// Runs body inside a transaction on the program's data database, started only when none is active:
+// committed when body returns true, rolled back when it returns false or throws. False without a data
+// module.
+bool RunInDataTransaction(const std::function<bool()> &body);
+
+// A list of records of one kind that the list owns; each list class adds its loading and saving.
+template <typename T> class TRecordList {
+public:
+    T *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    int Count() const { return int(m_items.size()); }
+    void ClearItems() { m_items.clear(); }
+    bool Add(std::unique_ptr<T> item)
+    {
+        m_items.push_back(std::move(item));
+        return true;
+    }
+    bool Remove(int index) // from the list only
+    {
+        if (index < 0 || index >= Count())
+            return false;
+        m_items.erase(m_items.begin() + index);
+        return true;
+    }
+    bool AnyModified() const
+    {
+        for (const auto &item : m_items)
+            if (item->Modified())
+                return true;
+        return false;
+    }
+    void SetModifiedAll(bool value)
+    {
+        for (auto &item : m_items)
+            item->SetModified(value);
+    }
+    // Locking or unlocking a list runs in one transaction: all or nothing.
+    bool LockAll(const QString &user)
+    {
+        return RunInDataTransaction([&] { return EachSucceeds([&](T &item) { return item.Lock(user); }); });
+    }
+    bool UnlockAll(const QString &user)
+    {
+        return RunInDataTransaction([&] { return EachSucceeds([&](T &item) { return item.Unlock(user); }); });
+    }
+
+protected:
+    template <typename Step> bool EachSucceeds(Step step)
+    {
+        for (auto &item : m_items)
+            if (!step(*item))
+                return false;
+        return true;
+    }
+    // Every item's state, to be put back when the transaction of a list save is rolled back, so that no
+    // item is left marked as saved.
+    auto KeepStates() const
+    {
+        std::vector<decltype(m_items.front()->State())> kept;
+        for (const auto &item : m_items)
+            kept.push_back(item->State());
+        return kept;
+    }
+    template <typename States> void PutBackStates(const States &kept)
+    {
+        for (size_t i = 0; i < m_items.size() && i < kept.size(); ++i)
+            m_items[i]->SetState(kept[i]);
+    }
+
+    std::vector<std::unique_ptr<T>> m_items;
 };
