@@ -4,13 +4,16 @@
 // hours per reason. Also times one employee's full panel against the same baseline for that employee.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <bit>
 #include <cstdio>
 
 #include "core/Accrual.h"
 #include "core/AppGlobals.h"
 #include "core/MemDaysaway.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
@@ -68,6 +71,7 @@ int main(int argc, char **argv)
 
     // --- the data folder: reasons, policies, employees, ten years of entries --------------------------
     QRandomGenerator random(20240601);
+    const bool oddHours = qEnvironmentVariableIsSet("BENCH_ODD_HOURS");
     QList<AccrualEmployee> employees;
     dm.DaysawayDB.StartTransaction();
     {
@@ -119,7 +123,10 @@ int main(int argc, char **argv)
                         const QDate day = QDate(year, 1, 1).addDays(random.bounded(365));
                         if (FromQDate(day) < emp.StartDate || (emp.EndDate && FromQDate(day) > emp.EndDate))
                             continue;
-                        Exec(entry, {{"E", e}, {"W", day}, {"R", r}, {"H", double(4 + random.bounded(5))}});
+                        // BENCH_ODD_HOURS: hours without an exact binary form, so that a change in the order
+                        // of summing would show in the figures.
+                        const double hours = oddHours ? 4 + random.bounded(50) / 7.0 : double(4 + random.bounded(5));
+                        Exec(entry, {{"E", e}, {"W", day}, {"R", r}, {"H", hours}});
                     }
         }
         // Company-wide days, and some employees exempted from them.
@@ -138,14 +145,26 @@ int main(int argc, char **argv)
     // The panel's work for one employee: fill the leave table, then for every reason the accrual, the
     // year basis and the hours taken in the benefit year that holds the date.
     double checksum = 0;
+    // BENCH_DUMP=<file> writes every figure in full, to compare two builds bit for bit.
+    QFile dumpFile(qEnvironmentVariable("BENCH_DUMP"));
+    QTextStream dump(&dumpFile);
+    if (!dumpFile.fileName().isEmpty() && !dumpFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        out << "could not write " << dumpFile.fileName() << "\n";
+        return 1;
+    }
+    const auto bits = [](float value) { return QString::number(std::bit_cast<quint32>(value), 16); };
     auto panel = [&](const AccrualEmployee &emp) {
+        // The panel reads in one read transaction, as the balances panel does.
+        db::ReadScope scope(dm.DaysawayDB);
         LoadMemDaysaway(emp.EmpID, emp.StartDate, emp.EndDate);
         TAccrualEngine engine(emp);
         for (int r = 1; r <= ReasonCount; ++r) {
             float accrued = 0;
             try {
                 accrued = engine.CalcAccrual(r, false, asOf);
-            } catch (const ERecError &) {
+            } catch (const ERecError &error) {
+                if (dumpFile.isOpen())
+                    dump << emp.EmpID << ' ' << r << " error " << error.Message() << '\n';
                 continue;
             }
             const QString basis = engine.GetPolicyYearBasis(r);
@@ -162,8 +181,13 @@ int main(int argc, char **argv)
             TDate yearEnd = AddYears(1, yearStart) - 1;
             if (emp.EndDate && emp.EndDate < yearEnd)
                 yearEnd = emp.EndDate;
-            checksum += accrued - engine.GetHoursTaken(r, yearStart, yearEnd);
+            const float taken = engine.GetHoursTaken(r, yearStart, yearEnd);
+            if (dumpFile.isOpen())
+                dump << emp.EmpID << ' ' << r << ' ' << bits(accrued) << ' ' << bits(engine.CarriedHours) << ' '
+                     << basis << ' ' << bits(taken) << '\n';
+            checksum += accrued - taken;
         }
+        scope.End();
     };
 
     db::Query baseline(dm.DaysawayDB);

@@ -1,13 +1,20 @@
 #include "core/Accrual.h"
 
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <sqlite3.h>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/DADataMod.h"
+#include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
+#include "platform/db/Session.h"
+#include "platform/db/Sql.h"
 
 namespace {
 
@@ -60,7 +67,64 @@ int TAccrualPolicy::FindBand(int months) const
     return -1;
 }
 
-// The lookups of one engine, prepared once and reused for every reason asked about.
+namespace {
+
+struct TReasonRow {
+    bool Found = false;
+    QString Description;
+    bool PolicyFlag = false;
+};
+
+} // namespace
+
+// One row of MemDaysaway as the leave sums compare it: the values as stored, so that a range is
+// matched exactly as the summing query matches it (dates compare as text, numbers never match one).
+struct TAccrualEngine::TLeaveRow {
+    bool ReasonIsNumber = false;
+    double Reason = 0;
+    bool DateIsText = false;
+    QByteArray Date;
+    bool HoursNull = true;
+    double Hours = 0;
+};
+
+namespace {
+
+// A date as a bound parameter is written.
+QByteArray DateText(TDate date)
+{
+    const QDate d = ToQDate(date);
+    if (d.isValid() && d.year() >= 1 && d.year() <= 9999) {
+        char text[11];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+        return QByteArray(text, 10);
+    }
+    return d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+}
+
+// "yyyy-mm-dd" with a real day as the date it names; invalid for anything else.
+QDate PlainDate(const QByteArray &text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return QDate();
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return QDate();
+            parts[p] = parts[p] * 10 + (text[i] - '0');
+        }
+    if (parts[0] < 1)
+        return QDate();
+    return QDate(parts[0], parts[1], parts[2]); // invalid for a month or day out of range
+}
+
+} // namespace
+
+// The lookups of one engine, prepared once and reused for every reason asked about, and what they
+// have read.
 class TAccrualLookups {
 public:
     explicit TAccrualLookups(db::Database &database)
@@ -86,17 +150,23 @@ public:
     db::Query Reason;
     db::Query Policy;
     db::Query Bands;
+
+    QHash<int, TAccrualEngine::TAccrualStart> Starts;  // by reason
+    QHash<int, int> PolicyIDs;                         // by reason
+    QHash<int, TReasonRow> Reasons;                    // by reason
+    QHash<int, std::optional<TAccrualPolicy>> Policies; // by policy; empty when it cannot be read
+
+    // MemDaysaway in the order of its primary key, which is the order the summing query adds in,
+    // so every sum comes out to the same bit. Read again once anything on the connection wrote.
+    bool LeaveRead = false;
+    sqlite3 *LeaveHandle = nullptr;
+    sqlite3_int64 LeaveStamp = 0;
+    QList<TAccrualEngine::TLeaveRow> Leave;
 };
 
 namespace {
 
-struct TReasonRow {
-    bool Found = false;
-    QString Description;
-    bool PolicyFlag = false;
-};
-
-TReasonRow ReadReason(db::Query &query, int reasonID)
+TReasonRow QueryReason(db::Query &query, int reasonID)
 {
     TReasonRow row;
     query.SetParam(QStringLiteral("ReasonID"), reasonID);
@@ -108,6 +178,32 @@ TReasonRow ReadReason(db::Query &query, int reasonID)
     }
     query.Close();
     return row;
+}
+
+TReasonRow ReadReason(TAccrualLookups &lookups, int reasonID)
+{
+    const auto found = lookups.Reasons.constFind(reasonID);
+    if (found != lookups.Reasons.cend())
+        return found.value();
+    const TReasonRow row = QueryReason(lookups.Reason, reasonID);
+    lookups.Reasons.insert(reasonID, row);
+    return row;
+}
+
+// The leave of a reason from fromDate to toDate as the summing query adds it up.
+float QueryHoursTaken(int ReasonID, TDate fromDate, TDate toDate)
+{
+    db::Query &query = DaysawayDataMod->qryMemTotalHours;
+    query.Close();
+    query.SetParam(QStringLiteral("ReasonID"), ReasonID);
+    query.SetParam(QStringLiteral("StartDate"), ToQDate(fromDate));
+    query.SetParam(QStringLiteral("EndDate"), ToQDate(toDate));
+    query.Open();
+    const float hours = query.IsEmpty() || query.IsNull(QStringLiteral("TotalHours"))
+                            ? 0.0f
+                            : F(query.AsFloat(QStringLiteral("TotalHours")));
+    query.Close();
+    return hours;
 }
 
 [[noreturn]] void RaiseNoReason(int reasonID)
@@ -153,30 +249,158 @@ int TAccrualEngine::AccrualDay(char code) const
 
 float TAccrualEngine::GetHoursTaken(int ReasonID, TDate fromDate, TDate toDate)
 {
+    return SumTaken(ReasonID, fromDate, toDate);
+}
+
+const QList<TAccrualEngine::TLeaveRow> &TAccrualEngine::Leave()
+{
+    TAccrualLookups &l = Lookups();
+    db::Database &database = DaysawayDataMod->DaysawayDB;
+    if (!database.IsConnected())
+        database.Connect();
+    db::Session &session = database.GetSession();
+    sqlite3 *handle = session.Handle();
+    if (!l.LeaveRead || l.LeaveHandle != handle || l.LeaveStamp != sqlite3_total_changes64(handle)) {
+        l.LeaveRead = false;
+        l.Leave.clear();
+        const std::shared_ptr<db::PreparedSql> prepared = session.PrepareCached(QStringLiteral(
+            "select ReasonID, WeekDate, Hours from Memory.MemDaysaway order by ReasonID, WeekDate, EmpID"));
+        sqlite3_stmt *stmt = prepared->Statements.value(0);
+        if (!stmt)
+            throw db::EngineError(db::ErrorCode::Misuse, QStringLiteral("The query has no SQL text."));
+        sqlite3_reset(stmt);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            TLeaveRow row;
+            const int reasonType = sqlite3_column_type(stmt, 0);
+            row.ReasonIsNumber = reasonType == SQLITE_INTEGER || reasonType == SQLITE_FLOAT;
+            row.Reason = row.ReasonIsNumber ? sqlite3_column_double(stmt, 0) : 0;
+            row.DateIsText = sqlite3_column_type(stmt, 1) == SQLITE_TEXT;
+            if (row.DateIsText)
+                row.Date = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)),
+                                      sqlite3_column_bytes(stmt, 1));
+            row.HoursNull = sqlite3_column_type(stmt, 2) == SQLITE_NULL;
+            row.Hours = row.HoursNull ? 0 : sqlite3_column_double(stmt, 2);
+            l.Leave << row;
+        }
+        if (rc != SQLITE_DONE) {
+            l.Leave.clear();
+            try {
+                db::ThrowSqlite(handle, rc);
+            } catch (...) {
+                sqlite3_reset(stmt);
+                throw;
+            }
+        }
+        sqlite3_reset(stmt);
+        l.LeaveRead = true;
+        l.LeaveHandle = handle;
+        l.LeaveStamp = sqlite3_total_changes64(handle);
+    }
+    return l.Leave;
+}
+
+float TAccrualEngine::SumTaken(int ReasonID, TDate fromDate, TDate toDate)
+{
     if (toDate < fromDate)
         return 0;
-    db::Query &query = DaysawayDataMod->qryMemTotalHours;
-    query.Close();
-    query.SetParam(QStringLiteral("ReasonID"), ReasonID);
-    query.SetParam(QStringLiteral("StartDate"), ToQDate(fromDate));
-    query.SetParam(QStringLiteral("EndDate"), ToQDate(toDate));
-    query.Open();
-    const float hours = query.IsEmpty() || query.IsNull(QStringLiteral("TotalHours"))
-                            ? 0.0f
-                            : F(query.AsFloat(QStringLiteral("TotalHours")));
-    query.Close();
-    return hours;
+    const QList<TLeaveRow> &leave = Leave();
+
+    // sum(Hours) over ReasonID = :ReasonID and WeekDate between :StartDate and :EndDate, added in
+    // the same order and in double as the engine adds; no row with hours gives NULL, read as 0.
+    const QByteArray from = DateText(fromDate);
+    const QByteArray to = DateText(toDate);
+    const double reason = ReasonID;
+    double sum = 0;
+    bool any = false;
+    for (const TLeaveRow &row : leave) {
+        if (!row.ReasonIsNumber || row.Reason != reason || !row.DateIsText || row.HoursNull)
+            continue;
+        if (row.Date < from || to < row.Date)
+            continue;
+        sum += row.Hours;
+        any = true;
+    }
+    return any ? F(sum) : 0.0f;
+}
+
+bool TAccrualEngine::MonthTotals(int ReasonID, TDate SegStart, TDate SegEnd, int AccrualDay,
+                                 QList<TMonthHours> &months)
+{
+    // The month query groups the leave of [SegStart, SegEnd] by (year, month), leave before the
+    // accrual day going to the month before, and adds up each month in the order its rows were put
+    // in: first those before the accrual day, then the others, each in key order. The same here; a
+    // date the engine would read otherwise than as a plain valid date leaves the work to the queries.
+    months.clear();
+    if (SegEnd < SegStart)
+        return false;
+    const QList<TLeaveRow> &leave = Leave();
+    const QByteArray from = DateText(SegStart);
+    const QByteArray to = DateText(SegEnd);
+    const double reason = ReasonID;
+    struct TMonth {
+        int YearNo;
+        int MonthNo;
+        bool Any = false;
+        double Sum = 0;
+    };
+    QList<TMonth> found; // in (year, month) order
+    auto monthOf = [&](int yearNo, int monthNo) -> TMonth & {
+        auto it = std::lower_bound(found.begin(), found.end(), std::make_pair(yearNo, monthNo),
+                                   [](const TMonth &m, const std::pair<int, int> &key) {
+                                       return std::make_pair(m.YearNo, m.MonthNo) < key;
+                                   });
+        if (it == found.end() || it->YearNo != yearNo || it->MonthNo != monthNo)
+            it = found.insert(it, TMonth{yearNo, monthNo});
+        return *it;
+    };
+    for (const bool early : {true, false}) {
+        for (const TLeaveRow &row : leave) {
+            if (!row.ReasonIsNumber || row.Reason != reason)
+                continue;
+            if (!row.DateIsText)
+                continue; // never between two texts
+            if (row.Date < from || to < row.Date)
+                continue;
+            const QByteArray &text = row.Date;
+            const QDate date = PlainDate(text);
+            if (!date.isValid())
+                return false;
+            if ((date.day() < AccrualDay) != early)
+                continue;
+            int yearNo = date.year();
+            int monthNo = date.month() - (early ? 1 : 0);
+            if (monthNo == 0) {
+                monthNo = 12;
+                yearNo -= 1;
+            }
+            TMonth &month = monthOf(yearNo, monthNo);
+            if (!row.HoursNull) {
+                month.Sum += row.Hours;
+                month.Any = true;
+            }
+        }
+    }
+    for (const TMonth &month : std::as_const(found))
+        months << TMonthHours{month.YearNo, month.MonthNo, month.Any ? F(month.Sum) : 0.0f};
+    return true;
 }
 
 int TAccrualEngine::PolicyIDFor(int ReasonID)
 {
     TAccrualLookups &l = Lookups();
+    const auto known = l.PolicyIDs.constFind(ReasonID);
+    if (known != l.PolicyIDs.cend())
+        return known.value();
+    db::ReadScope scope(DaysawayDataMod->DaysawayDB);
     l.Assignment.SetParam(QStringLiteral("EmpID"), m_emp.EmpID);
     l.Assignment.SetParam(QStringLiteral("ReasonID"), ReasonID);
     l.Assignment.Open();
     if (!l.Assignment.IsEmpty()) {
         const int id = l.Assignment.AsInteger(QStringLiteral("PolicyID"));
         l.Assignment.Close();
+        scope.End();
+        l.PolicyIDs.insert(ReasonID, id);
         return id;
     }
     l.Assignment.Close();
@@ -188,6 +412,8 @@ int TAccrualEngine::PolicyIDFor(int ReasonID)
         if (l.DefaultPolicy.AsBoolean(QStringLiteral("DefaultPolicy")))
             id = l.DefaultPolicy.AsInteger(QStringLiteral("PolicyID"));
     l.DefaultPolicy.Close();
+    scope.End();
+    l.PolicyIDs.insert(ReasonID, id);
     return id;
 }
 
@@ -197,10 +423,20 @@ bool TAccrualEngine::LoadPolicy(int PolicyID, TAccrualPolicy &policy)
     if (PolicyID == 0)
         return false;
     TAccrualLookups &l = Lookups();
+    const auto known = l.Policies.constFind(PolicyID);
+    if (known != l.Policies.cend()) {
+        if (!known.value())
+            return false;
+        policy = *known.value();
+        return true;
+    }
+    db::ReadScope scope(DaysawayDataMod->DaysawayDB);
     l.Policy.SetParam(QStringLiteral("PolicyID"), PolicyID);
     l.Policy.Open();
     if (l.Policy.IsEmpty()) {
         l.Policy.Close();
+        scope.End();
+        l.Policies.insert(PolicyID, std::nullopt);
         return false;
     }
     policy.PolicyID = PolicyID;
@@ -222,6 +458,8 @@ bool TAccrualEngine::LoadPolicy(int PolicyID, TAccrualPolicy &policy)
         policy.Bands << band;
     }
     l.Bands.Close();
+    scope.End();
+    l.Policies.insert(PolicyID, policy);
     return true;
 }
 
@@ -291,7 +529,36 @@ TDate TAccrualEngine::RangeEnd(const TAccrualPolicy &policy, bool ForReport, TDa
     return end == nextStart - 1 ? nextStart : start + 1;
 }
 
+TAccrualEngine::TAccrualStart TAccrualEngine::AccrualStartFor(int ReasonID)
+{
+    TAccrualLookups &l = Lookups();
+    const auto known = l.Starts.constFind(ReasonID);
+    if (known != l.Starts.cend())
+        return known.value();
+    TAccrualStart start;
+    l.AccrualStart.SetParam(QStringLiteral("EmpID"), m_emp.EmpID);
+    l.AccrualStart.SetParam(QStringLiteral("ReasonID"), ReasonID);
+    l.AccrualStart.Open();
+    if (!l.AccrualStart.IsEmpty()) {
+        start.Found = true;
+        start.Hours = F(l.AccrualStart.AsFloat(QStringLiteral("AccruedHours")));
+        start.Date = FromQDate(l.AccrualStart.AsDate(QStringLiteral("AccrualDate")));
+    }
+    l.AccrualStart.Close();
+    l.Starts.insert(ReasonID, start);
+    return start;
+}
+
 float TAccrualEngine::CalcAccrual(int ReasonID, bool ForReport, TDate AsOf)
+{
+    // Every lookup of the calculation under one lock of the data file.
+    db::ReadScope scope(DaysawayDataMod->DaysawayDB);
+    const float result = Calculate(ReasonID, ForReport, AsOf);
+    scope.End();
+    return result;
+}
+
+float TAccrualEngine::Calculate(int ReasonID, bool ForReport, TDate AsOf)
 {
     CarriedHours = 0;
     TAccrualLookups &l = Lookups();
@@ -300,18 +567,14 @@ float TAccrualEngine::CalcAccrual(int ReasonID, bool ForReport, TDate AsOf)
     TDate openingDate = m_emp.StartDate;
     float openingHours = 0;
     bool hasStart = false;
-    l.AccrualStart.SetParam(QStringLiteral("EmpID"), m_emp.EmpID);
-    l.AccrualStart.SetParam(QStringLiteral("ReasonID"), ReasonID);
-    l.AccrualStart.Open();
-    if (!l.AccrualStart.IsEmpty()) {
+    const TAccrualStart start = AccrualStartFor(ReasonID);
+    if (start.Found) {
         hasStart = true;
-        openingHours = F(l.AccrualStart.AsFloat(QStringLiteral("AccruedHours")));
-        const TDate startDate = FromQDate(l.AccrualStart.AsDate(QStringLiteral("AccrualDate")));
+        openingHours = start.Hours;
         // A start without a date opens at the hire date.
-        if (startDate > 0)
-            openingDate = startDate;
+        if (start.Date > 0)
+            openingDate = start.Date;
     }
-    l.AccrualStart.Close();
     const TDate accrualDate = openingDate;
     m_openingDate = openingDate;
 
@@ -329,7 +592,7 @@ float TAccrualEngine::CalcAccrual(int ReasonID, bool ForReport, TDate AsOf)
     const bool sameYear = hasStart && Year(AsOf) == Year(accrualDate);
 
     if (!m_emp.Eligible) {
-        const TReasonRow reason = ReadReason(l.Reason, ReasonID);
+        const TReasonRow reason = ReadReason(l, ReasonID);
         if (!reason.Found)
             RaiseNoReason(ReasonID);
         if (!hasStart || AsOf < openingDate || !sameYear)
@@ -339,7 +602,7 @@ float TAccrualEngine::CalcAccrual(int ReasonID, bool ForReport, TDate AsOf)
 
     const int policyID = PolicyIDFor(ReasonID);
 
-    const TReasonRow reason = ReadReason(l.Reason, ReasonID);
+    const TReasonRow reason = ReadReason(l, ReasonID);
     if (!reason.Found)
         RaiseNoReason(ReasonID);
     if (!reason.PolicyFlag) {
@@ -441,18 +704,38 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
     }
     float taken = GetHoursTaken(ReasonID, yearStart, SegStart - 1);
 
-    DaysawayDataMod->qryMemMonthHours.Close();
+    // The segment's leave by accrual month: leave before the accrual day belongs to the month before.
+    QList<TMonthHours> monthRows;
+    const bool summed = MonthTotals(ReasonID, SegStart, SegEnd, d, monthRows);
+
+    db::Query &months = DaysawayDataMod->qryMemMonthHours;
+    months.Close();
+    // The month table is the engine's own scratch: filling it leaves MemDaysaway as it was, so the
+    // reading of the leave stays good across it when it was good before. It is emptied also when the
+    // months come from the reading, so that it never holds an earlier segment's months.
+    TAccrualLookups &l = Lookups();
+    sqlite3 *handle = DaysawayDataMod->DaysawayDB.GetSession().Handle();
+    const bool leaveCurrent = l.LeaveRead && l.LeaveHandle == handle && l.LeaveStamp == sqlite3_total_changes64(handle);
     try {
         DaysawayDataMod->qryUnloadAccrual.ExecSQL();
-        for (db::Query *load : {&DaysawayDataMod->qryLoadAccrual1, &DaysawayDataMod->qryLoadAccrual2}) {
-            load->SetParam(QStringLiteral("ReasonID"), ReasonID);
-            load->SetParam(QStringLiteral("StartDate"), ToQDate(SegStart));
-            load->SetParam(QStringLiteral("EndDate"), ToQDate(SegEnd));
-            load->SetParam(QStringLiteral("TempDay"), d);
-            load->ExecSQL();
+        if (!summed) {
+            for (db::Query *load : {&DaysawayDataMod->qryLoadAccrual1, &DaysawayDataMod->qryLoadAccrual2}) {
+                load->SetParam(QStringLiteral("ReasonID"), ReasonID);
+                load->SetParam(QStringLiteral("StartDate"), ToQDate(SegStart));
+                load->SetParam(QStringLiteral("EndDate"), ToQDate(SegEnd));
+                load->SetParam(QStringLiteral("TempDay"), d);
+                load->ExecSQL();
+            }
+            DaysawayDataMod->qryLoadAccrual3.ExecSQL();
+            months.Open();
+            for (months.First(); !months.Eof(); months.Next())
+                monthRows << TMonthHours{months.AsInteger(QStringLiteral("YearNo")),
+                                       months.AsInteger(QStringLiteral("MonthNo")),
+                                       F(months.AsFloat(QStringLiteral("TotalHours")))};
+            months.Close();
         }
-        DaysawayDataMod->qryLoadAccrual3.ExecSQL();
-        DaysawayDataMod->qryMemMonthHours.Open();
+        if (leaveCurrent)
+            l.LeaveStamp = sqlite3_total_changes64(handle);
     } catch (const db::EngineError &error) {
         AppMessageDlg(QStringLiteral("Accrual data error"),
                       QStringLiteral("The following error occurred obtaining the Daysaway records for Employee ") +
@@ -468,11 +751,10 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
     if (MonthDiff(SegStart, SegEnd) > 0 && !(endDate > 0 && SegEnd == endDate + 1))
         SegEnd = monthStartOnOrBefore(SegEnd);
 
-    db::Query &months = DaysawayDataMod->qryMemMonthHours;
-    for (months.First(); !months.Eof(); months.Next()) {
-        const int yearNo = months.AsInteger(QStringLiteral("YearNo"));
-        const int monthNo = months.AsInteger(QStringLiteral("MonthNo"));
-        const float h = F(months.AsFloat(QStringLiteral("TotalHours")));
+    for (const TMonthHours &month : std::as_const(monthRows)) {
+        const int yearNo = month.YearNo;
+        const int monthNo = month.MonthNo;
+        const float h = month.Hours;
 
         TDate g = NearestValidDate(yearNo, monthNo, d);
         if (g < SegStart)
@@ -509,7 +791,6 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
             SegStart = SegEnd;
         }
     }
-    months.Close();
 
     if (SegStart < SegEnd) {
         const int m = MonthDiff(SegStart, SegEnd);
@@ -772,7 +1053,10 @@ float CalcAccrual(const AccrualEmployee &employee, int ReasonID, bool ForReport,
 
 float GetHoursTaken(int ReasonID, TDate fromDate, TDate toDate)
 {
-    return TAccrualEngine(AccrualEmployee()).GetHoursTaken(ReasonID, fromDate, toDate);
+    // One question: the summing query answers it straight from the index.
+    if (toDate < fromDate)
+        return 0;
+    return QueryHoursTaken(ReasonID, fromDate, toDate);
 }
 
 QString GetPolicyYearBasis(const AccrualEmployee &employee, int ReasonID)

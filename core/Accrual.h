@@ -67,6 +67,10 @@ TYearBasis YearBasisOf(const QString &accrualCode);
 
 class TAccrualLookups;
 
+// One engine serves one computation (the balances of one employee as of one date): it reads each
+// assignment, policy, accrual start and reason once and answers from what it read for the rest of
+// its life, and it sums leave from one reading of MemDaysaway for as long as nothing on the
+// connection writes. Make a new engine for a new computation.
 class TAccrualEngine {
 public:
     explicit TAccrualEngine(const AccrualEmployee &employee);
@@ -103,13 +107,33 @@ public:
 
     const AccrualEmployee &Employee() const { return m_emp; }
 
+    struct TLeaveRow; // one row of MemDaysaway as read
+
+    // An employee's accrual start for a reason as the engine read it.
+    struct TAccrualStart {
+        bool Found = false;
+        float Hours = 0;
+        TDate Date = 0;
+    };
+
 private:
+    float Calculate(int ReasonID, bool ForReport, TDate AsOf);
     float Walk(char code, const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate, TDate RangeEnd,
                TDate AsOf);
     int AccrualDay(char code) const;
     TDate ServiceStart() const;
     float PartialMonthFraction(char code, TDate a, TDate b) const;
     TAccrualLookups &Lookups();
+    TAccrualStart AccrualStartFor(int ReasonID);
+    const QList<TLeaveRow> &Leave();
+    float SumTaken(int ReasonID, TDate fromDate, TDate toDate);
+    struct TMonthHours {
+        int YearNo;
+        int MonthNo;
+        float Hours;
+    };
+    // The segment's leave by accrual month; false when it must come from the month queries.
+    bool MonthTotals(int ReasonID, TDate SegStart, TDate SegEnd, int AccrualDay, QList<TMonthHours> &months);
 
     AccrualEmployee m_emp;
     TDate m_openingDate = 0; // service start when there is no hire date

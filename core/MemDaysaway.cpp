@@ -2,12 +2,15 @@
 
 #include "core/AppMessage.h"
 #include "core/DADataMod.h"
+#include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 
 void LoadMemDaysaway(int EmpID, TDate StartDate, TDate EndDate)
 {
     TDaysawayDataMod &dm = *DaysawayDataMod;
+    // Both reads of the data file under one lock.
+    db::ReadScope scope(dm.DaysawayDB);
     dm.qryUnloadMemory.ExecSQL();
     // Without a hire date every global entry up to the end date counts.
     const QDate from = StartDate > 0 ? ToQDate(StartDate) : QDate(1, 1, 1);
@@ -18,6 +21,7 @@ void LoadMemDaysaway(int EmpID, TDate StartDate, TDate EndDate)
     dm.qryLoadMemory.ExecSQL();
     dm.qryEmpGlobalDel.SetParam(QStringLiteral("EmpID"), EmpID);
     dm.qryEmpGlobalDel.ExecSQL();
+    scope.End();
 }
 
 QString MemDaysawayErrorText(int EmpID, const QString &message)

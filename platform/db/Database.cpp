@@ -71,6 +71,7 @@ void Database::Connect(bool create)
             throw EngineError(ErrorCode::FileMissing, QStringLiteral("Unable to create the data folder %1.").arg(QDir::toNativeSeparators(m_directory)));
     }
     sqlite3 *handle = m_session.Handle();
+    m_session.SuspendRead(); // no attach inside a transaction
     {
         Statement attach(handle, QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(QuotedSchema()));
         attach.Bind(1, path);
@@ -103,6 +104,7 @@ void Database::Disconnect()
         else if (m_session.PhysicalTransactionActive() && !m_session.InTransaction(this))
             throw EngineError(ErrorCode::Misuse,
                               QStringLiteral("Database %1 cannot be closed inside a transaction.").arg(m_name));
+        m_session.SuspendRead(); // no detach inside a transaction
         Statement(m_session.Handle(), QStringLiteral("DETACH DATABASE %1").arg(QuotedSchema())).Run();
     }
     m_connected = false;
@@ -143,6 +145,42 @@ void Database::Commit()
 void Database::Rollback()
 {
     m_session.Rollback(this);
+}
+
+void Database::BeginRead()
+{
+    if (!IsConnected())
+        Connect();
+    m_session.BeginRead();
+}
+
+void Database::EndRead()
+{
+    m_session.EndRead();
+}
+
+ReadScope::ReadScope(Database &database) : m_database(&database)
+{
+    database.BeginRead();
+}
+
+ReadScope::~ReadScope()
+{
+    if (!m_database)
+        return;
+    try {
+        m_database->EndRead();
+    } catch (...) {
+        // A destructor cannot report; callers that must see a failure to end call End().
+    }
+}
+
+void ReadScope::End()
+{
+    Database *database = m_database;
+    m_database = nullptr;
+    if (database)
+        database->EndRead();
 }
 
 } // namespace db

@@ -44,12 +44,32 @@ public:
     void Commit();
     void Rollback();
 
+    // See ReadScope.
+    void BeginRead();
+    void EndRead();
+
 private:
     Session &m_session;
     QString m_name;
     bool m_memory = false;
     QString m_directory;
     bool m_connected = false;
+};
+
+// Reads a piece of work in one read transaction of the database's session (see Session::BeginRead),
+// connecting first when needed. End() ends the scope and reports a failure to do so; leaving without
+// End() (an exception on its way out) ends it quietly.
+class ReadScope {
+public:
+    explicit ReadScope(Database &database);
+    ~ReadScope();
+    ReadScope(const ReadScope &) = delete;
+    ReadScope &operator=(const ReadScope &) = delete;
+
+    void End();
+
+private:
+    Database *m_database;
 };
 
 } // namespace db

@@ -54,7 +54,7 @@ QStringList Query::ParamNames()
         Prepare();
     QStringList names;
     QSet<QString> seen;
-    for (sqlite3_stmt *stmt : std::as_const(m_statements)) {
+    for (sqlite3_stmt *stmt : std::as_const(m_prepared->Statements)) {
         const int count = sqlite3_bind_parameter_count(stmt);
         for (int i = 1; i <= count; ++i) {
             const char *raw = sqlite3_bind_parameter_name(stmt, i);
@@ -71,11 +71,15 @@ QStringList Query::ParamNames()
     return names;
 }
 
+bool Query::IsPrepared() const
+{
+    return m_prepared && !m_prepared->Statements.isEmpty();
+}
+
 void Query::Finalize()
 {
-    for (sqlite3_stmt *stmt : std::as_const(m_statements))
-        sqlite3_finalize(stmt);
-    m_statements.clear();
+    // The statements belong to the session's cache (or die with the last query holding them).
+    m_prepared.reset();
 }
 
 void Query::Prepare()
@@ -83,27 +87,10 @@ void Query::Prepare()
     Finalize();
     if (!m_database.IsConnected())
         m_database.Connect();
-    sqlite3 *handle = m_database.GetSession().Handle();
-    const QByteArray text = Text().toUtf8();
-    const char *tail = text.constData();
-    const char *end = text.constData() + text.size();
-    while (tail < end) {
-        sqlite3_stmt *stmt = nullptr;
-        const char *next = nullptr;
-        const int rc = sqlite3_prepare_v2(handle, tail, int(end - tail), &stmt, &next);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            Finalize();
-            ThrowSqlite(handle, rc);
-        }
-        if (stmt)
-            m_statements << stmt;
-        if (!next || next == tail)
-            break;
-        tail = next;
-    }
-    if (m_statements.isEmpty())
+    std::shared_ptr<PreparedSql> prepared = m_database.GetSession().PrepareCached(Text());
+    if (prepared->Statements.isEmpty())
         throw EngineError(ErrorCode::Misuse, QStringLiteral("The query has no SQL text."));
+    m_prepared = std::move(prepared);
 }
 
 void Query::UnPrepare()
@@ -111,17 +98,80 @@ void Query::UnPrepare()
     Finalize();
 }
 
-void Query::BindAll(sqlite3_stmt *stmt)
+namespace {
+
+QStringList KeysOf(sqlite3_stmt *stmt)
+{
+    QStringList keys;
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char *raw = sqlite3_bind_parameter_name(stmt, i);
+        keys << (raw ? ParamKey(QString::fromUtf8(raw)) : QString());
+    }
+    return keys;
+}
+
+} // namespace
+
+void Query::BindAll(sqlite3_stmt *stmt, const QStringList &keys)
 {
     sqlite3 *handle = m_database.GetSession().Handle();
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    const int count = sqlite3_bind_parameter_count(stmt);
-    for (int i = 1; i <= count; ++i) {
-        const char *raw = sqlite3_bind_parameter_name(stmt, i);
-        if (raw)
-            BindValue(handle, stmt, i, m_params.value(ParamKey(QString::fromUtf8(raw))));
+    for (int i = 0; i < keys.size(); ++i)
+        if (!keys[i].isNull())
+            BindValue(handle, stmt, i + 1, m_params.value(keys[i]));
+}
+
+void Query::TakeLayout(sqlite3_stmt *stmt, const QList<QVariantList> &rows)
+{
+    const int columns = sqlite3_column_count(stmt);
+    QByteArray key;
+    for (int c = 0; c < columns; ++c) {
+        key += sqlite3_column_name(stmt, c);
+        key += '\0';
+        const char *decl = sqlite3_column_decltype(stmt, c);
+        key += decl ? decl : "\x01";
+        key += '\0';
     }
+    if (key != m_layoutKey || m_declaredFields.size() != columns) {
+        m_declaredFields.clear();
+        m_expressionColumn.clear();
+        for (int c = 0; c < columns; ++c) {
+            FieldDef field;
+            field.Name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+            const char *decl = sqlite3_column_decltype(stmt, c);
+            const bool known = decl && ParseDeclaredType(QString::fromUtf8(decl), field.Type, field.Size);
+            m_declaredFields << field;
+            m_expressionColumn << !known;
+        }
+        m_layoutKey = key;
+    }
+    FieldDefs fields = m_declaredFields;
+    for (int c = 0; c < columns; ++c) {
+        if (!m_expressionColumn[c])
+            continue;
+        // An expression column: take the kind of its first non-empty value.
+        FieldDef &field = fields[c];
+        field.Type = FieldType::Memo;
+        field.Size = 0;
+        for (const QVariantList &row : rows) {
+            const QVariant &value = row[c];
+            if (value.isNull())
+                continue;
+            if (value.typeId() == QMetaType::LongLong)
+                field.Type = FieldType::Integer;
+            else if (value.typeId() == QMetaType::Double)
+                field.Type = FieldType::Float;
+            break;
+        }
+    }
+    bool same = fields.size() == m_fields.size();
+    for (int c = 0; same && c < columns; ++c)
+        same = fields[c].Name == m_fields[c].Name && fields[c].Type == m_fields[c].Type &&
+               fields[c].Size == m_fields[c].Size && fields[c].Required == m_fields[c].Required;
+    if (!same)
+        SetFieldLayout(fields);
 }
 
 void Query::Open()
@@ -129,53 +179,37 @@ void Query::Open()
     Close();
     if (!IsPrepared())
         Prepare();
+    // Held for the run: a query of the same text elsewhere cannot free the statements meanwhile.
+    const std::shared_ptr<PreparedSql> prepared = m_prepared;
     sqlite3 *handle = m_database.GetSession().Handle();
     // Statements before the last are run for their effect; the last one yields the rows.
-    for (int s = 0; s < m_statements.size(); ++s) {
-        sqlite3_stmt *stmt = m_statements[s];
-        BindAll(stmt);
-        const bool last = s == m_statements.size() - 1;
+    for (int s = 0; s < prepared->Statements.size(); ++s) {
+        sqlite3_stmt *stmt = prepared->Statements[s];
+        BindAll(stmt, prepared->ParamKeys[s]);
+        const bool last = s == prepared->Statements.size() - 1;
         QList<QVariantList> rows;
         int rc;
+        const int columns = sqlite3_column_count(stmt);
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             if (!last)
                 continue;
             QVariantList row;
-            const int columns = sqlite3_column_count(stmt);
             row.reserve(columns);
             for (int c = 0; c < columns; ++c)
                 row << ColumnValue(stmt, c);
             rows << row;
         }
         if (rc != SQLITE_DONE) {
-            sqlite3_reset(stmt);
-            ThrowSqlite(handle, rc);
+            // Read before the reset, which may replace the message.
+            try {
+                ThrowSqlite(handle, rc);
+            } catch (...) {
+                sqlite3_reset(stmt);
+                throw;
+            }
         }
         if (last) {
-            FieldDefs fields;
-            const int columns = sqlite3_column_count(stmt);
-            for (int c = 0; c < columns; ++c) {
-                FieldDef field;
-                field.Name = QString::fromUtf8(sqlite3_column_name(stmt, c));
-                const char *decl = sqlite3_column_decltype(stmt, c);
-                bool known = decl && ParseDeclaredType(QString::fromUtf8(decl), field.Type, field.Size);
-                if (!known) {
-                    // An expression column: take the kind of its first non-empty value.
-                    field.Type = FieldType::Memo;
-                    for (const QVariantList &row : std::as_const(rows)) {
-                        const QVariant &value = row[c];
-                        if (value.isNull())
-                            continue;
-                        if (value.typeId() == QMetaType::LongLong)
-                            field.Type = FieldType::Integer;
-                        else if (value.typeId() == QMetaType::Double)
-                            field.Type = FieldType::Float;
-                        break;
-                    }
-                }
-                fields << field;
-            }
-            SetFieldLayout(fields);
+            TakeLayout(stmt, rows);
             m_rows = rows;
         }
         sqlite3_reset(stmt); // a finished statement must not keep the files' read locks
@@ -204,8 +238,10 @@ void Query::ExecSQL()
     handle = m_database.GetSession().Handle();
     const sqlite3_int64 before = sqlite3_total_changes64(handle);
     if (IsPrepared()) {
-        for (sqlite3_stmt *stmt : std::as_const(m_statements)) {
-            BindAll(stmt);
+        const std::shared_ptr<PreparedSql> prepared = m_prepared;
+        for (int s = 0; s < prepared->Statements.size(); ++s) {
+            sqlite3_stmt *stmt = prepared->Statements[s];
+            BindAll(stmt, prepared->ParamKeys[s]);
             int rc;
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             }
@@ -227,7 +263,7 @@ void Query::ExecSQL()
                 ThrowSqlite(handle, rc);
             }
             if (stmt) {
-                BindAll(stmt);
+                BindAll(stmt, KeysOf(stmt));
                 while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
                 }
                 if (rc != SQLITE_DONE) {

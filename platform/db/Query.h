@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/db/Dataset.h"
 
 struct sqlite3_stmt;
@@ -7,6 +9,7 @@ struct sqlite3_stmt;
 namespace db {
 
 class Database;
+struct PreparedSql;
 
 // SQL run as given, with :Name parameters bound by name. An opened result is read into memory, so
 // a query suits result sets of modest size; tables are for browsing large ones.
@@ -26,7 +29,7 @@ public:
 
     void Prepare();
     void UnPrepare();
-    bool IsPrepared() const { return !m_statements.isEmpty(); }
+    bool IsPrepared() const;
 
     void Open();
     void Close();
@@ -40,14 +43,20 @@ public:
     int RecordCount() override;
 
 private:
-    void BindAll(sqlite3_stmt *stmt);
+    void BindAll(sqlite3_stmt *stmt, const QStringList &keys);
+    void TakeLayout(sqlite3_stmt *stmt, const QList<QVariantList> &rows);
     void ShowRow(int index);
     void Finalize();
 
     Database &m_database;
     QStringList m_lines;
-    QVariantMap m_params; // lower-case name -> value
-    QList<sqlite3_stmt *> m_statements;
+    QHash<QString, QVariant> m_params; // lower-case name -> value
+    std::shared_ptr<PreparedSql> m_prepared; // shared with other queries of the same text
+    // The result layout as declared, kept while the columns stay the same so that a query run again
+    // does not rebuild its fields.
+    QByteArray m_layoutKey;
+    FieldDefs m_declaredFields;
+    QList<bool> m_expressionColumn;
     QList<QVariantList> m_rows;
     int m_current = -1;
     int m_rowsAffected = 0;

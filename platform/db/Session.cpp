@@ -22,6 +22,19 @@ qint64 TableOffset(int slot) { return slot; }
 qint64 SemaphoreOffset(int slot, int n) { return SemaphoreBase + qint64(slot) * 1024 + (n - 1); }
 int SemaphoreKey(int slot, int n) { return slot * 1024 + (n - 1); }
 
+// Built SQL texts vary with their filters; beyond this many, entries no query holds are let go.
+constexpr int StatementCacheLimit = 256;
+
+QString ParamKeyOf(const char *raw)
+{
+    if (!raw)
+        return QString();
+    QString name = QString::fromUtf8(raw);
+    if (name.startsWith(QLatin1Char(':')) || name.startsWith(QLatin1Char('@')) || name.startsWith(QLatin1Char('$')))
+        name.remove(0, 1);
+    return name.toLower();
+}
+
 QString FolderKey(const QString &dir)
 {
     return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
@@ -58,6 +71,19 @@ int TableLockSlot(const QString &tableName)
         hash *= 16777619u;
     }
     return 64 + int(hash % quint32(SlotCount - 64));
+}
+
+PreparedSql::~PreparedSql()
+{
+    Finalize();
+}
+
+void PreparedSql::Finalize()
+{
+    for (sqlite3_stmt *stmt : std::as_const(Statements))
+        sqlite3_finalize(stmt);
+    Statements.clear();
+    ParamKeys.clear();
 }
 
 Session::Session(const QString &name) : m_name(name)
@@ -100,10 +126,16 @@ void Session::Close()
 {
     if (!m_handle)
         return;
-    if (m_physicalActive && !sqlite3_get_autocommit(m_handle))
+    if ((m_physicalActive || m_readActive) && !sqlite3_get_autocommit(m_handle))
         sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
     m_physicalActive = false;
+    m_readActive = false;
+    m_readDepth = 0;
     m_inTransaction.clear();
+    // Queries still holding cached statements see them emptied and prepare again on the next use.
+    for (const auto &entry : std::as_const(m_statementCache))
+        entry->Finalize();
+    m_statementCache.clear();
     m_locks.clear(); // closing each lock file drops every lock it held
     // close_v2 waits for statements still owned by open queries before it lets go.
     sqlite3_close_v2(m_handle);
@@ -134,6 +166,100 @@ void Session::Exec(const QString &sql)
     statement.Run();
 }
 
+std::shared_ptr<PreparedSql> Session::PrepareCached(const QString &text)
+{
+    if (!m_handle)
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("The engine session is not active."));
+    const auto found = m_statementCache.constFind(text);
+    if (found != m_statementCache.cend() && !found.value()->Statements.isEmpty())
+        return found.value();
+
+    auto prepared = std::make_shared<PreparedSql>();
+    const QByteArray utf8 = text.toUtf8();
+    const char *tail = utf8.constData();
+    const char *end = utf8.constData() + utf8.size();
+    while (tail < end) {
+        sqlite3_stmt *stmt = nullptr;
+        const char *next = nullptr;
+        const int rc = sqlite3_prepare_v2(m_handle, tail, int(end - tail), &stmt, &next);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            ThrowSqlite(m_handle, rc);
+        }
+        if (stmt) {
+            QStringList keys;
+            const int count = sqlite3_bind_parameter_count(stmt);
+            for (int i = 1; i <= count; ++i)
+                keys << ParamKeyOf(sqlite3_bind_parameter_name(stmt, i));
+            prepared->Statements << stmt;
+            prepared->ParamKeys << keys;
+        }
+        if (!next || next == tail)
+            break;
+        tail = next;
+    }
+    if (prepared->Statements.isEmpty())
+        return prepared; // nothing to keep: the caller reports the empty text
+
+    if (m_statementCache.size() >= StatementCacheLimit) {
+        for (auto it = m_statementCache.begin(); it != m_statementCache.end();)
+            it = it.value().use_count() == 1 ? m_statementCache.erase(it) : std::next(it);
+        if (m_statementCache.size() >= StatementCacheLimit)
+            m_statementCache.clear(); // the queries holding entries keep them
+    }
+    m_statementCache.insert(text, prepared);
+    return prepared;
+}
+
+void Session::BeginRead()
+{
+    if (!m_handle)
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("The engine session is not active."));
+    if (m_readDepth == 0 && !m_physicalActive && sqlite3_get_autocommit(m_handle)) {
+        Exec(QStringLiteral("BEGIN DEFERRED"));
+        m_readActive = true;
+    }
+    ++m_readDepth;
+}
+
+void Session::EndRead()
+{
+    if (m_readDepth <= 0)
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("No read scope is active."));
+    if (--m_readDepth > 0)
+        return;
+    SuspendRead();
+}
+
+void Session::SuspendRead()
+{
+    if (!m_readActive)
+        return;
+    m_readActive = false;
+    if (!m_handle || sqlite3_get_autocommit(m_handle))
+        return; // the engine already ended it after a failure
+    const int rc = sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // Read before the rollback replaces the message; nothing may stay open behind the caller.
+        try {
+            ThrowSqlite(m_handle, rc, QStringLiteral("Ending a read"));
+        } catch (...) {
+            if (!sqlite3_get_autocommit(m_handle))
+                sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+}
+
+void Session::ResumeRead() noexcept
+{
+    // A scope that outlived a write transaction reads on in a new read transaction; should that
+    // fail to start, its reads run one by one, which is slower but the same.
+    if (m_readDepth > 0 && !m_physicalActive && !m_readActive && m_handle && sqlite3_get_autocommit(m_handle) &&
+        sqlite3_exec(m_handle, "BEGIN DEFERRED", nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_readActive = true;
+}
+
 void Session::StartTransaction(Database *database)
 {
     if (!m_handle)
@@ -147,7 +273,14 @@ void Session::StartTransaction(Database *database)
         m_inTransaction.clear();
     }
     if (!m_physicalActive) {
-        Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        // The write transaction takes its locks up front, so a read transaction cannot carry over.
+        SuspendRead();
+        try {
+            Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (...) {
+            ResumeRead();
+            throw;
+        }
         m_physicalActive = true;
     }
     m_inTransaction.insert(database);
@@ -161,6 +294,7 @@ void Session::Commit(Database *database)
     if (m_physicalActive && m_handle && sqlite3_get_autocommit(m_handle)) {
         m_physicalActive = false;
         m_inTransaction.clear();
+        ResumeRead();
         throw EngineError(ErrorCode::General,
                           QStringLiteral("The transaction was rolled back by the engine after an earlier error."));
     }
@@ -175,8 +309,10 @@ void Session::Commit(Database *database)
         if (m_handle && !sqlite3_get_autocommit(m_handle))
             sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
         m_physicalActive = false;
+        ResumeRead();
         throw;
     }
+    ResumeRead();
 }
 
 void Session::Rollback(Database *database)
@@ -192,6 +328,7 @@ void Session::Rollback(Database *database)
             ThrowSqlite(m_handle, rc, QStringLiteral("Rollback"));
     }
     m_physicalActive = false;
+    ResumeRead();
 }
 
 void Session::UnregisterDatabase(Database *database)

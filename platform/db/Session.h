@@ -1,16 +1,33 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db {
 
 class Database;
 class FileLock;
+
+// The statements of one SQL text, prepared once and kept by the session for every query that runs
+// the same text. Users always reset a statement before they let go of it, so two queries sharing
+// an entry never see each other's state. An entry emptied by the session's close is prepared anew.
+struct PreparedSql {
+    PreparedSql() = default;
+    ~PreparedSql();
+    PreparedSql(const PreparedSql &) = delete;
+    PreparedSql &operator=(const PreparedSql &) = delete;
+    void Finalize();
+
+    QList<sqlite3_stmt *> Statements;
+    QList<QStringList> ParamKeys; // per statement, per position: the lower-case name without its prefix
+};
 
 // One SQLite connection per running copy. Its main database is a private in-memory scratch; the
 // engine's in-memory database is attached as schema "Memory"; data files are attached by Database.
@@ -46,6 +63,21 @@ public:
     // Runs one statement without parameters or results; throws the mapped EngineError.
     void Exec(const QString &sql);
 
+    // The prepared statements of an SQL text, from the session's cache or prepared now; throws the
+    // mapped EngineError for a text that does not prepare.
+    std::shared_ptr<PreparedSql> PrepareCached(const QString &text);
+
+    // A read scope: the reads of one piece of work share one deferred transaction, so the data file
+    // is locked and checked once instead of for every statement. Scopes nest, and inside the shared
+    // write transaction they add nothing. A write transaction started inside a scope first ends the
+    // read transaction; when it is over, the scope reads in a new one. Only reads of the data files
+    // belong in a scope (writes to Memory are fine): a post inside one is durable when the scope ends.
+    void BeginRead();
+    void EndRead(); // throws when ending the read transaction fails; the scope is left either way
+    bool InReadScope() const { return m_readDepth > 0; }
+    // Ends the read transaction early (an attach or detach cannot run inside one); the scope stays.
+    void SuspendRead();
+
     // The shared physical transaction: each database has its logical flag.
     bool InTransaction(const Database *database) const { return m_inTransaction.contains(database); }
     void StartTransaction(Database *database);
@@ -73,6 +105,7 @@ private:
     struct LockState;
     LockState &LockStateFor(const QString &dir);
     void ApplyBusyTimeout();
+    void ResumeRead() noexcept;
 
     QString m_name;
     sqlite3 *m_handle = nullptr;
@@ -80,6 +113,9 @@ private:
     int m_lockWaitTime = 100;
     QString m_privateDir;
     bool m_physicalActive = false;
+    int m_readDepth = 0;
+    bool m_readActive = false; // the deferred transaction of the read scope is open
+    QHash<QString, std::shared_ptr<PreparedSql>> m_statementCache;
     QSet<const Database *> m_inTransaction;
     QSet<Database *> m_databases;
     QHash<QString, std::shared_ptr<LockState>> m_locks;

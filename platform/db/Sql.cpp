@@ -1,6 +1,7 @@
 #include "platform/db/Sql.h"
 
 #include <QRegularExpression>
+#include <cstdio>
 #include <sqlite3.h>
 
 #include "platform/db/EngineError.h"
@@ -173,7 +174,17 @@ void BindValue(sqlite3 *handle, sqlite3_stmt *stmt, int position, const QVariant
             rc = sqlite3_bind_double(stmt, position, value.toDouble());
             break;
         case QMetaType::QDate: {
-            const QByteArray text = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            const QDate date = value.toDate();
+            int y = 0, m = 0, d = 0;
+            date.getDate(&y, &m, &d);
+            if (date.isValid() && y >= 1 && y <= 9999) {
+                // The common case without the locale machinery: the same text as the pattern below.
+                char text[11];
+                std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+                rc = sqlite3_bind_text(stmt, position, text, 10, SQLITE_TRANSIENT);
+                break;
+            }
+            const QByteArray text = date.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
             rc = sqlite3_bind_text(stmt, position, text.constData(), text.size(), SQLITE_TRANSIENT);
             break;
         }
