@@ -31,7 +31,14 @@
 #include "core/TReason.h"
 #include "core/TUser.h"
 #include "core/UserSlots.h"
+#include "core/Accrual.h"
+#include "core/AltRegistry.h"
+#include "core/FormatFloat.h"
+#include "core/DaysawayViews.h"
+#include "core/MemDaysaway.h"
 #include "windows/About.h"
+#include "windows/Balances.h"
+#include "windows/PickDate.h"
 #include "windows/Bugs.h"
 #include "windows/DayTip.h"
 #include "windows/Splash.h"
@@ -378,7 +385,7 @@ void TfrmMain::BuildBottomPanel(QWidget *panel)
     m_spdAsOfDate->setObjectName(QStringLiteral("spdAsOfDate"));
     m_spdAsOfDate->setToolTip(QStringLiteral("Show Calendar"));
     m_spdAsOfDate->setStatusTip(QStringLiteral("Click to select a Reason Balances date"));
-    connect(m_spdAsOfDate, &QToolButton::clicked, this, [this]() { spdDateClick(); });
+    connect(m_spdAsOfDate, &QToolButton::clicked, this, [this]() { spdAsOfDateClick(); });
     auto *asOfLayout = new QHBoxLayout(asOf);
     asOfLayout->setContentsMargins(ScaleByDPI(3), 0, ScaleByDPI(3), 0);
     asOfLayout->addWidget(asOfText);
@@ -391,6 +398,29 @@ void TfrmMain::BuildBottomPanel(QWidget *panel)
     m_balances->setColumnHidden(5, true);
     m_balances->verticalHeader()->hide();
     m_balances->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_balances->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_balances->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_balances->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_balances->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_balances->setShowGrid(false);
+    m_balances->setItemDelegate(new TBalancesDelegate(m_balances));
+    m_balances->verticalHeader()->setDefaultSectionSize(ScaleByDPI(16));
+    m_balances->setHorizontalHeaderLabels({QStringLiteral("Reason"), QStringLiteral("Year"), QStringLiteral("Sched"),
+                                           QStringLiteral("Available"), QStringLiteral("Balance"), QString()});
+    {
+        static const int widths[5] = {135, 41, 51, 65, 61};
+        for (int c = 0; c < 5; ++c)
+            m_balances->setColumnWidth(c, ScaleByDPI(widths[c]));
+        QHeaderView *header = m_balances->horizontalHeader();
+        header->setObjectName(QStringLiteral("hdrBalances"));
+        header->setSectionsClickable(true);
+        header->setHighlightSections(false);
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(0, Qt::AscendingOrder);
+        connect(header, &QHeaderView::sectionClicked, this, [this](int section) { hdrBalancesSectionClick(section); });
+        connect(header, &QHeaderView::sectionResized, this,
+                [this](int section, int oldSize, int newSize) { hdrBalancesSectionResize(section, oldSize, newSize); });
+    }
     auto *balancesLayout = new QVBoxLayout(m_pnlBalances);
     balancesLayout->setContentsMargins(0, 0, 0, 0);
     balancesLayout->addWidget(m_balances);
@@ -415,8 +445,11 @@ void TfrmMain::BuildBottomPanel(QWidget *panel)
     empData->setObjectName(QStringLiteral("pnlEmpData"));
     m_lblDayViewDate = new QLabel(QStringLiteral("Entries for"), empData);
     m_lblDayViewDate->setObjectName(QStringLiteral("lblDayViewDate"));
-    m_dayList = new QListWidget(empData);
+    m_dayList = new TQMListBox(empData);
     m_dayList->setObjectName(QStringLiteral("lstViewDay"));
+    m_dayList->setSortingEnabled(true);
+    m_dayList->setUniformItemSizes(true);
+    m_dayList->setItemDelegate(new TDayViewDelegate(m_dayList));
     auto *empLayout = new QVBoxLayout(empData);
     empLayout->setContentsMargins(0, 0, 0, 0);
     empLayout->addWidget(m_lblDayViewDate);
@@ -474,6 +507,7 @@ void TfrmMain::FormCreate()
     m_txtAsOfDate->SetDate(Today());
     SetCalendarStart(Today());
     LoadBalancesSort();
+    RestoreBalanceWidths();
     m_firstTime = true;
 }
 
@@ -543,6 +577,7 @@ bool TfrmMain::FormCloseQuery()
 {
     if (m_signedIn) {
         SaveBalancesSort();
+        SaveBalanceWidths();
         SaveSettings();
     }
     m_empBox->clear();
@@ -791,6 +826,7 @@ void TfrmMain::RestoreFromInstanceMessage()
 
 void TfrmMain::FillReasonBox()
 {
+    m_balances->setSortingEnabled(false);
     m_balances->setRowCount(1);
     for (int c = 0; c < m_balances->columnCount(); ++c)
         m_balances->setItem(0, c, new QTableWidgetItem);
@@ -799,17 +835,140 @@ void TfrmMain::FillReasonBox()
         if (i > 0)
             m_balances->insertRow(i);
         m_balances->setItem(i, 0, new QTableWidgetItem(AndAdjustment(m_reasonBox->itemText(i))));
+        for (int c = 1; c <= 4; ++c)
+            m_balances->setItem(i, c, new QTableWidgetItem);
         m_balances->setItem(i, 5, new QTableWidgetItem(QString::number(m_reasonBox->GetItemData(i))));
     }
+    FitBalanceColumns();
+    SortBalances();
     if (m_reasonBox->count() > 0)
         m_reasonBox->setCurrentIndex(0);
     m_balances->setCurrentCell(0, 0);
     m_reasonsExist = m_reasonBox->count() > 0;
 }
 
+void TfrmMain::FitBalanceColumns()
+{
+    // The last visible column takes what the others leave, less room for the scroll bar once it shows.
+    int rest = m_balances->viewport()->width() > 0 ? m_balances->width() : ScaleByDPI(355);
+    for (int c = 0; c < 4; ++c)
+        rest -= m_balances->columnWidth(c);
+    rest -= m_balances->rowCount() < 5 ? 4 : ScrollWidth() + 5;
+    m_balances->setColumnWidth(4, std::max(rest, ScaleByDPI(20)));
+}
+
+void TfrmMain::SortBalances()
+{
+    const Qt::SortOrder order = m_balancesAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    m_balances->sortItems(0, order);
+    m_balances->horizontalHeader()->setSortIndicator(0, order);
+}
+
+void TfrmMain::ClearBalances()
+{
+    for (int r = 0; r < m_balances->rowCount(); ++r)
+        for (int c = 1; c <= 4; ++c)
+            m_balances->setItem(r, c, new QTableWidgetItem);
+}
+
+TDate TfrmMain::AsOfDate() const
+{
+    return m_txtAsOfDate->Date();
+}
+
+void TfrmMain::SetAsOfDate(TDate date)
+{
+    m_txtAsOfDate->SetDate(date);
+}
+
+void TfrmMain::RefreshBalances()
+{
+    if (m_reasonBox->count() == 0 || !m_employee || m_employee->EmpID <= 0)
+        return;
+    const TDate asOf = AsOfDate();
+    if (asOf == 0)
+        return;
+    TEmployeeRecClass &employee = *m_employee;
+    const TDate empEnd = employee.EndDate() != 0 ? employee.EndDate() : EncodeDate(2999, 12, 31);
+    if (!LoadMemDaysawayOrWarn(employee.EmpID, employee.StartDate(), empEnd))
+        return;
+
+    const auto amountItem = [](bool present, float value) {
+        auto *item = new QTableWidgetItem(present ? FormatFloat(QStringLiteral("#0.00"), value) : QString());
+        if (present)
+            item->setData(Qt::UserRole, double(value));
+        return item;
+    };
+    for (int r = 0; r < m_balances->rowCount(); ++r) {
+        const QTableWidgetItem *idItem = m_balances->item(r, 5);
+        if (!idItem || idItem->text().isEmpty())
+            continue;
+        const int reasonID = idItem->text().toInt();
+        bool hasAvailable = true;
+        float available = 0;
+        try {
+            available = employee.CalcAccrual(reasonID, false, asOf);
+        } catch (const EAccrualExpiredError &error) {
+            hasAvailable = false;
+            AppMessageDlg(QStringLiteral("Accrual calculation error"), error.Message(), mtWarning, mbOK);
+        } catch (const ENotEligibleError &) {
+            hasAvailable = false;
+        } catch (const ENoReasonRecError &) {
+            hasAvailable = false;
+        } catch (const ENoAccrualRecError &) {
+            hasAvailable = false;
+        }
+        const QString basis = employee.GetPolicyYearBasis(reasonID);
+        const TBenefitYear year = BalancesBenefitYear(basis, asOf, employee.StartDate(), employee.EndDate());
+        const float sched = year.Start <= year.End ? employee.GetHoursTaken(reasonID, year.Start, year.End) : 0.0f;
+
+        m_balances->setItem(r, 1, new QTableWidgetItem(basis));
+        m_balances->setItem(r, 2, amountItem(sched != 0, sched));
+        m_balances->setItem(r, 3, amountItem(hasAvailable, available));
+        m_balances->setItem(r, 4, amountItem(hasAvailable, available - sched));
+    }
+}
+
+void TfrmMain::hdrBalancesSectionClick(int section)
+{
+    if (section != 0) {
+        // Only the reason names sort; keep the indicator on them.
+        m_balances->horizontalHeader()->setSortIndicator(0, m_balancesAscending ? Qt::AscendingOrder
+                                                                                : Qt::DescendingOrder);
+        return;
+    }
+    m_balancesAscending = !m_balancesAscending;
+    SortBalances();
+    m_balances->setCurrentCell(0, 0);
+}
+
+void TfrmMain::hdrBalancesSectionResize(int section, int, int)
+{
+    if (section < 4)
+        FitBalanceColumns();
+}
+
+void TfrmMain::SetCurrentDay(TDate date)
+{
+    m_currentDay = date;
+    RefreshDayView();
+}
+
+QString TfrmMain::DayViewCaption() const
+{
+    return QStringLiteral("Entries for ") + FormatDate(m_currentDay, QStringLiteral("dddd,  mmmm d"));
+}
+
 void TfrmMain::RefreshDayView()
 {
-    m_lblDayViewDate->setText(QStringLiteral("Entries for"));
+    constexpr int ViewingBits = 1 | 2 | 4 | 8 | 2048 | 4096 | 8192 | 16384;
+    if (m_currentDay == 0)
+        m_currentDay = Today();
+    m_lblDayViewDate->setText(DayViewCaption());
+    if (UserRights & ViewingBits)
+        FillDayViewList(*m_dayList, m_currentDay);
+    else
+        m_dayList->clear(); // a list left from another day would show under this day's caption
 }
 
 void TfrmMain::cboEmpBoxClick()
@@ -836,6 +995,7 @@ void TfrmMain::cboEmpBoxClick()
     }
     m_spdEmp->setEnabled((UserRights & urEmployees)
                          && (CurrentEmpID == 0 || CurrentDeptID == m_employee->DeptID() || (UserRights & urAllEntries)));
+    RefreshBalances();
 }
 
 void TfrmMain::SetCalendarStart(TDate date)
@@ -845,8 +1005,62 @@ void TfrmMain::SetCalendarStart(TDate date)
 }
 
 void TfrmMain::ArrangeCalendar() {}
-void TfrmMain::LoadBalancesSort() {}
-void TfrmMain::SaveBalancesSort() {}
+namespace {
+const QString BalancesStateKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\State");
+const QString BalancesSortName = QStringLiteral("BalancesSort");
+const QString BalanceWidthsName = QStringLiteral("BalancesSettings");
+} // namespace
+
+void TfrmMain::LoadBalancesSort()
+{
+    QString text;
+    try {
+        TAltRegistry registry;
+        if (registry.OpenKeyReadOnly(BalancesStateKey))
+            text = registry.ReadString(BalancesSortName);
+    } catch (const std::exception &) {
+        text.clear(); // an unreadable value is treated as none
+    }
+    const TBalancesSort sort = ParseBalancesSort(text.trimmed());
+    m_balancesSortColumn = sort.Column;
+    m_balancesAscending = sort.Ascending;
+    SortBalances();
+}
+
+void TfrmMain::RestoreBalanceWidths()
+{
+    QString text;
+    try {
+        TAltRegistry registry;
+        if (registry.OpenKeyReadOnly(BalancesStateKey))
+            text = registry.ReadString(BalanceWidthsName);
+    } catch (const std::exception &) {
+        return; // the designed widths stay
+    }
+    const QList<int> widths = ParseWidthList(text, 5);
+    if (widths.size() < 5)
+        return;
+    for (int c = 0; c < 4; ++c)
+        m_balances->setColumnWidth(c, std::max(widths[c], 1));
+    FitBalanceColumns();
+}
+
+void TfrmMain::SaveBalanceWidths()
+{
+    QStringList widths;
+    for (int c = 0; c < 5; ++c)
+        widths << QString::number(m_balances->columnWidth(c));
+    TAltRegistry registry;
+    if (registry.OpenKey(BalancesStateKey, true))
+        registry.WriteString(BalanceWidthsName, widths.join(QLatin1Char(',')));
+}
+
+void TfrmMain::SaveBalancesSort()
+{
+    TAltRegistry registry;
+    if (registry.OpenKey(BalancesStateKey, true))
+        registry.WriteString(BalancesSortName, BalancesSortText({m_balancesSortColumn, m_balancesAscending}));
+}
 
 // --- Commands --------------------------------------------------------------------------------------------
 // The windows behind most commands come later; until then their menu items stay in place and do nothing.
@@ -854,6 +1068,22 @@ void TfrmMain::SaveBalancesSort() {}
 void TfrmMain::mnuDaysawayViewClick() {}
 void TfrmMain::spdEmpClick() {}
 void TfrmMain::spdDateClick() {}
+
+void TfrmMain::spdAsOfDateClick()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    TfrmPickDate picker(this);
+    picker.DateText = FormatDate(AsOfDate(), DateDisplayFormat);
+    QGuiApplication::restoreOverrideCursor();
+    if (ExecModal(&picker) != QDialog::Accepted)
+        return;
+    const TDate chosen = ParseUserDate(picker.DateText);
+    if (chosen == 0)
+        return;
+    SetAsOfDate(chosen);
+    if (m_employee && m_employee->EmpID > 0 && m_empBox->currentIndex() >= 0)
+        RefreshBalances();
+}
 void TfrmMain::mnuReportGlanceClick() {}
 void TfrmMain::mnuReportClick() {}
 void TfrmMain::mnuFileBackupClick() {}

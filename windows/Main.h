@@ -23,6 +23,7 @@ class TDateEdit;
 class TDaysawayRecClass;
 class TEmployeeRecClass;
 class TQMComboBox;
+class TQMListBox;
 
 // Help: every window asks for its help context through one replaceable handler (tests record the
 // contexts). The default does nothing until the help viewer is in place.
@@ -84,10 +85,34 @@ public:
     virtual void LoadBalancesSort();
     virtual void SaveBalancesSort();
 
+    // The balances panel: every row's year basis, hours scheduled in the benefit year, hours available
+    // and the balance, for the chosen employee as of the as-of date.
+    virtual void RefreshBalances();
+    virtual void ClearBalances();
+    TDate AsOfDate() const;
+    void SetAsOfDate(TDate date);
+    bool BalancesAscending() const { return m_balancesAscending; }
+    int BalancesSortColumn() const { return m_balancesSortColumn; }
+    QTableWidget *BalancesGrid() const { return m_balances; }
+    // The day the day list shows (the calendar's current day).
+    TDate CurrentDay() const { return m_currentDay; }
+    void SetCurrentDay(TDate date);
+    TQMListBox *DayList() const { return m_dayList; }
+    QString DayViewCaption() const;
+
+    // Balances header and grid handlers.
+    void hdrBalancesSectionClick(int section);
+    void hdrBalancesSectionResize(int section, int oldSize, int newSize);
+    // The balance columns' widths, kept per user as "BalancesSettings" under the State key.
+    void RestoreBalanceWidths();
+    void SaveBalanceWidths();
+
     // Menu and tool-button commands.
     virtual void mnuDaysawayViewClick();
     virtual void spdEmpClick();
     virtual void spdDateClick();
+    // The as-of date button: a date picker, then the balances for the chosen date.
+    virtual void spdAsOfDateClick();
     virtual void mnuReportGlanceClick();
     virtual void mnuReportClick();
     virtual void mnuFileBackupClick();
@@ -158,7 +183,7 @@ private:
     TDateEdit *m_txtAsOfDate = nullptr;
     QTableWidget *m_balances = nullptr;
     QLabel *m_lblDayViewDate = nullptr;
-    QListWidget *m_dayList = nullptr;
+    TQMListBox *m_dayList = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_statusDate = nullptr;
     QTimer *m_timer1 = nullptr;
@@ -172,6 +197,11 @@ private:
     bool m_deferredStartDone = false;
     bool m_employeesExist = false;
     bool m_reasonsExist = false;
+    int m_balancesSortColumn = 0;
+    bool m_balancesAscending = true;
+    TDate m_currentDay = 0;
+    void SortBalances();
+    void FitBalanceColumns();
     // The week-scroll button being held, empty when none.
     QString m_scrollButton;
 };

@@ -1,0 +1,397 @@
+// The main window's balances panel (per-reason values over the benefit year of the as-of date, the
+// stored sort) and its day list (what the rights word lets the user see).
+#include <QtTest>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include "core/Accrual.h"
+#include "core/AppGlobals.h"
+#include "core/DADataMod.h"
+#include "core/FormatFloat.h"
+#include "core/MemDaysaway.h"
+#include "core/TEmp.h"
+#include "platform/db/Query.h"
+#include "platform/registry/AppRegistry.h"
+#include "core/AltRegistry.h"
+#include "support/MessageRecorder.h"
+#include "support/TestDatabase.h"
+#include "windows/Balances.h"
+#include "windows/Main.h"
+#include "windows/controls/QMCombo.h"
+
+namespace {
+
+const QString StateKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\State");
+constexpr int EmpID = 7;
+constexpr int ReasonID = 3;
+
+TDate D(const QString &iso)
+{
+    return iso.isEmpty() ? 0 : FromQDate(QDate::fromString(iso, Qt::ISODate));
+}
+
+QString Cell(const QTableWidget *grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+int RowOfReason(const QTableWidget *grid, int reasonID)
+{
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (Cell(grid, r, 5) == QString::number(reasonID))
+            return r;
+    return -1;
+}
+
+QStringList Items(const QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+QString StoredSort()
+{
+    TAltRegistry registry;
+    if (!registry.OpenKeyReadOnly(StateKey))
+        return QString();
+    return registry.ReadString(QStringLiteral("BalancesSort"));
+}
+
+} // namespace
+
+class TestBalances : public QObject {
+    Q_OBJECT
+
+private:
+    TestDatabase m_db;
+
+    void Exec(const QString &sql, const QVariantMap &params = {})
+    {
+        db::Query query(m_db.DataMod().DaysawayDB);
+        query.AddLine(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.ExecSQL();
+    }
+    void AddReason(int id, const QString &name)
+    {
+        Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, PolicyFlag, DisplayColor) "
+                            "values (:R, :N, 1, 1, 0)"),
+             {{"R", id}, {"N", name}});
+    }
+    void AddEmployee(int id, const QString &last, const QString &first, int dept, TDate hire, TDate end,
+                     bool eligible = true)
+    {
+        Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag, "
+                            "EligibleFlag, DeptID) values (:E, :L, :F, :S, :T, 1, :G, :D)"),
+             {{"E", id}, {"L", last}, {"F", first}, {"S", ToQDate(hire)},
+              {"T", end ? QVariant(ToQDate(end)) : QVariant()}, {"G", eligible}, {"D", dept}});
+    }
+    void AddEntry(int empID, int reasonID, TDate day, double hours, const QString &comments = QString())
+    {
+        Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType, Comments) "
+                            "values (:E, :W, :R, :H, :T, :C)"),
+             {{"E", empID}, {"W", ToQDate(day)}, {"R", reasonID}, {"H", hours},
+              {"T", empID == 0 ? QStringLiteral("G") : QStringLiteral("T")},
+              {"C", comments.isEmpty() ? QVariant() : QVariant(comments)}});
+    }
+    // An 80-hour yearly policy on the given year basis ("C", "A" or "U"), assigned to the employee.
+    void AddPolicy(const QString &code)
+    {
+        Exec(QStringLiteral("insert into BenefitPolicy (PolicyID, ReasonID, PolicyName, AccrualCode, ValidateCode, "
+                            "RateIncrease, DefaultPolicy) values (1, :R, 'Standard', :A, 'Y', 'E', 1)"),
+             {{"R", ReasonID}, {"A", code}});
+        Exec(QStringLiteral("insert into BenefitDetail (PolicyID, StartMonths, EndMonths, EarnedHours, CarryOverHours, "
+                            "MaximumHours) values (1, 0, 960, 80, 40, 0)"));
+        Exec(QStringLiteral("insert into EmpBenefit (EmpID, ReasonID, PolicyID) values (:E, :R, 1)"),
+             {{"E", EmpID}, {"R", ReasonID}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.IsValid());
+        QVERIFY(m_db.Open());
+        DateDisplayFormat = QStringLiteral("mm/dd/yyyy");
+        HourDisplayFormat = QStringLiteral("#0.00");
+    }
+    void init()
+    {
+        for (const char *table : {"Employee", "Reason", "BenefitPolicy", "BenefitDetail", "EmpBenefit", "EmpAccrual",
+                                  "Daysaway"})
+            Exec(QStringLiteral("delete from ") + QLatin1String(table));
+        m_db.Settings().SetUserValue(StateKey, QStringLiteral("BalancesSort"), QString());
+        UserRights = 2047;
+        CurrentEmpID = 0;
+        CurrentDeptID = 0;
+        UserYearMonth = 1;
+        UserYearDay = 1;
+        RecordInDays = false;
+    }
+
+    // Each entry's hours are a distinct power of two, so the Sched figure names exactly the days counted.
+    void balancesOverBenefitYear_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("userMonth");
+        QTest::addColumn<QString>("hire");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("eligible");
+        QTest::addColumn<QString>("basis");
+        QTest::addColumn<QString>("sched");
+
+        QTest::newRow("calendar year counts later days of the year") << "C" << 1 << "2015-01-01" << ""
+                                                                      << true << "Cal" << "120.00";
+        QTest::newRow("user year from 1 April") << "U" << 4 << "2015-01-01" << "" << true << "User" << "30.00";
+        QTest::newRow("anniversary not yet reached this year") << "A" << 1 << "2015-07-01" << "" << true << "Anniv"
+                                                               << "60.00";
+        QTest::newRow("hired mid-year: counted from the hire date") << "C" << 1 << "2024-03-01" << "" << true
+                                                                    << "Cal" << "112.00";
+        QTest::newRow("terminated: counted up to the end date") << "C" << 1 << "2015-01-01" << "2024-06-30"
+                                                                << true << "Cal" << "56.00";
+        QTest::newRow("not eligible: no Available, Sched still shown") << "C" << 1 << "2015-01-01" << ""
+                                                                       << false << "Cal" << "120.00";
+    }
+    void balancesOverBenefitYear()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, userMonth);
+        QFETCH(QString, hire);
+        QFETCH(QString, end);
+        QFETCH(bool, eligible);
+        QFETCH(QString, basis);
+        QFETCH(QString, sched);
+
+        AddReason(ReasonID, QStringLiteral("Vacation"));
+        AddEmployee(EmpID, QStringLiteral("Able"), QStringLiteral("Ann"), 1, D(hire), D(end), eligible);
+        AddPolicy(code);
+        const QStringList days = {"2023-03-31", "2023-04-01", "2023-07-01", "2023-12-31", "2024-01-01",
+                                  "2024-03-31", "2024-06-30", "2024-07-01", "2024-12-31", "2025-01-01"};
+        const double hours[] = {1, 2, 4, 0, 8, 16, 32, 64, 0, 128};
+        for (int i = 0; i < days.size(); ++i)
+            if (hours[i] != 0)
+                AddEntry(EmpID, ReasonID, D(days[i]), hours[i]);
+        const TDate asOf = D(QStringLiteral("2024-03-15"));
+
+        MessageRecorder messages;
+        TfrmMain window;
+        UserYearMonth = userMonth; // after the window has read the preferences
+        window.FillReasonBox();
+        window.Employee()->EmpID = EmpID;
+        window.Employee()->Load();
+        window.SetAsOfDate(asOf);
+        window.RefreshBalances();
+
+        const QTableWidget *grid = window.BalancesGrid();
+        const int row = RowOfReason(grid, ReasonID);
+        QVERIFY(row >= 0);
+        QCOMPARE(Cell(grid, row, 0), QStringLiteral("Vacation"));
+        QCOMPARE(Cell(grid, row, 1), basis);
+        QCOMPARE(Cell(grid, row, 2), sched);
+
+        // Available is what the accrual engine gives for the as-of date, computed here on its own.
+        TEmployeeRecClass employee;
+        employee.EmpID = EmpID;
+        employee.Load();
+        LoadMemDaysaway(EmpID, employee.StartDate(), employee.EndDate() ? employee.EndDate() : D("2999-12-31"));
+        QString available;
+        try {
+            available = FormatFloat(QStringLiteral("#0.00"), employee.CalcAccrual(ReasonID, false, asOf));
+        } catch (const ERecError &) {
+        }
+        QCOMPARE(available.isEmpty(), !eligible);
+        QCOMPARE(Cell(grid, row, 3), available);
+        const QString balance = available.isEmpty()
+            ? QString()
+            : FormatFloat(QStringLiteral("#0.00"), available.toFloat() - sched.toFloat());
+        QCOMPARE(Cell(grid, row, 4), balance);
+        QCOMPARE(messages.Count(), 0);
+
+        // Clearing keeps the names and ids.
+        window.ClearBalances();
+        for (int c = 1; c <= 4; ++c)
+            QVERIFY(Cell(grid, row, c).isEmpty());
+        QCOMPARE(Cell(grid, row, 0), QStringLiteral("Vacation"));
+        QCOMPARE(Cell(grid, row, 5), QString::number(ReasonID));
+    }
+
+    void benefitYearRange_data()
+    {
+        QTest::addColumn<QString>("basis");
+        QTest::addColumn<int>("userMonth");
+        QTest::addColumn<int>("userDay");
+        QTest::addColumn<QString>("asOf");
+        QTest::addColumn<QString>("hire");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("user year before its start day") << "User" << 4 << 1 << "2024-03-15" << "2015-01-01" << ""
+                                                        << "2023-04-01" << "2024-03-31";
+        QTest::newRow("user year on its start day") << "User" << 4 << 1 << "2024-04-01" << "2015-01-01" << ""
+                                                    << "2024-04-01" << "2025-03-31";
+        QTest::newRow("anniversary on 29 February, common year") << "Anniv" << 1 << 1 << "2023-03-10" << "2016-02-29"
+                                                                 << "" << "2023-02-28" << "2024-02-27";
+        QTest::newRow("calendar, both ends clipped") << "Cal" << 1 << 1 << "2024-05-01" << "2024-02-01"
+                                                     << "2024-09-30" << "2024-02-01" << "2024-09-30";
+    }
+    void benefitYearRange()
+    {
+        QFETCH(QString, basis);
+        QFETCH(int, userMonth);
+        QFETCH(int, userDay);
+        QFETCH(QString, asOf);
+        QFETCH(QString, hire);
+        QFETCH(QString, end);
+        QFETCH(QString, start);
+        QFETCH(QString, last);
+        UserYearMonth = userMonth;
+        UserYearDay = userDay;
+        const TBenefitYear year = BalancesBenefitYear(basis, D(asOf), D(hire), D(end));
+        QCOMPARE(ToQDate(year.Start), QDate::fromString(start, Qt::ISODate));
+        QCOMPARE(ToQDate(year.End), QDate::fromString(last, Qt::ISODate));
+    }
+
+    void negativeBalanceDrawnAsNegative()
+    {
+        HourDisplayFormat = QStringLiteral("#0.00");
+        bool negative = false;
+        QCOMPARE(TBalancesDelegate::CellText(4, QStringLiteral("-8.5"), &negative), QStringLiteral("-8.50"));
+        QVERIFY(negative);
+        QCOMPARE(TBalancesDelegate::CellText(3, QStringLiteral("12"), &negative), QStringLiteral("12.00"));
+        QVERIFY(!negative);
+        // The reason name is never read as an amount, whatever it looks like.
+        QCOMPARE(TBalancesDelegate::CellText(0, QStringLiteral("-1"), &negative), QStringLiteral("-1"));
+        QVERIFY(!negative);
+    }
+
+    void sortText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("ascending") << "0,0" << 0 << true;
+        QTest::newRow("descending") << "0,1" << 0 << false;
+        QTest::newRow("other column kept") << "3,1" << 3 << false;
+        QTest::newRow("empty") << "" << 0 << true;
+        QTest::newRow("no comma") << "1" << 0 << true;
+        QTest::newRow("column not a number") << "x,1" << 0 << true;
+        QTest::newRow("column beyond the grid") << "9,1" << 0 << true;
+        QTest::newRow("negative column") << "-1,1" << 0 << true;
+        QTest::newRow("unknown direction") << "0,2" << 0 << true;
+        QTest::newRow("direction missing") << "0," << 0 << true;
+    }
+    void sortText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        m_db.Settings().SetUserValue(StateKey, QStringLiteral("BalancesSort"), stored);
+        AddReason(1, QStringLiteral("Alpha"));
+        AddReason(2, QStringLiteral("Beta & Co"));
+        AddReason(4, QStringLiteral("Gamma"));
+        TfrmMain window;
+        window.FillReasonBox();
+        QCOMPARE(window.BalancesSortColumn(), column);
+        QCOMPARE(window.BalancesAscending(), ascending);
+        const QTableWidget *grid = window.BalancesGrid();
+        QStringList names;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            names << Cell(grid, r, 0);
+        QStringList expected = {"Alpha", "Beta && Co", "Gamma"};
+        if (!ascending)
+            std::reverse(expected.begin(), expected.end());
+        QCOMPARE(names, expected);
+        QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        QCOMPARE(grid->currentRow(), 0);
+    }
+
+    void sortRoundTrip()
+    {
+        m_db.Settings().SetUserValue(StateKey, QStringLiteral("BalancesSort"), QStringLiteral("2,0"));
+        AddReason(1, QStringLiteral("Alpha"));
+        AddReason(2, QStringLiteral("Beta"));
+        {
+            TfrmMain window;
+            window.FillReasonBox();
+            window.hdrBalancesSectionClick(3); // only the reason names sort
+            QVERIFY(window.BalancesAscending());
+            window.hdrBalancesSectionClick(0);
+            QVERIFY(!window.BalancesAscending());
+            QCOMPARE(Cell(window.BalancesGrid(), 0, 0), QStringLiteral("Beta"));
+            window.SaveBalancesSort();
+        }
+        QCOMPARE(StoredSort(), QStringLiteral("2,1"));
+        TfrmMain again;
+        again.FillReasonBox();
+        QCOMPARE(again.BalancesSortColumn(), 2);
+        QVERIFY(!again.BalancesAscending());
+        QCOMPARE(Cell(again.BalancesGrid(), 0, 0), QStringLiteral("Beta"));
+        again.hdrBalancesSectionClick(0);
+        again.SaveBalancesSort();
+        QCOMPARE(StoredSort(), QStringLiteral("2,0"));
+    }
+
+    void columnWidthsRoundTrip()
+    {
+        {
+            TfrmMain window;
+            window.BalancesGrid()->setColumnWidth(0, 150);
+            window.BalancesGrid()->setColumnWidth(2, 70);
+            window.SaveBalanceWidths();
+        }
+        TfrmMain again;
+        QCOMPARE(again.BalancesGrid()->columnWidth(0), 150);
+        QCOMPARE(again.BalancesGrid()->columnWidth(2), 70);
+        // A malformed value leaves the designed widths.
+        m_db.Settings().SetUserValue(StateKey, QStringLiteral("BalancesSettings"), QStringLiteral("150,x,70"));
+        TfrmMain designed;
+        QVERIFY(designed.BalancesGrid()->columnWidth(0) != 150);
+    }
+
+    void dayListFollowsRights_data()
+    {
+        QTest::addColumn<int>("rights");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList everyone = {"EAble, Ann - Vacation (first line second line)", "EBaker, Bob - Vacation",
+                                      "GAble, Ann - Holiday", "GBaker, Bob - Holiday"};
+        const QStringList ownDept = {"EAble, Ann - Vacation (first line second line)", "GAble, Ann - Holiday"};
+        QTest::newRow("all entries") << 8 << everyone;
+        QTest::newRow("all entries, view only") << 4096 << everyone;
+        QTest::newRow("own department") << 4 << ownDept;
+        QTest::newRow("own department, view only") << 2048 << ownDept;
+        QTest::newRow("own entries only: global ones of the department") << 1 << QStringList{"GAble, Ann - Holiday"};
+        QTest::newRow("no viewing bit") << 16 << QStringList();
+    }
+    void dayListFollowsRights()
+    {
+        QFETCH(int, rights);
+        QFETCH(QStringList, expected);
+        const TDate day = D(QStringLiteral("2024-05-08"));
+        AddReason(1, QStringLiteral("Vacation"));
+        AddReason(2, QStringLiteral("Holiday"));
+        AddEmployee(1, QStringLiteral("Able"), QStringLiteral("Ann"), 1, D("2015-01-01"), 0);
+        AddEmployee(2, QStringLiteral("Baker"), QStringLiteral("Bob"), 2, D("2015-01-01"), 0);
+        AddEmployee(3, QStringLiteral("Cole"), QStringLiteral("Cy"), 1, D("2015-01-01"), D("2024-05-01"));
+        AddEntry(1, 1, day, 8, QStringLiteral("first line\r\nsecond line"));
+        AddEntry(2, 1, day, 8);
+        AddEntry(1, 1, day + 1, 8); // another day
+        AddEntry(0, 2, day, 8);
+
+        TfrmMain window;
+        // A list filled with everything first: a narrower user must not go on seeing it.
+        UserRights = 8;
+        window.SetCurrentDay(day);
+        QCOMPARE(window.DayList()->count(), 4);
+        UserRights = rights;
+        CurrentDeptID = 1;
+        window.SetCurrentDay(day);
+        QCOMPARE(Items(window.DayList()), expected);
+        QCOMPARE(window.DayViewCaption(), QStringLiteral("Entries for ") + ToQDate(day).toString(QStringLiteral("dddd,  MMMM d")));
+    }
+};
+
+QTEST_MAIN(TestBalances)
+#include "tst_Balances.moc"
