@@ -37,12 +37,16 @@ QString DefaultBrowse(QWidget *parent, const QString &start)
 // data file. The file is opened read-only, so the check never changes or creates anything.
 QSet<QString> TablesInFolder(const QString &folder)
 {
+    constexpr int BusyWaitMs = 15000;
     QSet<QString> names;
     const QString path = QDir(folder).filePath(QLatin1String(db::Database::DataFileName));
     if (folder.isEmpty() || !QFileInfo(path).isFile())
         return names;
     sqlite3 *handle = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        // Another copy writing at this moment holds the file briefly; without a wait its tables would
+        // look missing and the user would be offered to create them anew.
+        sqlite3_busy_timeout(handle, BusyWaitMs);
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &stmt, nullptr)
             == SQLITE_OK) {

@@ -3,9 +3,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
 
 #include "core/CreateTables.h"
 #include "core/NewDBDlg.h"
+#include "platform/db/Database.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 
@@ -64,6 +69,31 @@ private slots:
         QCOMPARE(result, int(QDialog::Rejected)); // kept open: the answer of the script is "not accepted"
         QVERIFY(!dialog.CreateMode());
         QVERIFY(messages.Last().content.endsWith(QStringLiteral("folder: \r\rUsers\r\rPlease try another folder.")));
+    }
+
+    // Another copy in the middle of a write holds the file for a moment: its tables are still there.
+    void checkWaitsOutAWriter()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        const QByteArray path = QDir(fixture.Folder()).filePath(QLatin1String(db::Database::DataFileName)).toUtf8();
+        std::atomic<bool> held{false};
+        std::thread writer([&] {
+            sqlite3 *handle = nullptr;
+            sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(handle);
+        });
+        while (!held)
+            std::this_thread::yield();
+        TfrmNewDBDlg dialog(DaysawayTableNames());
+        dialog.SetDataPath(fixture.Folder());
+        const bool found = dialog.CheckDataFiles();
+        writer.join();
+        QVERIFY(found);
     }
 
     void okHandling_data()
