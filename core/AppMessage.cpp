@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/AppGlobals.h"
+#include "core/Globals.h"
 
 namespace {
 
@@ -42,14 +43,6 @@ const ButtonMap Buttons[] = {
     {mbNoToAll, QMessageBox::NoToAll, nullptr, QMessageBox::NoRole, mrNoToAll},
     {mbYesToAll, QMessageBox::YesToAll, nullptr, QMessageBox::YesRole, mrYesToAll},
 };
-
-void ResetCursor()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    }
-}
 
 QMessageBox::Icon IconOf(TMsgDlgType type)
 {

@@ -15,6 +15,7 @@
 #include "platform/db/EngineError.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
+#include "core/Globals.h"
 
 TDaysawayDataMod *DaysawayDataMod = nullptr;
 
@@ -91,20 +92,6 @@ bool SameFolder(const QString &a, const QString &b)
 QString Native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-void SetHourglass()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-void ResetCursor()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
 }
 
 void Message(const QString &title, const QString &text, TMsgDlgType type)

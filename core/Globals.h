@@ -19,3 +19,8 @@ bool IsVistaOrLater();             // always true: the program takes the modern 
 QString SystemFontName();          // the system UI font family, the windows' font
 QString FallbackFontName();        // "Tahoma", or "Arial" when the font list has no "Tahoma"
 void ApplyFormFonts(QWidget *form);
+
+// The hourglass over long work, and back to the normal cursor however many hourglasses were set.
+// Both do nothing without a GUI application.
+void SetHourglass();
+void ResetCursor();

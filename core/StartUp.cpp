@@ -39,14 +39,6 @@ RegistryFamily &FamilySetting()
     return family;
 }
 
-void ResetCursor()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    }
-}
-
 // Cuts a name to the room of the lock columns without splitting a surrogate pair.
 QString CutToLockRoom(const QString &name)
 {

@@ -17,18 +17,11 @@
 #include "platform/db/TransactionGuard.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
+#include "core/Globals.h"
 
 namespace {
 
 const QString CR2 = QStringLiteral("\n\n");
-
-void NormalCursor()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
 
 void CancelPending(db::Table *table)
 {
@@ -141,7 +134,7 @@ bool TBenefitDetailRecClass::DeletePermanently()
         LiveTable()->Delete();
         return true;
     } catch (const db::EngineError &e) {
-        NormalCursor();
+        ResetCursor();
         AppMessageDlg(QStringLiteral("Benefit Policy Detail delete error"),
                       QStringLiteral("The following error occurred deleting the Benefit Policy Detail record: ") + CR2
                           + e.Message() + QStringLiteral("."),
@@ -341,7 +334,7 @@ bool TBenefitRecClass::Save(const QString &user)
                 }
                 table->Edit();
             } else {
-                NormalCursor();
+                ResetCursor();
                 if (AppMessageDlg(m_description + QStringLiteral(" is missing"), MissingRecordText(), mtConfirmation,
                                   mbYes | mbNo)
                     != mrYes) {
@@ -392,7 +385,7 @@ bool TBenefitRecClass::Save(const QString &user)
     } catch (const db::EngineError &e) {
         CancelPending(table);
         revert();
-        NormalCursor();
+        ResetCursor();
         if (e.Message().contains(QLatin1String("index 'PolicyName")))
             throw EDupPolicyNameError(QStringLiteral("This Benefit Policy Name has already been used.  Please try another one."));
         AppMessageDlg(QStringLiteral("Benefit Policy save error"),
@@ -489,7 +482,7 @@ bool TBenefitRecClass::Delete(const QString &user)
         throw ERecDeleteFailedError(opening + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()));
     }
     exclusive.reset();
-    NormalCursor();
+    ResetCursor();
     message.Show();
     if (!ok) {
         LoadBands(); // the band objects were cleared by deletes that were rolled back
@@ -588,7 +581,7 @@ bool TBenefitRecClass::Restore(const QString &user)
         message.Set(title, opening + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()), mtWarning);
         ok = false;
     }
-    NormalCursor();
+    ResetCursor();
     message.Show();
     if (!ok)
         return false;

@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
+#include "core/Globals.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ const QString AlreadyDeletedText =
 
 // Far enough ahead for "no end" in every range.
 TDate OpenEnd() { return EncodeDate(2999, 12, 31); }
-
-void NormalCursor()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-}
 
 void CancelPending(db::Table *table)
 {
@@ -195,7 +189,7 @@ bool TDaysawayRecClass::Save(const QString &user)
     try {
         const bool loaded = m_loadedReasonID != 0;
         if (loaded && !LocateLoaded()) {
-            NormalCursor();
+            ResetCursor();
             if (AppMessageDlg(QStringLiteral("Daysaway is missing"),
                               QStringLiteral("The Daysaway record no longer exists in the database.  Do you want to "
                                              "re-create the record?"),
@@ -209,7 +203,7 @@ bool TDaysawayRecClass::Save(const QString &user)
             if (loaded && LocateLoaded()) {
                 if (!CheckSaveHolder(user, message)) {
                     guard.Rollback();
-                    NormalCursor();
+                    ResetCursor();
                     message.Show();
                     return false;
                 }
@@ -233,12 +227,13 @@ bool TDaysawayRecClass::Save(const QString &user)
             m_loadedWeekDate = m_weekDate;
             m_loadedReasonID = m_reasonID;
         }
+        m_recType = EmpID != 0 ? QStringLiteral("E") : QStringLiteral("G");
         m_holder.clear();
         m_modified = false;
         return true;
     } catch (const db::EngineError &e) {
         CancelPending(table);
-        NormalCursor();
+        ResetCursor();
         if (e.Code() == db::ErrorCode::DuplicateKey) {
             if (EmpID != 0)
                 throw EDuplicateDAKeyError(
@@ -268,17 +263,17 @@ bool TDaysawayRecClass::Delete(const QString &user)
         db::TransactionGuard guard{DataDatabase(), StoreDatabase()};
         if (!LocateLoaded() || !CopyToStore(user, message)) {
             guard.Rollback();
-            NormalCursor();
+            ResetCursor();
             message.Show();
             return false;
         }
         guard.Commit();
     } catch (const ERecDeleteDuplicateError &) {
-        NormalCursor();
+        ResetCursor();
         AppMessageDlg(DeleteErrorTitle, AlreadyDeletedText, mtWarning, mbOK);
         return false;
     } catch (const db::EngineError &e) {
-        NormalCursor();
+        ResetCursor();
         AppMessageDlg(DeleteErrorTitle,
                       QStringLiteral("The following error occurred deleting the Daysaway record: \r\r") + EngineText(e)
                           + QStringLiteral("."),
@@ -304,20 +299,20 @@ bool TDaysawayRecClass::Restore(const QString &user)
         db::TransactionGuard guard{DataDatabase(), StoreDatabase()};
         if (!CopyFromStore(user, message)) {
             guard.Rollback();
-            NormalCursor();
+            ResetCursor();
             message.Show();
             return false;
         }
         guard.Commit();
     } catch (const ERecRestoreDuplicateError &) {
-        NormalCursor();
+        ResetCursor();
         AppMessageDlg(RestoreErrorTitle,
                       QStringLiteral("The selected Daysaway record has already been re-created.  This record can not be "
                                      "restored."),
                       mtWarning, mbOK);
         return false;
     } catch (const db::EngineError &e) {
-        NormalCursor();
+        ResetCursor();
         AppMessageDlg(RestoreErrorTitle,
                       QStringLiteral("The following error occurred restoring the Daysaway record: \r\r") + EngineText(e)
                           + QStringLiteral("."),
@@ -335,7 +330,7 @@ bool TDaysawayRecClass::Lock(const QString &user)
         if (LocateLoaded())
             return TSQLRecClass::Lock(user);
     } catch (const db::EngineError &e) {
-        NormalCursor();
+        ResetCursor();
         AppMessageDlg(QStringLiteral("Record lock error"),
                       QStringLiteral("The following error occurred locking the Daysaway record: ") + e.Message()
                           + QStringLiteral("\r\rThe record was NOT locked."),
@@ -352,7 +347,7 @@ bool TDaysawayRecClass::Unlock(const QString &user)
         if (LocateLoaded())
             return TSQLRecClass::Unlock(user);
     } catch (const db::EngineError &e) {
-        NormalCursor();
+        ResetCursor();
         AppMessageDlg(QStringLiteral("Record unlock error"),
                       QStringLiteral("The following error occurred unlocking the Daysaway record: ") + e.Message()
                           + QStringLiteral("\r\rThe record was NOT unlocked."),
@@ -400,7 +395,7 @@ bool TDaysawayRecClass::ExemptFromGlobal(const QString &user, int exemptEmpID)
         guard.Commit();
         return true;
     } catch (const db::EngineError &e) {
-        NormalCursor();
+        ResetCursor();
         if (starting)
             AppMessageDlg(DeleteErrorTitle,
                           QStringLiteral("The following error occurred deleting the Daysaway record: \r\r") + EngineText(e)
@@ -443,7 +438,7 @@ bool TDaysawayRecClass::UndoExemption()
         table->Delete();
         guard.Commit();
     } catch (const db::EngineError &e) {
-        NormalCursor();
+        ResetCursor();
         AppMessageDlg(RestoreErrorTitle,
                       QStringLiteral("The following error occurred restoring the Global Daysaway record for this "
                                      "Employee: \r\r")

@@ -12,18 +12,11 @@
 #include "platform/db/Table.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
+#include "core/Globals.h"
 
 namespace {
 
 const QString NoManager = QStringLiteral("<No Manager>");
-
-void NormalCursor()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
 
 // (first, last) of an employee; false when there is no such employee.
 bool EmployeeName(TDaysawayDataMod *dataMod, int empID, QString &first, QString &last)
@@ -103,7 +96,7 @@ void TDeptRecClass::WriteFields(db::Table &table)
 
 void TDeptRecClass::RaiseDuplicate(const db::EngineError &)
 {
-    NormalCursor();
+    ResetCursor();
     throw EDupDeptNameError(QStringLiteral("This Department Name has already been used.  Please try another one."));
 }
 

@@ -10,18 +10,11 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
+#include "core/Globals.h"
 
 namespace {
 
 const QString CR2 = QStringLiteral("\n\n");
-
-void NormalCursor()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
 
 } // namespace
 
@@ -73,7 +66,7 @@ void TEmpBenefitPolicyRecClass::WriteFields(db::Table &table)
 
 void TEmpBenefitPolicyRecClass::RaiseDuplicate(const db::EngineError &error)
 {
-    NormalCursor();
+    ResetCursor();
     AppMessageDlg(QStringLiteral("Employee Benefit Policy save error"),
                   QStringLiteral("The following error occurred saving the Employee Benefit Policy record: ") + CR2
                       + QStringLiteral("%1 - %2.").arg(error.Code()).arg(error.Message()),
@@ -155,7 +148,7 @@ bool TEmpBenefitPolicyRecClass::Delete(const QString &user)
         throw ERecDeleteFailedError(QStringLiteral("The following error occurred deleting the Employee Benefit Policy record: ")
                                     + CR2 + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()));
     }
-    NormalCursor();
+    ResetCursor();
     message.Show();
     if (!ok)
         return false;
@@ -221,7 +214,7 @@ int TEmpBenefitPolicyListClass::SaveAll(const QString &user)
             } catch (const ERecError &e) {
                 guard.Rollback();
                 PutBackStates(kept);
-                NormalCursor();
+                ResetCursor();
                 AppMessageDlg(QStringLiteral("Employee Benefit Policy delete error"), e.Message(), mtWarning, mbOK);
                 return i;
             }

@@ -16,22 +16,15 @@
 #include "platform/db/TransactionGuard.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
+#include "core/Globals.h"
 
 namespace {
 
 const QString CR2 = QStringLiteral("\n\n");
 
-void NormalCursor()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
-
 void Warn(const QString &title, const QString &text)
 {
-    NormalCursor();
+    ResetCursor();
     AppMessageDlg(title, text, mtWarning, mbOK);
 }
 
@@ -270,7 +263,7 @@ bool TReasonRecClass::Save(const QString &user)
 
 void TReasonRecClass::RaiseDuplicate(const db::EngineError &error)
 {
-    NormalCursor();
+    ResetCursor();
     if (error.Message().contains(QLatin1String("index 'ReasonCode")))
         throw EDupReasonCodeError(QStringLiteral("This Reason Code has already been used.  Please try another one."));
     throw EDupReasonDescError(QStringLiteral("This Reason Description has already been used.  Please try another one."));
@@ -304,7 +297,7 @@ bool TReasonRecClass::ApplyPolicyFlag(const QString &user)
     } catch (const std::exception &) {
         ok = false;
     }
-    NormalCursor();
+    ResetCursor();
     message.Show();
     return ok;
 }

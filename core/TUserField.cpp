@@ -14,18 +14,11 @@
 #include "platform/db/TransactionGuard.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
+#include "core/Globals.h"
 
 namespace {
 
 const QString CR2 = QStringLiteral("\n\n");
-
-void NormalCursor()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
 
 } // namespace
 
@@ -62,7 +55,7 @@ void TUserFieldRecClass::WriteFields(db::Table &table)
 
 void TUserFieldRecClass::RaiseDuplicate(const db::EngineError &)
 {
-    NormalCursor();
+    ResetCursor();
     throw EDupFieldNameError(QStringLiteral("This Item Description has already been used.  Please try another one."));
 }
 
@@ -116,7 +109,7 @@ bool TUserFieldRecClass::DeleteDependents(const QString &user)
                 return false;
         }
     } catch (const ERecDeleteFailedError &e) {
-        NormalCursor();
+        ResetCursor();
         AppMessageDlg(QStringLiteral("Custom Employee Data Item delete error"), e.Message(), mtWarning, mbOK);
         return false;
     }
@@ -161,7 +154,7 @@ bool TUserFieldRecClass::RestoreDependents(const QString &user)
                 return false;
         }
     } catch (const ERecRestoreFailedError &e) {
-        NormalCursor();
+        ResetCursor();
         AppMessageDlg(QStringLiteral("Custom Employee Data Item restore error"),
                       QStringLiteral("The following error occurred restoring the Custom Employee Data Item record: ") + CR2
                           + e.Message(),
@@ -222,7 +215,7 @@ bool TEmpFieldRecClass::Save(const QString &user)
             if (LocateRow()) {
                 if (!CheckSaveHolder(user, message)) {
                     guard.Rollback();
-                    NormalCursor();
+                    ResetCursor();
                     message.Show();
                     return false;
                 }
@@ -245,7 +238,7 @@ bool TEmpFieldRecClass::Save(const QString &user)
                 table->Cancel();
         } catch (const db::EngineError &) {
         }
-        NormalCursor();
+        ResetCursor();
         AppMessageDlg(QStringLiteral("Custom Employee Data save error"),
                       QStringLiteral("The following error occurred updating the Custom Employee Data record: ") + CR2
                           + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()),

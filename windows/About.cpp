@@ -24,14 +24,6 @@ const char *const FixedNotice =
     "This program is protected by copyright law. Copying or distributing this program, or any part of it, "
     "without permission is not allowed and may be prosecuted.";
 
-void ResetCursor()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    }
-}
-
 QString ProgramVersionItem(const QString &item)
 {
     return GetVersionInfoString(QCoreApplication::applicationFilePath(), item);

@@ -28,14 +28,6 @@ QString Setting(const QString &key, const char *fallback)
     return QString::fromLatin1(fallback);
 }
 
-void ResetCursor()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    }
-}
-
 } // namespace
 
 QString SupportEmailAddress()

@@ -20,14 +20,6 @@ namespace {
 
 const char *const LoadFailedText = "Failed to load the tip of the day file (Daysaway.tip).";
 
-void ResetCursor()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    }
-}
-
 QString ReadInitialization(const QString &key)
 {
     TPreferenceRecClass preference;

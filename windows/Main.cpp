@@ -307,8 +307,7 @@ void TfrmMain::BuildMainPanel(QWidget *panel)
     monthFont.setBold(true);
     monthFont.setPointSize(monthFont.pointSize() + 3);
     m_lblMonth->setFont(monthFont);
-    auto *trash = new QLabel(panel);
-    trash->setObjectName(QStringLiteral("imgTrash"));
+    m_trash = new TTrashCan(panel);
 
     auto *top = new QHBoxLayout;
     top->addWidget(lblReason);
@@ -316,26 +315,22 @@ void TfrmMain::BuildMainPanel(QWidget *panel)
     top->addStretch(1);
     top->addWidget(m_lblMonth);
     top->addStretch(1);
-    top->addWidget(trash);
+    top->addWidget(m_trash);
 
-    // The four-week calendar: its drawing, picking and drag and drop come with the calendar itself.
+    // The weekday captions stand over the grid's columns: ArrangeCalendar gives them the columns' width.
     auto *days = new QHBoxLayout;
+    days->setSpacing(0);
     static const char *const dayNames[7] = {"lblSunday", "lblMonday", "lblTuesday", "lblWednesday",
                                             "lblThursday", "lblFriday", "lblSaturday"};
     for (const char *name : dayNames) {
         auto *label = new QLabel(panel);
         label->setObjectName(QLatin1String(name));
         label->setAlignment(Qt::AlignCenter);
-        days->addWidget(label, 1);
+        days->addWidget(label);
         m_dayLabels << label;
     }
-    m_calendar = new QTableWidget(4, 7, panel);
-    m_calendar->setObjectName(QStringLiteral("grdCalendar"));
-    m_calendar->horizontalHeader()->hide();
-    m_calendar->verticalHeader()->hide();
-    m_calendar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_calendar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_calendar->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    days->addStretch(1);
+    m_calendar = new TCalendarGrid(panel);
     m_calendar->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_calendar->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto *up = new QToolButton(panel);
@@ -350,6 +345,8 @@ void TfrmMain::BuildMainPanel(QWidget *panel)
     down->setStatusTip(QStringLiteral("Click to scroll the calendar forward a week"));
     up->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     down->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_spdCalendarUp = up;
+    m_spdCalendarDown = down;
     auto *scroll = new QVBoxLayout;
     scroll->setSpacing(0);
     scroll->addWidget(up, 1);
@@ -482,7 +479,7 @@ void TfrmMain::FormCreate()
     for (int i = 0; i < 7; ++i)
         m_dayLabels[i]->setText(locale.dayName(i == 0 ? 7 : i, QLocale::LongFormat));
 
-    m_calendar->setCurrentCell(0, DayOfWeek(Today()) - 1);
+    BuildCalendarHooks();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -616,10 +613,14 @@ void TfrmMain::keyPressEvent(QKeyEvent *event)
 
 void TfrmMain::Timer1Timer()
 {
+    if (!m_scrollButton.isEmpty()) {
+        // A held scroll button: one more week each tick, faster after the first.
+        m_timer1->setInterval(150);
+        ScrollCalendar(m_scrollButton == QLatin1String("spdCalendarUp") ? -7 : 7);
+        return;
+    }
     if (!m_signedIn)
         return;
-    if (!m_scrollButton.isEmpty())
-        return; // week scrolling belongs to the calendar
     if (m_deferredStartDone)
         return;
     m_deferredStartDone = true;
@@ -971,40 +972,6 @@ void TfrmMain::RefreshDayView()
         m_dayList->clear(); // a list left from another day would show under this day's caption
 }
 
-void TfrmMain::cboEmpBoxClick()
-{
-    const int index = m_empBox->currentIndex();
-    if (index < 0)
-        return;
-    m_employee->EmpID = m_empBox->GetItemData(index);
-    try {
-        m_employee->Load();
-    } catch (const ERecNotFoundError &error) {
-        QGuiApplication::restoreOverrideCursor();
-        AppMessageDlg(QStringLiteral("Missing Employee"),
-                      error.Message() + QStringLiteral(" This employee may have been deleted by")
-                          + QStringLiteral(" another Daysaway user since you started the program."),
-                      mtInformation, mbOK);
-        FillEmployeeBox();
-        return;
-    }
-    if (m_reasonsExist) {
-        m_spdDaysawayView->setEnabled(true);
-        if (QAction *entries = MenuItem(QStringLiteral("mnuEditDaysaway")))
-            entries->setEnabled(true);
-    }
-    m_spdEmp->setEnabled((UserRights & urEmployees)
-                         && (CurrentEmpID == 0 || CurrentDeptID == m_employee->DeptID() || (UserRights & urAllEntries)));
-    RefreshBalances();
-}
-
-void TfrmMain::SetCalendarStart(TDate date)
-{
-    const TDate sunday = date - (DayOfWeek(date) - 1);
-    m_lblMonth->setText(FormatDate(sunday, QStringLiteral("mmmm yyyy")));
-}
-
-void TfrmMain::ArrangeCalendar() {}
 namespace {
 const QString BalancesStateKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\State");
 const QString BalancesSortName = QStringLiteral("BalancesSort");
@@ -1067,7 +1034,6 @@ void TfrmMain::SaveBalancesSort()
 
 void TfrmMain::mnuDaysawayViewClick() {}
 void TfrmMain::spdEmpClick() {}
-void TfrmMain::spdDateClick() {}
 
 void TfrmMain::spdAsOfDateClick()
 {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/DateLib.h"
+#include "windows/CalendarGrid.h"
 #include "windows/FormBase.h"
 
 class QAction;
@@ -76,12 +77,52 @@ public:
     // The menu action by control name ("mnuFileBackup"; "mnuReport" is the Report menu itself).
     QAction *MenuItem(const QString &name) const;
 
-    // The calendar, balances panel and day list fill these in.
     virtual void FillReasonBox();
     virtual void RefreshDayView();
+    // The chosen employee of the employee box: read, shown in the calendar and the balances.
     virtual void cboEmpBoxClick();
+
+    // The four-week calendar. SetCalendarStart shows the four weeks from the Sunday on or before the date
+    // (that date becomes the current day); LoadCalendarEntries reloads the chosen employee's markers and
+    // entries, the trash can and the balances.
     virtual void SetCalendarStart(TDate date);
     virtual void ArrangeCalendar();
+    void LoadCalendarEntries();
+    void ClearCalendar();
+    void ClearDayPicks();
+    TCalendarGrid *CalendarGrid() const { return m_calendar; }
+    TCalendarCells &CalendarCells();
+    TTrashCan *Trash() const { return m_trash; }
+    bool TrashFull() const { return m_trashFull; }
+    QString MonthCaption() const;
+    // Whether an employee is chosen (the calendar shows their leave).
+    bool EmployeeChosen() const;
+
+    // Calendar events.
+    void grdCalendarMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int column, int row);
+    void grdCalendarKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void grdCalendarClick();
+    void grdCalendarDblClick();
+    void grdCalendarMouseMove(int column, int row);
+    bool grdCalendarDragOver(TDragSource source, int column, int row);
+    void grdCalendarDragDrop(TDragSource source, int column, int row);
+    bool imgTrashDragOver(TDragSource source);
+    void imgTrashDragDrop(TDragSource source);
+    void imgTrashDblClick();
+    void spdCalendarScrollMouseDown(const QString &buttonName);
+    void spdCalendarScrollMouseUp();
+
+    // The drops as plain steps. PickUpEntry takes the top entry of a day for a move or the trash (false
+    // when the day has none or the user may not change entries); DropReason adds the reason box's reason
+    // on the day, or on every picked day when the day is picked; MoveEntry moves the picked-up entry to
+    // the day; TrashEntry deletes it (an employee entry) or exempts this employee from it (a global one).
+    bool PickUpEntry(int column, int row);
+    void DropReason(int column, int row);
+    void MoveEntry(int column, int row);
+    void TrashEntry();
+
+    // The restore window for deleted entries of an employee; true when it ended with OK.
+    std::function<bool(QWidget *owner, int empID)> ShowEntryRestore;
     virtual void LoadBalancesSort();
     virtual void SaveBalancesSort();
 
@@ -175,7 +216,11 @@ private:
     TQMComboBox *m_reasonBox = nullptr;
     QLabel *m_lblMonth = nullptr;
     QList<QLabel *> m_dayLabels;
-    QTableWidget *m_calendar = nullptr;
+    TCalendarGrid *m_calendar = nullptr;
+    TTrashCan *m_trash = nullptr;
+    TReasonDragStarter *m_reasonDrag = nullptr;
+    QToolButton *m_spdCalendarUp = nullptr;
+    QToolButton *m_spdCalendarDown = nullptr;
     QFrame *m_pnlBottom = nullptr;
     QWidget *m_pnlAccruals = nullptr;
     QWidget *m_pnlBalances = nullptr;
@@ -204,6 +249,16 @@ private:
     void FitBalanceColumns();
     // The week-scroll button being held, empty when none.
     QString m_scrollButton;
+    // Where the picked-up entry was shown: its day and its place in that day's list.
+    int m_dragColumn = -1;
+    int m_dragRow = -1;
+    int m_dragIndex = -1;
+    bool m_trashFull = false;
+    void ScrollCalendar(int days);
+    void ShowTrash(bool full);
+    enum class DropOutcome { Saved, Failed, Duplicate };
+    DropOutcome SaveDroppedEntry(TDaysawayRecClass &entry, int column, int row);
+    void BuildCalendarHooks();
 };
 
 // The shared picked-entry record: the entry last picked up in the calendar; nullptr outside the main

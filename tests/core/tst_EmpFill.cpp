@@ -6,6 +6,7 @@
 #include "core/DADelDataMod.h"
 #include "core/TEmp.h"
 #include "platform/db/Query.h"
+#include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
@@ -25,11 +26,7 @@ private:
 
     void Exec(const QString &sql, const QVariantMap &params = {})
     {
-        db::Query query(m_db.DataMod().DaysawayDB);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
+        ExecSql(m_db.DataMod().DaysawayDB, sql, params);
     }
     void AddEmployee(int id, const QString &last, TDate start, TDate end, bool active = true, int dept = 10)
     {

@@ -4,6 +4,7 @@
 
 #include "core/TNextID.h"
 #include "platform/db/Query.h"
+#include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 
 namespace {
@@ -29,11 +30,7 @@ private:
 
     void Exec(const QString &sql, const QVariantMap &params = {})
     {
-        db::Query query(m_db.DataMod().DaysawayDB);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
+        ExecSql(m_db.DataMod().DaysawayDB, sql, params);
     }
     QVariant Counter(const QString &keyWord)
     {

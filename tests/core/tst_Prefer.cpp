@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/MessageRecorder.h"
+#include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 
 namespace {
@@ -24,11 +25,7 @@ private:
 
     void Exec(const QString &sql, const QVariantMap &params = {})
     {
-        db::Query query(m_db.DataMod().DaysawayDB);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
+        ExecSql(m_db.DataMod().DaysawayDB, sql, params);
     }
     // The row's value, "<absent>" without a row; "|" + holder when asked.
     QString Row(const QString &key, bool withHolder = false)

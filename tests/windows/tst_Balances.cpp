@@ -14,6 +14,7 @@
 #include "platform/registry/AppRegistry.h"
 #include "core/AltRegistry.h"
 #include "support/MessageRecorder.h"
+#include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 #include "windows/Balances.h"
 #include "windows/Main.h"
@@ -70,11 +71,7 @@ private:
 
     void Exec(const QString &sql, const QVariantMap &params = {})
     {
-        db::Query query(m_db.DataMod().DaysawayDB);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
+        ExecSql(m_db.DataMod().DaysawayDB, sql, params);
     }
     void AddReason(int id, const QString &name)
     {

@@ -10,6 +10,7 @@
 #include "core/TUser.h"
 #include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
+#include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 #include "windows/TimeRec.h"
 #include "windows/controls/DateEdit.h"
@@ -32,11 +33,7 @@ private:
 
     void Exec(const QString &sql, const QVariantMap &params = {})
     {
-        db::Query query(m_db.DataMod().DaysawayDB);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
+        ExecSql(m_db.DataMod().DaysawayDB, sql, params);
     }
     QVariant Value(const QString &sql, const QVariantMap &params = {})
     {

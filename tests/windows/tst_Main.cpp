@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/MessageRecorder.h"
+#include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 #include "windows/DayTip.h"
 #include "windows/Main.h"
@@ -58,11 +59,7 @@ private:
 
     void Exec(const QString &sql, const QVariantMap &params = {})
     {
-        db::Query query(m_db.DataMod().DaysawayDB);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
+        ExecSql(m_db.DataMod().DaysawayDB, sql, params);
     }
     void AddEmployee(int id, const QString &last, const QString &first, int dept, TDate end, bool active = true)
     {
