@@ -1,6 +1,7 @@
 // The main window's four-week calendar on a real data folder: its start and markers, picking, the three
 // drops and their refusals, the trash can, scrolling, and what another copy sees.
 #include <QtTest>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -519,6 +520,47 @@ private slots:
         window->grdCalendarKeyDown(Qt::Key_Down, Qt::NoModifier); // at the bottom edge it stays and picks
         QVERIFY(window->CalendarCells().At(6, 3).Pick.Picked);
         QVERIFY(!grid->MultiPick);
+    }
+
+    // Real events on the shown grid: Ctrl-clicks pick days, and a dropped reason lands where the mouse is.
+    void eventsReachTheCalendar()
+    {
+        auto window = Window(Ann, D("2024-05-14"));
+        // The grid alone on screen, still wired to its window (showing the window would sign in).
+        TCalendarGrid *grid = window->CalendarGrid();
+        grid->setParent(nullptr);
+        const std::unique_ptr<TCalendarGrid> shown(grid);
+        grid->resize(700, 400);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+        const auto centre = [grid](TfrmMain &w, const char *day) {
+            const CellPos pos = Pos(w, D(day));
+            return grid->visualRect(grid->model()->index(pos.row, pos.column)).center();
+        };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(*window, "2024-05-15"));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(*window, "2024-05-16"));
+        QVERIFY(CellOf(*window, D("2024-05-15")).Pick.Picked && CellOf(*window, D("2024-05-16")).Pick.Picked);
+
+        const QPoint at = centre(*window, "2024-05-16");
+        std::unique_ptr<QMimeData> data(DragSourceData(TDragSource::ReasonBox));
+        // The application hands moves and drops to the widget that accepted the drag's entry.
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &drop);
+        QCOMPARE(Rows(Ann, Vacation, D("2024-05-15")), 1);
+        QCOMPARE(Rows(Ann, Vacation, D("2024-05-16")), 1);
+
+        // Something that is no drag of ours is refused.
+        QMimeData text;
+        text.setText(QStringLiteral("Vacation"));
+        QDragEnterEvent foreign(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &foreign);
+        QVERIFY(!foreign.isAccepted());
     }
 
     // A held scroll button: a week at once, the next after 300 ms, then one every 150 ms.
