@@ -163,6 +163,8 @@ void AddIndexes(db::Table &table, std::initializer_list<IndexDef> wanted)
         db::IndexDefs indexes = table.IndexDefs();
         if (AddMissingIndex(indexes, index))
             table.AlterTable(table.FieldDefs(), indexes);
+        else if (!table.IndexIsCurrent(index))
+            table.RebuildIndex(index); // built by an older release with collations it cannot search by
     }
 }
 

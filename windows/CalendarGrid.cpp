@@ -122,6 +122,13 @@ void TCalendarGrid::ArmEntryDrag(const QPoint &pressedAt)
     m_pressedAt = pressedAt;
 }
 
+void TCalendarGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableWidget::resizeEvent(event);
+    if (OnResize)
+        OnResize();
+}
+
 void TCalendarGrid::mousePressEvent(QMouseEvent *event)
 {
     m_entryDragArmed = false;

@@ -44,8 +44,11 @@ public:
     std::function<void(int column, int row)> OnMouseMove; // -1, -1 outside the cells
     std::function<bool(TDragSource, int column, int row)> OnDragOver;
     std::function<void(TDragSource, int column, int row)> OnDragDrop;
+    // After the grid has taken its new size: what stands around it follows.
+    std::function<void()> OnResize;
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -854,7 +854,10 @@ void TfrmMain::FitBalanceColumns()
     int rest = m_balances->viewport()->width() > 0 ? m_balances->width() : ScaleByDPI(355);
     for (int c = 0; c < 4; ++c)
         rest -= m_balances->columnWidth(c);
-    rest -= m_balances->rowCount() < 5 ? 4 : ScrollWidth() + 5;
+    const bool scrolls = m_balances->viewport()->height() > 0
+                             ? m_balances->verticalHeader()->length() > m_balances->viewport()->height()
+                             : m_balances->rowCount() >= 5;
+    rest -= scrolls ? ScrollWidth() + 5 : 4;
     m_balances->setColumnWidth(4, std::max(rest, ScaleByDPI(20)));
 }
 

@@ -51,6 +51,7 @@ void TfrmMain::BuildCalendarHooks()
         grdCalendarDragDrop(source, column, row);
     };
     connect(m_calendar, &QTableWidget::currentCellChanged, this, [this]() { grdCalendarClick(); });
+    m_calendar->OnResize = [this]() { ArrangeCalendar(); };
 
     m_trash->OnDragOver = [this](TDragSource source) { return imgTrashDragOver(source); };
     m_trash->OnDragDrop = [this](TDragSource source) { imgTrashDragDrop(source); };

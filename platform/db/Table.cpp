@@ -26,6 +26,19 @@ QString StoredIndexName(const QString &table, const QString &index)
     return table + QLatin1Char('$') + index;
 }
 
+// An index that ignores letter case does so on its text columns only: on dates and numbers a case-folding
+// collation changes nothing in the order, but it keeps the engine from using the index for a plain
+// comparison such as "WeekDate = ?".
+bool FoldsCase(const IndexDef &index, const FieldDef &field)
+{
+    return index.CaseInsensitive && (field.Type == FieldType::String || field.Type == FieldType::Memo);
+}
+
+QString KeyColumnSql(const IndexDef &index, const FieldDef &field)
+{
+    return QuoteIdentifier(field.Name) + (FoldsCase(index, field) ? QLatin1String(" COLLATE NOCASE") : QLatin1String(""));
+}
+
 QString BindName(const char *prefix, int i)
 {
     return QStringLiteral(":__%1%2").arg(QLatin1String(prefix)).arg(i);
@@ -142,10 +155,11 @@ void Table::CreateStructure(const QString &tableName, const db::FieldDefs &field
             continue;
         QStringList keys;
         for (const QString &name : index.Fields) {
-            if (IndexOfField(fields, name) < 0)
+            const int field = IndexOfField(fields, name);
+            if (field < 0)
                 throw EngineError(ErrorCode::NoSuchField,
                                   QStringLiteral("The primary index of '%1' names the unknown field '%2'.").arg(tableName, name));
-            keys << QuoteIdentifier(name) + (index.CaseInsensitive ? QLatin1String(" COLLATE NOCASE") : QLatin1String(""));
+            keys << KeyColumnSql(index, fields[field]);
         }
         parts << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QLatin1String(", ")));
     }
@@ -163,10 +177,11 @@ void Table::CreateIndexes(const db::FieldDefs &fields, const db::IndexDefs &inde
             throw EngineError(ErrorCode::Misuse, QStringLiteral("A secondary index of '%1' has no name.").arg(m_tableName));
         QStringList keys;
         for (const QString &name : index.Fields) {
-            if (IndexOfField(fields, name) < 0)
+            const int field = IndexOfField(fields, name);
+            if (field < 0)
                 throw EngineError(ErrorCode::NoSuchField,
                                   QStringLiteral("Index '%1' of '%2' names the unknown field '%3'.").arg(index.Name, m_tableName, name));
-            keys << QuoteIdentifier(name) + (index.CaseInsensitive ? QLatin1String(" COLLATE NOCASE") : QLatin1String(""));
+            keys << KeyColumnSql(index, fields[field]);
         }
         Statement(Handle(), QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5)")
                                 .arg(index.Unique ? QLatin1String("UNIQUE ") : QLatin1String(""), m_database.QuotedSchema(),
@@ -255,6 +270,48 @@ db::IndexDefs Table::IndexDefs()
     return indexes;
 }
 
+bool Table::IndexIsCurrent(const IndexDef &index)
+{
+    RequireExists();
+    if (index.Primary || index.Name.isEmpty())
+        return true;
+    const db::FieldDefs fields = FieldDefs();
+    Statement info(Handle(), QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?1, ?2) WHERE key = 1 ORDER BY seqno"));
+    info.Bind(1, StoredIndexName(m_tableName, index.Name)).Bind(2, SchemaName());
+    int position = 0;
+    while (info.Step()) {
+        if (position >= index.Fields.size() || info.Column(0).toString().compare(index.Fields[position], Qt::CaseInsensitive) != 0)
+            return false;
+        const int field = IndexOfField(fields, index.Fields[position]);
+        const bool folds = info.Column(1).toString().compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0;
+        if (field < 0 || folds != FoldsCase(index, fields[field]))
+            return false;
+        ++position;
+    }
+    return position == index.Fields.size();
+}
+
+void Table::RequireStructureChange()
+{
+    if (IsActive())
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' must be closed to change its structure.").arg(m_tableName));
+    RequireExists();
+    if (m_database.OpenedReadOnly())
+        throw EngineError(ErrorCode::ReadOnly, QStringLiteral("Table '%1' can only be read.").arg(m_tableName));
+}
+
+void Table::RebuildIndex(const IndexDef &index)
+{
+    RequireStructureChange();
+    const db::FieldDefs fields = FieldDefs();
+    TransactionGuard guard({&m_database});
+    Statement(Handle(), QStringLiteral("DROP INDEX IF EXISTS %1.%2")
+                            .arg(m_database.QuotedSchema(), QuoteIdentifier(StoredIndexName(m_tableName, index.Name))))
+        .Run();
+    CreateIndexes(fields, {index});
+    guard.Commit();
+}
+
 QString Table::Description()
 {
     RequireExists();
@@ -263,11 +320,7 @@ QString Table::Description()
 
 void Table::AlterTable(const db::FieldDefs &fields, const db::IndexDefs &indexes)
 {
-    if (IsActive())
-        throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' must be closed to change its structure.").arg(m_tableName));
-    RequireExists();
-    if (m_database.OpenedReadOnly())
-        throw EngineError(ErrorCode::ReadOnly, QStringLiteral("Table '%1' can only be read.").arg(m_tableName));
+    RequireStructureChange();
     const db::FieldDefs old = FieldDefs();
     const QString scratch = m_tableName + QLatin1String("$alter");
 
@@ -554,7 +607,7 @@ QList<Table::KeyColumn> Table::ResolveKey(const QString &indexName)
             KeyColumn column;
             column.Field = FieldIndex(name);
             column.Name = m_fields[column.Field].Name;
-            column.NoCase = chosen->CaseInsensitive;
+            column.NoCase = FoldsCase(*chosen, m_fields[column.Field]);
             key << column;
         }
     }

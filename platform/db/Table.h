@@ -42,6 +42,10 @@ public:
     // Rebuilds the table to the given columns and indexes: columns matched by name keep their data
     // (strings cut to a narrower size), new columns start empty. Runs in a transaction.
     void AlterTable(const db::FieldDefs &fields, const db::IndexDefs &indexes);
+    // Whether a secondary index is stored as this layer would build it now (its columns and their
+    // collations); RebuildIndex drops and builds it again, in a transaction.
+    bool IndexIsCurrent(const db::IndexDef &index);
+    void RebuildIndex(const db::IndexDef &index);
     void EmptyTable();
     void DeleteTable();
     bool VerifyTable();
@@ -109,6 +113,8 @@ private:
     void ReleaseLocks();
     void CreateStructure(const QString &tableName, const db::FieldDefs &fields, const db::IndexDefs &indexes);
     void CreateIndexes(const db::FieldDefs &fields, const db::IndexDefs &indexes);
+    // Closed, present and writable: what a change of structure needs.
+    void RequireStructureChange();
 
     Database &m_database;
     QString m_tableName;

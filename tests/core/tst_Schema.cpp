@@ -153,7 +153,7 @@ private slots:
         QTest::newRow("Daysaway") << "Daysaway"
             << "EmpID I32 req; WeekDate D req; ReasonID I32 req; Hours F; Comments M; RecType S1; ApprovedBy S10; "
                "ApprovedWhen DT; LockedBy S30"
-            << "\"DateReason\" on WeekDate;ReasonID CI; P on EmpID;WeekDate;ReasonID" << "Employee Daysaway";
+            << "\"DateReason\" on WeekDate;ReasonID; P on EmpID;WeekDate;ReasonID" << "Employee Daysaway";
         QTest::newRow("Users") << "Users" << "UserID I32 req; UserName S30; UserAccess S1; EmpID I32; LockedBy S30"
             << "\"UserName\" on UserName U CI; P on UserID" << "Daysaway Users";
     }
@@ -357,6 +357,41 @@ private slots:
         QCOMPARE(fields[IndexOfField(fields, QStringLiteral("FirstName"))].Size, expectedFirst);
         emp.Open();
         QCOMPARE(emp.AsString(QStringLiteral("LastName")), longLast);
+    }
+
+    // Files of an older release fold case on the date of the date index, which keeps the engine from
+    // using it for "WeekDate = ?": the upgrade builds it again, and the day's rows are then found through it.
+    void upgradeRebuildsTheDateIndex()
+    {
+        CreateMissingTables(*m_db, false, nullptr);
+        m_db->Disconnect();
+        const QByteArray path = m_db->DataFilePath().toUtf8();
+        const auto run = [&path](const char *sql) {
+            sqlite3 *handle = nullptr;
+            sqlite3_open(path.constData(), &handle);
+            QStringList details;
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                details << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, sqlite3_column_count(stmt) - 1)));
+            sqlite3_finalize(stmt);
+            sqlite3_close(handle);
+            return details.join(QLatin1Char('|'));
+        };
+        run("DROP INDEX \"Daysaway$DateReason\"");
+        run("CREATE INDEX \"Daysaway$DateReason\" ON Daysaway (\"WeekDate\" COLLATE NOCASE, \"ReasonID\" COLLATE NOCASE)");
+        run("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours) VALUES (1, '2024-05-14', 3, 8)");
+        const char *plan = "EXPLAIN QUERY PLAN SELECT * FROM Daysaway WHERE WeekDate = '2024-05-14' AND EmpID >= 0";
+        QVERIFY(!run(plan).contains(QLatin1String("DateReason")));
+
+        UpdateTableStructure(*m_db, QStringLiteral("Daysaway"));
+        m_db->Disconnect();
+        QVERIFY2(run(plan).contains(QLatin1String("Daysaway$DateReason")), qPrintable(run(plan)));
+        QCOMPARE(run("SELECT count(*) FROM Daysaway WHERE WeekDate = '2024-05-14'"), QStringLiteral("1"));
+        const QString before = SchemaText(m_db->DataFilePath());
+        UpdateTableStructure(*m_db, QStringLiteral("Daysaway"));
+        m_db->Disconnect();
+        QCOMPARE(SchemaText(m_db->DataFilePath()), before);
     }
 
     void upgradeWithoutLastNameTellsAndGoesOn()

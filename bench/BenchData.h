@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QVariantMap>
+
+#include "core/Accrual.h"
+
+class TDaysawayDataMod;
+namespace db {
+class Query;
+}
+
+// The benchmarks' data folder: eight reasons with default policies and their rate bands, 1,000 employees
+// hired 2008-2011 (one in ten has left), a few entries per reason and year from 2010 to 2020, and
+// company-wide days with some employees exempted. Seeded, so every run and every build gets the same rows.
+constexpr int BenchEmployeeCount = 1000;
+constexpr int BenchReasonCount = 8;
+
+struct BenchReasonSetup {
+    const char *name;
+    const char *accrualCode;
+    const char *validateCode;
+    const char *rateIncrease;
+    // start-end months, earned, carry-over, cap
+    QList<TAccrualBand> bands;
+};
+
+// The reasons in ReasonID order (ReasonID = index + 1).
+QList<BenchReasonSetup> BenchReasons();
+
+// Fills the empty data module's folder in one transaction and returns the employees as the accrual engine
+// sees them. oddHours: hours without an exact binary form, so a change in the order of summing shows.
+QList<AccrualEmployee> BuildBenchData(TDaysawayDataMod &dm, bool oddHours = false);
+
+// How much the folder holds, for the benchmarks' headers.
+struct BenchDataSize {
+    int Employees = 0;
+    int Entries = 0;
+};
+BenchDataSize MeasureBenchData(TDaysawayDataMod &dm);
+
+// Binds every parameter by name and runs the statement.
+void BenchExec(db::Query &query, const QVariantMap &params);
