@@ -23,6 +23,9 @@ constexpr int PanelRepeats = 200;
 
 int main(int argc, char **argv)
 {
+    // No window is shown: run without a display unless told otherwise.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
 

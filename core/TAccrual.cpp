@@ -6,6 +6,7 @@
 #include "core/AppMessage.h"
 #include "core/DADataMod.h"
 #include "core/DADelDataMod.h"
+#include "core/RecHelpers.h"
 #include "core/FormatFloat.h"
 #include "core/TReason.h"
 #include "platform/db/EngineError.h"
@@ -89,15 +90,10 @@ bool TEmpAccrualRecClass::Delete(const QString &user)
 
 bool TEmpAccrualRecClass::Restore(const QString &user)
 {
-    db::Table *twin = TwinTable();
-    if (twin) {
-        twin->SetIndexName(QString());
-        if (!twin->FindKey({EmpID, ReasonID}))
-            throw ERecRestoreFailedError(
-                QStringLiteral("Could not locate Benefit Accrual Start record for Employee ID %1 and Reason ID %2.")
-                    .arg(EmpID)
-                    .arg(ReasonID));
-    }
+    LocateStoredRow(TwinTable(), {EmpID, ReasonID},
+                    QStringLiteral("Could not locate Benefit Accrual Start record for Employee ID %1 and Reason ID %2.")
+                        .arg(EmpID)
+                        .arg(ReasonID));
     m_loadedReason = ReasonID; // the stored row's key
     return TKeyedRecClass::Restore(user);
 }
@@ -109,14 +105,11 @@ bool TAccrualListClass::LoadForEmployee()
     ClearItems();
     if (!DaysawayDataMod)
         return true;
-    QList<int> reasons;
-    db::Query query(DaysawayDataMod->DaysawayDB);
-    query.AddLine(QStringLiteral("select E.ReasonID, Reason from EmpAccrual E, Reason R"));
-    query.AddLine(QStringLiteral("where E.EmpID = :EmpID and E.ReasonID = R.ReasonID order by Reason collate nocase"));
-    query.SetParam(QStringLiteral("EmpID"), EmpID);
-    query.Open();
-    for (; !query.Eof() && !query.IsEmpty(); query.Next())
-        reasons << query.AsInteger(QStringLiteral("ReasonID"));
+    const QList<int> reasons =
+        QueryInts(DaysawayDataMod->DaysawayDB,
+                  QStringLiteral("select E.ReasonID, Reason from EmpAccrual E, Reason R\n"
+                                 "where E.EmpID = :EmpID and E.ReasonID = R.ReasonID order by Reason collate nocase"),
+                  {{QStringLiteral("EmpID"), EmpID}}, QStringLiteral("ReasonID"));
     for (int reasonID : reasons) {
         auto item = std::make_unique<TEmpAccrualRecClass>();
         item->EmpID = EmpID;

@@ -1,6 +1,7 @@
 #include "core/TBenefit.h"
 
 #include <QGuiApplication>
+#include <functional>
 #include <optional>
 
 #include "core/AppGlobals.h"
@@ -8,6 +9,7 @@
 #include "core/DADataMod.h"
 #include "core/DADelDataMod.h"
 #include "core/DateLib.h"
+#include "core/RecHelpers.h"
 #include "core/TEmpBenefitPolicy.h"
 #include "core/TNextID.h"
 #include "core/TReason.h"
@@ -23,14 +25,18 @@ namespace {
 
 const QString CR2 = QStringLiteral("\n\n");
 
-void CancelPending(db::Table *table)
+// Locking and unlocking a policy run in a transaction of their own, started only when none is active.
+bool InOwnTransaction(db::Database *data, const std::function<bool()> &step)
 {
-    try {
-        if (table && (table->State() == db::Dataset::DatasetState::Edit
-                      || table->State() == db::Dataset::DatasetState::Insert))
-            table->Cancel();
-    } catch (const db::EngineError &) {
+    if (!data)
+        return step();
+    db::TransactionGuard guard{data};
+    if (!step()) {
+        guard.Rollback();
+        return false;
     }
+    guard.Commit();
+    return true;
 }
 
 TDaysawayDataMod *Module()
@@ -412,21 +418,15 @@ bool TBenefitRecClass::DeleteBands(const QString &user)
 
 bool TBenefitRecClass::DeleteAssignments(PendingMessage &message)
 {
-    QList<QPair<int, int>> keys;
-    {
-        db::Query query(DataModule()->DaysawayDB);
-        query.AddLine(QStringLiteral("select EmpID, ReasonID from EmpBenefit  where PolicyID = :PolicyID"));
-        query.SetParam(QStringLiteral("PolicyID"), PolicyID);
-        query.Open();
-        for (; !query.Eof() && !query.IsEmpty(); query.Next())
-            keys << qMakePair(query.AsInteger(QStringLiteral("EmpID")), query.AsInteger(QStringLiteral("ReasonID")));
-    }
+    const QList<QVariantList> keys =
+        QueryRows(DataModule()->DaysawayDB, QStringLiteral("select EmpID, ReasonID from EmpBenefit  where PolicyID = :PolicyID"),
+                  {{QStringLiteral("PolicyID"), PolicyID}});
     const QString tag = QStringLiteral("B%1").arg(PolicyID);
-    for (const auto &key : keys) {
+    for (const QVariantList &key : keys) {
         TEmpBenefitPolicyRecClass assignment;
         assignment.SetDataModule(DataModule());
-        assignment.EmpID = key.first;
-        assignment.ReasonID = key.second;
+        assignment.EmpID = key.at(0).toInt();
+        assignment.ReasonID = key.at(1).toInt();
         try {
             assignment.Load();
             assignment.SetDeletionTag(tag);
@@ -505,20 +505,14 @@ bool TBenefitRecClass::RestoreBands(const QString &user)
 
 bool TBenefitRecClass::RestoreAssignments(const QString &user)
 {
-    QList<QPair<int, int>> keys;
-    {
-        db::Query query(*StoreDatabase());
-        query.AddLine(QStringLiteral("select EmpID, ReasonID from Memory.DeletedEmpBenefit where DeletedBy = :Tag"));
-        query.SetParam(QStringLiteral("Tag"), QStringLiteral("B%1").arg(PolicyID));
-        query.Open();
-        for (; !query.Eof() && !query.IsEmpty(); query.Next())
-            keys << qMakePair(query.AsInteger(QStringLiteral("EmpID")), query.AsInteger(QStringLiteral("ReasonID")));
-    }
-    for (const auto &key : keys) {
+    const QList<QVariantList> keys =
+        QueryRows(*StoreDatabase(), QStringLiteral("select EmpID, ReasonID from Memory.DeletedEmpBenefit where DeletedBy = :Tag"),
+                  {{QStringLiteral("Tag"), QStringLiteral("B%1").arg(PolicyID)}});
+    for (const QVariantList &key : keys) {
         TEmpBenefitPolicyRecClass assignment;
         assignment.SetDataModule(DataModule());
-        assignment.EmpID = key.first;
-        assignment.ReasonID = key.second;
+        assignment.EmpID = key.at(0).toInt();
+        assignment.ReasonID = key.at(1).toInt();
         if (!assignment.Restore(user))
             return false;
     }
@@ -594,30 +588,12 @@ bool TBenefitRecClass::Restore(const QString &user)
 
 bool TBenefitRecClass::Lock(const QString &user)
 {
-    db::Database *data = DataDatabase();
-    if (!data)
-        return TKeyedRecClass::Lock(user);
-    db::TransactionGuard guard{data};
-    if (!TKeyedRecClass::Lock(user)) {
-        guard.Rollback();
-        return false;
-    }
-    guard.Commit();
-    return true;
+    return InOwnTransaction(DataDatabase(), [&] { return TKeyedRecClass::Lock(user); });
 }
 
 bool TBenefitRecClass::Unlock(const QString &user)
 {
-    db::Database *data = DataDatabase();
-    if (!data)
-        return TKeyedRecClass::Unlock(user);
-    db::TransactionGuard guard{data};
-    if (!TKeyedRecClass::Unlock(user)) {
-        guard.Rollback();
-        return false;
-    }
-    guard.Commit();
-    return true;
+    return InOwnTransaction(DataDatabase(), [&] { return TKeyedRecClass::Unlock(user); });
 }
 
 // --- default policy ------------------------------------------------------------------------------------

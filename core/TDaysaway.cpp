@@ -1,11 +1,13 @@
 #include "core/TDaysaway.h"
 
 #include <QGuiApplication>
+#include <functional>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/DADataMod.h"
 #include "core/DADelDataMod.h"
+#include "core/RecHelpers.h"
 #include "core/TEmp.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
@@ -23,17 +25,49 @@ const QString AlreadyDeletedText =
 // Far enough ahead for "no end" in every range.
 TDate OpenEnd() { return EncodeDate(2999, 12, 31); }
 
-void CancelPending(db::Table *table)
+QString EngineText(const db::EngineError &e) { return QStringLiteral("%1 - %2").arg(e.Code()).arg(e.Message()); }
+
+// A delete or restore moves the row between the data file and the store in one transaction over both. The
+// step's own failure shows its pending message; a duplicate on the other side or an engine error is shown
+// under the title.
+template <typename DuplicateError>
+bool InStoreTransaction(TSQLRecClass &rec, const std::function<bool(TSQLRecClass::PendingMessage &)> &step,
+                        const QString &title, const QString &duplicateText, const QString &failedText)
 {
+    TSQLRecClass::PendingMessage message;
     try {
-        if (table && (table->State() == db::Dataset::DatasetState::Edit
-                      || table->State() == db::Dataset::DatasetState::Insert))
-            table->Cancel();
-    } catch (const db::EngineError &) {
+        db::TransactionGuard guard{rec.DataDatabase(), rec.StoreDatabase()};
+        if (!step(message)) {
+            guard.Rollback();
+            ResetCursor();
+            message.Show();
+            return false;
+        }
+        guard.Commit();
+    } catch (const DuplicateError &) {
+        ResetCursor();
+        AppMessageDlg(title, duplicateText, mtWarning, mbOK);
+        return false;
+    } catch (const db::EngineError &e) {
+        ResetCursor();
+        AppMessageDlg(title, failedText + EngineText(e) + QStringLiteral("."), mtWarning, mbOK);
+        return false;
     }
+    return true;
 }
 
-QString EngineText(const db::EngineError &e) { return QStringLiteral("%1 - %2").arg(e.Code()).arg(e.Message()); }
+// A lock or unlock whose engine error is shown with the action's words; the row stays as it was.
+bool ReportingEngineError(const std::function<bool()> &step, const QString &title, const QString &failedText,
+                          const QString &notDoneText)
+{
+    try {
+        return step();
+    } catch (const db::EngineError &e) {
+        ResetCursor();
+        AppMessageDlg(title, failedText + e.Message() + notDoneText, mtWarning, mbOK);
+        return false;
+    }
+}
 
 } // namespace
 
@@ -258,28 +292,11 @@ bool TDaysawayRecClass::Delete(const QString &user)
     if (!LocateLoaded())
         throw ERecDeleteFailedError(QStringLiteral("Could not locate Daysaway record for ")
                                     + KeyText(m_loadedWeekDate, m_loadedReasonID) + QStringLiteral("."));
-    PendingMessage message;
-    try {
-        db::TransactionGuard guard{DataDatabase(), StoreDatabase()};
-        if (!LocateLoaded() || !CopyToStore(user, message)) {
-            guard.Rollback();
-            ResetCursor();
-            message.Show();
-            return false;
-        }
-        guard.Commit();
-    } catch (const ERecDeleteDuplicateError &) {
-        ResetCursor();
-        AppMessageDlg(DeleteErrorTitle, AlreadyDeletedText, mtWarning, mbOK);
+    if (!InStoreTransaction<ERecDeleteDuplicateError>(
+            *this, [&](PendingMessage &message) { return LocateLoaded() && CopyToStore(user, message); },
+            DeleteErrorTitle, AlreadyDeletedText,
+            QStringLiteral("The following error occurred deleting the Daysaway record: \r\r")))
         return false;
-    } catch (const db::EngineError &e) {
-        ResetCursor();
-        AppMessageDlg(DeleteErrorTitle,
-                      QStringLiteral("The following error occurred deleting the Daysaway record: \r\r") + EngineText(e)
-                          + QStringLiteral("."),
-                      mtWarning, mbOK);
-        return false;
-    }
     Clear();
     m_reasonID = 0;
     return true;
@@ -294,31 +311,12 @@ bool TDaysawayRecClass::Restore(const QString &user)
     if (!twin->FindKey({EmpID, ToQDate(m_weekDate), m_reasonID}))
         throw ERecRestoreFailedError(QStringLiteral("Could not locate Daysaway record for ") + KeyText(m_weekDate, m_reasonID)
                                      + QStringLiteral("."));
-    PendingMessage message;
-    try {
-        db::TransactionGuard guard{DataDatabase(), StoreDatabase()};
-        if (!CopyFromStore(user, message)) {
-            guard.Rollback();
-            ResetCursor();
-            message.Show();
-            return false;
-        }
-        guard.Commit();
-    } catch (const ERecRestoreDuplicateError &) {
-        ResetCursor();
-        AppMessageDlg(RestoreErrorTitle,
-                      QStringLiteral("The selected Daysaway record has already been re-created.  This record can not be "
-                                     "restored."),
-                      mtWarning, mbOK);
+    if (!InStoreTransaction<ERecRestoreDuplicateError>(
+            *this, [&](PendingMessage &message) { return CopyFromStore(user, message); }, RestoreErrorTitle,
+            QStringLiteral("The selected Daysaway record has already been re-created.  This record can not be "
+                           "restored."),
+            QStringLiteral("The following error occurred restoring the Daysaway record: \r\r")))
         return false;
-    } catch (const db::EngineError &e) {
-        ResetCursor();
-        AppMessageDlg(RestoreErrorTitle,
-                      QStringLiteral("The following error occurred restoring the Daysaway record: \r\r") + EngineText(e)
-                          + QStringLiteral("."),
-                      mtWarning, mbOK);
-        return false;
-    }
     Clear();
     m_reasonID = 0;
     return true;
@@ -326,36 +324,28 @@ bool TDaysawayRecClass::Restore(const QString &user)
 
 bool TDaysawayRecClass::Lock(const QString &user)
 {
-    try {
-        if (LocateLoaded())
-            return TSQLRecClass::Lock(user);
-    } catch (const db::EngineError &e) {
-        ResetCursor();
-        AppMessageDlg(QStringLiteral("Record lock error"),
-                      QStringLiteral("The following error occurred locking the Daysaway record: ") + e.Message()
-                          + QStringLiteral("\r\rThe record was NOT locked."),
-                      mtWarning, mbOK);
-        return false;
-    }
-    m_holder = user;
-    return true;
+    return ReportingEngineError(
+        [&] {
+            if (LocateLoaded())
+                return TSQLRecClass::Lock(user);
+            m_holder = user; // not saved yet: nothing to mark in the table
+            return true;
+        },
+        QStringLiteral("Record lock error"), QStringLiteral("The following error occurred locking the Daysaway record: "),
+        QStringLiteral("\r\rThe record was NOT locked."));
 }
 
 bool TDaysawayRecClass::Unlock(const QString &user)
 {
-    try {
-        if (LocateLoaded())
-            return TSQLRecClass::Unlock(user);
-    } catch (const db::EngineError &e) {
-        ResetCursor();
-        AppMessageDlg(QStringLiteral("Record unlock error"),
-                      QStringLiteral("The following error occurred unlocking the Daysaway record: ") + e.Message()
-                          + QStringLiteral("\r\rThe record was NOT unlocked."),
-                      mtWarning, mbOK);
-        return false;
-    }
-    m_holder.clear();
-    return true;
+    return ReportingEngineError(
+        [&] {
+            if (LocateLoaded())
+                return TSQLRecClass::Unlock(user);
+            m_holder.clear();
+            return true;
+        },
+        QStringLiteral("Record unlock error"), QStringLiteral("The following error occurred unlocking the Daysaway record: "),
+        QStringLiteral("\r\rThe record was NOT unlocked."));
 }
 
 bool TDaysawayRecClass::ExemptFromGlobal(const QString &user, int exemptEmpID)

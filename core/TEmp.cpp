@@ -1,9 +1,13 @@
 #include "core/TEmp.h"
 
+#include <functional>
+#include <vector>
+
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/DADataMod.h"
 #include "core/DADelDataMod.h"
+#include "core/RecHelpers.h"
 #include "core/TAccrual.h"
 #include "core/TDaysaway.h"
 #include "core/TDept.h"
@@ -21,14 +25,46 @@ namespace {
 
 const QString SaveErrorTitle = QStringLiteral("Employee save error");
 
-void CancelPending(db::Table *table)
+using ChildStep = std::function<bool(TSQLRecClass &)>;
+
+// The rows an employee's delete takes along and its restore brings back, each kind with its table and
+// the key columns beside EmpID. Visit builds one child from its key, loads it when asked, and hands it on.
+struct ChildKind {
+    QString Table;
+    QString KeyColumns;
+    std::function<bool(TDaysawayDataMod *, int, const QVariantList &, bool, const ChildStep &)> Visit;
+};
+
+template <typename Rec, typename SetKey> auto ChildVisitor(SetKey setKey)
 {
-    try {
-        if (table && (table->State() == db::Dataset::DatasetState::Edit
-                      || table->State() == db::Dataset::DatasetState::Insert))
-            table->Cancel();
-    } catch (const db::EngineError &) {
-    }
+    return [setKey](TDaysawayDataMod *dataMod, int empID, const QVariantList &key, bool load, const ChildStep &step) {
+        Rec child;
+        child.SetDataModule(dataMod);
+        child.EmpID = empID;
+        setKey(child, key);
+        if (load)
+            child.Load();
+        return step(child);
+    };
+}
+
+const std::vector<ChildKind> &ChildKinds()
+{
+    static const std::vector<ChildKind> kinds{
+        {QStringLiteral("EmpAccrual"), QStringLiteral("ReasonID"),
+         ChildVisitor<TEmpAccrualRecClass>([](auto &child, const QVariantList &key) { child.ReasonID = key.value(0).toInt(); })},
+        {QStringLiteral("EmpBenefit"), QStringLiteral("ReasonID"),
+         ChildVisitor<TEmpBenefitPolicyRecClass>(
+             [](auto &child, const QVariantList &key) { child.ReasonID = key.value(0).toInt(); })},
+        {QStringLiteral("EmpField"), QStringLiteral("FieldID"),
+         ChildVisitor<TEmpFieldRecClass>([](auto &child, const QVariantList &key) { child.FieldID = key.value(0).toInt(); })},
+        {QStringLiteral("Daysaway"), QStringLiteral("ReasonID, WeekDate"),
+         ChildVisitor<TDaysawayRecClass>([](auto &child, const QVariantList &key) {
+             child.SetReasonID(key.value(0).toInt());
+             child.SetWeekDate(FromQDate(key.value(1).toDate()));
+         })},
+    };
+    return kinds;
 }
 
 TDaysawayDataMod *Module() { return DaysawayDataMod; }
@@ -289,64 +325,16 @@ bool TEmployeeRecClass::DeleteDependents(const QString &user)
     const QString tag = Tag();
     // Each child is loaded, tagged, locked and deleted through its own record class, so that its own rules
     // for the store apply.
-    const auto removeChild = [&](TSQLRecClass &child) {
-        child.SetDataModule(dataMod);
+    const ChildStep removeChild = [&](TSQLRecClass &child) {
         child.SetDeletionTag(tag);
         return child.Lock(user) && child.Delete(user);
     };
-    const auto childKeys = [&](const QString &sql) {
-        QList<QVariantList> keys;
-        db::Query query(dataMod->DaysawayDB);
-        query.AddLine(sql);
-        query.SetParam(QStringLiteral("EmpID"), EmpID);
-        query.Open();
-        const QStringList names = query.FieldNames();
-        for (query.First(); !query.Eof(); query.Next()) {
-            QVariantList key;
-            for (const QString &name : names)
-                key << query.Value(name);
-            keys << key;
-        }
-        return keys;
-    };
     try {
-        for (const QVariantList &key : childKeys(QStringLiteral("select ReasonID from EmpAccrual where EmpID = :EmpID"))) {
-            TEmpAccrualRecClass child;
-            child.SetDataModule(dataMod);
-            child.EmpID = EmpID;
-            child.ReasonID = key.value(0).toInt();
-            child.Load();
-            if (!removeChild(child))
-                return false;
-        }
-        for (const QVariantList &key : childKeys(QStringLiteral("select ReasonID from EmpBenefit where EmpID = :EmpID"))) {
-            TEmpBenefitPolicyRecClass child;
-            child.SetDataModule(dataMod);
-            child.EmpID = EmpID;
-            child.ReasonID = key.value(0).toInt();
-            child.Load();
-            if (!removeChild(child))
-                return false;
-        }
-        for (const QVariantList &key : childKeys(QStringLiteral("select FieldID from EmpField where EmpID = :EmpID"))) {
-            TEmpFieldRecClass child;
-            child.SetDataModule(dataMod);
-            child.EmpID = EmpID;
-            child.FieldID = key.value(0).toInt();
-            child.Load();
-            if (!removeChild(child))
-                return false;
-        }
-        for (const QVariantList &key :
-             childKeys(QStringLiteral("select ReasonID, WeekDate from Daysaway where EmpID = :EmpID"))) {
-            TDaysawayRecClass child;
-            child.SetDataModule(dataMod);
-            child.EmpID = EmpID;
-            child.SetReasonID(key.value(0).toInt());
-            child.SetWeekDate(FromQDate(key.value(1).toDate()));
-            child.Load();
-            if (!removeChild(child))
-                return false;
+        for (const ChildKind &kind : ChildKinds()) {
+            const QString sql = QStringLiteral("select %1 from %2 where EmpID = :EmpID").arg(kind.KeyColumns, kind.Table);
+            for (const QVariantList &key : QueryRows(dataMod->DaysawayDB, sql, {{QStringLiteral("EmpID"), EmpID}}))
+                if (!kind.Visit(dataMod, EmpID, key, true, removeChild))
+                    return false;
         }
     } catch (const ERecNotFoundError &) {
         return false; // a child vanished in the meantime
@@ -360,11 +348,10 @@ bool TEmployeeRecClass::DeleteDependents(const QString &user)
 bool TEmployeeRecClass::Restore(const QString &user)
 {
     db::Table *twin = TwinTable();
-    if (twin) {
-        twin->SetIndexName(QString());
-        if (EmpID == 0 || !twin->FindKey({EmpID}))
-            throw ERecRestoreFailedError(QStringLiteral("Could not locate Employee record for EmpID %1.").arg(EmpID));
-    }
+    const QString missing = QStringLiteral("Could not locate Employee record for EmpID %1.").arg(EmpID);
+    if (twin && EmpID == 0)
+        throw ERecRestoreFailedError(missing);
+    LocateStoredRow(twin, {EmpID}, missing);
     return TKeyedRecClass::Restore(user);
 }
 
@@ -375,58 +362,14 @@ bool TEmployeeRecClass::RestoreDependents(const QString &user)
     if (!store)
         return false;
     // EmpID is still the restored employee's here; the children carry its tag.
-    const auto storedKeys = [&](const QString &sql) {
-        QList<QVariantList> keys;
-        db::Query query(store->StoreDatabase());
-        query.AddLine(sql);
-        query.SetParam(QStringLiteral("Tag"), Tag());
-        query.Open();
-        const QStringList names = query.FieldNames();
-        for (query.First(); !query.Eof(); query.Next()) {
-            QVariantList key;
-            for (const QString &name : names)
-                key << query.Value(name);
-            keys << key;
-        }
-        return keys;
-    };
+    const ChildStep restoreChild = [&](TSQLRecClass &child) { return child.Restore(user); };
     try {
-        for (const QVariantList &key :
-             storedKeys(QStringLiteral("select ReasonID from Memory.DeletedEmpAccrual where DeletedBy = :Tag"))) {
-            TEmpAccrualRecClass child;
-            child.SetDataModule(dataMod);
-            child.EmpID = EmpID;
-            child.ReasonID = key.value(0).toInt();
-            if (!child.Restore(user))
-                return false;
-        }
-        for (const QVariantList &key :
-             storedKeys(QStringLiteral("select ReasonID from Memory.DeletedEmpBenefit where DeletedBy = :Tag"))) {
-            TEmpBenefitPolicyRecClass child;
-            child.SetDataModule(dataMod);
-            child.EmpID = EmpID;
-            child.ReasonID = key.value(0).toInt();
-            if (!child.Restore(user))
-                return false;
-        }
-        for (const QVariantList &key :
-             storedKeys(QStringLiteral("select FieldID from Memory.DeletedEmpField where DeletedBy = :Tag"))) {
-            TEmpFieldRecClass child;
-            child.SetDataModule(dataMod);
-            child.EmpID = EmpID;
-            child.FieldID = key.value(0).toInt();
-            if (!child.Restore(user))
-                return false;
-        }
-        for (const QVariantList &key : storedKeys(
-                 QStringLiteral("select ReasonID, WeekDate from Memory.DeletedDaysaway where DeletedBy = :Tag"))) {
-            TDaysawayRecClass child;
-            child.SetDataModule(dataMod);
-            child.EmpID = EmpID;
-            child.SetReasonID(key.value(0).toInt());
-            child.SetWeekDate(FromQDate(key.value(1).toDate()));
-            if (!child.Restore(user))
-                return false;
+        for (const ChildKind &kind : ChildKinds()) {
+            const QString sql =
+                QStringLiteral("select %1 from Memory.Deleted%2 where DeletedBy = :Tag").arg(kind.KeyColumns, kind.Table);
+            for (const QVariantList &key : QueryRows(store->StoreDatabase(), sql, {{QStringLiteral("Tag"), Tag()}}))
+                if (!kind.Visit(dataMod, EmpID, key, false, restoreChild))
+                    return false;
         }
     } catch (const ERecRestoreFailedError &e) {
         AppMessageDlg(QStringLiteral("Employee restore error"),

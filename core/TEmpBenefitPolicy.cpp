@@ -6,6 +6,7 @@
 #include "core/AppMessage.h"
 #include "core/DADataMod.h"
 #include "core/DADelDataMod.h"
+#include "core/RecHelpers.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -159,15 +160,10 @@ bool TEmpBenefitPolicyRecClass::Delete(const QString &user)
 
 bool TEmpBenefitPolicyRecClass::Restore(const QString &user)
 {
-    db::Table *twin = TwinTable();
-    if (twin) {
-        twin->SetIndexName(QString());
-        if (!twin->FindKey({EmpID, ReasonID}))
-            throw ERecRestoreFailedError(
-                QStringLiteral("Could not locate Employee Benefit Policy record for Employee ID %1 and Reason ID %2.")
-                    .arg(EmpID)
-                    .arg(ReasonID));
-    }
+    LocateStoredRow(TwinTable(), {EmpID, ReasonID},
+                    QStringLiteral("Could not locate Employee Benefit Policy record for Employee ID %1 and Reason ID %2.")
+                        .arg(EmpID)
+                        .arg(ReasonID));
     return TKeyedRecClass::Restore(user);
 }
 
@@ -178,13 +174,8 @@ bool TEmpBenefitPolicyListClass::LoadForEmployee()
     ClearItems();
     if (!DaysawayDataMod)
         return true;
-    QList<int> reasons;
-    db::Query query(DaysawayDataMod->DaysawayDB);
-    query.AddLine(QStringLiteral("select ReasonID from EmpBenefit where EmpID = :EmpID order by ReasonID"));
-    query.SetParam(QStringLiteral("EmpID"), EmpID);
-    query.Open();
-    for (; !query.Eof() && !query.IsEmpty(); query.Next())
-        reasons << query.AsInteger(QStringLiteral("ReasonID"));
+    const QList<int> reasons = QueryInts(DaysawayDataMod->DaysawayDB, QStringLiteral("select ReasonID from EmpBenefit where EmpID = :EmpID order by ReasonID"),
+                                         {{QStringLiteral("EmpID"), EmpID}}, QStringLiteral("ReasonID"));
     for (int reasonID : reasons) {
         auto item = std::make_unique<TEmpBenefitPolicyRecClass>();
         item->EmpID = EmpID;

@@ -7,6 +7,7 @@
 #include "core/DADataMod.h"
 #include "core/DADelDataMod.h"
 #include "core/DateLib.h"
+#include "core/RecHelpers.h"
 #include "core/TAccrual.h"
 #include "core/TBenefit.h"
 #include "core/TEmpBenefitPolicy.h"
@@ -79,6 +80,75 @@ private:
     QDate m_weekDate;
     int m_reasonID;
 };
+
+// A reason's policies and accrual starts go to the store under a tag, both when the reason is deleted and
+// when it stops earning through policies, and come back by that tag.
+bool SetAsidePolicies(TDaysawayDataMod *dataMod, int reasonID, const QString &tag, const QString &user)
+{
+    for (int policyID : QueryInts(dataMod->DaysawayDB, QStringLiteral("Select PolicyID from BenefitPolicy where ReasonID = :ReasonID"),
+                                  {{QStringLiteral("ReasonID"), reasonID}}, QStringLiteral("PolicyID"))) {
+        TBenefitRecClass policy;
+        policy.SetDataModule(dataMod);
+        policy.PolicyID = policyID;
+        try {
+            policy.Load();
+        } catch (const ERecNotFoundError &) {
+            return false; // a policy that vanished meanwhile ends the delete
+        }
+        policy.SetDeletionTag(tag);
+        if (!policy.Lock(user) || !policy.Delete(user))
+            return false;
+    }
+    return true;
+}
+
+bool SetAsideAccruals(TDaysawayDataMod *dataMod, int reasonID, const QString &tag, const QString &user)
+{
+    for (int empID : QueryInts(dataMod->DaysawayDB, QStringLiteral("Select EmpID from EmpAccrual where ReasonID = :ReasonID"),
+                               {{QStringLiteral("ReasonID"), reasonID}}, QStringLiteral("EmpID"))) {
+        TEmpAccrualRecClass accrual;
+        accrual.SetDataModule(dataMod);
+        accrual.EmpID = empID;
+        accrual.ReasonID = reasonID;
+        try {
+            accrual.Load();
+        } catch (const ERecNotFoundError &) {
+            continue;
+        }
+        accrual.SetDeletionTag(tag);
+        if (!accrual.Lock(user) || !accrual.Delete(user))
+            return false;
+    }
+    return true;
+}
+
+bool BringBackPolicies(TDaysawayDataMod *dataMod, db::Database &store, const QString &tag, const QString &user)
+{
+    for (int policyID : QueryInts(store, QStringLiteral("select PolicyID from Memory.DeletedBenefit where DeletedBy = :Tag"),
+                                  {{QStringLiteral("Tag"), tag}}, QStringLiteral("PolicyID"))) {
+        TBenefitRecClass policy;
+        policy.SetDataModule(dataMod);
+        policy.PolicyID = policyID;
+        if (!policy.Restore(user))
+            return false;
+    }
+    return true;
+}
+
+bool BringBackAccruals(TDaysawayDataMod *dataMod, db::Database &store, int reasonID, const QString &tag,
+                       const QString &user)
+{
+    for (int empID : QueryInts(store, QStringLiteral("select EmpID from Memory.DeletedEmpAccrual where DeletedBy = :Tag"),
+                               {{QStringLiteral("Tag"), tag}}, QStringLiteral("EmpID"))) {
+        TEmpAccrualRecClass accrual;
+        accrual.SetDataModule(dataMod);
+        accrual.EmpID = empID;
+        accrual.ReasonID = reasonID;
+        if (!accrual.Restore(user))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -319,39 +389,13 @@ bool TReasonRecClass::SetPolicyMachineryUp(const QString &user)
                 ids << qMakePair(query.AsInteger(QStringLiteral("PolicyID")), query.AsBoolean(QStringLiteral("DefaultPolicy")));
         return ids;
     };
-    const auto storedIDs = [&](const QString &sql, const QString &column) {
-        QList<int> ids;
-        db::Query query(*StoreDatabase());
-        query.AddLine(sql);
-        query.SetParam(QStringLiteral("Tag"), tag);
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            if (!query.IsEmpty())
-                ids << query.AsInteger(column);
-        return ids;
-    };
 
     // 1. The policies set aside earlier in this run come back with their bands and assignments.
-    if (policyIDs().isEmpty()) {
-        for (int policyID : storedIDs(QStringLiteral("select PolicyID from Memory.DeletedBenefit where DeletedBy = :Tag"),
-                                      QStringLiteral("PolicyID"))) {
-            TBenefitRecClass policy;
-            policy.SetDataModule(dataMod);
-            policy.PolicyID = policyID;
-            if (!policy.Restore(user))
-                return false;
-        }
-    }
+    if (policyIDs().isEmpty() && !BringBackPolicies(dataMod, *StoreDatabase(), tag, user))
+        return false;
     // 2. So do the accrual starts.
-    for (int empID : storedIDs(QStringLiteral("select EmpID from Memory.DeletedEmpAccrual where DeletedBy = :Tag"),
-                               QStringLiteral("EmpID"))) {
-        TEmpAccrualRecClass accrual;
-        accrual.SetDataModule(dataMod);
-        accrual.EmpID = empID;
-        accrual.ReasonID = ReasonID;
-        if (!accrual.Restore(user))
-            return false;
-    }
+    if (!BringBackAccruals(dataMod, *StoreDatabase(), ReasonID, tag, user))
+        return false;
     // 3. The policy every eligible employee gets.
     int assignID = 0;
     const auto policies = policyIDs();
@@ -433,56 +477,9 @@ bool TReasonRecClass::SetPolicyMachineryUp(const QString &user)
 
 bool TReasonRecClass::SetPolicyMachineryAside(const QString &user)
 {
-    TDaysawayDataMod *dataMod = DataModule();
+    // An engine error reading the policies is the "Policy records" message.
     const QString tag = QStringLiteral("X%1").arg(ReasonID);
-    QList<int> policyIDs;
-    {
-        db::Query query(dataMod->DaysawayDB);
-        query.AddLine(QStringLiteral("Select PolicyID from BenefitPolicy where ReasonID = :ReasonID"));
-        query.SetParam(QStringLiteral("ReasonID"), ReasonID);
-        query.Open(); // an engine error here is the "Policy records" message
-        for (; !query.Eof(); query.Next())
-            if (!query.IsEmpty())
-                policyIDs << query.AsInteger(QStringLiteral("PolicyID"));
-    }
-    for (int policyID : policyIDs) {
-        TBenefitRecClass policy;
-        policy.SetDataModule(dataMod);
-        policy.PolicyID = policyID;
-        try {
-            policy.Load();
-        } catch (const ERecNotFoundError &) {
-            return false;
-        }
-        policy.SetDeletionTag(tag);
-        if (!policy.Lock(user) || !policy.Delete(user))
-            return false;
-    }
-    QList<int> empIDs;
-    {
-        db::Query query(dataMod->DaysawayDB);
-        query.AddLine(QStringLiteral("Select EmpID from EmpAccrual where ReasonID = :ReasonID"));
-        query.SetParam(QStringLiteral("ReasonID"), ReasonID);
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            if (!query.IsEmpty())
-                empIDs << query.AsInteger(QStringLiteral("EmpID"));
-    }
-    for (int empID : empIDs) {
-        TEmpAccrualRecClass accrual;
-        accrual.SetDataModule(dataMod);
-        accrual.EmpID = empID;
-        accrual.ReasonID = ReasonID;
-        try {
-            accrual.Load();
-        } catch (const ERecNotFoundError &) {
-            continue;
-        }
-        accrual.SetDeletionTag(tag);
-        if (!accrual.Lock(user) || !accrual.Delete(user))
-            return false;
-    }
-    return true;
+    return SetAsidePolicies(DataModule(), ReasonID, tag, user) && SetAsideAccruals(DataModule(), ReasonID, tag, user);
 }
 
 bool TReasonRecClass::Delete(const QString &user)
@@ -516,55 +513,12 @@ bool TReasonRecClass::DeleteDependents(const QString &user)
 {
     TDaysawayDataMod *dataMod = DataModule();
     const QString tag = QStringLiteral("R%1").arg(ReasonID);
-    const auto ids = [&](const QString &sql, const QStringList &columns) {
-        QList<QVariantList> rows;
-        db::Query query(dataMod->DaysawayDB);
-        query.AddLine(sql);
-        query.SetParam(QStringLiteral("ReasonID"), ReasonID);
-        query.Open();
-        for (; !query.Eof(); query.Next()) {
-            if (query.IsEmpty())
-                break;
-            QVariantList row;
-            for (const QString &column : columns)
-                row << query.Value(column);
-            rows << row;
-        }
-        return rows;
-    };
     try {
-        for (const QVariantList &row : ids(QStringLiteral("Select PolicyID from BenefitPolicy where ReasonID = :ReasonID"),
-                                           {QStringLiteral("PolicyID")})) {
-            TBenefitRecClass policy;
-            policy.SetDataModule(dataMod);
-            policy.PolicyID = row.at(0).toInt();
-            try {
-                policy.Load();
-            } catch (const ERecNotFoundError &) {
-                return false; // a policy that vanished meanwhile ends the delete
-            }
-            policy.SetDeletionTag(tag);
-            if (!policy.Lock(user) || !policy.Delete(user))
-                return false;
-        }
-        for (const QVariantList &row : ids(QStringLiteral("Select EmpID from EmpAccrual where ReasonID = :ReasonID"),
-                                           {QStringLiteral("EmpID")})) {
-            TEmpAccrualRecClass accrual;
-            accrual.SetDataModule(dataMod);
-            accrual.EmpID = row.at(0).toInt();
-            accrual.ReasonID = ReasonID;
-            try {
-                accrual.Load();
-            } catch (const ERecNotFoundError &) {
-                continue;
-            }
-            accrual.SetDeletionTag(tag);
-            if (!accrual.Lock(user) || !accrual.Delete(user))
-                return false;
-        }
+        if (!SetAsidePolicies(dataMod, ReasonID, tag, user) || !SetAsideAccruals(dataMod, ReasonID, tag, user))
+            return false;
         for (const QVariantList &row :
-             ids(QStringLiteral("Select EmpID, WeekDate from Daysaway where ReasonID = :ReasonID"),
-                 {QStringLiteral("EmpID"), QStringLiteral("WeekDate")})) {
+             QueryRows(dataMod->DaysawayDB, QStringLiteral("Select EmpID, WeekDate from Daysaway where ReasonID = :ReasonID"),
+                       {{QStringLiteral("ReasonID"), ReasonID}})) {
             TReasonEntryRec entry(dataMod, row.at(0).toInt(), row.at(1).toDate(), ReasonID);
             if (!entry.Load())
                 continue;
@@ -581,12 +535,7 @@ bool TReasonRecClass::DeleteDependents(const QString &user)
 
 bool TReasonRecClass::Restore(const QString &user)
 {
-    db::Table *twin = TwinTable();
-    if (twin) {
-        twin->SetIndexName(QString());
-        if (!twin->FindKey({ReasonID}))
-            throw ERecRestoreFailedError(QStringLiteral("Could not locate Reason record for ReasonID %1.").arg(ReasonID));
-    }
+    LocateStoredRow(TwinTable(), {ReasonID}, QStringLiteral("Could not locate Reason record for ReasonID %1.").arg(ReasonID));
     return TKeyedRecClass::Restore(user);
 }
 
@@ -594,43 +543,13 @@ bool TReasonRecClass::RestoreDependents(const QString &user)
 {
     TDaysawayDataMod *dataMod = DataModule();
     const QString tag = QStringLiteral("R%1").arg(ReasonID);
-    const auto rows = [&](const QString &sql, const QStringList &columns) {
-        QList<QVariantList> result;
-        db::Query query(*StoreDatabase());
-        query.AddLine(sql);
-        query.SetParam(QStringLiteral("Tag"), tag);
-        query.Open();
-        for (; !query.Eof(); query.Next()) {
-            if (query.IsEmpty())
-                break;
-            QVariantList row;
-            for (const QString &column : columns)
-                row << query.Value(column);
-            result << row;
-        }
-        return result;
-    };
     try {
-        for (const QVariantList &row : rows(QStringLiteral("select PolicyID from Memory.DeletedBenefit where DeletedBy = :Tag"),
-                                            {QStringLiteral("PolicyID")})) {
-            TBenefitRecClass policy;
-            policy.SetDataModule(dataMod);
-            policy.PolicyID = row.at(0).toInt();
-            if (!policy.Restore(user))
-                return false;
-        }
-        for (const QVariantList &row : rows(QStringLiteral("select EmpID from Memory.DeletedEmpAccrual where DeletedBy = :Tag"),
-                                            {QStringLiteral("EmpID")})) {
-            TEmpAccrualRecClass accrual;
-            accrual.SetDataModule(dataMod);
-            accrual.EmpID = row.at(0).toInt();
-            accrual.ReasonID = ReasonID;
-            if (!accrual.Restore(user))
-                return false;
-        }
+        if (!BringBackPolicies(dataMod, *StoreDatabase(), tag, user)
+            || !BringBackAccruals(dataMod, *StoreDatabase(), ReasonID, tag, user))
+            return false;
         for (const QVariantList &row :
-             rows(QStringLiteral("select EmpID, WeekDate from Memory.DeletedDaysaway where DeletedBy = :Tag"),
-                  {QStringLiteral("EmpID"), QStringLiteral("WeekDate")})) {
+             QueryRows(*StoreDatabase(), QStringLiteral("select EmpID, WeekDate from Memory.DeletedDaysaway where DeletedBy = :Tag"),
+                       {{QStringLiteral("Tag"), tag}})) {
             TReasonEntryRec entry(dataMod, row.at(0).toInt(), row.at(1).toDate(), ReasonID);
             if (!entry.Restore(user))
                 return false;

@@ -1,4 +1,5 @@
 #include "core/TSQLRec.h"
+#include "core/RecHelpers.h"
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -39,16 +40,6 @@ bool CurrentRowCondition(db::Table &table, QString &where, QVariantMap &params)
 QString QualifiedName(db::Table &table)
 {
     return table.GetDatabase().QuotedSchema() + QLatin1Char('.') + db::QuoteIdentifier(table.TableName());
-}
-
-void CancelPending(db::Table *table)
-{
-    try {
-        if (table && (table->State() == db::Dataset::DatasetState::Edit
-                      || table->State() == db::Dataset::DatasetState::Insert))
-            table->Cancel();
-    } catch (const db::EngineError &) {
-    }
 }
 
 } // namespace

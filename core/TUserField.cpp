@@ -7,6 +7,7 @@
 #include "core/DADataMod.h"
 #include "core/DADelDataMod.h"
 #include "core/DateLib.h"
+#include "core/RecHelpers.h"
 #include "core/TReason.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
@@ -88,15 +89,8 @@ bool TUserFieldRecClass::Delete(const QString &user)
 
 bool TUserFieldRecClass::DeleteDependents(const QString &user)
 {
-    QList<int> empIDs;
-    {
-        db::Query query(DataModule()->DaysawayDB);
-        query.AddLine(QStringLiteral("select EmpID from EmpField where FieldID = :FieldID"));
-        query.SetParam(QStringLiteral("FieldID"), FieldID);
-        query.Open();
-        for (; !query.Eof() && !query.IsEmpty(); query.Next())
-            empIDs << query.AsInteger(QStringLiteral("EmpID"));
-    }
+    const QList<int> empIDs = QueryInts(DataModule()->DaysawayDB, QStringLiteral("select EmpID from EmpField where FieldID = :FieldID"),
+                                        {{QStringLiteral("FieldID"), FieldID}}, QStringLiteral("EmpID"));
     const QString tag = QStringLiteral("F%1").arg(FieldID);
     try {
         for (int empID : empIDs) {
@@ -118,13 +112,8 @@ bool TUserFieldRecClass::DeleteDependents(const QString &user)
 
 bool TUserFieldRecClass::Restore(const QString &user)
 {
-    db::Table *twin = TwinTable();
-    if (twin) {
-        twin->SetIndexName(QString());
-        if (!twin->FindKey({FieldID}))
-            throw ERecRestoreFailedError(
-                QStringLiteral("Could not locate Custom Employee Data Item record for FieldID %1.").arg(FieldID));
-    }
+    LocateStoredRow(TwinTable(), {FieldID},
+                    QStringLiteral("Could not locate Custom Employee Data Item record for FieldID %1.").arg(FieldID));
     return TKeyedRecClass::Restore(user);
 }
 
@@ -132,18 +121,12 @@ bool TUserFieldRecClass::RestoreDependents(const QString &user)
 {
     // Values of employees deleted in the meantime stay in the store: re-creating them would attach
     // values to employees that no longer exist.
-    QList<int> empIDs;
-    {
-        db::Query query(*StoreDatabase());
-        query.AddLine(QStringLiteral("select D.EmpID from Memory.DeletedEmpField D"));
-        query.AddLine(QStringLiteral("where D.FieldID = :FieldID and D.DeletedBy = :Tag"));
-        query.AddLine(QStringLiteral("and exists (select 1 from Employee E where E.EmpID = D.EmpID)"));
-        query.SetParam(QStringLiteral("FieldID"), FieldID);
-        query.SetParam(QStringLiteral("Tag"), QStringLiteral("F%1").arg(FieldID));
-        query.Open();
-        for (; !query.Eof() && !query.IsEmpty(); query.Next())
-            empIDs << query.AsInteger(QStringLiteral("EmpID"));
-    }
+    const QList<int> empIDs = QueryInts(*StoreDatabase(),
+                                        QStringLiteral("select D.EmpID from Memory.DeletedEmpField D\n"
+                                                       "where D.FieldID = :FieldID and D.DeletedBy = :Tag\n"
+                                                       "and exists (select 1 from Employee E where E.EmpID = D.EmpID)"),
+                                        {{QStringLiteral("FieldID"), FieldID}, {QStringLiteral("Tag"), QStringLiteral("F%1").arg(FieldID)}},
+                                        QStringLiteral("EmpID"));
     try {
         for (int empID : empIDs) {
             TEmpFieldRecClass value;
@@ -254,15 +237,10 @@ bool TEmpFieldRecClass::Delete(const QString &user)
 
 bool TEmpFieldRecClass::Restore(const QString &user)
 {
-    db::Table *twin = TwinTable();
-    if (twin) {
-        twin->SetIndexName(QString());
-        if (!twin->FindKey({EmpID, FieldID}))
-            throw ERecRestoreFailedError(
-                QStringLiteral("Could not locate Custom Employee Data record for Employee ID %1 and Field ID %2.")
-                    .arg(EmpID)
-                    .arg(FieldID));
-    }
+    LocateStoredRow(TwinTable(), {EmpID, FieldID},
+                    QStringLiteral("Could not locate Custom Employee Data record for Employee ID %1 and Field ID %2.")
+                        .arg(EmpID)
+                        .arg(FieldID));
     return TKeyedRecClass::Restore(user);
 }
 

@@ -7,10 +7,9 @@
 #include "core/TBenefit.h"
 #include "core/TEmpBenefitPolicy.h"
 #include "core/TReason.h"
-#include "platform/db/Query.h"
 #include "windows/controls/QMCombo.h"
 #include "support/MessageRecorder.h"
-#include "support/TestDatabase.h"
+#include "support/RecordTestDatabase.h"
 
 namespace {
 
@@ -32,27 +31,7 @@ class TestBenefit : public QObject {
     Q_OBJECT
 
 private:
-    TestDatabase m_db;
-    std::unique_ptr<TDeletedDataMod> m_store;
-
-    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
-    }
-    void Data(const QString &sql, const QVariantMap &params = {}) { Exec(m_db.DataMod().DaysawayDB, sql, params); }
-    int Count(const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(m_db.DataMod().DaysawayDB);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.Open();
-        return query.IsEmpty() ? 0 : query.Value(query.FieldNames().value(0)).toInt();
-    }
+    RecordTestDatabase m_db;
     // A reason without the policy flag (so that no standard policy is built) and a policy of it with
     // the given bands.
     int NewPolicy(int reasonID, const QString &name, const QList<QPair<int, int>> &bands, bool isDefault = false)
@@ -72,20 +51,17 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_db.IsValid());
-        QVERIFY(m_db.Open());
-        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(m_db.OpenWithStore());
         QVERIFY(!StartupFailed);
         CurrentUserName = User;
     }
-    void cleanupTestCase() { m_store.reset(); }
+    void cleanupTestCase() { m_db.CloseStore(); }
     void init()
     {
-        for (const char *table : {"Reason", "BenefitPolicy", "BenefitDetail", "EmpBenefit", "EmpAccrual", "Employee", "NextID"})
-            Data(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-        for (const QString &table : DeletedTableNames())
-            Exec(m_db.DataMod().MemoryDB, QStringLiteral("DELETE FROM Memory.") + table);
-        Data(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (1, 'Vacation', 1, 0)"));
-        Data(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (2, 'Sick', 1, 0)"));
+        m_db.DeleteRows({"Reason", "BenefitPolicy", "BenefitDetail", "EmpBenefit", "EmpAccrual", "Employee", "NextID"});
+        m_db.EmptyStoreTables();
+        m_db.Exec(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (1, 'Vacation', 1, 0)"));
+        m_db.Exec(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (2, 'Sick', 1, 0)"));
     }
 
     void findBand_data()
@@ -137,12 +113,12 @@ private slots:
         QVERIFY(policy.Lock(User));
         policy.Bands(1)->SetStartMonths(24);
         QVERIFY(policy.Save(User));
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P AND StartMonths = 24"), {{"P", id}}), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE StartMonths = 12")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P AND StartMonths = 24"), {{"P", id}}), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE StartMonths = 12")), 0);
         QCOMPARE(messages.Count(), 0);
         // The flag of the policy's reason is set by the policy save.
-        QCOMPARE(Count(QStringLiteral("SELECT PolicyFlag FROM Reason WHERE ReasonID = 1")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT PolicyFlag FROM Reason WHERE ReasonID = 1")), 1);
     }
 
     void removeBandTouchesNothingUntilSaved()
@@ -156,7 +132,7 @@ private slots:
             QVERIFY(policy.RemoveBand(0));
             QCOMPARE(policy.BandCount(), 1);
         }
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
 
         TBenefitRecClass policy;
         policy.PolicyID = id;
@@ -164,8 +140,8 @@ private slots:
         QVERIFY(policy.Lock(User));
         QVERIFY(policy.RemoveBand(0));
         QVERIFY(policy.Save(User));
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT StartMonths FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 12);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT StartMonths FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 12);
     }
 
     void defaultPolicyIsOnlyOnePerReason()
@@ -177,7 +153,7 @@ private slots:
         QCOMPARE(GetDefaultPolicyID(1), b);
         QCOMPARE(GetDefaultPolicyName(1), QStringLiteral("B"));
         QCOMPARE(GetDefaultPolicyID(2), c);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy WHERE DefaultPolicy = 1")), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy WHERE DefaultPolicy = 1")), 2);
     }
 
     void caseOnlyDuplicateNames_data()
@@ -211,8 +187,8 @@ private slots:
             QVERIFY(policy.Modified());
         }
         QCOMPARE(raised, duplicate);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy")), duplicate ? 1 : 2);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail")), duplicate ? 1 : 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy")), duplicate ? 1 : 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitDetail")), duplicate ? 1 : 2);
         QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
     }
 
@@ -221,10 +197,10 @@ private slots:
         const int keep = NewPolicy(1, QStringLiteral("Keep"), {{0, 960}}, true);
         const int id = NewPolicy(1, QStringLiteral("Part time"), {{0, 12}, {12, 960}});
         for (int emp : {1, 2}) {
-            Data(QStringLiteral("INSERT INTO Employee (EmpID, LastName, FirstName, EligibleFlag) VALUES (:E, 'L', 'F', 1)"),
-                 {{"E", emp}});
-            Data(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (:E, 1, :P)"),
-                 {{"E", emp}, {"P", emp == 1 ? id : keep}});
+            m_db.Exec(QStringLiteral("INSERT INTO Employee (EmpID, LastName, FirstName, EligibleFlag) VALUES (:E, 'L', 'F', 1)"),
+                      {{"E", emp}});
+            m_db.Exec(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (:E, 1, :P)"),
+                      {{"E", emp}, {"P", emp == 1 ? id : keep}});
         }
         MessageRecorder messages;
         TBenefitRecClass policy;
@@ -233,12 +209,12 @@ private slots:
         QVERIFY(policy.Lock(User));
         QVERIFY(policy.Delete(User));
         QCOMPARE(messages.Count(), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy")), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpBenefit")), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit WHERE DeletedBy = :T"),
-                       {{"T", QStringLiteral("B%1").arg(id)}}),
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpBenefit")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit WHERE DeletedBy = :T"),
+                            {{"T", QStringLiteral("B%1").arg(id)}}),
                  1);
 
         TQMListBox deleted;
@@ -251,17 +227,17 @@ private slots:
         restore.PolicyID = id;
         QVERIFY(restore.Restore(User));
         QCOMPARE(messages.Count(), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpBenefit WHERE PolicyID = :P AND EmpID = 1"), {{"P", id}}), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefitDetail")), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefit")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpBenefit WHERE PolicyID = :P AND EmpID = 1"), {{"P", id}}), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefitDetail")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefit")), 0);
     }
 
     void failedDeleteKeepsTheBands()
     {
         const int id = NewPolicy(1, QStringLiteral("Standard"), {{0, 12}, {12, 960}});
-        Data(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID, LockedBy) VALUES (1, 1, :P, 'Other')"),
-             {{"P", id}});
+        m_db.Exec(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID, LockedBy) VALUES (1, 1, :P, 'Other')"),
+                  {{"P", id}});
         MessageRecorder messages;
         TBenefitRecClass policy;
         policy.PolicyID = id;
@@ -269,8 +245,8 @@ private slots:
         QVERIFY(policy.Lock(User));
         QVERIFY(!policy.Delete(User));
         QVERIFY(messages.Count() > 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefitDetail")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", id}}), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefitDetail")), 0);
         // The object still describes the saved policy, bands included.
         QCOMPARE(policy.BandCount(), 2);
         QCOMPARE(policy.Bands(1)->StartMonths, 12);

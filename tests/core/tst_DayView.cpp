@@ -6,9 +6,8 @@
 #include "core/DADelDataMod.h"
 #include "core/DaysawayViews.h"
 #include "core/TDaysaway.h"
-#include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
-#include "support/TestDatabase.h"
+#include "support/RecordTestDatabase.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
 
@@ -33,52 +32,38 @@ class TestDayView : public QObject {
     Q_OBJECT
 
 private:
-    TestDatabase m_db;
-    std::unique_ptr<TDeletedDataMod> m_store;
+    RecordTestDatabase m_db;
 
-    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
-    }
-    db::Database &Data() { return m_db.DataMod().DaysawayDB; }
     void AddEmployee(int id, const QString &last, int dept, TDate start, TDate end = 0)
     {
-        Exec(Data(),
-             QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, EndDate, DeptID) "
-                            "values (:I, :L, 'Al', :S, :E, :D)"),
-             {{"I", id}, {"L", last}, {"S", ToQDate(start)}, {"E", end ? QVariant(ToQDate(end)) : QVariant()}, {"D", dept}});
+        m_db.Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, EndDate, DeptID) "
+                                 "values (:I, :L, 'Al', :S, :E, :D)"),
+                  {{"I", id}, {"L", last}, {"S", ToQDate(start)}, {"E", end ? QVariant(ToQDate(end)) : QVariant()}, {"D", dept}});
     }
     void AddEntry(int empID, TDate day, int reasonID, const QString &recType, const QString &comments = QString())
     {
-        Exec(Data(),
-             QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType, Comments) "
-                            "values (:E, :D, :R, 8, :T, :C)"),
-             {{"E", empID}, {"D", ToQDate(day)}, {"R", reasonID}, {"T", recType},
-              {"C", comments.isEmpty() ? QVariant() : QVariant(comments)}});
+        m_db.Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType, Comments) "
+                                 "values (:E, :D, :R, 8, :T, :C)"),
+                  {{"E", empID}, {"D", ToQDate(day)}, {"R", reasonID}, {"T", recType},
+                   {"C", comments.isEmpty() ? QVariant() : QVariant(comments)}});
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_db.IsValid());
-        QVERIFY(m_db.Open());
-        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(m_db.OpenWithStore());
         CurrentUserName = User;
         DateDisplayFormat = QStringLiteral("MM/dd/yyyy");
         HourDisplayFormat = QStringLiteral("#,##0.0");
     }
-    void cleanupTestCase() { m_store.reset(); }
+    void cleanupTestCase() { m_db.CloseStore(); }
     void init()
     {
-        for (const char *table : {"Daysaway", "Employee", "Reason"})
-            Exec(Data(), QStringLiteral("delete from ") + QLatin1String(table));
-        m_store->EmptyAll();
-        Exec(Data(), QStringLiteral("insert into Reason (ReasonID, Reason, DisplayColor) values (1, 'Vacation', 255), "
-                                    "(2, 'Sick', 0), (3, 'Holiday', 12)"));
+        m_db.DeleteRows({"Daysaway", "Employee", "Reason"});
+        m_db.Store().EmptyAll();
+        m_db.Exec(QStringLiteral("insert into Reason (ReasonID, Reason, DisplayColor) values (1, 'Vacation', 255), "
+                                 "(2, 'Sick', 0), (3, 'Holiday', 12)"));
         const TDate day = D(2021, 5, 3);
         AddEmployee(1, QStringLiteral("Ames"), 10, D(2020, 1, 1));
         AddEmployee(2, QStringLiteral("Baker"), 20, D(2020, 1, 1));

@@ -5,9 +5,9 @@
 #include "core/AppGlobals.h"
 #include "core/DADelDataMod.h"
 #include "core/TDaysaway.h"
-#include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
-#include "support/TestDatabase.h"
+#include "support/RecordTestDatabase.h"
+#include "support/SqlHelpers.h"
 
 namespace {
 
@@ -21,45 +21,23 @@ class TestDaysaway : public QObject {
     Q_OBJECT
 
 private:
-    TestDatabase m_db;
-    std::unique_ptr<TDeletedDataMod> m_store;
+    RecordTestDatabase m_db;
 
-    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
-    }
-    int Count(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.Open();
-        return query.AsInteger(query.FieldNames().value(0));
-    }
-    db::Database &Data() { return m_db.DataMod().DaysawayDB; }
-    db::Database &Memory() { return m_db.DataMod().MemoryDB; }
-    int Rows() { return Count(Data(), QStringLiteral("select count(*) from Daysaway")); }
+    int Rows() { return SqlInt(m_db.Data(), QStringLiteral("select count(*) from Daysaway")); }
 
     void AddEmployee(int id, const QString &last, TDate start, TDate end = 0)
     {
-        Exec(Data(),
-             QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag, "
-                            "EligibleFlag, DeptID) values (:ID, :Last, 'A', :Start, :End, 1, 1, 0)"),
-             {{"ID", id}, {"Last", last}, {"Start", ToQDate(start)}, {"End", end ? QVariant(ToQDate(end)) : QVariant()}});
+        m_db.Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag, "
+                                 "EligibleFlag, DeptID) values (:ID, :Last, 'A', :Start, :End, 1, 1, 0)"),
+                  {{"ID", id}, {"Last", last}, {"Start", ToQDate(start)}, {"End", end ? QVariant(ToQDate(end)) : QVariant()}});
     }
     void AddRow(int empID, TDate day, int reasonID, double hours, const QString &recType,
                 const QString &lockedBy = QString())
     {
-        Exec(Data(),
-             QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType, LockedBy) "
-                            "values (:E, :D, :R, :H, :T, :L)"),
-             {{"E", empID}, {"D", ToQDate(day)}, {"R", reasonID}, {"H", hours}, {"T", recType},
-              {"L", lockedBy.isEmpty() ? QVariant() : QVariant(lockedBy)}});
+        m_db.Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType, LockedBy) "
+                                 "values (:E, :D, :R, :H, :T, :L)"),
+                  {{"E", empID}, {"D", ToQDate(day)}, {"R", reasonID}, {"H", hours}, {"T", recType},
+                   {"L", lockedBy.isEmpty() ? QVariant() : QVariant(lockedBy)}});
     }
     // A new entry object, never loaded.
     std::unique_ptr<TDaysawayRecClass> NewEntry(int empID, TDate day, int reasonID, float hours)
@@ -83,21 +61,19 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_db.IsValid());
-        QVERIFY(m_db.Open());
-        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(m_db.OpenWithStore());
         CurrentUserName = User;
         DateDisplayFormat = QStringLiteral("MM/dd/yyyy");
     }
-    void cleanupTestCase() { m_store.reset(); }
+    void cleanupTestCase() { m_db.CloseStore(); }
     void init()
     {
-        for (const char *table : {"Daysaway", "Employee", "Reason"})
-            Exec(Data(), QStringLiteral("delete from ") + QLatin1String(table));
-        Exec(Memory(), QStringLiteral("delete from Memory.DeletedDaysaway"));
-        Exec(Data(), QStringLiteral("insert into Reason (ReasonID, Reason, DisplayColor) values (1, 'Vacation', 255)"));
-        Exec(Data(), QStringLiteral("insert into Reason (ReasonID, Reason, DisplayColor) values (2, 'Sick', 65280)"));
+        m_db.DeleteRows({"Daysaway", "Employee", "Reason"});
+        ExecSql(m_db.Memory(), QStringLiteral("delete from Memory.DeletedDaysaway"));
+        m_db.Exec(QStringLiteral("insert into Reason (ReasonID, Reason, DisplayColor) values (1, 'Vacation', 255)"));
+        m_db.Exec(QStringLiteral("insert into Reason (ReasonID, Reason, DisplayColor) values (2, 'Sick', 65280)"));
     }
-    void cleanup() { QVERIFY(!Data().InTransaction()); }
+    void cleanup() { QVERIFY(!m_db.Data().InTransaction()); }
 
     void duplicateKeyRaises_data()
     {
@@ -116,7 +92,7 @@ private slots:
         MessageRecorder messages;
         auto first = NewEntry(empID, D(2021, 3, 1), 1, 8);
         QVERIFY(first->Save(User));
-        QCOMPARE(Count(Data(), QStringLiteral("select count(*) from Daysaway where RecType = :T"), {{"T", recType}}), 1);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Daysaway where RecType = :T"), {{"T", recType}}), 1);
 
         auto second = NewEntry(empID, D(2021, 3, 1), 1, 4);
         try {
@@ -157,8 +133,8 @@ private slots:
         QVERIFY(rec.Save(User)); // the second save finds the row under its new day
         QCOMPARE(messages.Count(), 0);
         QCOMPARE(Rows(), 1);
-        QCOMPARE(Count(Data(), QStringLiteral("select count(*) from Daysaway where WeekDate = :D and Hours = 2"),
-                       {{"D", ToQDate(D(2021, 3, 4))}}),
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Daysaway where WeekDate = :D and Hours = 2"),
+                        {{"D", ToQDate(D(2021, 3, 4))}}),
                  1);
     }
 
@@ -186,7 +162,7 @@ private slots:
         QVERIFY(rec.Delete(User));
         QCOMPARE(rec.ReasonID(), 0);
         QCOMPARE(Rows(), 0);
-        QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 3 and DeletedBy is null")), 1);
+        QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 3 and DeletedBy is null")), 1);
 
         TDaysawayRecClass back;
         back.EmpID = 3;
@@ -194,7 +170,7 @@ private slots:
         back.SetWeekDate(D(2021, 3, 1));
         QVERIFY(back.Restore(User));
         QCOMPARE(Rows(), 1);
-        QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway")), 0);
+        QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway")), 0);
     }
 
     // An exemption hides a global entry from one employee only, and can be undone.
@@ -233,10 +209,10 @@ private slots:
         report.EndDate = D(2021, 12, 31);
         report.LoadEntries();
         QCOMPARE(report.Count(), 0);
-        QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 1 and RecType = 'G' "
-                                                "and DeletedBy is null")),
+        QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 1 and RecType = 'G' "
+                                                      "and DeletedBy is null")),
                  1);
-        QCOMPARE(Count(Data(), QStringLiteral("select count(*) from Daysaway where EmpID = -1 and RecType = 'D'")), 1);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Daysaway where EmpID = -1 and RecType = 'D'")), 1);
 
         // A second exemption of the same employee is refused and writes nothing.
         {
@@ -244,7 +220,7 @@ private slots:
             QVERIFY(!global.ExemptFromGlobal(User, 1));
             QVERIFY(messages.ContainsText(QStringLiteral("You have already deleted a Daysaway record the same as this one.")));
             QCOMPARE(Rows(), 2);
-            QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway")), 1);
+            QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway")), 1);
         }
 
         TDaysawayRecClass undo;
@@ -254,7 +230,7 @@ private slots:
         QVERIFY(undo.UndoExemption());
         QCOMPARE(listed(1), 1);
         QCOMPARE(Rows(), 1);
-        QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway")), 0);
+        QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway")), 0);
     }
 
     void undoWithoutExemptionRowKeepsStoreRow()
@@ -266,7 +242,7 @@ private slots:
         global.Load();
         QVERIFY(global.ExemptFromGlobal(User, 4));
         // Another user removed the exemption row in the meantime.
-        Exec(Data(), QStringLiteral("delete from Daysaway where EmpID = -4"));
+        m_db.Exec(QStringLiteral("delete from Daysaway where EmpID = -4"));
 
         TDaysawayRecClass undo;
         undo.EmpID = 4;
@@ -279,7 +255,7 @@ private slots:
             QVERIFY2(e.Message().startsWith(QStringLiteral("Could not locate the deleted Global Daysaway record for EmpID 4")),
                      qPrintable(e.Message()));
         }
-        QCOMPARE(Count(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 4")), 1);
+        QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 4")), 1);
     }
 
     void reportSelector_data()
@@ -375,18 +351,18 @@ private slots:
             QCOMPARE(list.SaveAll(User), 1);
             QVERIFY(messages.ContainsText(QStringLiteral("The record is locked by Someone.")));
         }
-        QVERIFY(!Data().InTransaction());
+        QVERIFY(!m_db.Data().InTransaction());
         QCOMPARE(Rows(), 1);
         QVERIFY(list.Items(0)->GetModified());
 
         // Once the obstacle is gone, the retry writes the first entry again.
         if (duplicate)
-            Exec(Data(), QStringLiteral("delete from Daysaway"));
+            m_db.Exec(QStringLiteral("delete from Daysaway"));
         else
-            Exec(Data(), QStringLiteral("update Daysaway set LockedBy = :U"), {{"U", User}});
+            m_db.Exec(QStringLiteral("update Daysaway set LockedBy = :U"), {{"U", User}});
         QCOMPARE(list.SaveAll(User), -1);
-        QCOMPARE(Count(Data(), QStringLiteral("select count(*) from Daysaway where WeekDate = :D"),
-                       {{"D", ToQDate(D(2021, 4, 1))}}),
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Daysaway where WeekDate = :D"),
+                        {{"D", ToQDate(D(2021, 4, 1))}}),
                  1);
     }
 
@@ -402,8 +378,8 @@ private slots:
         MessageRecorder messages;
         QVERIFY(!list.LockAll(User));
         QVERIFY(list.LockFailed);
-        QVERIFY(!Data().InTransaction());
-        QCOMPARE(Count(Data(), QStringLiteral("select count(*) from Daysaway where LockedBy = :U"), {{"U", User}}), 0);
+        QVERIFY(!m_db.Data().InTransaction());
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Daysaway where LockedBy = :U"), {{"U", User}}), 0);
     }
 };
 

@@ -7,9 +7,8 @@
 #include "core/DADelDataMod.h"
 #include "core/TAccrual.h"
 #include "core/TEmpBenefitPolicy.h"
-#include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
-#include "support/TestDatabase.h"
+#include "support/RecordTestDatabase.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
 
@@ -23,53 +22,29 @@ class TestEmpAccrual : public QObject {
     Q_OBJECT
 
 private:
-    TestDatabase m_db;
-    std::unique_ptr<TDeletedDataMod> m_store;
-
-    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
-    }
-    void Data(const QString &sql, const QVariantMap &params = {}) { Exec(m_db.DataMod().DaysawayDB, sql, params); }
-    QVariant Scalar(const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(m_db.DataMod().DaysawayDB);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.Open();
-        return query.IsEmpty() ? QVariant() : query.Value(query.FieldNames().value(0));
-    }
-    int Count(const QString &sql, const QVariantMap &params = {}) { return Scalar(sql, params).toInt(); }
+    RecordTestDatabase m_db;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_db.IsValid());
-        QVERIFY(m_db.Open());
-        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(m_db.OpenWithStore());
         QVERIFY(!StartupFailed);
         CurrentUserName = User;
     }
-    void cleanupTestCase() { m_store.reset(); }
+    void cleanupTestCase() { m_db.CloseStore(); }
     void init()
     {
-        for (const char *table : {"Reason", "EmpBenefit", "EmpAccrual", "Employee"})
-            Data(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-        for (const QString &table : DeletedTableNames())
-            Exec(m_db.DataMod().MemoryDB, QStringLiteral("DELETE FROM Memory.") + table);
-        Data(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (1, 'Vacation', 1, 1)"));
-        Data(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (2, 'Sick', 1, 1)"));
-        Data(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (3, 'Personal', 1, 1)"));
+        m_db.DeleteRows({"Reason", "EmpBenefit", "EmpAccrual", "Employee"});
+        m_db.EmptyStoreTables();
+        m_db.Exec(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (1, 'Vacation', 1, 1)"));
+        m_db.Exec(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (2, 'Sick', 1, 1)"));
+        m_db.Exec(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (3, 'Personal', 1, 1)"));
     }
 
     void changedReasonMovesTheRow()
     {
-        Data(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours, AccrualDate) VALUES (7, 1, 4, '2020-01-01')"));
+        m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours, AccrualDate) VALUES (7, 1, 4, '2020-01-01')"));
         TEmpAccrualRecClass start;
         start.EmpID = 7;
         start.ReasonID = 1;
@@ -78,8 +53,8 @@ private slots:
         QVERIFY(start.Lock(User));
         start.SetReasonID(2);
         QVERIFY(start.Save(User));
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpAccrual")), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT ReasonID FROM EmpAccrual WHERE EmpID = 7")), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT ReasonID FROM EmpAccrual WHERE EmpID = 7")), 2);
         QCOMPARE(start.LoadedReason(), 2);
 
         // A start never saved is only cleared by a delete.
@@ -88,13 +63,13 @@ private slots:
         fresh.SetReasonID(3);
         QVERIFY(fresh.Delete(User));
         QCOMPARE(fresh.EmpID, 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpAccrual")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual")), 1);
     }
 
     void accrualListSaveRollsBackAsAWhole()
     {
         // The second item collides with a row added meanwhile, so the list save fails on it.
-        Data(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours) VALUES (7, 2, 0)"));
+        m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours) VALUES (7, 2, 0)"));
         TAccrualListClass list;
         list.EmpID = 7;
         for (int reason : {1, 2}) {
@@ -105,16 +80,16 @@ private slots:
         }
         MessageRecorder messages;
         QCOMPARE(list.SaveAll(User), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE ReasonID = 1")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE ReasonID = 1")), 0);
         // The first item is still a new, modified start: a retry writes it rather than nothing.
         QCOMPARE(list.Items(0)->LoadedReason(), 0);
         QVERIFY(list.Items(0)->Modified());
         QCOMPARE(list.Items(0)->EmpID, 0);
         QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
 
-        Data(QStringLiteral("DELETE FROM EmpAccrual"));
+        m_db.Exec(QStringLiteral("DELETE FROM EmpAccrual"));
         QCOMPARE(list.SaveAll(User), -1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE EmpID = 7")), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE EmpID = 7")), 2);
         QVERIFY(!list.AnyModified());
 
         TAccrualListClass empty;
@@ -124,7 +99,7 @@ private slots:
     void loadForEmployeeSkipsVanishedReasons()
     {
         for (int reason : {2, 1, 9})
-            Data(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours) VALUES (7, :R, 1)"), {{"R", reason}});
+            m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours) VALUES (7, :R, 1)"), {{"R", reason}});
         TAccrualListClass list;
         list.EmpID = 7;
         QVERIFY(list.LoadForEmployee());
@@ -141,9 +116,9 @@ private slots:
     void deletedListCoversOnlyTheGivenEmployee()
     {
         for (int emp : {7, 8}) {
-            Data(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours, AccrualDate) "
-                                "VALUES (:E, 1, 2.5, '2020-01-01')"),
-                 {{"E", emp}});
+            m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours, AccrualDate) "
+                                     "VALUES (:E, 1, 2.5, '2020-01-01')"),
+                      {{"E", emp}});
             TEmpAccrualRecClass start;
             start.EmpID = emp;
             start.ReasonID = 1;
@@ -170,8 +145,8 @@ private slots:
         restore.EmpID = 7;
         restore.ReasonID = 1;
         QVERIFY(restore.Restore(User));
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpAccrual")), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpAccrual")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpAccrual")), 1);
     }
 
     void assignmentRemovedTwiceKeepsTheLatestInTheStore()
@@ -192,18 +167,18 @@ private slots:
         assign(10, QStringLiteral("B10"));
         assign(11, QString());
         QCOMPARE(messages.Count(), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpBenefit")), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit")), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT PolicyID FROM Memory.DeletedEmpBenefit")), 11);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpBenefit")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT PolicyID FROM Memory.DeletedEmpBenefit")), 11);
         // The row now belongs to the user's own delete, not to policy 10's: restoring policy 10 must not
         // bring back an assignment to policy 11.
-        QVERIFY(Scalar(QStringLiteral("SELECT DeletedBy FROM Memory.DeletedEmpBenefit")).isNull());
+        QVERIFY(m_db.Value(QStringLiteral("SELECT DeletedBy FROM Memory.DeletedEmpBenefit")).isNull());
     }
 
     void assignmentListSaveAll()
     {
-        Data(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (7, 1, 10)"));
-        Data(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (7, 3, 30)"));
+        m_db.Exec(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (7, 1, 10)"));
+        m_db.Exec(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (7, 3, 30)"));
         TEmpBenefitPolicyListClass list;
         list.EmpID = 7;
         QVERIFY(list.LoadForEmployee());
@@ -215,21 +190,21 @@ private slots:
         added->SetPolicyID(20);
         list.Add(std::move(added));
         // Another user holds the third item's row: the save fails there and nothing is kept.
-        Data(QStringLiteral("UPDATE EmpBenefit SET LockedBy = 'Other' WHERE ReasonID = 3"));
+        m_db.Exec(QStringLiteral("UPDATE EmpBenefit SET LockedBy = 'Other' WHERE ReasonID = 3"));
         list.Items(1)->SetPolicyID(31);
         MessageRecorder messages;
         QCOMPARE(list.SaveAll(User), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpBenefit")), 2);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpBenefit")), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit")), 0);
         QCOMPARE(list.Items(0)->EmpID, 7); // the removed item is as it was
         QCOMPARE(list.Items(0)->LoadedPolicy(), 10);
 
-        Data(QStringLiteral("UPDATE EmpBenefit SET LockedBy = :U WHERE ReasonID = 3"), {{"U", User}});
+        m_db.Exec(QStringLiteral("UPDATE EmpBenefit SET LockedBy = :U WHERE ReasonID = 3"), {{"U", User}});
         QCOMPARE(list.SaveAll(User), -1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpBenefit")), 2);
-        QCOMPARE(Count(QStringLiteral("SELECT PolicyID FROM EmpBenefit WHERE ReasonID = 3")), 31);
-        QCOMPARE(Count(QStringLiteral("SELECT PolicyID FROM EmpBenefit WHERE ReasonID = 2 AND EmpID = 7")), 20);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpBenefit")), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT PolicyID FROM EmpBenefit WHERE ReasonID = 3")), 31);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT PolicyID FROM EmpBenefit WHERE ReasonID = 2 AND EmpID = 7")), 20);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit")), 1);
     }
 };
 

@@ -5,9 +5,8 @@
 #include "core/AppGlobals.h"
 #include "core/DADelDataMod.h"
 #include "core/TEmp.h"
-#include "platform/db/Query.h"
 #include "support/SqlHelpers.h"
-#include "support/TestDatabase.h"
+#include "support/RecordTestDatabase.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
 
@@ -21,18 +20,13 @@ class TestEmpFill : public QObject {
     Q_OBJECT
 
 private:
-    TestDatabase m_db;
-    std::unique_ptr<TDeletedDataMod> m_store;
+    RecordTestDatabase m_db;
 
-    void Exec(const QString &sql, const QVariantMap &params = {})
-    {
-        ExecSql(m_db.DataMod().DaysawayDB, sql, params);
-    }
     void AddEmployee(int id, const QString &last, TDate start, TDate end, bool active = true, int dept = 10)
     {
-        Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag, "
-                            "EligibleFlag, DeptID, EmpCode) values (:I, :L, 'Jo', :S, :E, :A, 1, :D, :C)"),
-             {{"I", id}, {"L", last}, {"S", start ? QVariant(ToQDate(start)) : QVariant()},
+        m_db.Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag, "
+                                 "EligibleFlag, DeptID, EmpCode) values (:I, :L, 'Jo', :S, :E, :A, 1, :D, :C)"),
+                  {{"I", id}, {"L", last}, {"S", start ? QVariant(ToQDate(start)) : QVariant()},
               {"E", end ? QVariant(ToQDate(end)) : QVariant()}, {"A", active}, {"D", dept},
               {"C", QStringLiteral("C%1").arg(id)}});
     }
@@ -41,8 +35,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_db.IsValid());
-        QVERIFY(m_db.Open());
-        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(m_db.OpenWithStore());
         DateDisplayFormat = QStringLiteral("MM/dd/yyyy");
         // Out of name order on purpose; lower case sorts among upper case.
         AddEmployee(1, QStringLiteral("Stays"), D(2019, 1, 1), 0);
@@ -52,9 +45,9 @@ private slots:
         AddEmployee(5, QStringLiteral("Inactive"), D(2019, 1, 1), 0, false);
         AddEmployee(6, QStringLiteral("LeavesNextYear"), D(2019, 1, 1), D(2030, 1, 1), true, 20);
         AddEmployee(7, QStringLiteral("Smith & Sons"), 0, 0, true, 20);
-        Exec(QStringLiteral("insert into Dept (DeptID, DeptName) values (10, 'R&D')"));
+        m_db.Exec(QStringLiteral("insert into Dept (DeptID, DeptName) values (10, 'R&D')"));
     }
-    void cleanupTestCase() { m_store.reset(); }
+    void cleanupTestCase() { m_db.CloseStore(); }
 
     void employeeList_data()
     {

@@ -5,9 +5,9 @@
 #include "core/AppGlobals.h"
 #include "core/DADelDataMod.h"
 #include "core/TEmp.h"
-#include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
-#include "support/TestDatabase.h"
+#include "support/RecordTestDatabase.h"
+#include "support/SqlHelpers.h"
 
 namespace {
 
@@ -21,62 +21,39 @@ class TestEmployee : public QObject {
     Q_OBJECT
 
 private:
-    TestDatabase m_db;
-    std::unique_ptr<TDeletedDataMod> m_store;
+    RecordTestDatabase m_db;
 
-    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
-    }
-    int Int(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.Open();
-        return query.IsEmpty() ? -1 : query.AsInteger(query.FieldNames().value(0));
-    }
-    db::Database &Data() { return m_db.DataMod().DaysawayDB; }
-    db::Database &Memory() { return m_db.DataMod().MemoryDB; }
     int ManagerOf(int deptID)
     {
-        return Int(Data(), QStringLiteral("select ManagerID from Dept where DeptID = :D"), {{"D", deptID}});
+        return SqlInt(m_db.Data(), QStringLiteral("select ManagerID from Dept where DeptID = :D"), {{"D", deptID}});
     }
     void AddDept(int id, int managerID, const QString &lockedBy = QString())
     {
-        Exec(Data(), QStringLiteral("insert into Dept (DeptID, DeptName, ManagerID, LockedBy) values (:D, :N, :M, :L)"),
-             {{"D", id}, {"N", QStringLiteral("Dept %1").arg(id)}, {"M", managerID},
-              {"L", lockedBy.isEmpty() ? QVariant() : QVariant(lockedBy)}});
+        m_db.Exec(QStringLiteral("insert into Dept (DeptID, DeptName, ManagerID, LockedBy) values (:D, :N, :M, :L)"),
+                  {{"D", id}, {"N", QStringLiteral("Dept %1").arg(id)}, {"M", managerID},
+                   {"L", lockedBy.isEmpty() ? QVariant() : QVariant(lockedBy)}});
     }
     void AddEmployee(int id, const QString &last, int deptID)
     {
-        Exec(Data(),
-             QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, ActiveFlag, EligibleFlag, DeptID) "
-                            "values (:ID, :Last, 'Pat', :Start, 1, 1, :Dept)"),
-             {{"ID", id}, {"Last", last}, {"Start", ToQDate(D(2020, 1, 1))}, {"Dept", deptID}});
+        m_db.Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, ActiveFlag, EligibleFlag, DeptID) "
+                                 "values (:ID, :Last, 'Pat', :Start, 1, 1, :Dept)"),
+                  {{"ID", id}, {"Last", last}, {"Start", ToQDate(D(2020, 1, 1))}, {"Dept", deptID}});
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_db.IsValid());
-        QVERIFY(m_db.Open());
-        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(m_db.OpenWithStore());
         CurrentUserName = User;
     }
-    void cleanupTestCase() { m_store.reset(); }
+    void cleanupTestCase() { m_db.CloseStore(); }
     void init()
     {
-        for (const char *table : {"Daysaway", "Employee", "Dept", "EmpAccrual", "EmpBenefit", "EmpField"})
-            Exec(Data(), QStringLiteral("delete from ") + QLatin1String(table));
-        m_store->EmptyAll();
+        m_db.DeleteRows({"Daysaway", "Employee", "Dept", "EmpAccrual", "EmpBenefit", "EmpField"});
+        m_db.Store().EmptyAll();
     }
-    void cleanup() { QVERIFY(!Data().InTransaction()); }
+    void cleanup() { QVERIFY(!m_db.Data().InTransaction()); }
 
     void sortName_data()
     {
@@ -127,7 +104,7 @@ private slots:
         emp.SetLastName(QStringLiteral("Nodate"));
         QVERIFY(emp.Save(User));
         QVERIFY(emp.EmpID > 0);
-        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Employee where StartDate is null")), 1);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Employee where StartDate is null")), 1);
         TEmployeeRecClass back;
         back.EmpID = emp.EmpID;
         back.Load();
@@ -183,7 +160,7 @@ private slots:
         QVERIFY(!emp.Save(User));
         QVERIFY(messages.ContainsText(QStringLiteral("already locked by Someone")));
         QCOMPARE(ManagerOf(10), 0);
-        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Employee where Position = 'Boss'")), 0);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Employee where Position = 'Boss'")), 0);
         QVERIFY(emp.GetModified());
     }
 
@@ -199,7 +176,7 @@ private slots:
         QVERIFY(!emp.Save(User));
         QCOMPARE(emp.EmpID, 0);
         QVERIFY(emp.GetModified());
-        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Employee")), 0);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Employee")), 0);
 
         AddDept(30, 0);
         messages.Clear();
@@ -215,18 +192,18 @@ private slots:
         AddEmployee(1, QStringLiteral("Ames"), 10);
         AddEmployee(2, QStringLiteral("Baker"), 10);
         for (int emp : {1, 2}) {
-            Exec(Data(), QStringLiteral("insert into EmpAccrual (EmpID, ReasonID, AccruedHours) values (:E, 1, 4)"), {{"E", emp}});
-            Exec(Data(), QStringLiteral("insert into EmpBenefit (EmpID, ReasonID, PolicyID) values (:E, 1, 7)"), {{"E", emp}});
-            Exec(Data(), QStringLiteral("insert into EmpField (EmpID, FieldID, FieldValue) values (:E, 3, 'x')"), {{"E", emp}});
-            Exec(Data(), QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
-                                        "values (:E, '2021-01-04', 1, 8, 'E')"),
-                 {{"E", emp}});
+            m_db.Exec(QStringLiteral("insert into EmpAccrual (EmpID, ReasonID, AccruedHours) values (:E, 1, 4)"), {{"E", emp}});
+            m_db.Exec(QStringLiteral("insert into EmpBenefit (EmpID, ReasonID, PolicyID) values (:E, 1, 7)"), {{"E", emp}});
+            m_db.Exec(QStringLiteral("insert into EmpField (EmpID, FieldID, FieldValue) values (:E, 3, 'x')"), {{"E", emp}});
+            m_db.Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
+                                     "values (:E, '2021-01-04', 1, 8, 'E')"),
+                      {{"E", emp}});
         }
-        Exec(Data(), QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
-                                    "values (0, '2021-01-05', 1, 8, 'G'), (-1, '2021-01-05', 1, 8, 'D')"));
+        m_db.Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
+                                 "values (0, '2021-01-05', 1, 8, 'G'), (-1, '2021-01-05', 1, 8, 'D')"));
         // An entry the user deleted earlier: it does not belong to the cascade.
-        Exec(Memory(), QStringLiteral("insert into Memory.DeletedDaysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
-                                      "values (1, '2021-01-06', 1, 8, 'E')"));
+        ExecSql(m_db.Memory(), QStringLiteral("insert into Memory.DeletedDaysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
+                                              "values (1, '2021-01-06', 1, 8, 'E')"));
 
         TEmployeeRecClass emp;
         emp.EmpID = 1;
@@ -238,23 +215,23 @@ private slots:
         const char *children[] = {"EmpAccrual", "EmpBenefit", "EmpField", "Daysaway"};
         for (const char *child : children) {
             const QString table = QLatin1String(child);
-            QCOMPARE(Int(Data(), QStringLiteral("select count(*) from %1 where EmpID = 1").arg(table)), 0);
-            QCOMPARE(Int(Data(), QStringLiteral("select count(*) from %1 where EmpID = 2").arg(table)), 1);
-            QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.Deleted%1 where DeletedBy = 'E1'").arg(table)), 1);
+            QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from %1 where EmpID = 1").arg(table)), 0);
+            QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from %1 where EmpID = 2").arg(table)), 1);
+            QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.Deleted%1 where DeletedBy = 'E1'").arg(table)), 1);
         }
-        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Daysaway where EmpID <= 0")), 2);
-        QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.DeletedEmployee where EmpID = 1")), 1);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Daysaway where EmpID <= 0")), 2);
+        QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.DeletedEmployee where EmpID = 1")), 1);
 
         TEmployeeRecClass back;
         back.EmpID = 1;
         QVERIFY(back.Restore(User));
-        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Employee where EmpID = 1")), 1);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Employee where EmpID = 1")), 1);
         for (const char *child : children) {
             const QString table = QLatin1String(child);
-            QCOMPARE(Int(Data(), QStringLiteral("select count(*) from %1 where EmpID = 1").arg(table)), 1);
-            QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.Deleted%1 where DeletedBy = 'E1'").arg(table)), 0);
+            QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from %1 where EmpID = 1").arg(table)), 1);
+            QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.Deleted%1 where DeletedBy = 'E1'").arg(table)), 0);
         }
-        QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 1")), 1);
+        QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.DeletedDaysaway where EmpID = 1")), 1);
         QCOMPARE(ManagerOf(10), 0); // not given back by the restore
         QCOMPARE(messages.Count(), 0);
     }
@@ -263,18 +240,18 @@ private slots:
     {
         MessageRecorder messages;
         AddEmployee(1, QStringLiteral("Ames"), 0);
-        Exec(Data(), QStringLiteral("insert into EmpAccrual (EmpID, ReasonID, AccruedHours) values (1, 1, 4)"));
-        Exec(Data(), QStringLiteral("insert into EmpBenefit (EmpID, ReasonID, PolicyID, LockedBy) values (1, 1, 7, 'Someone')"));
+        m_db.Exec(QStringLiteral("insert into EmpAccrual (EmpID, ReasonID, AccruedHours) values (1, 1, 4)"));
+        m_db.Exec(QStringLiteral("insert into EmpBenefit (EmpID, ReasonID, PolicyID, LockedBy) values (1, 1, 7, 'Someone')"));
         TEmployeeRecClass emp;
         emp.EmpID = 1;
         emp.Load();
         QVERIFY(emp.Lock(User));
         QVERIFY(!emp.Delete(User));
         QVERIFY(messages.ContainsText(QStringLiteral("already locked by Someone")));
-        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from Employee")), 1);
-        QCOMPARE(Int(Data(), QStringLiteral("select count(*) from EmpAccrual")), 1);
-        QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.DeletedEmployee")), 0);
-        QCOMPARE(Int(Memory(), QStringLiteral("select count(*) from Memory.DeletedEmpAccrual")), 0);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Employee")), 1);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from EmpAccrual")), 1);
+        QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.DeletedEmployee")), 0);
+        QCOMPARE(SqlInt(m_db.Memory(), QStringLiteral("select count(*) from Memory.DeletedEmpAccrual")), 0);
     }
 
     void deleteOfMissingEmployeeRaises()

@@ -1,26 +1,11 @@
 // Record-id counters: the self-healing rule, the highest id per key word, and two copies asking at once.
-#include <QProcess>
 #include <QtTest>
 
 #include "core/TNextID.h"
 #include "platform/db/Query.h"
+#include "support/HelperRace.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
-
-namespace {
-// Reads a helper's output until it says "ready" (it may already be buffered), or it ends, or a minute passes.
-bool WaitReady(QProcess &process, QByteArray &output)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!output.contains("ready\n") && timer.elapsed() < 60000) {
-        if (process.bytesAvailable() == 0 && !process.waitForReadyRead(500) && process.state() == QProcess::NotRunning)
-            break;
-        output += process.readAllStandardOutput();
-    }
-    return output.contains("ready\n");
-}
-} // namespace
 
 class TestNextID : public QObject {
     Q_OBJECT
@@ -122,20 +107,18 @@ private slots:
         ClearAll();
         const int count = 40;
         const QString go = m_db.Settings().Path() + QStringLiteral("/go-ids");
-        QFile::remove(go);
         const QString helper = QStringLiteral(TEST_HELPER_DIR "/lockracer");
-        QProcess a, b;
-        a.start(helper, {QStringLiteral("nextid"), m_db.Settings().Path(), QStringLiteral("Alpha"), QString::number(count), go});
-        b.start(helper, {QStringLiteral("nextid"), m_db.Settings().Path(), QStringLiteral("Beta"), QString::number(count), go});
-        QVERIFY(a.waitForStarted() && b.waitForStarted());
-        QByteArray earlyA, earlyB;
-        const bool ready = WaitReady(a, earlyA) && WaitReady(b, earlyB);
-        QVERIFY2(ready, qPrintable(QString::fromUtf8(earlyA + a.readAllStandardError() + earlyB + b.readAllStandardError())));
-        QFile(go).open(QIODevice::WriteOnly);
-        QVERIFY(a.waitForFinished(120000) && b.waitForFinished(120000));
-        const QString out = QString::fromUtf8(earlyA + a.readAll()) + QString::fromUtf8(earlyB + b.readAll());
-        QCOMPARE(a.exitCode(), 0);
-        QCOMPARE(b.exitCode(), 0);
+        HelperRace race(helper,
+                        {QStringLiteral("nextid"), m_db.Settings().Path(), QStringLiteral("Alpha"), QString::number(count), go},
+                        {QStringLiteral("nextid"), m_db.Settings().Path(), QStringLiteral("Beta"), QString::number(count), go},
+                        go);
+        QVERIFY(race.Started());
+        QVERIFY2(race.WaitReady(), qPrintable(race.EarlyOutput()));
+        race.Go();
+        QVERIFY(race.WaitFinished());
+        const QString out = race.Output(0) + race.Output(1);
+        QCOMPARE(race.Process(0).exitCode(), 0);
+        QCOMPARE(race.Process(1).exitCode(), 0);
         QSet<int> ids;
         int handedOut = 0;
         for (const QString &line : out.split(QLatin1Char('\n'))) {

@@ -8,9 +8,9 @@
 #include "core/TBenefit.h"
 #include "core/TReason.h"
 #include "core/TUserField.h"
-#include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
-#include "support/TestDatabase.h"
+#include "support/RecordTestDatabase.h"
+#include "support/SqlHelpers.h"
 
 namespace {
 
@@ -22,40 +22,18 @@ class TestReason : public QObject {
     Q_OBJECT
 
 private:
-    TestDatabase m_db;
-    std::unique_ptr<TDeletedDataMod> m_store;
-
-    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
-    }
-    void Data(const QString &sql, const QVariantMap &params = {}) { Exec(m_db.DataMod().DaysawayDB, sql, params); }
-    int Count(const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(m_db.DataMod().DaysawayDB);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.Open();
-        return query.IsEmpty() ? 0 : query.Value(query.FieldNames().value(0)).toInt();
-    }
+    RecordTestDatabase m_db;
     void Reset()
     {
-        for (const char *table : {"Reason", "BenefitPolicy", "BenefitDetail", "EmpBenefit", "EmpAccrual", "Employee",
-                                  "Daysaway", "Field", "EmpField", "NextID"})
-            Data(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-        for (const QString &table : DeletedTableNames())
-            Exec(m_db.DataMod().MemoryDB, QStringLiteral("DELETE FROM Memory.") + table);
+        m_db.DeleteRows({"Reason", "BenefitPolicy", "BenefitDetail", "EmpBenefit", "EmpAccrual", "Employee",
+                         "Daysaway", "Field", "EmpField", "NextID"});
+        m_db.EmptyStoreTables();
     }
     void AddEmployee(int id, bool eligible, const QString &start)
     {
-        Data(QStringLiteral("INSERT INTO Employee (EmpID, LastName, FirstName, StartDate, ActiveFlag, EligibleFlag) "
-                            "VALUES (:ID, :Last, 'Ann', :Start, 1, :Eligible)"),
-             {{"ID", id}, {"Last", QStringLiteral("Emp%1").arg(id)}, {"Start", start}, {"Eligible", eligible}});
+        m_db.Exec(QStringLiteral("INSERT INTO Employee (EmpID, LastName, FirstName, StartDate, ActiveFlag, EligibleFlag) "
+                                 "VALUES (:ID, :Last, 'Ann', :Start, 1, :Eligible)"),
+                  {{"ID", id}, {"Last", QStringLiteral("Emp%1").arg(id)}, {"Start", start}, {"Eligible", eligible}});
     }
     int NewReason(const QString &name, bool policy)
     {
@@ -71,24 +49,23 @@ private:
     QList<int> Machinery(int reasonID)
     {
         const QVariantMap id{{"R", reasonID}};
-        return {Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy WHERE ReasonID = :R"), id),
-                Count(QStringLiteral("SELECT count(*) FROM EmpBenefit WHERE ReasonID = :R"), id),
-                Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE ReasonID = :R"), id),
-                Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefit WHERE ReasonID = :R"), id),
-                Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit WHERE ReasonID = :R"), id),
-                Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpAccrual WHERE ReasonID = :R"), id)};
+        return {m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy WHERE ReasonID = :R"), id),
+                m_db.Count(QStringLiteral("SELECT count(*) FROM EmpBenefit WHERE ReasonID = :R"), id),
+                m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE ReasonID = :R"), id),
+                m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefit WHERE ReasonID = :R"), id),
+                m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit WHERE ReasonID = :R"), id),
+                m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpAccrual WHERE ReasonID = :R"), id)};
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_db.IsValid());
-        QVERIFY(m_db.Open());
-        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(m_db.OpenWithStore());
         QVERIFY(!StartupFailed);
         CurrentUserName = User;
     }
-    void cleanupTestCase() { m_store.reset(); }
+    void cleanupTestCase() { m_db.CloseStore(); }
     void init() { Reset(); }
 
     void newReasonWithPolicyBuildsStandardPolicy()
@@ -113,8 +90,8 @@ private slots:
         QCOMPARE(policy.Bands(0)->EndMonths(), 960);
         QCOMPARE(policy.Bands(0)->EarnedHours(), 0.0f);
         // Each employee gets an accrual start from his own start date.
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE ReasonID = :R AND AccrualDate = '2001-03-04'"),
-                       {{"R", id}}),
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE ReasonID = :R AND AccrualDate = '2001-03-04'"),
+                            {{"R", id}}),
                  2);
     }
 
@@ -137,18 +114,18 @@ private slots:
         // Off: everything goes to the store under the reason's tag.
         QVERIFY(setFlag(false));
         QCOMPARE(Machinery(id), (QList<int>{0, 0, 0, 1, 2, 2}));
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpAccrual WHERE DeletedBy = :T"),
-                       {{"T", QStringLiteral("X%1").arg(id)}}),
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpAccrual WHERE DeletedBy = :T"),
+                            {{"T", QStringLiteral("X%1").arg(id)}}),
                  2);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefitDetail WHERE PolicyID = :P"), {{"P", policyID}}), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefitDetail WHERE PolicyID = :P"), {{"P", policyID}}), 1);
 
         // On again in the same run: the same policy (same id), assignments and starts come back.
         QVERIFY(setFlag(true));
         QCOMPARE(Machinery(id), (QList<int>{1, 2, 2, 0, 0, 0}));
         QCOMPARE(GetDefaultPolicyID(id), policyID);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", policyID}}), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE ReasonID = :R AND AccrualDate = '2005-06-07'"),
-                       {{"R", id}}),
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", policyID}}), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE ReasonID = :R AND AccrualDate = '2005-06-07'"),
+                            {{"R", id}}),
                  1);
 
         // And off once more: a second round trip still works (the store rows were consumed).
@@ -177,10 +154,10 @@ private slots:
         AddEmployee(1, true, "2001-03-04");
         // The next reason id is 1. An accrual start stored under its flag tag whose key exists again
         // live makes setting the machinery up fail, so the whole save is rolled back.
-        Data(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours) VALUES (1, 1, 0)"));
-        Exec(m_db.DataMod().MemoryDB,
-             QStringLiteral("INSERT INTO Memory.DeletedEmpAccrual (EmpID, ReasonID, AccruedHours, DeletedBy) "
-                            "VALUES (1, 1, 0, 'X1')"));
+        m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours) VALUES (1, 1, 0)"));
+        ExecSql(m_db.Memory(),
+                QStringLiteral("INSERT INTO Memory.DeletedEmpAccrual (EmpID, ReasonID, AccruedHours, DeletedBy) "
+                               "VALUES (1, 1, 0, 'X1')"));
         MessageRecorder messages;
         TReasonRecClass reason;
         reason.SetReason(QStringLiteral("Vacation"));
@@ -189,16 +166,16 @@ private slots:
         QVERIFY(messages.Count() > 0);
         QCOMPARE(reason.ReasonID, 0);
         QVERIFY(reason.GetModified());
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Reason")), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Reason")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy")), 0);
 
         // With the obstacle gone a retry appends the reason without asking whether to re-create it.
-        Exec(m_db.DataMod().MemoryDB, QStringLiteral("DELETE FROM Memory.DeletedEmpAccrual"));
+        ExecSql(m_db.Memory(), QStringLiteral("DELETE FROM Memory.DeletedEmpAccrual"));
         messages.Clear();
         QVERIFY(reason.Save(User));
         QCOMPARE(messages.Count(), 0);
         QVERIFY(reason.ReasonID > 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Reason")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Reason")), 1);
         QVERIFY(!reason.GetModified());
     }
 
@@ -206,7 +183,7 @@ private slots:
     {
         AddEmployee(1, true, "2001-03-04");
         const int id = NewReason(QStringLiteral("Vacation"), true);
-        Data(QStringLiteral("UPDATE BenefitPolicy SET LockedBy = 'Other' WHERE ReasonID = :R"), {{"R", id}});
+        m_db.Exec(QStringLiteral("UPDATE BenefitPolicy SET LockedBy = 'Other' WHERE ReasonID = :R"), {{"R", id}});
         MessageRecorder messages;
         TReasonRecClass reason;
         reason.ReasonID = id;
@@ -215,7 +192,7 @@ private slots:
         QVERIFY(!reason.Save(User));
         QVERIFY(reason.GetModified());
         QCOMPARE(reason.ReasonID, id);
-        QCOMPARE(Count(QStringLiteral("SELECT PolicyFlag FROM Reason WHERE ReasonID = :R"), {{"R", id}}), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT PolicyFlag FROM Reason WHERE ReasonID = :R"), {{"R", id}}), 1);
         QCOMPARE(Machinery(id), (QList<int>{1, 1, 1, 0, 0, 0}));
     }
 
@@ -251,7 +228,7 @@ private slots:
                 QCOMPARE(reason.ReasonID, 0);
             }
             QCOMPARE(raised, duplicate);
-            QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Reason")), duplicate ? 1 : 2);
+            QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Reason")), duplicate ? 1 : 2);
         } else {
             TUserFieldRecClass item;
             item.SetFieldDesc(first);
@@ -266,7 +243,7 @@ private slots:
                 QCOMPARE(e.Message(), QStringLiteral("This Item Description has already been used.  Please try another one."));
             }
             QCOMPARE(raised, duplicate);
-            QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Field")), duplicate ? 1 : 2);
+            QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Field")), duplicate ? 1 : 2);
         }
         QCOMPARE(messages.Count(), 0);
     }
@@ -280,10 +257,10 @@ private slots:
         // An employee entry, a global entry (employee 0) and an exemption, and an entry of another reason.
         for (const auto &[emp, date, rec] : QList<std::tuple<int, QString, QString>>{
                  {1, "2024-01-02", "E"}, {0, "2024-01-03", "G"}, {2, "2024-01-03", "D"}})
-            Data(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) VALUES (:E, :D, :R, 8, :T)"),
-                 {{"E", emp}, {"D", date}, {"R", id}, {"T", rec}});
-        Data(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours) VALUES (1, '2024-01-02', :R, 8)"),
-             {{"R", other}});
+            m_db.Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) VALUES (:E, :D, :R, 8, :T)"),
+                      {{"E", emp}, {"D", date}, {"R", id}, {"T", rec}});
+        m_db.Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours) VALUES (1, '2024-01-02', :R, 8)"),
+                  {{"R", other}});
 
         MessageRecorder messages;
         TReasonRecClass reason;
@@ -293,14 +270,14 @@ private slots:
         QVERIFY(reason.Delete(User));
         QCOMPARE(reason.ReasonID, 0);
         QCOMPARE(messages.Count(), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Reason")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Reason")), 1);
         QCOMPARE(Machinery(id), (QList<int>{0, 0, 0, 1, 2, 2}));
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Daysaway")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Daysaway")), 1);
         const QString tag = QStringLiteral("R%1").arg(id);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedDaysaway WHERE DeletedBy = :T"), {{"T", tag}}), 3);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefit WHERE DeletedBy = :T"), {{"T", tag}}), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedDaysaway WHERE DeletedBy = :T"), {{"T", tag}}), 3);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedBenefit WHERE DeletedBy = :T"), {{"T", tag}}), 1);
         // Assignments follow their policy under the policy's own tag.
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit WHERE DeletedBy LIKE 'B%'")), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpBenefit WHERE DeletedBy LIKE 'B%'")), 2);
         // The delete let go of its exclusive hold: a second copy can open the table.
         {
             auto second = m_db.SecondCopy();
@@ -312,13 +289,13 @@ private slots:
         restore.ReasonID = id;
         QVERIFY(restore.Restore(User));
         QCOMPARE(messages.Count(), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Reason")), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Reason")), 2);
         QCOMPARE(Machinery(id), (QList<int>{1, 2, 2, 0, 0, 0}));
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Daysaway WHERE ReasonID = :R"), {{"R", id}}), 3);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Daysaway WHERE ReasonID = :R AND EmpID = 0 AND RecType = 'G'"),
-                       {{"R", id}}),
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Daysaway WHERE ReasonID = :R"), {{"R", id}}), 3);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Daysaway WHERE ReasonID = :R AND EmpID = 0 AND RecType = 'G'"),
+                            {{"R", id}}),
                  1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedDaysaway")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedDaysaway")), 0);
 
         // Not in the store any more.
         TReasonRecClass again;
@@ -330,9 +307,9 @@ private slots:
     {
         AddEmployee(1, true, "2001-03-04");
         const int id = NewReason(QStringLiteral("Vacation"), true);
-        Data(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, LockedBy) "
-                            "VALUES (1, '2024-01-02', :R, 8, 'Other')"),
-             {{"R", id}});
+        m_db.Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, LockedBy) "
+                                 "VALUES (1, '2024-01-02', :R, 8, 'Other')"),
+                  {{"R", id}});
         MessageRecorder messages;
         TReasonRecClass reason;
         reason.ReasonID = id;
@@ -342,8 +319,8 @@ private slots:
         QVERIFY(messages.Count() > 0);
         QCOMPARE(reason.ReasonID, id);
         QCOMPARE(Machinery(id), (QList<int>{1, 1, 1, 0, 0, 0}));
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Reason")), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedReason")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Reason")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedReason")), 0);
         // No transaction was left open: a later save commits on its own.
         QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
         QVERIFY(!m_db.DataMod().MemoryDB.InTransaction());
@@ -389,7 +366,7 @@ private slots:
             return field.Delete(User);
         };
         const QString rows = QStringLiteral("SELECT count(*) FROM ") + table;
-        const int before = Count(rows);
+        const int before = m_db.Count(rows);
         MessageRecorder messages;
         {
             auto second = m_db.SecondCopy();
@@ -401,7 +378,7 @@ private slots:
                      QStringLiteral("Other users are currently working in Daysaway.  You must have exclusive access to "
                                     "Daysaway to delete a ")
                          + entry + QStringLiteral(" entry.\n\nPlease check with the other users and try again later."));
-            QCOMPARE(Count(rows), before);
+            QCOMPARE(m_db.Count(rows), before);
             QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
             // Shared again: the other copy's table still works and ours is open.
             QVERIFY(m_db.DataMod().TableFor(table)->IsActive());
@@ -410,7 +387,7 @@ private slots:
         messages.Clear();
         QVERIFY(remove());
         QCOMPARE(messages.Count(), 0);
-        QCOMPARE(Count(rows), before - 1);
+        QCOMPARE(m_db.Count(rows), before - 1);
         QVERIFY(!m_db.DataMod().TableFor(table)->Exclusive());
         QVERIFY(m_db.DataMod().TableFor(table)->IsActive());
         // After the delete a second copy can open the table again.

@@ -1,6 +1,5 @@
 // The record base: the holder protocol, the store copy on delete and restore, the record shape's
 // transactions, and the lock race between two running copies.
-#include <QProcess>
 #include <QtTest>
 #include <functional>
 
@@ -8,9 +7,10 @@
 #include "core/DADelDataMod.h"
 #include "core/TSQLRec.h"
 #include "platform/db/EngineError.h"
-#include "platform/db/Query.h"
+#include "support/HelperRace.h"
 #include "support/MessageRecorder.h"
-#include "support/TestDatabase.h"
+#include "support/RecordTestDatabase.h"
+#include "support/SqlHelpers.h"
 
 namespace {
 
@@ -74,76 +74,43 @@ private:
 
 const QString User = QStringLiteral("TestUser");
 
-// Reads a helper's output until it says "ready" (it may already be buffered), or it ends, or a minute passes.
-bool WaitReady(QProcess &process, QByteArray &output)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!output.contains("ready\n") && timer.elapsed() < 60000) {
-        if (process.bytesAvailable() == 0 && !process.waitForReadyRead(500) && process.state() == QProcess::NotRunning)
-            break;
-        output += process.readAllStandardOutput();
-    }
-    return output.contains("ready\n");
-}
-
 } // namespace
 
 class TestSQLRec : public QObject {
     Q_OBJECT
 
 private:
-    TestDatabase m_db;
-    std::unique_ptr<TDeletedDataMod> m_store;
+    RecordTestDatabase m_db;
 
-    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
-    }
-    QVariant Scalar(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.Open();
-        return query.IsEmpty() ? QVariant() : query.Value(query.FieldNames().value(0));
-    }
     // One department row with the given holder, and an empty store.
     void ResetDept(const QString &holder, const QString &name = QStringLiteral("Sales"))
     {
-        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM Dept"));
-        Exec(m_db.DataMod().DaysawayDB,
-             QStringLiteral("INSERT INTO Dept (DeptID, DeptName, DeptCode, ActiveFlag, LockedBy) "
-                            "VALUES (1, :Name, 'S1', 1, :Holder)"),
-             {{QStringLiteral("Name"), name}, {QStringLiteral("Holder"), holder.isEmpty() ? QVariant() : holder}});
-        Exec(m_db.DataMod().MemoryDB, QStringLiteral("DELETE FROM Memory.DeletedDept"));
+        m_db.Exec(QStringLiteral("DELETE FROM Dept"));
+        m_db.Exec(QStringLiteral("INSERT INTO Dept (DeptID, DeptName, DeptCode, ActiveFlag, LockedBy) "
+                                 "VALUES (1, :Name, 'S1', 1, :Holder)"),
+                  {{QStringLiteral("Name"), name}, {QStringLiteral("Holder"), holder.isEmpty() ? QVariant() : holder}});
+        ExecSql(m_db.Memory(), QStringLiteral("DELETE FROM Memory.DeletedDept"));
     }
     QString LockedBy(int id = 1)
     {
-        return Scalar(m_db.DataMod().DaysawayDB, QStringLiteral("SELECT LockedBy FROM Dept WHERE DeptID = :ID"),
-                      {{QStringLiteral("ID"), id}})
+        return m_db.Value(QStringLiteral("SELECT LockedBy FROM Dept WHERE DeptID = :ID"),
+                          {{QStringLiteral("ID"), id}})
             .toString();
     }
     int Count(db::Database &database, const QString &table)
     {
-        return Scalar(database, QStringLiteral("SELECT count(*) FROM ") + table).toInt();
+        return SqlValue(database, QStringLiteral("SELECT count(*) FROM ") + table).toInt();
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_db.IsValid());
-        QVERIFY(m_db.Open());
-        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(m_db.OpenWithStore());
         QVERIFY(!StartupFailed);
         CurrentUserName = User;
     }
-    void cleanupTestCase() { m_store.reset(); }
+    void cleanupTestCase() { m_db.CloseStore(); }
 
     void holderProtocol_data()
     {
@@ -236,7 +203,7 @@ private slots:
             QCOMPARE(liveRows, 1);
             QCOMPARE(storeRows, 0);
             QCOMPARE(LockedBy(), holderAfter);
-            const QString name = Scalar(m_db.DataMod().DaysawayDB, QStringLiteral("SELECT DeptName FROM Dept")).toString();
+            const QString name = m_db.Value(QStringLiteral("SELECT DeptName FROM Dept")).toString();
             QCOMPARE(name, operation == QLatin1String("Save") && result ? QStringLiteral("Renamed") : QStringLiteral("Sales"));
         }
     }
@@ -249,7 +216,7 @@ private slots:
         rec.LoadByID(1);
         MessageRecorder messages;
         QVERIFY(!rec.Lock(User));
-        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("UPDATE Dept SET LockedBy = NULL"));
+        m_db.Exec(QStringLiteral("UPDATE Dept SET LockedBy = NULL"));
         QVERIFY(!rec.Lock(User));
         QCOMPARE(messages.Count(), 1);
         QCOMPARE(LockedBy(), QString());
@@ -311,7 +278,7 @@ private slots:
     void newRecordGetsCounterIdAndLockWritesNothing()
     {
         ResetDept(QString());
-        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM NextID"));
+        m_db.Exec(QStringLiteral("DELETE FROM NextID"));
         TTestDeptRec rec;
         MessageRecorder messages;
         QVERIFY(rec.Lock(User));          // never saved: only noted
@@ -341,7 +308,7 @@ private slots:
         rec.LoadByID(1);
         rec.lockOnChange = false;
         rec.SetDeptName(QStringLiteral("Again"));
-        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM Dept"));
+        m_db.Exec(QStringLiteral("DELETE FROM Dept"));
         MessageRecorder messages;
         messages.Answer(answer);
         QCOMPARE(rec.Save(User), saved);
@@ -360,8 +327,8 @@ private slots:
         QVERIFY(rec.Delete(User));
         QCOMPARE(rec.DeptID(), 0);
         QCOMPARE(Count(m_db.DataMod().DaysawayDB, QStringLiteral("Dept")), 0);
-        QCOMPARE(Scalar(m_db.DataMod().MemoryDB, QStringLiteral("SELECT DeletedBy || '/' || DeptName || '/' || DeptCode "
-                                                                 "FROM Memory.DeletedDept WHERE DeptID = 1"))
+        QCOMPARE(SqlValue(m_db.Memory(), QStringLiteral("SELECT DeletedBy || '/' || DeptName || '/' || DeptCode "
+                                                    "FROM Memory.DeletedDept WHERE DeptID = 1"))
                      .toString(),
                  QStringLiteral("E7/Sales/S1"));
 
@@ -369,8 +336,8 @@ private slots:
         back.SetKey(1);
         QVERIFY(back.Restore(User));
         QCOMPARE(Count(m_db.DataMod().MemoryDB, QStringLiteral("Memory.DeletedDept")), 0);
-        QCOMPARE(Scalar(m_db.DataMod().DaysawayDB, QStringLiteral("SELECT DeptName || '/' || DeptCode || '/' || "
-                                                                  "coalesce(LockedBy, '-') FROM Dept WHERE DeptID = 1"))
+        QCOMPARE(m_db.Value(QStringLiteral("SELECT DeptName || '/' || DeptCode || '/' || "
+                                           "coalesce(LockedBy, '-') FROM Dept WHERE DeptID = 1"))
                      .toString(),
                  QStringLiteral("Sales/S1/-"));
     }
@@ -382,8 +349,8 @@ private slots:
         first.LoadByID(1);
         QVERIFY(first.Delete(User));
         // The key comes back by other means (an import, say) and is deleted again in the same run.
-        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("INSERT INTO Dept (DeptID, DeptName, LockedBy) VALUES (1, 'Sales', :U)"),
-             {{QStringLiteral("U"), User}});
+        m_db.Exec(QStringLiteral("INSERT INTO Dept (DeptID, DeptName, LockedBy) VALUES (1, 'Sales', :U)"),
+                  {{QStringLiteral("U"), User}});
         TTestDeptRec second;
         second.LoadByID(1);
         MessageRecorder messages;
@@ -407,7 +374,7 @@ private slots:
         TTestDeptRec rec;
         rec.LoadByID(1);
         QVERIFY(rec.Delete(User));
-        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("INSERT INTO Dept (DeptID, DeptName) VALUES (1, 'New Sales')"));
+        m_db.Exec(QStringLiteral("INSERT INTO Dept (DeptID, DeptName) VALUES (1, 'New Sales')"));
         TTestDeptRec back;
         back.SetKey(1);
         MessageRecorder messages;
@@ -445,16 +412,16 @@ private slots:
     {
         QFETCH(bool, throws);
         ResetDept(User);
-        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM Users"));
-        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("INSERT INTO Users (UserID, UserName) VALUES (3, 'Child')"));
-        Exec(m_db.DataMod().MemoryDB, QStringLiteral("DELETE FROM Memory.DeletedUsers"));
+        m_db.Exec(QStringLiteral("DELETE FROM Users"));
+        m_db.Exec(QStringLiteral("INSERT INTO Users (UserID, UserName) VALUES (3, 'Child')"));
+        ExecSql(m_db.Memory(), QStringLiteral("DELETE FROM Memory.DeletedUsers"));
         TTestDeptRec rec;
         rec.LoadByID(1);
         rec.cascade = [&](const QString &) {
             // The child goes to the store with its parent's tag, then the cascade fails.
-            Exec(m_db.DataMod().MemoryDB, QStringLiteral("INSERT INTO Memory.DeletedUsers (UserID, UserName, DeletedBy) "
-                                                         "VALUES (3, 'Child', 'X1')"));
-            Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM Users WHERE UserID = 3"));
+            ExecSql(m_db.Memory(), QStringLiteral("INSERT INTO Memory.DeletedUsers (UserID, UserName, DeletedBy) "
+                                                  "VALUES (3, 'Child', 'X1')"));
+            m_db.Exec(QStringLiteral("DELETE FROM Users WHERE UserID = 3"));
             if (throws)
                 throw db::EngineError(db::ErrorCode::General, QStringLiteral("disk trouble"));
             return false;
@@ -514,25 +481,23 @@ private slots:
     void twoCopiesRaceForLocks()
     {
         const int rows = 60;
-        Exec(m_db.DataMod().DaysawayDB, QStringLiteral("DELETE FROM Dept"));
+        m_db.Exec(QStringLiteral("DELETE FROM Dept"));
         for (int id = 1; id <= rows; ++id)
-            Exec(m_db.DataMod().DaysawayDB, QStringLiteral("INSERT INTO Dept (DeptID, DeptName) VALUES (:ID, :N)"),
-                 {{QStringLiteral("ID"), id}, {QStringLiteral("N"), QStringLiteral("D%1").arg(id)}});
+            m_db.Exec(QStringLiteral("INSERT INTO Dept (DeptID, DeptName) VALUES (:ID, :N)"),
+                      {{QStringLiteral("ID"), id}, {QStringLiteral("N"), QStringLiteral("D%1").arg(id)}});
         const QString go = m_db.Settings().Path() + QStringLiteral("/go-lock");
-        QFile::remove(go);
         const QString helper = QStringLiteral(TEST_HELPER_DIR "/lockracer");
-        QProcess a, b;
-        a.start(helper, {QStringLiteral("lock"), m_db.Settings().Path(), QStringLiteral("Alpha"), QString::number(rows), go});
-        b.start(helper, {QStringLiteral("lock"), m_db.Settings().Path(), QStringLiteral("Beta"), QString::number(rows), go});
-        QVERIFY(a.waitForStarted() && b.waitForStarted());
-        QByteArray earlyA, earlyB;
-        const bool ready = WaitReady(a, earlyA) && WaitReady(b, earlyB);
-        QVERIFY2(ready, qPrintable(QString::fromUtf8(earlyA + a.readAllStandardError() + earlyB + b.readAllStandardError())));
-        QFile(go).open(QIODevice::WriteOnly);
-        QVERIFY(a.waitForFinished(120000) && b.waitForFinished(120000));
-        const QString outA = QString::fromUtf8(earlyA + a.readAll()), outB = QString::fromUtf8(earlyB + b.readAll());
-        QCOMPARE(a.exitCode(), 0);
-        QCOMPARE(b.exitCode(), 0);
+        HelperRace race(helper,
+                        {QStringLiteral("lock"), m_db.Settings().Path(), QStringLiteral("Alpha"), QString::number(rows), go},
+                        {QStringLiteral("lock"), m_db.Settings().Path(), QStringLiteral("Beta"), QString::number(rows), go},
+                        go);
+        QVERIFY(race.Started());
+        QVERIFY2(race.WaitReady(), qPrintable(race.EarlyOutput()));
+        race.Go();
+        QVERIFY(race.WaitFinished());
+        const QString outA = race.Output(0), outB = race.Output(1);
+        QCOMPARE(race.Process(0).exitCode(), 0);
+        QCOMPARE(race.Process(1).exitCode(), 0);
         const auto won = [](const QString &out) {
             QSet<int> ids;
             for (const QString &line : out.split(QLatin1Char('\n')))

@@ -5,10 +5,10 @@
 #include "core/AppGlobals.h"
 #include "core/DADelDataMod.h"
 #include "core/TUser.h"
-#include "platform/db/Query.h"
 #include "platform/db/TransactionGuard.h"
 #include "support/MessageRecorder.h"
-#include "support/TestDatabase.h"
+#include "support/RecordTestDatabase.h"
+#include "support/SqlHelpers.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
 
@@ -22,31 +22,12 @@ class TestUser : public QObject {
     Q_OBJECT
 
 private:
-    TestDatabase m_db;
-    std::unique_ptr<TDeletedDataMod> m_store;
+    RecordTestDatabase m_db;
 
-    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
-    }
-    int Int(const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(Data());
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.Open();
-        return query.IsEmpty() ? -1 : query.AsInteger(query.FieldNames().value(0));
-    }
-    db::Database &Data() { return m_db.DataMod().DaysawayDB; }
     void AddUser(int id, const QString &name, const QString &access, int empID = 0)
     {
-        Exec(Data(), QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values (:I, :N, :A, :E)"),
-             {{"I", id}, {"N", name}, {"A", access}, {"E", empID}});
+        m_db.Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values (:I, :N, :A, :E)"),
+                  {{"I", id}, {"N", name}, {"A", access}, {"E", empID}});
     }
     // alice administrator; bob manager of employee 1 (department 10); carl manager of a missing employee;
     // eve an Employee-group user.
@@ -67,25 +48,23 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_db.IsValid());
-        QVERIFY(m_db.Open());
-        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(m_db.OpenWithStore());
         CurrentUserName = User;
         AdminRights = 2047;
         ManagerRights = 23;
         EmployeeRights = 3;
     }
-    void cleanupTestCase() { m_store.reset(); }
+    void cleanupTestCase() { m_db.CloseStore(); }
     void init()
     {
-        for (const char *table : {"Users", "Employee"})
-            Exec(Data(), QStringLiteral("delete from ") + QLatin1String(table));
-        m_store->EmptyAll();
-        Exec(Data(), QStringLiteral("insert into Employee (EmpID, LastName, FirstName, DeptID) values (1, 'Ames', 'Bo', 10)"));
+        m_db.DeleteRows({"Users", "Employee"});
+        m_db.Store().EmptyAll();
+        m_db.Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, DeptID) values (1, 'Ames', 'Bo', 10)"));
         UserRights = -1;
         CurrentEmpID = -1;
         CurrentDeptID = -1;
     }
-    void cleanup() { QVERIFY(!Data().InTransaction()); }
+    void cleanup() { QVERIFY(!m_db.Data().InTransaction()); }
 
     void signIn_data()
     {
@@ -136,9 +115,9 @@ private slots:
         QCOMPARE(UserRights, rights);
         QCOMPARE(CurrentEmpID, empID);
         QCOMPARE(CurrentDeptID, deptID);
-        QCOMPARE(Int(QStringLiteral("select count(*) from Users")), users);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Users")), users);
         if (!seeded && outcome == QLatin1String("in"))
-            QCOMPARE(Int(QStringLiteral("select count(*) from Users where UserName = :N and UserAccess = 'A'"), {{"N", logon}}), 1);
+            QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Users where UserName = :N and UserAccess = 'A'"), {{"N", logon}}), 1);
         QCOMPARE(messages.Count(), 0);
     }
 
@@ -155,7 +134,7 @@ private slots:
         rec.SetUserName(QStringLiteral("bobby"));
         QVERIFY(rec.Save(User));
         QVERIFY(!messages.ContainsText(QStringLiteral("is missing")));
-        QCOMPARE(Int(QStringLiteral("select count(*) from Users")), 5);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Users")), 5);
     }
 
     void saveJoinsCallersTransaction()
@@ -164,27 +143,27 @@ private slots:
         rec.SetUserName(QStringLiteral("inner"));
         rec.SetUserAccess(QStringLiteral("M"));
         {
-            db::TransactionGuard outer{&Data()};
+            db::TransactionGuard outer{&m_db.Data()};
             QVERIFY(rec.Save(User));
-            QVERIFY(Data().InTransaction()); // the caller's transaction is still the caller's
+            QVERIFY(m_db.Data().InTransaction()); // the caller's transaction is still the caller's
             outer.Rollback();
         }
-        QCOMPARE(Int(QStringLiteral("select count(*) from Users")), 0);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Users")), 0);
     }
 
     void deleteWithKeyAlreadyInStore()
     {
         MessageRecorder messages;
         SeedUsers();
-        Exec(m_db.DataMod().MemoryDB,
-             QStringLiteral("insert into Memory.DeletedUsers (UserID, UserName, UserAccess) values (2, 'bob', 'M')"));
+        ExecSql(m_db.Memory(),
+                QStringLiteral("insert into Memory.DeletedUsers (UserID, UserName, UserAccess) values (2, 'bob', 'M')"));
         TUserRecClass rec;
         LoadUser(rec, 2);
         QVERIFY(rec.Lock(User));
         QVERIFY(!rec.Delete(User));
         QVERIFY(messages.ContainsText(
             QStringLiteral("You have already deleted a Daysaway User record for bob.  This record cannot be deleted.")));
-        QCOMPARE(Int(QStringLiteral("select count(*) from Users where UserID = 2")), 1);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Users where UserID = 2")), 1);
     }
 
     void deleteAndRestore()
@@ -195,11 +174,11 @@ private slots:
         QVERIFY(rec.Lock(User));
         QVERIFY(rec.Delete(User));
         QCOMPARE(rec.UserID, 0);
-        QCOMPARE(Int(QStringLiteral("select count(*) from Users where UserID = 2")), 0);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Users where UserID = 2")), 0);
         TUserRecClass back;
         back.UserID = 2;
         QVERIFY(back.Restore(User));
-        QCOMPARE(Int(QStringLiteral("select count(*) from Users where UserID = 2")), 1);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Users where UserID = 2")), 1);
     }
 
     // The last Administrator-group user can neither be deleted nor given another group.
@@ -231,7 +210,7 @@ private slots:
             done = rec.Delete(User);
         }
         QCOMPARE(done, secondAdmin);
-        QCOMPARE(Int(QStringLiteral("select count(*) from Users where UserAccess = 'A'")), 1);
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Users where UserAccess = 'A'")), 1);
         QCOMPARE(messages.Count(), secondAdmin ? 0 : 1);
     }
 

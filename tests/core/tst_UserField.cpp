@@ -7,9 +7,8 @@
 #include "core/DADelDataMod.h"
 #include "core/TDept.h"
 #include "core/TUserField.h"
-#include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
-#include "support/TestDatabase.h"
+#include "support/RecordTestDatabase.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
 
@@ -23,50 +22,26 @@ class TestUserField : public QObject {
     Q_OBJECT
 
 private:
-    TestDatabase m_db;
-    std::unique_ptr<TDeletedDataMod> m_store;
-
-    void Exec(db::Database &database, const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(database);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.ExecSQL();
-    }
-    void Data(const QString &sql, const QVariantMap &params = {}) { Exec(m_db.DataMod().DaysawayDB, sql, params); }
-    QVariant Scalar(const QString &sql, const QVariantMap &params = {})
-    {
-        db::Query query(m_db.DataMod().DaysawayDB);
-        query.AddLine(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.SetParam(it.key(), it.value());
-        query.Open();
-        return query.IsEmpty() ? QVariant() : query.Value(query.FieldNames().value(0));
-    }
-    int Count(const QString &sql, const QVariantMap &params = {}) { return Scalar(sql, params).toInt(); }
+    RecordTestDatabase m_db;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_db.IsValid());
-        QVERIFY(m_db.Open());
-        m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
+        QVERIFY(m_db.OpenWithStore());
         QVERIFY(!StartupFailed);
         CurrentUserName = User;
     }
-    void cleanupTestCase() { m_store.reset(); }
+    void cleanupTestCase() { m_db.CloseStore(); }
     void init()
     {
-        for (const char *table : {"Field", "EmpField", "Employee", "Dept", "NextID"})
-            Data(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-        for (const QString &table : DeletedTableNames())
-            Exec(m_db.DataMod().MemoryDB, QStringLiteral("DELETE FROM Memory.") + table);
+        m_db.DeleteRows({"Field", "EmpField", "Employee", "Dept", "NextID"});
+        m_db.EmptyStoreTables();
         CurrentEmpID = 0;
         CurrentDeptID = 0;
         for (int emp : {1, 2, 3})
-            Data(QStringLiteral("INSERT INTO Employee (EmpID, LastName, FirstName, DeptID) VALUES (:E, :L, 'Ann', 0)"),
-                 {{"E", emp}, {"L", QStringLiteral("Last%1").arg(emp)}});
+            m_db.Exec(QStringLiteral("INSERT INTO Employee (EmpID, LastName, FirstName, DeptID) VALUES (:E, :L, 'Ann', 0)"),
+                      {{"E", emp}, {"L", QStringLiteral("Last%1").arg(emp)}});
     }
 
     void valueSaveAddsWithoutAskingAndSkipsUnchanged()
@@ -78,10 +53,10 @@ private slots:
         value.SetFieldValue(QStringLiteral("42"));
         QVERIFY(value.Save(User));
         QCOMPARE(messages.Count(), 0);
-        QCOMPARE(Scalar(QStringLiteral("SELECT FieldValue FROM EmpField WHERE EmpID = 1 AND FieldID = 5")).toString(),
+        QCOMPARE(m_db.Value(QStringLiteral("SELECT FieldValue FROM EmpField WHERE EmpID = 1 AND FieldID = 5")).toString(),
                  QStringLiteral("42"));
         // Unchanged: nothing written, even though another user now holds the row.
-        Data(QStringLiteral("UPDATE EmpField SET LockedBy = 'Other'"));
+        m_db.Exec(QStringLiteral("UPDATE EmpField SET LockedBy = 'Other'"));
         value.SetFieldValue(QStringLiteral("42"));
         QVERIFY(value.Save(User));
         QCOMPARE(messages.Count(), 0);
@@ -94,17 +69,17 @@ private slots:
         QVERIFY(item.Save(User));
         const int id = item.FieldID;
         for (int emp : {1, 2, 3})
-            Data(QStringLiteral("INSERT INTO EmpField (EmpID, FieldID, FieldValue) VALUES (:E, :F, :V)"),
-                 {{"E", emp}, {"F", id}, {"V", QString::number(emp * 10)}});
+            m_db.Exec(QStringLiteral("INSERT INTO EmpField (EmpID, FieldID, FieldValue) VALUES (:E, :F, :V)"),
+                      {{"E", emp}, {"F", id}, {"V", QString::number(emp * 10)}});
         MessageRecorder messages;
         item.Load();
         QVERIFY(item.Lock(User));
         QVERIFY(item.Delete(User));
         QCOMPARE(item.FieldID, 0);
         QCOMPARE(messages.Count(), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpField")), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpField WHERE DeletedBy = :T"),
-                       {{"T", QStringLiteral("F%1").arg(id)}}),
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpField")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpField WHERE DeletedBy = :T"),
+                            {{"T", QStringLiteral("F%1").arg(id)}}),
                  3);
         QVERIFY(!m_db.DataMod().tblFields.Exclusive());
         QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
@@ -114,17 +89,17 @@ private slots:
         FillFieldGrid(&grid, deletedExist);
         QVERIFY(deletedExist);
 
-        Data(QStringLiteral("DELETE FROM Employee WHERE EmpID = 2")); // deleted in the meantime
+        m_db.Exec(QStringLiteral("DELETE FROM Employee WHERE EmpID = 2")); // deleted in the meantime
         TUserFieldRecClass restore;
         restore.FieldID = id;
         QVERIFY(restore.Restore(User));
         QCOMPARE(messages.Count(), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Field")), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpField")), 2);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpField WHERE EmpID = 2")), 0);
-        QCOMPARE(Scalar(QStringLiteral("SELECT FieldValue FROM EmpField WHERE EmpID = 3")).toString(), QStringLiteral("30"));
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Field")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpField")), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpField WHERE EmpID = 2")), 0);
+        QCOMPARE(m_db.Value(QStringLiteral("SELECT FieldValue FROM EmpField WHERE EmpID = 3")).toString(), QStringLiteral("30"));
         // The skipped value stays in the store.
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpField WHERE EmpID = 2")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpField WHERE EmpID = 2")), 1);
     }
 
     void itemDeleteWithAHeldValueChangesNothing()
@@ -132,18 +107,18 @@ private slots:
         TUserFieldRecClass item;
         item.SetFieldDesc(QStringLiteral("Shoe size"));
         QVERIFY(item.Save(User));
-        Data(QStringLiteral("INSERT INTO EmpField (EmpID, FieldID, FieldValue) VALUES (1, :F, 'a')"), {{"F", item.FieldID}});
-        Data(QStringLiteral("INSERT INTO EmpField (EmpID, FieldID, FieldValue, LockedBy) VALUES (2, :F, 'b', 'Other')"),
-             {{"F", item.FieldID}});
+        m_db.Exec(QStringLiteral("INSERT INTO EmpField (EmpID, FieldID, FieldValue) VALUES (1, :F, 'a')"), {{"F", item.FieldID}});
+        m_db.Exec(QStringLiteral("INSERT INTO EmpField (EmpID, FieldID, FieldValue, LockedBy) VALUES (2, :F, 'b', 'Other')"),
+                  {{"F", item.FieldID}});
         MessageRecorder messages;
         item.Load();
         QVERIFY(item.Lock(User));
         QVERIFY(!item.Delete(User));
         QVERIFY(messages.Count() > 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Field")), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM EmpField")), 2);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpField")), 0);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedField")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Field")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpField")), 2);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedEmpField")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Memory.DeletedField")), 0);
         QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
         QVERIFY(!m_db.DataMod().tblFields.Exclusive());
     }
@@ -182,18 +157,18 @@ private slots:
         TDeptRecClass twin;
         twin.SetDeptName(QStringLiteral("SALES"));
         QVERIFY_THROWS_EXCEPTION(EDupDeptNameError, twin.Save(User));
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Dept")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Dept")), 1);
 
-        Data(QStringLiteral("UPDATE Employee SET DeptID = :D WHERE EmpID IN (1, 2)"), {{"D", id}});
+        m_db.Exec(QStringLiteral("UPDATE Employee SET DeptID = :D WHERE EmpID IN (1, 2)"), {{"D", id}});
         dept.Load();
         QVERIFY(dept.Lock(User));
         QVERIFY(dept.Delete(User));
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Employee WHERE DeptID <> 0")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Employee WHERE DeptID <> 0")), 0);
         TDeptRecClass restore;
         restore.DeptID = id;
         QVERIFY(restore.Restore(User));
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Dept")), 1);
-        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM Employee WHERE DeptID <> 0")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Dept")), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Employee WHERE DeptID <> 0")), 0);
         QCOMPARE(messages.Count(), 0);
 
         TDeptRecClass byName;

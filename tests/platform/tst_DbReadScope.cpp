@@ -5,8 +5,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
+#include "support/ItemDatabases.h"
 #include "support/SecondCopy.h"
-#include "support/TempDataFolder.h"
 
 using namespace db;
 
@@ -16,33 +16,18 @@ using namespace db;
 class TestDbReadScope : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_folder;
-    std::unique_ptr<SecondCopy> m_copy;
-    std::unique_ptr<Database> m_memory;
+    std::unique_ptr<ItemDatabases> m_items;
 
-    Database &Data() { return m_copy->GetDatabase(); }
+    Database &Data() { return m_items->Data(); }
+    Database &Memory() { return m_items->Memory(); }
 
-    static void Insert(Database &database, const QString &table, int id)
-    {
-        Query q(database);
-        q.SetSQL({QStringLiteral("insert into %1.%2 (ID) values (:ID)").arg(database.QuotedSchema(), table)});
-        q.SetParam("ID", id);
-        q.ExecSQL();
-    }
-    static int Count(Database &database, const QString &table)
-    {
-        Query q(database);
-        q.SetSQL({QStringLiteral("select count(*) as N from %1.%2").arg(database.QuotedSchema(), table)});
-        q.Open();
-        return q.AsInteger("N");
-    }
     // Another copy writes without waiting; false when this copy's lock is in its way.
     bool OtherCopyCanWrite(int id)
     {
-        SecondCopy other(m_folder->Path());
+        SecondCopy other(m_items->Folder());
         other.GetSession().SetLockRetryCount(0);
         try {
-            Insert(other.GetDatabase(), "Item", id);
+            InsertItem(other.GetDatabase(), "Item", id);
             return true;
         } catch (const EngineError &error) {
             if (error.Code() != ErrorCode::Locked)
@@ -50,50 +35,31 @@ class TestDbReadScope : public QObject {
             return false;
         }
     }
-    int CountSeenByOtherCopy()
-    {
-        SecondCopy other(m_folder->Path());
-        return Count(other.GetDatabase(), "Item");
-    }
 
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<TempDataFolder>();
-        m_copy = std::make_unique<SecondCopy>(m_folder->Path(), true);
-        m_memory = std::make_unique<Database>(m_copy->GetSession(), "Memory");
-        const FieldDefs fields = {{"ID", FieldType::Integer, 0, true}};
-        const IndexDefs indexes = {{"", {"ID"}, true, true, false}};
-        Table(Data(), "Item").CreateTable(fields, indexes);
-        Table(*m_memory, "MemItem").CreateTable(fields, indexes);
-    }
-    void cleanup()
-    {
-        m_memory.reset();
-        m_copy.reset();
-        m_folder.reset();
-    }
+    void init() { m_items = std::make_unique<ItemDatabases>(); }
+    void cleanup() { m_items.reset(); }
 
     void holdsTheReadLockUntilItsEnd()
     {
         {
             ReadScope scope(Data());
-            QCOMPARE(Count(Data(), "Item"), 0);
+            QCOMPARE(CountItems(Data(), "Item"), 0);
             QVERIFY(!OtherCopyCanWrite(1));
-            Insert(*m_memory, "MemItem", 1); // the in-memory store is written freely
+            InsertItem(Memory(), "MemItem", 1); // the in-memory store is written freely
             scope.End();
         }
         QVERIFY(OtherCopyCanWrite(2));
-        QCOMPARE(Count(*m_memory, "MemItem"), 1);
+        QCOMPARE(CountItems(Memory(), "MemItem"), 1);
     }
 
     void innerScopeLeavesTheOuterOne()
     {
         ReadScope outer(Data());
-        QCOMPARE(Count(Data(), "Item"), 0);
+        QCOMPARE(CountItems(Data(), "Item"), 0);
         {
             ReadScope inner(Data());
-            QCOMPARE(Count(Data(), "Item"), 0);
+            QCOMPARE(CountItems(Data(), "Item"), 0);
             inner.End();
         }
         QVERIFY(!OtherCopyCanWrite(1));
@@ -106,7 +72,7 @@ private slots:
     {
         try {
             ReadScope scope(Data());
-            QCOMPARE(Count(Data(), "Item"), 0);
+            QCOMPARE(CountItems(Data(), "Item"), 0);
             throw std::runtime_error("out");
         } catch (const std::runtime_error &) {
         }
@@ -124,18 +90,18 @@ private slots:
     {
         QFETCH(bool, commit);
         ReadScope scope(Data());
-        QCOMPARE(Count(Data(), "Item"), 0);
+        QCOMPARE(CountItems(Data(), "Item"), 0);
         Data().StartTransaction();
-        Insert(Data(), "Item", 1);
-        Insert(*m_memory, "MemItem", 1);
+        InsertItem(Data(), "Item", 1);
+        InsertItem(Memory(), "MemItem", 1);
         if (commit)
             Data().Commit();
         else
             Data().Rollback();
         // Durable (or gone) at the commit or rollback, not at the scope's end.
-        QCOMPARE(CountSeenByOtherCopy(), commit ? 1 : 0);
-        QCOMPARE(Count(Data(), "Item"), commit ? 1 : 0);
-        QCOMPARE(Count(*m_memory, "MemItem"), commit ? 1 : 0);
+        QCOMPARE(m_items->CountSeenByOtherCopy(), commit ? 1 : 0);
+        QCOMPARE(CountItems(Data(), "Item"), commit ? 1 : 0);
+        QCOMPARE(CountItems(Memory(), "MemItem"), commit ? 1 : 0);
         // The scope reads on under a read lock of its own again.
         QVERIFY(!OtherCopyCanWrite(2));
         scope.End();
@@ -146,16 +112,16 @@ private slots:
     void scopeInsideAWriteTransaction()
     {
         Data().StartTransaction();
-        Insert(Data(), "Item", 1);
+        InsertItem(Data(), "Item", 1);
         {
             ReadScope scope(Data());
-            QCOMPARE(Count(Data(), "Item"), 1);
+            QCOMPARE(CountItems(Data(), "Item"), 1);
             scope.End();
         }
         QVERIFY(Data().InTransaction());
-        QCOMPARE(CountSeenByOtherCopy(), 0);
+        QCOMPARE(m_items->CountSeenByOtherCopy(), 0);
         Data().Rollback();
-        QCOMPARE(Count(Data(), "Item"), 0);
+        QCOMPARE(CountItems(Data(), "Item"), 0);
     }
 
     void endingTwiceIsRefused()
@@ -168,7 +134,7 @@ private slots:
     void queriesOfOneTextStayApart()
     {
         for (int id = 1; id <= 3; ++id)
-            Insert(Data(), "Item", id);
+            InsertItem(Data(), "Item", id);
         const QString text = QStringLiteral("select ID from Item where ID >= :From order by ID");
         Query first(Data());
         Query second(Data());

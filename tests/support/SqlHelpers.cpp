@@ -30,3 +30,14 @@ QVariant SqlValue(db::Database &database, const QString &sql, const QVariantMap 
         return QVariant();
     return query.Value(query.FieldNames().value(0));
 }
+
+int SqlInt(db::Database &database, const QString &sql, const QVariantMap &params, int noRow)
+{
+    db::Query query(database);
+    query.AddLine(sql);
+    Bind(query, params);
+    query.Open();
+    if (query.RecordCount() == 0)
+        return noRow;
+    return query.AsInteger(query.FieldNames().value(0));
+}
