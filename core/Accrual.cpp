@@ -679,6 +679,9 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
     const TDate endDate = m_emp.EndDate;
     if (endDate > 0 && SegEnd > endDate + 1)
         SegEnd = endDate + 1;
+    // An empty segment adds nothing, whatever leave falls on its day.
+    if (SegEnd <= SegStart)
+        return;
     const double earned = Band.EarnedHours;
     const double maximum = Band.MaximumHours;
 
@@ -700,7 +703,7 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
         const int yd = code == 'A' ? Day(ServiceStart()) : UserYearDay;
         yearStart = NearestValidDate(Year(SegStart), ym, yd);
         if (yearStart > SegStart)
-            yearStart = AddYears(-1, yearStart);
+            yearStart = NearestValidDate(Year(SegStart) - 1, ym, yd);
     }
     float taken = GetHoursTaken(ReasonID, yearStart, SegStart - 1);
 
@@ -854,9 +857,11 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
 
     int band = lastBand;
     TDate bandEnd = FarEnd;
+    // Months of service at x; an accrual start before the hire date has served none yet.
+    auto serviceMonths = [&](TDate x) { return std::max(0, MonthDiff(hire, x)); };
     // The band at x; false when none covers.
     auto bandAt = [&](TDate x, int &foundBand, TDate &foundEnd) {
-        const int i = Policy.FindBand(MonthDiff(hire, x));
+        const int i = Policy.FindBand(serviceMonths(x));
         if (i < 0)
             return false;
         foundBand = i;
@@ -876,6 +881,15 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
         }
     };
     auto ab = [&](TDate a, TDate b) { AccrueBand(total, balance, codeText, Policy.Bands[band], reasonID, a, b); };
+    // Accrues [a, b) across the end of the band in force: its rate up to the band end, the next band's
+    // from there. Returns the date the band changed.
+    auto abAcrossBandEnd = [&](TDate a, TDate b) {
+        const TDate changeAt = bandEnd;
+        ab(a, changeAt);
+        bandChange(changeAt);
+        ab(changeAt, b);
+        return changeAt;
+    };
 
     // Init
     TDate nextYearStart;
@@ -902,7 +916,7 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
         bandEnd = FarEnd;
     }
     if (OpeningDate > bandEnd) {
-        const int i = Policy.FindBand(MonthDiff(hire, OpeningDate) + 1);
+        const int i = Policy.FindBand(serviceMonths(OpeningDate) + 1);
         band = i >= 0 ? i : lastBand;
         bandEnd = i >= 0 ? bandEndOf(i) : FarEnd;
     }
@@ -921,9 +935,9 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
             total = F(double(total) - GetHoursTaken(reasonID, EncodeDate(y, 1, 1), EncodeDate(y, 12, 31)));
         } else {
             const TDate ys = yearStartOnOrBefore(position);
-            total = F(double(total) - GetHoursTaken(reasonID, ys, AddYears(1, ys) - 1));
+            total = F(double(total) - GetHoursTaken(reasonID, ys, yearStartIn(Year(ys) + 1) - 1));
         }
-        int closing = Policy.FindBand(MonthDiff(hire, nextYearStart - 1));
+        int closing = Policy.FindBand(serviceMonths(nextYearStart - 1));
         if (closing < 0)
             closing = lastBand;
         const float carryOver = Policy.Bands[closing].CarryOverHours;
@@ -941,9 +955,7 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
     // First partial month
     if (OpeningDate != firstMonthStart && rangeEnd >= firstMonthStart) {
         if (cu && bandEnd < firstMonthStart) {
-            ab(OpeningDate, bandEnd);
-            bandChange(bandEnd);
-            ab(bandEnd, firstMonthStart);
+            abAcrossBandEnd(OpeningDate, firstMonthStart);
         } else {
             ab(OpeningDate, firstMonthStart);
         }
@@ -951,7 +963,7 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
         if (position == nextYearStart) {
             if (yearEndAllowed())
                 yearEnd();
-            nextYearStart = AddMonths(12, nextYearStart);
+            nextYearStart = yearStartIn(Year(nextYearStart) + 1);
             if (cu)
                 rateAdvance(nextYearStart);
         }
@@ -962,8 +974,9 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
         TDate next = std::min(nextYearStart, limit);
         if (next > bandEnd && (!cu || MonthDiff(bandEnd, limit) > 0))
             next = bandEnd;
-        // Every step must move forward; a cut at or before the position would repeat it for ever.
-        if (next <= position)
+        // Every step must move forward; a cut before the position would repeat it for ever. A band
+        // ending right on the position is an empty step that changes the band, and the walk goes on.
+        if (next < position || (next == position && next != bandEnd))
             break;
         if (MonthDiff(position, next) < 1 && next == limit)
             break;
@@ -974,10 +987,7 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
                 ab(position, bandEnd);
                 position = AddMonths(whole, position);
             }
-            ab(position, bandEnd);
-            position = bandEnd;
-            bandChange(bandEnd);
-            ab(position, std::min(next, monthStartAfter(position)));
+            position = abAcrossBandEnd(position, std::min(next, monthStartAfter(bandEnd)));
         } else {
             ab(position, next);
         }
@@ -986,16 +996,19 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
             if (!cu) {
                 bandChange(next);
             } else {
-                const int dayOfNext = Day(next);
+                // A band end off the accrual day is followed to the next accrual-month start with the
+                // new band; never past the year start or the limit, which are month starts also when
+                // their day is clamped to a short month's end.
+                const bool toMonthStart = Day(next) != d && next != nextYearStart && next != limit;
                 if (MonthDiff(bandEnd, limit) > 0) {
                     if (MonthDiff(position, next) >= 1 &&
                         Policy.Bands[band].EndMonths - Policy.Bands[band].StartMonths > 1)
                         ab(monthStartOnOrBefore(next), next);
                     bandChange(next);
-                    if (dayOfNext != d)
+                    if (toMonthStart)
                         ab(next, monthStartAfter(next));
                 }
-                if (dayOfNext != d)
+                if (toMonthStart)
                     next = monthStartAfter(next);
             }
         }
@@ -1003,10 +1016,7 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
         if (next == nextYearStart) {
             if (yearEndAllowed())
                 yearEnd();
-            if (cu)
-                nextYearStart = NearestValidDate(Year(next) + 1, Month(next), Day(next));
-            else
-                nextYearStart = NearestValidDate(Year(next) + 1, hireMonth, hireDay);
+            nextYearStart = yearStartIn(Year(next) + 1);
             if (cu)
                 rateAdvance(nextYearStart);
         }
@@ -1021,15 +1031,13 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
             throw EAccrualExpiredError(QStringLiteral("The final Period CutOff Date - ") + ShortDate(nextYearStart) +
                                        QStringLiteral(" is less than the End Range") + QStringLiteral(" Date - ") +
                                        ShortDate(rangeEnd));
-        if (endDate > position && Day(endDate) != d) {
-            if (cu && bandEnd < endDate) {
-                const TDate from = code == 'C' ? EncodeDate(Year(bandEnd), Month(bandEnd), 1) : position;
-                ab(from, bandEnd);
-                bandChange(bandEnd);
-                ab(bandEnd, endDate + 1);
-            } else {
+        // Every leaver earns through the end date, the last day worked, also one on an accrual-month
+        // start; a band ending by then gives that day on the new band's rate.
+        if (endDate >= position) {
+            if (cu && bandEnd <= endDate)
+                abAcrossBandEnd(position, endDate + 1);
+            else
                 ab(position, endDate + 1);
-            }
         }
         if (nextYearStart <= AsOf) {
             const TDate ys = code == 'C' ? EncodeDate(Year(position), 1, 1) : yearStartOnOrBefore(position);

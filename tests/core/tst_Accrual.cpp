@@ -161,7 +161,7 @@ private slots:
     void calcAccrual_data()
     {
         AddPolicyColumns();
-        QTest::addColumn<int>("userMonth");
+        QTest::addColumn<QString>("userYear"); // month/day
         QTest::addColumn<float>("expected");
         QTest::addColumn<float>("carried");
 
@@ -169,90 +169,130 @@ private slots:
         const QString leave = QStringLiteral("2019-06-03=8;2019-09-10=8;2020-02-03=8");
         // The calendar-year worked example and its monthly twins.
         QTest::newRow("calendar yearly") << "C" << "Y" << "E" << band80 << "2019-03-15" << "" << "" << leave
-                                         << "2020-06-10" << false << 1 << 120.0f << 40.0f;
+                                         << "2020-06-10" << false << "1/1" << 120.0f << 40.0f;
         QTest::newRow("calendar monthly, panel") << "C" << "M" << "E" << band80 << "2019-03-15" << "" << "" << leave
-                                                 << "2020-06-10" << false << 1 << 80.0f << 40.0f;
+                                                 << "2020-06-10" << false << "1/1" << 80.0f << 40.0f;
         QTest::newRow("calendar monthly, report drops June's day")
-            << "C" << "M" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-10" << true << 1
+            << "C" << "M" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-10" << true << "1/1"
             << 73.333336f << 40.0f;
         QTest::newRow("report on the month's last day counts it")
-            << "C" << "M" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-30" << true << 1 << 80.0f
+            << "C" << "M" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-30" << true << "1/1" << 80.0f
             << 40.0f;
         QTest::newRow("report the day before does not")
-            << "C" << "M" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-29" << true << 1
+            << "C" << "M" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-29" << true << "1/1"
             << 73.333336f << 40.0f;
         QTest::newRow("carry-over 0 empties every year end")
-            << "C" << "Y" << "E" << "0-960:80/0/0" << "2019-03-15" << "" << "" << leave << "2020-06-10" << false << 1
+            << "C" << "Y" << "E" << "0-960:80/0/0" << "2019-03-15" << "" << "" << leave << "2020-06-10" << false << "1/1"
             << 80.0f << 0.0f;
 
-        // A leaver is computed to the end date; the final year's leave comes off only when asked later.
+        // A leaver is computed through the end date, also one on a month start (1 March earns its day);
+        // the final year's leave comes off only when asked later.
         QTest::newRow("leaver asked in the final year")
-            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-20" << "" << leave << "2020-06-10" << false << 1
+            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-20" << "" << leave << "2020-06-10" << false << "1/1"
             << 57.634407f << 40.0f;
         QTest::newRow("leaver asked a year later")
-            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-20" << "" << leave << "2021-03-01" << false << 1
+            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-20" << "" << leave << "2021-03-01" << false << "1/1"
             << 49.634407f << 49.634407f;
         QTest::newRow("leaver on a month start, final year")
-            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-01" << "" << leave << "2020-06-10" << false << 1
-            << 53.333332f << 40.0f;
+            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-01" << "" << leave << "2020-06-10" << false << "1/1"
+            << 53.5483856f << 40.0f;
         QTest::newRow("leaver on a month start, asked later")
-            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-01" << "" << leave << "2021-03-01" << false << 1
-            << 45.333332f << 45.333332f;
+            << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-03-01" << "" << leave << "2021-03-01" << false << "1/1"
+            << 45.5483856f << 45.5483856f;
 
         // Rate increase: a band beginning mid-year applies from the year start ("B") or from its day.
         const QString twoBands = QStringLiteral("0-60:80/1000/0;60-960:120/1000/0");
         QTest::newRow("rate increase from the benefit year")
-            << "C" << "Y" << "B" << twoBands << "2015-07-01" << "" << "" << "" << "2020-03-01" << false << 1 << 480.0f
+            << "C" << "Y" << "B" << twoBands << "2015-07-01" << "" << "" << "" << "2020-03-01" << false << "1/1" << 480.0f
             << 360.0f;
         QTest::newRow("rate increase from the band's day")
-            << "C" << "Y" << "E" << twoBands << "2015-07-01" << "" << "" << "" << "2020-03-01" << false << 1 << 460.0f
+            << "C" << "Y" << "E" << twoBands << "2015-07-01" << "" << "" << "" << "2020-03-01" << false << "1/1" << 460.0f
             << 360.0f;
 
         // An opening in December reaches the year end at the first month start, taking the whole year off.
         QTest::newRow("December opening")
             << "C" << "Y" << "E" << "0-960:80/1000/0" << "2019-12-10" << "" << "" << "2019-03-04=2;2019-12-20=4"
-            << "2020-03-01" << false << 1 << 78.731186f << -1.2688174f;
+            << "2020-03-01" << false << "1/1" << 78.731186f << -1.2688174f;
 
         // Anniversary year from the 31st: accrual months start on the month's last day when shorter.
         const QString band120 = QStringLiteral("0-960:120/1000/0");
         QTest::newRow("anniversary day 31, before February's last day")
-            << "A" << "M" << "E" << band120 << "2019-01-31" << "" << "" << "" << "2019-02-27" << false << 1 << 10.0f
+            << "A" << "M" << "E" << band120 << "2019-01-31" << "" << "" << "" << "2019-02-27" << false << "1/1" << 10.0f
             << 0.0f;
         QTest::newRow("anniversary day 31, on February's last day")
-            << "A" << "M" << "E" << band120 << "2019-01-31" << "" << "" << "" << "2019-02-28" << false << 1 << 20.0f
+            << "A" << "M" << "E" << band120 << "2019-01-31" << "" << "" << "" << "2019-02-28" << false << "1/1" << 20.0f
             << 0.0f;
         // A year start of 29 February is 28 February in common years: leave on that day is the new year's.
         QTest::newRow("anniversary from 29 February")
             << "A" << "Y" << "E" << "0-960:80/1000/0" << "2016-02-29" << "" << "" << "2016-03-05=8;2017-02-28=5"
-            << "2017-03-10" << false << 1 << 152.0f << 72.0f;
+            << "2017-03-10" << false << "1/1" << 152.0f << 72.0f;
 
         // The organisation's year from 1 July; an unknown code is read the same way.
         QTest::newRow("user year") << "U" << "Y" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-10"
-                                   << false << 7 << 95.655914f << 15.655914f;
+                                   << false << "7/1" << 95.655914f << 15.655914f;
         QTest::newRow("unknown code is the user year")
-            << "X" << "Y" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-10" << false << 7
+            << "X" << "Y" << "E" << band80 << "2019-03-15" << "" << "" << leave << "2020-06-10" << false << "7/1"
             << 95.655914f << 15.655914f;
 
         // Accrual starts.
         QTest::newRow("start on 1 January is carried")
-            << "C" << "Y" << "E" << band80 << "2015-05-01" << "" << "2020-01-01=30" << "" << "2020-06-10" << false << 1
+            << "C" << "Y" << "E" << band80 << "2015-05-01" << "" << "2020-01-01=30" << "" << "2020-06-10" << false << "1/1"
             << 110.0f << 30.0f;
         QTest::newRow("no hire date counts from the start")
-            << "C" << "M" << "E" << band80 << "" << "" << "2020-01-01=30" << "" << "2020-03-10" << false << 1 << 50.0f
+            << "C" << "M" << "E" << band80 << "" << "" << "2020-01-01=30" << "" << "2020-03-10" << false << "1/1" << 50.0f
             << 30.0f;
         QTest::newRow("as-of on the hire date") << "C" << "Y" << "E" << band80 << "2019-03-15" << "" << "" << ""
-                                                << "2019-03-15" << false << 1 << 0.0f << 0.0f;
+                                                << "2019-03-15" << false << "1/1" << 0.0f << 0.0f;
         QTest::newRow("end date on the start date gives the start's hours")
             << "C" << "Y" << "E" << band80 << "2019-03-15" << "2020-04-01" << "2020-04-01=12" << "" << "2020-06-10"
-            << false << 1 << 12.0f << 0.0f;
+            << false << "1/1" << 12.0f << 0.0f;
 
         // Global entries count unless the employee is exempted from them.
         QTest::newRow("carry not reached after global leave")
             << "C" << "Y" << "E" << "0-960:80/60/0" << "2019-03-15" << "" << "" << "G:2019-12-24=8" << "2020-06-10"
-            << false << 1 << 135.65591f << 55.655914f;
+            << false << "1/1" << 135.65591f << 55.655914f;
         QTest::newRow("exempted global entry not counted")
             << "C" << "Y" << "E" << "0-960:80/60/0" << "2019-03-15" << "" << ""
-            << "G:2019-12-24=8;X:2019-12-24=8" << "2020-06-10" << false << 1 << 140.0f << 60.0f;
+            << "G:2019-12-24=8;X:2019-12-24=8" << "2020-06-10" << false << "1/1" << 140.0f << 60.0f;
+
+        // A band ending right where the walk stands: the empty step changes the band and the walk goes on.
+        const QString fiveYears = QStringLiteral("0-60:80/40/0;60-960:120/60/0");
+        QTest::newRow("band ends on the position, calendar")
+            << "C" << "Y" << "E" << fiveYears << "2015-07-01" << "" << "2020-06-15=10" << "" << "2020-09-10" << false
+            << "1/1" << 73.555557f << 0.0f;
+        QTest::newRow("band ends on the position, anniversary")
+            << "A" << "Y" << "E" << fiveYears << "2015-07-01" << "" << "2020-06-15=10" << "" << "2020-09-10" << false
+            << "1/1" << 133.55556f << 13.555555f;
+        QTest::newRow("band ends on the position, user year")
+            << "U" << "Y" << "E" << fiveYears << "2015-07-01" << "" << "2020-06-15=10" << "" << "2020-09-10" << false
+            << "7/1" << 133.55556f << 13.555555f;
+
+        // A band ending inside a partial month: the old rate up to its end, the new one from there.
+        QTest::newRow("band ends in the opening month")
+            << "C" << "Y" << "E" << fiveYears << "2015-06-10" << "" << "2020-06-05=0" << "" << "2020-06-20" << false
+            << "1/1" << 68.111115f << 0.0f;
+        QTest::newRow("leaver's band ends in the final month")
+            << "C" << "Y" << "E" << fiveYears << "2015-06-10" << "2020-06-20" << "" << "" << "2021-02-01" << false
+            << "1/1" << 79.0f << 79.0f;
+
+        // A year start on a clamped day that is also a band end: the year closes there.
+        QTest::newRow("band end on a clamped year start")
+            << "U" << "Y" << "E" << "0-12:80/40/0;12-960:120/60/0" << "2019-04-30" << "" << "" << "" << "2021-06-10"
+            << false << "4/31" << 180.0f << 60.0f;
+        // A year start of 30 February is the month's last day in each year, 29 February in leap years.
+        QTest::newRow("year start back on its day after a short February")
+            << "U" << "Y" << "E" << "0-960:120/40/0" << "2025-03-01" << "" << "" << "" << "2027-06-01" << false
+            << "2/30" << 160.0f << 40.0f;
+
+        // Service before the hire date counts as none: the first band's rate, not the last one's.
+        QTest::newRow("accrual start before the hire date")
+            << "C" << "Y" << "E" << "0-60:120/20/0;62-960:144/20/0" << "2013-05-01" << "" << "2012-04-23=0" << ""
+            << "2013-05-27" << false << "1/1" << 140.0f << 20.0f;
+
+        // The last day worked earns also when it is an accrual-month start.
+        QTest::newRow("leaver's last day on a month start")
+            << "C" << "Y" << "E" << "0-960:120/1000/0" << "2020-01-01" << "2020-06-01" << "" << "" << "2021-01-30"
+            << false << "1/1" << 50.333332f << 50.333332f;
     }
 
     void calcAccrual()
@@ -267,11 +307,12 @@ private slots:
         QFETCH(QString, leave);
         QFETCH(QString, asOf);
         QFETCH(bool, forReport);
-        QFETCH(int, userMonth);
+        QFETCH(QString, userYear);
         QFETCH(float, expected);
         QFETCH(float, carried);
 
-        UserYearMonth = userMonth;
+        UserYearMonth = userYear.section(u'/', 0, 0).toInt();
+        UserYearDay = userYear.section(u'/', 1, 1).toInt();
         AddReason(ReasonID, QStringLiteral("Vacation"), true);
         AddPolicy(PolicyID, ReasonID, code, freq, rate, false, bands);
         Assign(EmpID, ReasonID, PolicyID);
