@@ -5,13 +5,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -69,6 +67,8 @@ TfrmDaysawayRec::TfrmDaysawayRec(QWidget *owner)
     m_hoursLabel->setObjectName(QStringLiteral("lblHours"));
     m_hours = new TNumEdit(this);
     m_hours->setObjectName(QStringLiteral("txtHours"));
+    // plain numbers: the currency default would show "$8.00" or "8,00 €" for hours
+    m_hours->SetNumericType(ntGeneral);
     m_hours->Masks()->SetPositiveMask(QStringLiteral("#,##0.00"));
     m_hours->SetDecimals(2);
     m_hours->SetUseRounding(true);
@@ -292,18 +292,7 @@ bool TfrmDaysawayRec::txtDateExit()
 
 bool TfrmDaysawayRec::ReadHours(double &hours) const
 {
-    const QLocale locale;
-    QString text = m_hours->text().trimmed();
-    text.remove(locale.groupSeparator());
-    text.remove(QLatin1Char(' '));
-    if (text.isEmpty()) {
-        hours = 0;
-        return true;
-    }
-    text.replace(locale.decimalPoint(), QStringLiteral("."));
-    bool ok = false;
-    hours = text.toDouble(&ok);
-    return ok && std::isfinite(hours) && hours <= MaxHours;
+    return m_hours->ReadText(hours) && hours <= MaxHours;
 }
 
 void TfrmDaysawayRec::txtHoursExit()

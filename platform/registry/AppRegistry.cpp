@@ -19,16 +19,46 @@ const QString KeyMarker = QStringLiteral(".");
 
 // The files keep every value with its type (QSettings' own formats would turn integers into text),
 // as one JSON object from "Group/Sub/Name" to a string, an integer or {"binary": "<hex>"}.
-bool ReadJson(QIODevice &device, QSettings::SettingsMap &map)
+// The settings object in a file's bytes; false (with the reason) when they are not one. Blank is empty.
+bool ParseSettings(const QByteArray &data, QJsonObject &object, QString *reason = nullptr)
 {
-    const QByteArray data = device.readAll();
+    object = QJsonObject();
     if (data.trimmed().isEmpty())
         return true;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    if (error.error != QJsonParseError::NoError) {
+        if (reason)
+            *reason = QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset);
         return false;
-    const QJsonObject object = doc.object();
+    }
+    if (!doc.isObject()) {
+        if (reason)
+            *reason = QStringLiteral("the file does not hold a settings object");
+        return false;
+    }
+    object = doc.object();
+    return true;
+}
+
+// Why an existing settings file cannot be used; empty when it can (or does not exist).
+QString UnreadableReason(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    QJsonObject object;
+    QString reason;
+    return ParseSettings(file.readAll(), object, &reason) ? QString() : reason;
+}
+
+bool ReadJson(QIODevice &device, QSettings::SettingsMap &map)
+{
+    QJsonObject object;
+    if (!ParseSettings(device.readAll(), object))
+        return false;
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QJsonValue v = it.value();
         if (v.isString())
@@ -186,6 +216,15 @@ QString AppRegistry::ResolvePath(const QString &key) const
     return parts.join(QLatin1Char('\\'));
 }
 
+std::unique_ptr<QSettings> AppRegistry::OpenScopeForWriting() const
+{
+    // Writing through an unreadable file would replace everything in it with the one value written.
+    const QString file = m_root == LocalMachine ? MachineFileName() : UserFileName();
+    if (!UnreadableReason(file).isEmpty())
+        return nullptr;
+    return OpenScope(m_root);
+}
+
 std::unique_ptr<QSettings> AppRegistry::OpenScope(Root root) const
 {
     auto settings = std::make_unique<QSettings>(root == LocalMachine ? MachineFileName() : UserFileName(),
@@ -202,6 +241,9 @@ bool AppRegistry::OpenKey(const QString &key, bool canCreate)
     auto settings = OpenScope(m_root);
     if (!GroupExists(*settings, path) && !IsAboveProgramKey(path)) {
         if (!canCreate || path.isEmpty())
+            return false;
+        settings = OpenScopeForWriting();
+        if (!settings)
             return false;
         settings->setValue(ValueKey(path, KeyMarker), QString());
         settings->sync();
@@ -334,7 +376,9 @@ void AppRegistry::WriteValue(const QString &name, const QVariant &value)
 {
     if (!m_open || !m_writable || m_root == LocalMachine || name.isEmpty() || name == KeyMarker)
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
-    auto settings = OpenScope(m_root);
+    auto settings = OpenScopeForWriting();
+    if (!settings)
+        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
     settings->setValue(ValueKey(m_currentPath, name), value);
     settings->sync();
     if (settings->status() != QSettings::NoError)
@@ -360,7 +404,9 @@ bool AppRegistry::DeleteValue(const QString &name)
 {
     if (!m_open || !m_writable || m_root == LocalMachine || !ValueExists(name))
         return false;
-    auto settings = OpenScope(m_root);
+    auto settings = OpenScopeForWriting();
+    if (!settings)
+        return false;
     // Keep the key itself when its last value goes.
     settings->setValue(ValueKey(m_currentPath, KeyMarker), QString());
     settings->remove(ValueKey(m_currentPath, name));
@@ -375,8 +421,8 @@ bool AppRegistry::DeleteKey(const QString &key)
     const QString path = ResolvePath(key);
     if (path.isEmpty())
         return false;
-    auto settings = OpenScope(m_root);
-    if (!GroupExists(*settings, path))
+    auto settings = OpenScopeForWriting();
+    if (!settings || !GroupExists(*settings, path))
         return false;
     const QString group = GroupOf(path);
     if (IsAboveProgramKey(path) || group.isEmpty()) {
@@ -403,6 +449,32 @@ QString AppRegistry::MachineFileName()
 QString AppRegistry::UserFileName()
 {
     return ScopeFile(QSettings::UserScope);
+}
+
+QString AppRegistry::UserFileUnreadableReason()
+{
+    return UnreadableReason(UserFileName());
+}
+
+QString AppRegistry::SetAsideUnreadableUserFile()
+{
+    const QString path = UserFileName();
+    const QString reason = UnreadableReason(path);
+    if (reason.isEmpty())
+        return QString();
+    QString aside = path + QStringLiteral(".unreadable");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".unreadable-%1").arg(n);
+    QString report = QStringLiteral("Your settings file could not be read:\n%1\n(%2)\n\n").arg(QDir::toNativeSeparators(path), reason);
+    QFile file(path);
+    if (file.rename(aside))
+        report += QStringLiteral("It has been kept as %1, and Daysaway starts with its default settings.")
+                      .arg(QDir::toNativeSeparators(aside));
+    else
+        report += QStringLiteral("It could not be set aside (%1). Changes to your settings are not saved until "
+                                 "the file is repaired or removed.")
+                      .arg(file.errorString());
+    return report;
 }
 
 QString AppRegistry::RedirectForTests(const QString &folder)

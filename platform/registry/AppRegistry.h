@@ -67,6 +67,16 @@ public:
     // Removes the key with its values and sub-keys; false when it does not exist or is on LocalMachine.
     bool DeleteKey(const QString &key);
 
+    // A user settings file that exists but cannot be read (no access, not well-formed, not a settings
+    // object) reads as empty, and nothing is written into it: every write refuses as it does for the
+    // machine scope. Why it cannot be read; empty when it can or does not exist.
+    static QString UserFileUnreadableReason();
+    // For the start-up, before any setting is read: renames an unreadable user file to a free name
+    // beside it ("<file>.unreadable", "<file>.unreadable-2", ...) so that the program starts on defaults
+    // without losing it, and returns the report to show the user once. Empty when the file is fine.
+    // When it cannot be renamed the report says so, and the file stays guarded against writes.
+    static QString SetAsideUnreadableUserFile();
+
     // The files behind the two scopes.
     static QString MachineFileName();
     static QString UserFileName();
@@ -81,6 +91,8 @@ public:
 private:
     QString ResolvePath(const QString &key) const;
     std::unique_ptr<QSettings> OpenScope(Root root) const;
+    // The open root's scope, or nullptr when its file exists but cannot be read.
+    std::unique_ptr<QSettings> OpenScopeForWriting() const;
     QVariant ReadValue(const QString &name) const;
     void WriteValue(const QString &name, const QVariant &value);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #endif
@@ -20,15 +21,31 @@ namespace {
 
 const QByteArray RestoreMessage = "restore";
 
-QString SocketPath(const QString &name)
+#ifdef Q_OS_UNIX
+// A real folder (no link) of this user, closed to everyone else.
+bool IsPrivateFolder(const QString &path)
 {
-    return QDir(QDir::tempPath()).filePath(name + QStringLiteral(".sock"));
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
-QString LockPath(const QString &name)
+// Makes path a private folder of this user: created with 0700, or an own folder tightened to 0700.
+// A folder of someone else, or a link, is left alone and refused.
+bool MakePrivateFolder(const QString &path)
 {
-    return QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock"));
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return false;
+    return IsPrivateFolder(path);
 }
+#endif
 
 #ifdef Q_OS_UNIX
 bool FillAddress(sockaddr_un &address, const QString &path)
@@ -83,6 +100,36 @@ SingleInstance::SingleInstance(const QString &baseName, QObject *parent)
     }
 }
 
+QString SingleInstance::RuntimeFolder()
+{
+#ifdef Q_OS_UNIX
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && IsPrivateFolder(runtime))
+        return QDir::cleanPath(runtime);
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    if (!QDir().mkpath(cache))
+        return QString();
+    const QString folder = QDir::cleanPath(cache + QStringLiteral("/daysaway2-run"));
+    return MakePrivateFolder(folder) ? folder : QString();
+#else
+    return QDir::tempPath();
+#endif
+}
+
+QString SingleInstance::LockFilePath() const
+{
+    const QString folder = RuntimeFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(m_name + QStringLiteral(".lock"));
+}
+
+QString SingleInstance::SocketFilePath() const
+{
+    const QString folder = RuntimeFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(m_name + QStringLiteral(".sock"));
+}
+
 SingleInstance::~SingleInstance()
 {
     m_listener.reset();
@@ -93,7 +140,12 @@ bool SingleInstance::TryBecomePrimary()
 {
     if (m_primary)
         return true;
-    auto lock = std::make_unique<QLockFile>(LockPath(m_name));
+    const QString lockPath = LockFilePath();
+    if (lockPath.isEmpty()) {
+        m_primary = true;
+        return true;
+    }
+    auto lock = std::make_unique<QLockFile>(lockPath);
     // A running copy's lock never ages out; only a lock whose process is gone is stale.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0))
@@ -103,7 +155,7 @@ bool SingleInstance::TryBecomePrimary()
 
 #ifdef Q_OS_UNIX
     auto listener = std::make_unique<Listener>();
-    listener->path = SocketPath(m_name);
+    listener->path = SocketFilePath();
     // Only the lock holder gets here, so a socket file found now belongs to a copy that crashed.
     QFile::remove(listener->path);
     sockaddr_un address;
@@ -164,7 +216,8 @@ bool SingleInstance::NotifyPrimary()
 {
 #ifdef Q_OS_UNIX
     sockaddr_un address;
-    if (!FillAddress(address, SocketPath(m_name)))
+    const QString path = SocketFilePath();
+    if (path.isEmpty() || !FillAddress(address, path))
         return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)

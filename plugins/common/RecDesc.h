@@ -46,7 +46,8 @@ public:
     // Nothing (nullptr) outside 0 .. Count() - 1.
     TDataDescRecClass *Items(int index) const;
     // The description a field's id attribute addresses, or nullptr when the id is out of range.
-    TDataDescRecClass *ById(int id) const { return Items(id - 1); }
+    // Checked before the arithmetic: a file may carry any id, down to the lowest int.
+    TDataDescRecClass *ById(int id) const { return id >= 1 && id <= Count() ? Items(id - 1) : nullptr; }
     void Add(std::unique_ptr<TDataDescRecClass> item);
     // Empties the values: only the detail fields' when detailOnly is set, else all of them.
     void ClearValues(bool detailOnly);

@@ -4,7 +4,24 @@
 #include "plugins/common/ExportImportError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
+
+namespace {
+
+// An existing file that its owner made read-only. The mode bits decide, not access(): the
+// superuser may write anything, yet a file without write bits is still not to be replaced.
+bool IsReadOnlyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+    // WriteUser is left out: it answers for the current user, the superuser included.
+    const QFileDevice::Permissions writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !info.isWritable() || !(info.permissions() & writeBits);
+}
+
+} // namespace
 
 void TElement::Clear()
 {
@@ -40,6 +57,10 @@ TTransferOutput::~TTransferOutput()
 void TTransferOutput::Open(const QString &path)
 {
     Cancel();
+    // The save file would replace a read-only file through a rename, which its mode does not stop.
+    if (!path.isEmpty() && IsReadOnlyFile(path))
+        throw EExportImportError(
+            QStringLiteral("Cannot write Output file %1\r\n%2").arg(path, QStringLiteral("The file is read-only.")));
     auto file = std::make_unique<QSaveFile>(path);
     if (path.isEmpty() || !file->open(QIODevice::WriteOnly)) {
         const QString reason = path.isEmpty() ? QStringLiteral("No file name given") : file->errorString();
@@ -108,9 +129,9 @@ void TTransferContentHandler::endElement(const QString &namespaceURI, const QStr
                                          const QString &qName)
 {
     const QString text = m_element.Text();
-    if (localName == u"transfer") {
-        m_output.Close();
-    } else if (localName == u"filename") {
+    // The end of "transfer" completes nothing: the output is committed by Finish, once the whole file
+    // has been read, so that anything wrong after the end tag still leaves the earlier file alone.
+    if (localName == u"filename") {
         // The path stays Unicode: only the file's content is Windows-1252.
         m_output.Open(text);
         m_outputNamed = true;

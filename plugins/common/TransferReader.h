@@ -32,7 +32,8 @@ private:
 class TTransferOutput {
 public:
     ~TTransferOutput();
-    // Opens path (kept as Unicode) for writing; throws "Cannot open Output file %s\r\n%s".
+    // Opens path (kept as Unicode) for writing; throws "Cannot open Output file %s\r\n%s", or "Cannot
+    // write Output file %s\r\n%s" for an existing read-only file.
     void Open(const QString &path);
     bool IsOpen() const { return m_file != nullptr; }
     void WriteLine(const QString &line);

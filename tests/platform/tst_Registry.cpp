@@ -184,6 +184,56 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ERegistryException, registry.WriteString(QStringLiteral("FirstTime"), QString()));
     }
 
+    // A user file that cannot be read is never overwritten by what the program writes next; the start-up
+    // sets it aside once, with a report, and the settings start afresh beside it.
+    void unreadableUserFileIsKeptAndSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("syntax error") << QByteArray("{\n  \"Folders/DaysawayDataDir\": \"/srv/leave\",\n");
+        QTest::newRow("not a settings object") << QByteArray("[\"/srv/leave\"]");
+        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01", 6);
+    }
+    void unreadableUserFileIsKeptAndSetAside()
+    {
+        QFETCH(QByteArray, content);
+        SettingsSandbox sandbox;
+        const QString folders = ProgramKey + QStringLiteral("\\Folders");
+        sandbox.SetUserValue(folders, QStringLiteral("Other"), QStringLiteral("x"));   // makes the folder
+        QFile file(sandbox.UserFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+
+        QVERIFY(!AppRegistry::UserFileUnreadableReason().isEmpty());
+        AppRegistry registry;
+        QVERIFY(!registry.OpenKey(folders, true));
+        QVERIFY(!registry.DeleteKey(folders));
+        QCOMPARE(FileBytes(sandbox.UserFile()), content);
+
+        const QString report = AppRegistry::SetAsideUnreadableUserFile();
+        const QString aside = sandbox.UserFile() + QStringLiteral(".unreadable");
+        QVERIFY2(report.contains(QDir::toNativeSeparators(aside)), qPrintable(report));
+        QVERIFY(!QFileInfo::exists(sandbox.UserFile()));
+        QCOMPARE(FileBytes(aside), content);
+        QCOMPARE(AppRegistry::SetAsideUnreadableUserFile(), QString());   // reported once
+
+        QVERIFY(registry.OpenKey(folders, true));
+        registry.WriteString(QStringLiteral("DaysawayDataDir"), QStringLiteral("/home/leave"));
+        QCOMPARE(registry.ReadString(QStringLiteral("DaysawayDataDir")), QStringLiteral("/home/leave"));
+        QCOMPARE(FileBytes(aside), content);
+    }
+
+    void readableUserFileIsLeftAlone()
+    {
+        SettingsSandbox sandbox;
+        QCOMPARE(AppRegistry::SetAsideUnreadableUserFile(), QString());   // none yet
+        sandbox.SetUserValue(Initialization, QStringLiteral("FirstTime"), QStringLiteral("N"));
+        const QByteArray before = FileBytes(sandbox.UserFile());
+        QCOMPARE(AppRegistry::UserFileUnreadableReason(), QString());
+        QCOMPARE(AppRegistry::SetAsideUnreadableUserFile(), QString());
+        QCOMPARE(FileBytes(sandbox.UserFile()), before);
+    }
+
     void keysAndPaths()
     {
         SettingsSandbox sandbox;

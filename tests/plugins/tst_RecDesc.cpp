@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <limits>
+
 #include "plugins/common/RecDesc.h"
 
 class TestRecDesc : public QObject {
@@ -59,6 +61,26 @@ private slots:
         QVERIFY(list.ById(2)->Value.isEmpty() && !list.ById(2)->HasValue);
         list.ClearValues(false);
         QVERIFY(list.ById(1)->Value.isEmpty() && !list.ById(1)->HasValue);
+    }
+
+    // A field id comes straight from the file: the extremes of int must address nothing, without
+    // overflowing on the way (the sanitizer build stops on the overflow).
+    void idsOutsideTheListAddressNothing_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::newRow("lowest int") << std::numeric_limits<int>::min();
+        QTest::newRow("highest int") << std::numeric_limits<int>::max();
+        QTest::newRow("negative") << -1;
+        QTest::newRow("zero") << 0;
+        QTest::newRow("one past the end") << 2;
+    }
+    void idsOutsideTheListAddressNothing()
+    {
+        QFETCH(int, id);
+        TDataDescListClass list;
+        list.Add(std::make_unique<TDataDescRecClass>());
+        QVERIFY(list.ById(1) != nullptr);
+        QVERIFY(list.ById(id) == nullptr);
     }
 };
 

@@ -38,7 +38,8 @@ class TestTransferExport : public QObject {
 
     // Writes the fixture into a private temporary transfer file with its output path and delimiter,
     // and runs the plug-in's export on it.
-    void RunExport(const QString &plugin, const QString &fixture, const QString &output, const QString &delimiter)
+    void RunExport(const QString &plugin, const QString &fixture, const QString &output, const QString &delimiter,
+                   const QString &tail = QString())
     {
         const TEIPluginRecClass *rec = Plugin(plugin);
         QVERIFY2(rec, qPrintable(plugin + QStringLiteral(" was not loaded")));
@@ -46,6 +47,7 @@ class TestTransferExport : public QObject {
         QVERIFY2(!xml.isEmpty(), qPrintable(fixture));
         xml.replace(QStringLiteral("@OUTPUT@"), output.toHtmlEscaped());
         xml.replace(QStringLiteral("@DELIMITER@"), delimiter.toHtmlEscaped());
+        xml += tail;
 
         std::unique_ptr<QTemporaryFile> transfer = GetTempTransferName();
         QFile file(transfer->fileName());
@@ -207,17 +209,46 @@ private slots:
         QCOMPARE(left, QStringList{QStringLiteral("blocker")});
     }
 
+    // An export that fails, wherever in the file, leaves the earlier output as it was, and a read-only
+    // output file is refused rather than replaced.
+    void failedExportKeepsEarlierFile_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("messageStart");
+        QTest::newRow("broken transfer") << "broken.xml" << "" << false << "Error reading Transfer file ";
+        QTest::newRow("text after the end tag") << "details.xml" << "<transfer/>" << false
+                                                << "Error reading Transfer file ";
+        QTest::newRow("read-only output") << "details.xml" << "" << true << "Cannot write Output file @OUTPUT@\r\n";
+    }
     void failedExportKeepsEarlierFile()
     {
+        QFETCH(QString, fixture);
+        QFETCH(QString, tail);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, messageStart);
         TempDataFolder folder;
         const QString output = folder.FilePath(QStringLiteral("out.csv"));
         QFile earlier(output);
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier export\r\n");
         earlier.close();
-        QVERIFY_THROWS_EXCEPTION(EExportImportError,
-                                 RunExport(QStringLiteral("EICommaSep.plg"), QStringLiteral("broken.xml"), output, QString()));
+        const QFileDevice::Permissions readOnlyMode = QFileDevice::ReadOwner | QFileDevice::ReadUser
+                                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (readOnly)
+            QVERIFY(earlier.setPermissions(readOnlyMode));
+        try {
+            RunExport(QStringLiteral("EICommaSep.plg"), fixture, output, QString(), tail);
+            QFAIL("the failed export was reported as success");
+        } catch (const EExportImportError &error) {
+            messageStart.replace(QStringLiteral("@OUTPUT@"), output);
+            QVERIFY2(error.Message().startsWith(messageStart), qPrintable(error.Message()));
+        }
         QCOMPARE(ReadAll(output), QByteArray("earlier export\r\n"));
+        if (readOnly)
+            QVERIFY(!(QFile::permissions(output) & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+        QCOMPARE(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
     }
 
     void missingTransferFile()

@@ -135,18 +135,29 @@ private slots:
         QCOMPARE(empty.Date(), Today() - 1);
     }
 
+    // Leaving raises the exit event before the check and once more after it passed, when Date and the
+    // text hold the date read; leaving for Cancel or Help skips the check and passes.
     void leavingChecksUnlessCancelOrHelp_data()
     {
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("checked");
-        QTest::newRow("to another field") << "txtOther" << true;
-        QTest::newRow("to Cancel") << "cmdCancel" << false;
-        QTest::newRow("to Help") << "cmdHelp" << false;
+        QTest::addColumn<bool>("reported");
+        QTest::addColumn<QStringList>("seen");   // Date and text at each exit event
+        QTest::newRow("bad date to another field") << "31/31/2005" << "txtOther" << true
+                                                   << QStringList{"2005-01-02 31/31/2005"};
+        QTest::newRow("good date to another field") << "3/4/05" << "txtOther" << false
+                                                    << QStringList{"2005-01-02 3/4/05", "2005-03-04 03/04/2005"};
+        QTest::newRow("bad date to Cancel") << "31/31/2005" << "cmdCancel" << false
+                                            << QStringList{"2005-01-02 31/31/2005", "2005-01-02 31/31/2005"};
+        QTest::newRow("bad date to Help") << "31/31/2005" << "cmdHelp" << false
+                                          << QStringList{"2005-01-02 31/31/2005", "2005-01-02 31/31/2005"};
     }
     void leavingChecksUnlessCancelOrHelp()
     {
+        QFETCH(QString, typed);
         QFETCH(QString, target);
-        QFETCH(bool, checked);
+        QFETCH(bool, reported);
+        QFETCH(QStringList, seen);
         MessageRecorder messages;
         QWidget form;
         auto *layout = new QVBoxLayout(&form);
@@ -163,16 +174,19 @@ private slots:
         layout->addWidget(help);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        int exits = 0;
-        edit->OnExit = [&](TDateEdit *) { ++exits; };
+        edit->SetDate(EncodeDate(2005, 1, 2));
+        QStringList exits;
+        edit->OnExit = [&](TDateEdit *e) {
+            exits << ToQDate(e->Date()).toString(Qt::ISODate) + ' ' + e->text();
+        };
         edit->setFocus();
         QTRY_VERIFY(edit->hasFocus());
-        edit->setText("31/31/2005");
+        edit->setText(typed);
         form.findChild<QWidget *>(target)->setFocus();
         QCoreApplication::processEvents();
-        QCOMPARE(exits >= 1, true);
-        QCOMPARE(messages.Count(), checked ? 1 : 0);
-        if (checked) {
+        QCOMPARE(exits, seen);
+        QCOMPARE(messages.Count(), reported ? 1 : 0);
+        if (reported) {
             QVERIFY(messages.Last().instruction.startsWith("The date you entered - 31/31/2005 - is not valid."));
             QTRY_VERIFY(edit->hasFocus());
             QCOMPARE(edit->Date(), 0);

@@ -73,6 +73,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // the cases spell hours the English way; the locale case sets its own
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(m_db.IsValid());
         QVERIFY(m_db.Open());
         CurrentUserName = User;
@@ -271,6 +273,48 @@ private slots:
                      .toDouble(),
                  6.0);
         list.UnlockAll(User);
+    }
+
+    // Hours typed the way the user's locale writes numbers are shown plainly (no currency sign), read
+    // back and saved.
+    void savesHoursTypedInTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("hours");
+        QTest::newRow("en_US") << "en_US.UTF-8" << "7.5" << "7.50" << 7.5;
+        QTest::newRow("en_US grouped") << "en_US.UTF-8" << "1,234.25" << "1,234.25" << 1234.25;
+        QTest::newRow("de_DE decimal comma") << "de_DE.UTF-8" << "7,5" << "7,50" << 7.5;
+        QTest::newRow("de_DE grouped") << "de_DE.UTF-8" << "1.234,25" << "1.234,25" << 1234.25;
+    }
+    void savesHoursTypedInTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(double, hours);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale.section('.', 0, 0)));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+        MessageRecorder messages;
+        TDaysawayRecClass entry;
+        auto dialog = NewEntryDialog(entry, D(2020, 1, 10), 0);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        auto *box = dialog->findChild<TNumEdit *>("txtHours");
+        QCOMPARE(box->text(), QLocale().toString(8.0, 'f', 2));   // the default amount, plain
+        dialog->findChild<TDateEdit *>("txtDate")->setText("06/01/2020");
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("cmdOK"), Qt::LeftButton);
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(box->text(), shown);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(Rows(), 1);
+        QCOMPARE(Value(QStringLiteral("select Hours from Daysaway")).toDouble(), hours);
     }
 
     void hoursFormatFollowsPreference_data()

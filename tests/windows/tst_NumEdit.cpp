@@ -36,7 +36,17 @@ private:
         }
     };
 
+    // Restores the default locale when a case ends, failed or not.
+    struct LocaleScope {
+        QLocale saved;
+        explicit LocaleScope(const QLocale &locale) { QLocale::setDefault(locale); }
+        ~LocaleScope() { QLocale::setDefault(saved); }
+    };
+
 private slots:
+    // The cases below spell numbers the English way; the locale cases set their own.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
     void display_data()
     {
         QTest::addColumn<QString>("positive");
@@ -155,6 +165,73 @@ private slots:
         // a value set by the program outside the range is ignored
         form.edit->SetValue(50);
         QCOMPARE(form.edit->Value(), 40.0);
+    }
+
+    // Whatever the locale and type, the text the edit shows reads back as the number it stands for,
+    // and entering and leaving the edit keeps the value.
+    void readsBackWhatItShows_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("negativeMask");
+        QTest::addColumn<double>("value");
+        QTest::newRow("en_US general") << "en_US" << int(ntGeneral) << "" << 1234.5;
+        QTest::newRow("de_DE general") << "de_DE" << int(ntGeneral) << "" << 1234.5;
+        QTest::newRow("de_DE negative mask") << "de_DE" << int(ntGeneral) << "(#,##0.00)" << -8.25;
+        QTest::newRow("fr_FR general") << "fr_FR" << int(ntGeneral) << "" << 1234567.75;
+        QTest::newRow("en_US currency") << "en_US" << int(ntCurrency) << "" << 1234.5;
+        QTest::newRow("en_US negative currency") << "en_US" << int(ntCurrency) << "" << -8.25;
+        QTest::newRow("de_DE currency") << "de_DE" << int(ntCurrency) << "" << 1234.5;
+        QTest::newRow("de_DE percentage") << "de_DE" << int(ntPercentage) << "" << 0.125;
+    }
+    void readsBackWhatItShows()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, type);
+        QFETCH(QString, negativeMask);
+        QFETCH(double, value);
+        LocaleScope scope{QLocale(locale)};
+        Form form;
+        form.edit->SetNumericType(TNumericType(type));
+        form.edit->Masks()->SetNegativeMask(negativeMask);
+        form.edit->SetValue(value);
+        const QString shown = form.edit->text();
+        double read = 0;
+        QVERIFY2(form.edit->ReadText(read), qPrintable(shown));
+        QCOMPARE(read, value);
+        form.Enter();
+        QVERIFY2(form.edit->ReadText(read), qPrintable(form.edit->text()));
+        QCOMPARE(read, value);
+        form.Leave();
+        QCOMPARE(form.edit->Value(), value);
+        QCOMPARE(form.edit->text(), shown);
+    }
+
+    // Leaving raises the exit event before the text is read and once more when Value and the text
+    // hold the new number; a refused number raises it only the first time.
+    void exitEventOrder_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("seen");
+        QTest::newRow("accepted") << "12.5" << QStringList{"3 12.5", "12.5 12.50"};
+        QTest::newRow("emptied") << "" << QStringList{"3 ", "0 0.00"};
+        QTest::newRow("refused") << "1.2.3" << QStringList{"3 1.2.3"};
+    }
+    void exitEventOrder()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, seen);
+        MessageRecorder messages;
+        Form form;
+        form.edit->SetValue(3);
+        QStringList exits;
+        form.edit->OnExit = [&](TCustomNumEdit *edit) {
+            exits << QString::number(edit->Value()) + ' ' + edit->text();
+        };
+        form.Enter();
+        form.edit->setText(typed);
+        form.Leave();
+        QCOMPARE(exits, seen);
     }
 
     void integerViews_data()

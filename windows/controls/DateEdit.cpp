@@ -163,19 +163,19 @@ bool TDateEdit::SkipsCheckFor(QWidget *target) const
            && target->window() == window();
 }
 
-void TDateEdit::CheckAndReport()
+bool TDateEdit::CheckAndReport()
 {
     QString message;
     try {
         ValidateDate();
-        return;
+        return true;
     } catch (const ERequiredDateError &e) {
         message = e.Message();
     } catch (const EInvalidDateError &e) {
         message = e.Message();
     }
     if (m_reporting)
-        return;
+        return false;
     m_reporting = true;
     struct Done {
         bool &flag;
@@ -193,6 +193,7 @@ void TDateEdit::CheckAndReport()
             self->selectAll();
         }
     });
+    return false;
 }
 
 void TDateEdit::StepDate(int days)
@@ -246,11 +247,17 @@ void TDateEdit::focusOutEvent(QFocusEvent *event)
     // another window coming to the front (a message box among them) is no leaving of the field
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
-    if (OnExit)
-        OnExit(this);
-    if (hasFocus() || m_reporting)
+    QPointer<TDateEdit> self(this);
+    const auto exit = [&] {
+        if (OnExit)
+            OnExit(this);
+        return !self.isNull();
+    };
+    if (!exit() || hasFocus() || m_reporting)
         return;
-    if (SkipsCheckFor(QApplication::focusWidget()))
+    // leaving for Cancel or Help reads nothing and passes
+    if (!SkipsCheckFor(QApplication::focusWidget()) && !CheckAndReport())
         return;
-    CheckAndReport();
+    // the handlers that copy the date on leaving see the one just read
+    exit();
 }

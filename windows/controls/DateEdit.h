@@ -56,7 +56,8 @@ public:
     // named cmdCancel, cmdHelp, btnCancel or btnHelp in the same window are skipped without being listed.
     void SetNoCheckTargets(const QList<QWidget *> &targets);
 
-    // Runs when the focus leaves, before the check.
+    // Runs when the focus leaves: once before the check, and once more after it passed, when Date and
+    // the text hold the date read.
     std::function<void(TDateEdit *)> OnExit;
     // A failed check on Enter or on leaving. Without a handler the control shows the message itself;
     // either way the focus comes back to the edit.
@@ -70,7 +71,8 @@ protected:
 
 private:
     bool SkipsCheckFor(QWidget *target) const;
-    void CheckAndReport();
+    // False (after the report) when the check failed.
+    bool CheckAndReport();
     void StepDate(int days);
 
     QString m_dateFormat;

@@ -204,9 +204,31 @@ QString TCustomNumEdit::Stripped(const QString &text) const
         if (c.isDigit() || c == point)
             kept += c;
     const QString trimmed = text.trimmed();
-    if (trimmed.startsWith('-') || trimmed.endsWith('-'))
+    // "-8.00", "8.00-" and a negative mask or currency format such as "(8.00)"
+    if (trimmed.startsWith('-') || trimmed.endsWith('-') || (trimmed.startsWith('(') && trimmed.endsWith(')')))
         kept.prepend('-');
     return kept;
+}
+
+bool TCustomNumEdit::ParseStripped(const QString &stripped, double &number) const
+{
+    number = 0;
+    if (stripped.isEmpty() || stripped == QStringLiteral("-"))
+        return true;
+    QString c = stripped;
+    c.replace(DecimalSeparator(), '.');
+    bool ok = false;
+    number = c.toDouble(&ok);
+    return ok && std::isfinite(number);
+}
+
+bool TCustomNumEdit::ReadText(double &value) const
+{
+    double number = 0;
+    if (!ParseStripped(Stripped(text()), number))
+        return false;
+    value = m_numericType == ntPercentage ? number / 100 : number;
+    return true;
 }
 
 void TCustomNumEdit::focusInEvent(QFocusEvent *event)
@@ -278,25 +300,25 @@ void TCustomNumEdit::focusOutEvent(QFocusEvent *event)
         QLineEdit::focusOutEvent(event);
         return;
     }
-    if (OnExit)
-        OnExit(this);
+    QPointer<TCustomNumEdit> self(this);
+    const auto exit = [&] {
+        if (OnExit)
+            OnExit(this);
+        return !self.isNull();
+    };
+    if (!exit())
+        return;
     if (!m_editing) {
         TCustomStrEdit::focusOutEvent(event);
+        exit();
         return;
     }
-    const QString stripped = Stripped(text());
     double number = 0;
-    if (!stripped.isEmpty() && stripped != QStringLiteral("-")) {
-        QString c = stripped;
-        c.replace(DecimalSeparator(), '.');
-        bool ok = false;
-        number = c.toDouble(&ok);
-        if (!ok || !std::isfinite(number)) {
-            // a pasted "1.2.3" and the like: refused here, not left to fail later
-            QLineEdit::focusOutEvent(event);
-            Refuse(QStringLiteral("'%1' is not a valid floating point value").arg(text()));
-            return;
-        }
+    if (!ParseStripped(Stripped(text()), number)) {
+        // a pasted "1.2.3" and the like: refused here, not left to fail later
+        QLineEdit::focusOutEvent(event);
+        Refuse(QStringLiteral("'%1' is not a valid floating point value").arg(text()));
+        return;
     }
     if (!CheckRange(number)) {
         QLineEdit::focusOutEvent(event);
@@ -308,4 +330,6 @@ void TCustomNumEdit::focusOutEvent(QFocusEvent *event)
     m_value = m_numericType == ntPercentage ? number / 100 : number;
     Reformat();
     TCustomStrEdit::focusOutEvent(event);
+    // the handlers that copy the value on leaving see the new one
+    exit();
 }

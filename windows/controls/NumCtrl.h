@@ -98,7 +98,12 @@ public:
     QString FormattedText() const;
     // The range check; shows "Value must be between %g and %g." when it refuses.
     bool CheckRange(double value) const;
+    // The number the text shows, in whatever form it is in (as typed, or formatted with masks, currency
+    // or percent sign, in the user's locale), in Value's units; false when the text holds no number.
+    bool ReadText(double &value) const;
 
+    // Runs when the focus leaves: once before the text is read, and once more after Value and the
+    // text hold the new number (not when the number is refused).
     std::function<void(TCustomNumEdit *)> OnExit;
 
     QSize sizeHint() const override;
@@ -110,6 +115,8 @@ protected:
 
 private:
     QString Stripped(const QString &text) const;
+    // The stripped text as a number (empty or a lone "-" is 0); false when it is none.
+    bool ParseStripped(const QString &stripped, double &number) const;
     void Reformat();
     void Refuse(const QString &message);
 
