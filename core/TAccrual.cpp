@@ -125,11 +125,15 @@ int TAccrualListClass::SaveAll(const QString &user)
     if (!DaysawayDataMod)
         return m_items.empty() ? -1 : 0;
     const auto kept = KeepStates();
+    for (auto &item : m_items)
+        if (item->EmpID == 0)
+            item->EmpID = EmpID;
+    const AnswersScope answers{*this};
+    if (const int refused = ConfirmMissingItems([](TEmpAccrualRecClass &) { return true; }); refused >= 0)
+        return refused;
     db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
     for (int i = 0; i < Count(); ++i) {
         TEmpAccrualRecClass *item = m_items[size_t(i)].get();
-        if (item->EmpID == 0)
-            item->EmpID = EmpID;
         bool ok = false;
         try {
             ok = item->Save(user);

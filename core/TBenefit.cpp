@@ -141,10 +141,10 @@ bool TBenefitDetailRecClass::DeletePermanently()
         return true;
     } catch (const db::EngineError &e) {
         ResetCursor();
-        AppMessageDlg(QStringLiteral("Benefit Policy Detail delete error"),
-                      QStringLiteral("The following error occurred deleting the Benefit Policy Detail record: ") + CR2
-                          + e.Message() + QStringLiteral("."),
-                      mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Benefit Policy Detail delete error"),
+                         QStringLiteral("The following error occurred deleting the Benefit Policy Detail record: ") + CR2
+                             + e.Message() + QStringLiteral("."),
+                         mtWarning, mbOK);
         return false;
     }
 }
@@ -328,6 +328,9 @@ bool TBenefitRecClass::Save(const QString &user)
             band->SetModified(true);
     };
     PendingMessage message;
+    const RecreateAnswerScope answer{m_recreateConfirmed};
+    if (!ConfirmIfMissing()) // before the transaction: nobody may wait on the question
+        return false;
     try {
         db::TransactionGuard guard{&table->GetDatabase()};
         if (PolicyID != 0) {
@@ -340,12 +343,10 @@ bool TBenefitRecClass::Save(const QString &user)
                 }
                 table->Edit();
             } else {
-                ResetCursor();
-                if (AppMessageDlg(m_description + QStringLiteral(" is missing"), MissingRecordText(), mtConfirmation,
-                                  mbYes | mbNo)
-                    != mrYes) {
+                if (!m_recreateConfirmed) { // vanished after the question
                     guard.Rollback();
                     revert();
+                    ReportVanished();
                     return false;
                 }
                 table->Append();
@@ -385,6 +386,8 @@ bool TBenefitRecClass::Save(const QString &user)
         } catch (const ERecError &) {
         }
         guard.Commit();
+        if (LocateRow())
+            KeepStoredRow(*table);
         m_holder.clear();
         m_modified = false;
         return true;
@@ -394,11 +397,11 @@ bool TBenefitRecClass::Save(const QString &user)
         ResetCursor();
         if (e.Message().contains(QLatin1String("index 'PolicyName")))
             throw EDupPolicyNameError(QStringLiteral("This Benefit Policy Name has already been used.  Please try another one."));
-        AppMessageDlg(QStringLiteral("Benefit Policy save error"),
-                      QStringLiteral("The following error occurred saving the Benefit Policy record: ") + CR2
-                          + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()) + CR2
-                          + QStringLiteral("The record was NOT saved."),
-                      mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Benefit Policy save error"),
+                         QStringLiteral("The following error occurred saving the Benefit Policy record: ") + CR2
+                             + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()) + CR2
+                             + QStringLiteral("The record was NOT saved."),
+                         mtWarning, mbOK);
         return false;
     } catch (...) {
         revert();

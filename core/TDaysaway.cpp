@@ -46,11 +46,11 @@ bool InStoreTransaction(TSQLRecClass &rec, const std::function<bool(TSQLRecClass
         guard.Commit();
     } catch (const DuplicateError &) {
         ResetCursor();
-        AppMessageDlg(title, duplicateText, mtWarning, mbOK);
+        RecordMessageDlg(title, duplicateText, mtWarning, mbOK);
         return false;
     } catch (const db::EngineError &e) {
         ResetCursor();
-        AppMessageDlg(title, failedText + EngineText(e) + QStringLiteral("."), mtWarning, mbOK);
+        RecordMessageDlg(title, failedText + EngineText(e) + QStringLiteral("."), mtWarning, mbOK);
         return false;
     }
     return true;
@@ -64,7 +64,7 @@ bool ReportingEngineError(const std::function<bool()> &step, const QString &titl
         return step();
     } catch (const db::EngineError &e) {
         ResetCursor();
-        AppMessageDlg(title, failedText + e.Message() + notDoneText, mtWarning, mbOK);
+        RecordMessageDlg(title, failedText + e.Message() + notDoneText, mtWarning, mbOK);
         return false;
     }
 }
@@ -94,16 +94,26 @@ void TDaysawayRecClass::Clear()
 
 void TDaysawayRecClass::SetModified(bool value)
 {
-    if (value && !m_modified)
+    if (value && !m_modified) {
         Lock(CurrentUserName);
+        if (TakeReloaded())
+            return; // another copy changed the row: the record shows that now
+    }
     m_modified = value;
+}
+
+bool TDaysawayRecClass::BeginChange()
+{
+    SetModified(true);
+    return m_modified; // false when the lock found the row changed by another copy and reloaded it
 }
 
 void TDaysawayRecClass::SetReasonID(int value)
 {
     if (value == m_reasonID)
         return;
-    SetModified(true);
+    if (!BeginChange())
+        return;
     m_reasonID = value;
     // The cached name belongs to the old reason.
     m_reasonName.clear();
@@ -114,7 +124,8 @@ void TDaysawayRecClass::SetWeekDate(TDate value)
 {
     if (value == m_weekDate)
         return;
-    SetModified(true);
+    if (!BeginChange())
+        return;
     m_weekDate = value;
 }
 
@@ -122,7 +133,8 @@ void TDaysawayRecClass::SetHours(float value)
 {
     if (value == m_hours)
         return;
-    SetModified(true);
+    if (!BeginChange())
+        return;
     m_hours = value;
 }
 
@@ -130,7 +142,8 @@ void TDaysawayRecClass::SetComments(const QString &value)
 {
     if (value == m_comments)
         return;
-    SetModified(true);
+    if (!BeginChange())
+        return;
     m_comments = value;
 }
 
@@ -194,10 +207,16 @@ void TDaysawayRecClass::Load()
                                 + QStringLiteral("."));
     m_loadedWeekDate = m_weekDate;
     m_loadedReasonID = m_reasonID;
-    m_hours = float(table->AsFloat(QStringLiteral("Hours")));
-    m_comments = table->AsString(QStringLiteral("Comments"));
-    m_recType = table->AsString(QStringLiteral("RecType"));
+    ReloadStoredRow(*table);
+    KeepStoredRow(*table);
     m_holder = table->AsString(QStringLiteral("LockedBy"));
+}
+
+void TDaysawayRecClass::ReloadStoredRow(const db::Table &table)
+{
+    m_hours = float(table.AsFloat(QStringLiteral("Hours")));
+    m_comments = table.AsString(QStringLiteral("Comments"));
+    m_recType = table.AsString(QStringLiteral("RecType"));
 }
 
 bool TDaysawayRecClass::LocateLoaded()
@@ -209,28 +228,31 @@ bool TDaysawayRecClass::LocateLoaded()
     return table->FindKey({EmpID, ToQDate(m_loadedWeekDate), m_loadedReasonID});
 }
 
+bool TDaysawayRecClass::ConfirmIfMissing()
+{
+    if (m_loadedReasonID == 0 || LocateLoaded())
+        return true;
+    return ConfirmRecreate(QStringLiteral("Daysaway is missing"),
+                           QStringLiteral("The Daysaway record no longer exists in the database.  Do you want to "
+                                          "re-create the record?"));
+}
+
 bool TDaysawayRecClass::Save(const QString &user)
 {
     if (!m_modified)
         return true;
     db::Table *table = LiveTable();
     if (!table) {
-        AppMessageDlg(QStringLiteral("Internal error."), QStringLiteral("The DataSet name for this record was not initialized."),
-                      mtError, mbOK);
+        RecordMessageDlg(QStringLiteral("Internal error."), QStringLiteral("The DataSet name for this record was not initialized."),
+                         mtError, mbOK);
         return false;
     }
     PendingMessage message;
+    const RecreateAnswerScope answer{m_recreateConfirmed};
     try {
         const bool loaded = m_loadedReasonID != 0;
-        if (loaded && !LocateLoaded()) {
-            ResetCursor();
-            if (AppMessageDlg(QStringLiteral("Daysaway is missing"),
-                              QStringLiteral("The Daysaway record no longer exists in the database.  Do you want to "
-                                             "re-create the record?"),
-                              mtConfirmation, mbYes | mbNo)
-                != mrYes)
-                return false;
-        }
+        if (!ConfirmIfMissing())
+            return false;
         {
             // The holder check and the write in one write transaction: nobody takes the row between them.
             db::TransactionGuard guard{&table->GetDatabase()};
@@ -243,6 +265,11 @@ bool TDaysawayRecClass::Save(const QString &user)
                 }
                 table->Edit();
             } else {
+                if (loaded && !m_recreateConfirmed) { // vanished after the question
+                    guard.Rollback();
+                    ReportVanished();
+                    return false;
+                }
                 table->Append();
                 table->SetField(QStringLiteral("EmpID"), EmpID);
             }
@@ -262,6 +289,8 @@ bool TDaysawayRecClass::Save(const QString &user)
             m_loadedReasonID = m_reasonID;
         }
         m_recType = EmpID != 0 ? QStringLiteral("E") : QStringLiteral("G");
+        if (loaded && LocateLoaded())
+            KeepStoredRow(*table);
         m_holder.clear();
         m_modified = false;
         return true;
@@ -277,10 +306,10 @@ bool TDaysawayRecClass::Save(const QString &user)
                 QStringLiteral("A Global Daysaway entry already exists for this Date and Reason.\r\r"
                                "Please select the entries again and make changes to the new entry."));
         }
-        AppMessageDlg(QStringLiteral("Daysaway save error"),
-                      QStringLiteral("The following error occurred saving the record: ") + EngineText(e)
-                          + QStringLiteral("\r\rThe record was NOT saved."),
-                      mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Daysaway save error"),
+                         QStringLiteral("The following error occurred saving the record: ") + EngineText(e)
+                             + QStringLiteral("\r\rThe record was NOT saved."),
+                         mtWarning, mbOK);
         return false;
     }
 }
@@ -328,6 +357,8 @@ bool TDaysawayRecClass::Lock(const QString &user)
         [&] {
             if (LocateLoaded())
                 return TSQLRecClass::Lock(user);
+            if (m_loadedReasonID != 0) // its row is gone: the table stands elsewhere now
+                return ReportMissingRow(true);
             m_holder = user; // not saved yet: nothing to mark in the table
             return true;
         },
@@ -341,6 +372,8 @@ bool TDaysawayRecClass::Unlock(const QString &user)
         [&] {
             if (LocateLoaded())
                 return TSQLRecClass::Unlock(user);
+            if (m_loadedReasonID != 0)
+                return ReportMissingRow(false);
             m_holder.clear();
             return true;
         },
@@ -387,18 +420,18 @@ bool TDaysawayRecClass::ExemptFromGlobal(const QString &user, int exemptEmpID)
     } catch (const db::EngineError &e) {
         ResetCursor();
         if (starting)
-            AppMessageDlg(DeleteErrorTitle,
-                          QStringLiteral("The following error occurred deleting the Daysaway record: \r\r") + EngineText(e)
-                              + QStringLiteral("."),
-                          mtWarning, mbOK);
+            RecordMessageDlg(DeleteErrorTitle,
+                             QStringLiteral("The following error occurred deleting the Daysaway record: \r\r") + EngineText(e)
+                                 + QStringLiteral("."),
+                             mtWarning, mbOK);
         else if (e.Code() == db::ErrorCode::DuplicateKey)
-            AppMessageDlg(DeleteErrorTitle, AlreadyDeletedText, mtWarning, mbOK);
+            RecordMessageDlg(DeleteErrorTitle, AlreadyDeletedText, mtWarning, mbOK);
         else
-            AppMessageDlg(DeleteErrorTitle,
-                          QStringLiteral("The following error occurred deleting the Global Daysaway record for this "
+            RecordMessageDlg(DeleteErrorTitle,
+                             QStringLiteral("The following error occurred deleting the Global Daysaway record for this "
                                          "employee: ")
-                              + EngineText(e) + QStringLiteral("\r\rThe record has NOT been deleted."),
-                          mtWarning, mbOK);
+                                 + EngineText(e) + QStringLiteral("\r\rThe record has NOT been deleted."),
+                             mtWarning, mbOK);
         return false;
     }
 }
@@ -429,11 +462,11 @@ bool TDaysawayRecClass::UndoExemption()
         guard.Commit();
     } catch (const db::EngineError &e) {
         ResetCursor();
-        AppMessageDlg(RestoreErrorTitle,
-                      QStringLiteral("The following error occurred restoring the Global Daysaway record for this "
+        RecordMessageDlg(RestoreErrorTitle,
+                         QStringLiteral("The following error occurred restoring the Global Daysaway record for this "
                                      "Employee: \r\r")
-                          + EngineText(e) + QStringLiteral("."),
-                      mtWarning, mbOK);
+                             + EngineText(e) + QStringLiteral("."),
+                         mtWarning, mbOK);
         return false;
     }
     Clear();
@@ -541,6 +574,19 @@ int TDaysawayListClass::SaveAll(const QString &user)
     // The rows written so far are gone again after a rollback of this call's transaction, so the items
     // must write them at the next try. Inside a caller's transaction the caller decides.
     bool started = false;
+    // The re-create questions come before the transaction: nobody may wait on them. The answers hold
+    // for this call only.
+    struct ForgetAnswers {
+        std::vector<std::unique_ptr<TDaysawayRecClass>> &items;
+        ~ForgetAnswers()
+        {
+            for (const auto &item : items)
+                item->m_recreateConfirmed = false;
+        }
+    } forget{m_items};
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i]->Modified() && !m_items[i]->ConfirmIfMissing())
+            return int(i);
     try {
         db::TransactionGuard guard{&dataMod->DaysawayDB};
         started = guard.StartedAny();

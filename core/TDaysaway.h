@@ -35,6 +35,9 @@ public:
     bool Restore(const QString &user) override;   // ERecRestoreFailedError
     bool Lock(const QString &user) override;
     bool Unlock(const QString &user) override;
+    // A loaded entry whose row has vanished: the re-create question, asked before any write
+    // transaction. True when the row is there, the entry is new, or the user said yes.
+    bool ConfirmIfMissing();
 
     // Reads the row (EmpID, WeekDate, ReasonID); nothing when ReasonID is 0. ERecNotFoundError.
     void Load();
@@ -81,6 +84,8 @@ private:
     friend class TDaysawayReportListClass;
 
     bool LocateLoaded();
+    bool BeginChange(); // the first change locks; false when it found the row changed and reloaded
+    void ReloadStoredRow(const db::Table &table) override;
     void ReadReason();
     QString KeyText(TDate date, int reasonID) const;
 

@@ -106,8 +106,11 @@ void TEmployeeRecClass::Clear()
 
 void TEmployeeRecClass::SetModified(bool value)
 {
-    if (value && !m_modified)
+    if (value && !m_modified) {
         Lock(CurrentUserName);
+        if (TakeReloaded())
+            return; // another copy changed the row: the record shows that now
+    }
     m_modified = value;
 }
 
@@ -250,8 +253,8 @@ bool TEmployeeRecClass::Save(const QString &user)
         return true;
     db::Table *table = LiveTable();
     if (!table) {
-        AppMessageDlg(QStringLiteral("Internal error."), QStringLiteral("The DataSet name for this record was not initialized."),
-                      mtError, mbOK);
+        RecordMessageDlg(QStringLiteral("Internal error."), QStringLiteral("The DataSet name for this record was not initialized."),
+                         mtError, mbOK);
         return false;
     }
     const int idBefore = EmpID;
@@ -264,12 +267,10 @@ bool TEmployeeRecClass::Save(const QString &user)
             EmpID = idBefore;
     };
     PendingMessage message;
+    const RecreateAnswerScope answer{m_recreateConfirmed};
     try {
-        if (EmpID != 0 && !LocateRow()) {
-            if (AppMessageDlg(QStringLiteral("Employee is missing"), MissingRecordText(), mtConfirmation, mbYes | mbNo)
-                != mrYes)
-                return false;
-        }
+        if (!ConfirmIfMissing()) // before the transaction: nobody may wait on the question
+            return false;
         {
             db::TransactionGuard guard{&table->GetDatabase()};
             started = guard.StartedAny();
@@ -281,6 +282,11 @@ bool TEmployeeRecClass::Save(const QString &user)
                 }
                 table->Edit();
             } else {
+                if (EmpID != 0 && !m_recreateConfirmed) { // vanished after the question
+                    guard.Rollback();
+                    ReportVanished();
+                    return false;
+                }
                 if (EmpID == 0)
                     EmpID = GetNextID(CounterName(), DataModule());
                 table->Append();
@@ -297,17 +303,19 @@ bool TEmployeeRecClass::Save(const QString &user)
             }
             guard.Commit();
         }
+        if (LocateRow())
+            KeepStoredRow(*table);
         m_holder.clear();
         m_modified = false;
         return true;
     } catch (const db::EngineError &e) {
         CancelPending(table);
         putBack();
-        AppMessageDlg(SaveErrorTitle,
-                      QStringLiteral("The following error occurred saving the record: %1 - %2\r\rThe record was NOT saved.")
-                          .arg(e.Code())
-                          .arg(e.Message()),
-                      mtWarning, mbOK);
+        RecordMessageDlg(SaveErrorTitle,
+                         QStringLiteral("The following error occurred saving the record: %1 - %2\r\rThe record was NOT saved.")
+                             .arg(e.Code())
+                             .arg(e.Message()),
+                         mtWarning, mbOK);
         return false;
     }
 }
@@ -339,7 +347,7 @@ bool TEmployeeRecClass::DeleteDependents(const QString &user)
     } catch (const ERecNotFoundError &) {
         return false; // a child vanished in the meantime
     } catch (const ERecDeleteFailedError &e) {
-        AppMessageDlg(QStringLiteral("Employee delete error"), e.Message(), mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Employee delete error"), e.Message(), mtWarning, mbOK);
         return false;
     }
     return true;
@@ -372,9 +380,9 @@ bool TEmployeeRecClass::RestoreDependents(const QString &user)
                     return false;
         }
     } catch (const ERecRestoreFailedError &e) {
-        AppMessageDlg(QStringLiteral("Employee restore error"),
-                      QStringLiteral("The following error occurred restoring the Employee record: \r\r") + e.Message(),
-                      mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Employee restore error"),
+                         QStringLiteral("The following error occurred restoring the Employee record: \r\r") + e.Message(),
+                         mtWarning, mbOK);
         return false;
     }
     return true;

@@ -68,10 +68,10 @@ void TEmpBenefitPolicyRecClass::WriteFields(db::Table &table)
 void TEmpBenefitPolicyRecClass::RaiseDuplicate(const db::EngineError &error)
 {
     ResetCursor();
-    AppMessageDlg(QStringLiteral("Employee Benefit Policy save error"),
-                  QStringLiteral("The following error occurred saving the Employee Benefit Policy record: ") + CR2
-                      + QStringLiteral("%1 - %2.").arg(error.Code()).arg(error.Message()),
-                  mtWarning, mbOK);
+    RecordMessageDlg(QStringLiteral("Employee Benefit Policy save error"),
+                     QStringLiteral("The following error occurred saving the Employee Benefit Policy record: ") + CR2
+                         + QStringLiteral("%1 - %2.").arg(error.Code()).arg(error.Message()),
+                     mtWarning, mbOK);
 }
 
 QString TEmpBenefitPolicyRecClass::GetPolicyName() const
@@ -191,11 +191,18 @@ int TEmpBenefitPolicyListClass::SaveAll(const QString &user)
     if (!DaysawayDataMod)
         return m_items.empty() ? -1 : 0;
     const auto kept = KeepStates();
+    for (auto &item : m_items)
+        if (item->EmpID == 0)
+            item->EmpID = EmpID;
+    const AnswersScope answers{*this};
+    // Only a loaded assignment can have vanished; a new one is added.
+    if (const int refused = ConfirmMissingItems(
+            [](TEmpBenefitPolicyRecClass &item) { return !item.RemoveFlag && item.LoadedPolicy() != 0; });
+        refused >= 0)
+        return refused;
     db::TransactionGuard guard{&DaysawayDataMod->DaysawayDB};
     for (int i = 0; i < Count(); ++i) {
         TEmpBenefitPolicyRecClass *item = m_items[size_t(i)].get();
-        if (item->EmpID == 0)
-            item->EmpID = EmpID;
         bool ok = true;
         if (item->RemoveFlag) {
             if (item->LoadedPolicy() == 0)
@@ -206,7 +213,7 @@ int TEmpBenefitPolicyListClass::SaveAll(const QString &user)
                 guard.Rollback();
                 PutBackStates(kept);
                 ResetCursor();
-                AppMessageDlg(QStringLiteral("Employee Benefit Policy delete error"), e.Message(), mtWarning, mbOK);
+                RecordMessageDlg(QStringLiteral("Employee Benefit Policy delete error"), e.Message(), mtWarning, mbOK);
                 return i;
             }
         } else {

@@ -26,7 +26,7 @@ const QString CR2 = QStringLiteral("\n\n");
 void Warn(const QString &title, const QString &text)
 {
     ResetCursor();
-    AppMessageDlg(title, text, mtWarning, mbOK);
+    RecordMessageDlg(title, text, mtWarning, mbOK);
 }
 
 // A leave entry taken along by its reason's delete and brought back by its restore. The entry record
@@ -304,6 +304,9 @@ bool TReasonRecClass::Save(const QString &user)
     const int keptID = ReasonID;
     const QString keptHolder = m_holder;
     bool storedFlag = false;
+    const RecreateAnswerScope answer{m_recreateConfirmed};
+    if (!ConfirmIfMissing()) // before the transaction: nobody may wait on the question
+        return false;
     try {
         db::TransactionGuard guard{&table->GetDatabase()};
         if (ReasonID != 0 && LocateRow())

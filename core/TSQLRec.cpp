@@ -5,6 +5,7 @@
 #include "core/AppMessage.h"
 #include "core/DADataMod.h"
 #include "core/DADelDataMod.h"
+#include "core/Globals.h"
 #include "core/TNextID.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
@@ -18,23 +19,53 @@ const QString LockedByField = QStringLiteral("LockedBy");
 const QString DeletedByField = QStringLiteral("DeletedBy");
 const QString NotInitialized = QStringLiteral("The DataSet name for this record was not initialized.");
 
-// The WHERE terms that pick the table's current row by its primary key, with their values bound.
-bool CurrentRowCondition(db::Table &table, QString &where, QVariantMap &params)
+// The primary key of the table's current row: the row a lock or unlock is meant for, taken before any
+// refresh (which moves on to a neighbour when the row has vanished).
+struct RowKey {
+    QStringList Fields;
+    QVariantList Values;
+    bool Valid() const { return !Fields.isEmpty(); }
+};
+
+RowKey CurrentRowKey(db::Table &table)
 {
+    RowKey key;
+    if (table.IsEmpty())
+        return key;
     const db::IndexDefs indexes = table.IndexDefs();
     for (const db::IndexDef &index : indexes) {
         if (!index.Primary)
             continue;
-        QStringList terms;
-        for (int i = 0; i < index.Fields.size(); ++i) {
-            const QString name = QStringLiteral("Key%1").arg(i);
-            terms << db::QuoteIdentifier(index.Fields[i]) + QStringLiteral(" = :") + name;
-            params.insert(name, table.Value(index.Fields[i]));
+        for (const QString &field : index.Fields) {
+            key.Fields << field;
+            key.Values << table.Value(field);
         }
-        where = terms.join(QStringLiteral(" AND "));
-        return !terms.isEmpty();
+        break;
     }
-    return false;
+    return key;
+}
+
+// Whether the table stands on the row with this key (after a refresh it may stand on a neighbour).
+bool OnRow(db::Table &table, const RowKey &key)
+{
+    if (table.IsEmpty() || !key.Valid())
+        return false;
+    for (int i = 0; i < key.Fields.size(); ++i)
+        if (table.Value(key.Fields[i]) != key.Values[i])
+            return false;
+    return true;
+}
+
+// The WHERE terms that pick the row by its key, with their values bound on the query.
+QString KeyCondition(const RowKey &key, db::Query &query)
+{
+    QStringList terms;
+    for (int i = 0; i < key.Fields.size(); ++i) {
+        const QString name = QStringLiteral("Key%1").arg(i);
+        terms << db::QuoteIdentifier(key.Fields[i]) + QStringLiteral(" = :") + name;
+        query.SetParam(name, key.Values[i]);
+    }
+    return terms.join(QStringLiteral(" AND "));
 }
 
 QString QualifiedName(db::Table &table)
@@ -49,10 +80,52 @@ QString HolderDisplayName(const QString &holder)
     return holder.startsWith(QLatin1Char('*')) ? QStringLiteral("another user") : holder;
 }
 
+namespace {
+
+struct KeptMessage {
+    QString Instruction, Content;
+    TMsgDlgType Type;
+    int HelpContext;
+};
+
+QList<KeptMessage> &KeptMessages()
+{
+    static QList<KeptMessage> kept;
+    return kept;
+}
+
+void ShowKeptMessages()
+{
+    // Taken out first: a message shown here may lead to another record operation.
+    while (!KeptMessages().isEmpty() && !db::TransactionGuard::AnyOpen()) {
+        const KeptMessage message = KeptMessages().takeFirst();
+        ResetCursor();
+        AppMessageDlg(message.Instruction, message.Content, message.Type, mbOK, message.HelpContext);
+    }
+}
+
+} // namespace
+
+int RecordMessageDlg(const QString &instruction, const QString &content, TMsgDlgType type, int buttons,
+                     int helpContext)
+{
+    if (buttons == mbOK && db::TransactionGuard::AnyOpen()) {
+        static const bool hooked = [] {
+            db::TransactionGuard::SetAfterLastEnd(ShowKeptMessages);
+            return true;
+        }();
+        Q_UNUSED(hooked);
+        KeptMessages().append({instruction, content, type, helpContext});
+        return mrOk;
+    }
+    ResetCursor();
+    return AppMessageDlg(instruction, content, type, buttons, helpContext);
+}
+
 void TSQLRecClass::PendingMessage::Show() const
 {
     if (Any)
-        AppMessageDlg(Title, Text, TMsgDlgType(Type), mbOK, HelpContext);
+        RecordMessageDlg(Title, Text, TMsgDlgType(Type), mbOK, HelpContext);
 }
 
 // --- TSQLRecClass ------------------------------------------------------------------------------
@@ -69,6 +142,8 @@ TSQLRecClass::~TSQLRecClass() = default;
 
 void TSQLRecClass::Clear()
 {
+    m_stored = false;
+    m_storedRow.clear();
     m_modified = false;
     m_holder.clear();
     m_refused = false;
@@ -116,6 +191,45 @@ db::Database *TSQLRecClass::StoreDatabase() const
 QString TSQLRecClass::ReadHolder(db::Table &table, const QString &user) const
 {
     return table.FindField(LockedByField) ? table.AsString(LockedByField) : user;
+}
+
+void TSQLRecClass::KeepStoredRow(const db::Table &table)
+{
+    m_storedRow.clear();
+    for (const QString &name : table.FieldNames())
+        if (name.compare(LockedByField, Qt::CaseInsensitive) != 0)
+            m_storedRow.insert(name, table.Value(name));
+    m_stored = true;
+}
+
+bool TSQLRecClass::StoredRowChanged(const db::Table &table) const
+{
+    if (m_storedRow.isEmpty())
+        return false; // never read: nothing to compare with
+    for (auto it = m_storedRow.cbegin(); it != m_storedRow.cend(); ++it)
+        if (table.Value(it.key()) != it.value())
+            return true;
+    return false;
+}
+
+bool TSQLRecClass::ConfirmRecreate(const QString &title, const QString &question)
+{
+    if (m_recreateConfirmed)
+        return true;
+    if (db::TransactionGuard::AnyOpen()) {
+        ReportVanished();
+        return false;
+    }
+    m_recreateConfirmed = RecordMessageDlg(title, question, mtConfirmation, mbYes | mbNo) == mrYes;
+    return m_recreateConfirmed;
+}
+
+void TSQLRecClass::ReportVanished()
+{
+    RecordMessageDlg(m_description + QStringLiteral(" is missing"),
+                     QStringLiteral("The ") + m_description
+                         + QStringLiteral(" record no longer exists in the database.\n\nThe record was NOT saved."),
+                     mtWarning, mbOK);
 }
 
 bool TSQLRecClass::CheckSaveHolder(const QString &user, PendingMessage &message)
@@ -259,6 +373,16 @@ bool TSQLRecClass::Restore(const QString &user)
     return ok;
 }
 
+void TSQLRecClass::SetMissingRowMessage(PendingMessage &message, bool locking) const
+{
+    message.Set(locking ? QStringLiteral("Record lock error") : QStringLiteral("Record unlock error"),
+                QStringLiteral("The ") + m_description
+                    + QStringLiteral(" record no longer exists in the database.  It may have been deleted by another "
+                                     "user.")
+                    + (locking ? QStringLiteral("\n\nThe record was NOT locked.") : QString()),
+                mtInformation, LockHelpContext);
+}
+
 bool TSQLRecClass::LockRow(const QString &user, PendingMessage &message)
 {
     db::Table *table = LiveTable();
@@ -267,6 +391,7 @@ bool TSQLRecClass::LockRow(const QString &user, PendingMessage &message)
                     mtError);
         return false;
     }
+    m_reloaded = false; // tells only about this lock
     if (m_refused)
         return false;
     const auto heldMessage = [this, &message](const QString &holder) {
@@ -278,8 +403,20 @@ bool TSQLRecClass::LockRow(const QString &user, PendingMessage &message)
                     mtInformation, LockHelpContext);
         m_refused = true;
     };
+    const auto missingMessage = [this, &message]() { SetMissingRowMessage(message, true); };
     try {
+        // The lock goes on the row the record stands for, found by its key: when that row has vanished
+        // the refresh stands on a neighbour, which must never be taken instead.
+        const RowKey key = CurrentRowKey(*table);
+        if (!key.Valid()) {
+            missingMessage();
+            return false;
+        }
         table->Refresh();
+        if (!OnRow(*table, key)) {
+            missingMessage();
+            return false;
+        }
         QString holder = ReadHolder(*table, user);
         if (holder == user) {
             m_holder = holder;
@@ -292,25 +429,44 @@ bool TSQLRecClass::LockRow(const QString &user, PendingMessage &message)
         }
         // Check and write in one statement: the row is taken only while it is still free, so two copies
         // that both saw it free cannot both take it.
-        QString where;
-        QVariantMap params;
-        if (!CurrentRowCondition(*table, where, params))
-            throw db::EngineError(db::ErrorCode::Misuse,
-                                  QStringLiteral("Table %1 has no primary index.").arg(table->TableName()));
         db::Query update(table->GetDatabase());
         update.AddLine(QStringLiteral("UPDATE %1 SET %2 = :LockUser").arg(QualifiedName(*table), LockedByField));
-        update.AddLine(QStringLiteral("WHERE %1").arg(where));
+        update.AddLine(QStringLiteral("WHERE %1").arg(KeyCondition(key, update)));
         update.AddLine(QStringLiteral("AND (%1 IS NULL OR %1 = '' OR %1 = '(null)' OR %1 = :LockUser)").arg(LockedByField));
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            update.SetParam(it.key(), it.value());
         update.SetParam(QStringLiteral("LockUser"), user);
         update.ExecSQL();
         const int taken = update.RowsAffected();
         table->Refresh();
         if (taken == 0) {
+            if (!OnRow(*table, key)) {
+                missingMessage();
+                return false;
+            }
             holder = ReadHolder(*table, user);
             m_holder = holder;
             heldMessage(holder);
+            return false;
+        }
+        if (StoredRowChanged(*table)) {
+            // Taken, but the row is no longer the one this record shows: a save now would write the
+            // other copy's changes over with old values. Give the lock back and show the stored row.
+            db::Query release(table->GetDatabase());
+            release.AddLine(QStringLiteral("UPDATE %1 SET %2 = NULL").arg(QualifiedName(*table), LockedByField));
+            release.AddLine(QStringLiteral("WHERE %1 AND %2 = :LockUser").arg(KeyCondition(key, release), LockedByField));
+            release.SetParam(QStringLiteral("LockUser"), user);
+            release.ExecSQL();
+            table->Refresh();
+            ReloadStoredRow(*table);
+            KeepStoredRow(*table);
+            m_holder.clear();
+            m_modified = false;
+            m_reloaded = true;
+            message.Set(QStringLiteral("Record changed by another user"),
+                        QStringLiteral("The ") + m_description
+                            + QStringLiteral(" record was changed by another user after you opened it.  Their changes "
+                                             "are shown now, and your change was not made.")
+                            + QStringLiteral("\n\nPlease make your change again."),
+                        mtInformation, LockHelpContext);
             return false;
         }
         m_holder = user;
@@ -341,20 +497,21 @@ bool TSQLRecClass::UnlockRow(const QString &user, PendingMessage &message)
         return false;
     }
     try {
-        table->Refresh();
+        // By key, like the lock: a vanished row is reported, and a neighbour's lock is never cleared.
+        const RowKey key = CurrentRowKey(*table);
+        if (key.Valid())
+            table->Refresh();
+        if (!key.Valid() || !OnRow(*table, key)) {
+            SetMissingRowMessage(message, false);
+            m_holder.clear();
+            return false;
+        }
         if (!table->FindField(LockedByField) || table->AsString(LockedByField) != user)
             return true;
-        QString where;
-        QVariantMap params;
-        if (!CurrentRowCondition(*table, where, params))
-            throw db::EngineError(db::ErrorCode::Misuse,
-                                  QStringLiteral("Table %1 has no primary index.").arg(table->TableName()));
         // Cleared only while it is still this user's: another user's lock is never removed.
         db::Query update(table->GetDatabase());
         update.AddLine(QStringLiteral("UPDATE %1 SET %2 = NULL").arg(QualifiedName(*table), LockedByField));
-        update.AddLine(QStringLiteral("WHERE %1 AND %2 = :LockUser").arg(where, LockedByField));
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            update.SetParam(it.key(), it.value());
+        update.AddLine(QStringLiteral("WHERE %1 AND %2 = :LockUser").arg(KeyCondition(key, update), LockedByField));
         update.SetParam(QStringLiteral("LockUser"), user);
         update.ExecSQL();
         table->Refresh();
@@ -378,6 +535,11 @@ bool TSQLRecClass::Unlock(const QString &user)
 }
 
 // --- TKeyedRecClass ----------------------------------------------------------------------------
+
+void TKeyedRecClass::ReloadStoredRow(const db::Table &table)
+{
+    ReadFields(table);
+}
 
 bool TKeyedRecClass::HasKey() const
 {
@@ -406,11 +568,11 @@ bool TKeyedRecClass::HasKey() const
 
 void TKeyedRecClass::RaiseDuplicate(const db::EngineError &error)
 {
-    AppMessageDlg(m_description + QStringLiteral(" save error"),
-                  QStringLiteral("The following error occurred saving the record: %1 - %2\n\nThe record was NOT saved.")
-                      .arg(error.Code())
-                      .arg(error.Message()),
-                  mtWarning, mbOK);
+    RecordMessageDlg(m_description + QStringLiteral(" save error"),
+                     QStringLiteral("The following error occurred saving the record: %1 - %2\n\nThe record was NOT saved.")
+                         .arg(error.Code())
+                         .arg(error.Message()),
+                     mtWarning, mbOK);
 }
 
 QString TKeyedRecClass::MissingRecordText() const
@@ -435,6 +597,7 @@ void TKeyedRecClass::LoadRow(const QVariantList &values, const QString &keyWordi
     }
     if (found) {
         ReadFields(*table);
+        KeepStoredRow(*table);
         m_holder = table->FindField(LockedByField) ? table->AsString(LockedByField) : QString();
     }
     table->SetIndexName(QString());
@@ -458,22 +621,27 @@ void TKeyedRecClass::LockOnFirstChange()
     Lock(CurrentUserName);
 }
 
+bool TKeyedRecClass::ConfirmIfMissing()
+{
+    if (!HasKey() || LocateRow())
+        return true;
+    return ConfirmRecreate(m_description + QStringLiteral(" is missing"), MissingRecordText());
+}
+
 bool TKeyedRecClass::Save(const QString &user)
 {
     if (!m_modified)
         return true;
     db::Table *table = LiveTable();
     if (!table) {
-        AppMessageDlg(QStringLiteral("Internal error."), NotInitialized, mtError, mbOK);
+        RecordMessageDlg(QStringLiteral("Internal error."), NotInitialized, mtError, mbOK);
         return false;
     }
     PendingMessage message;
     bool assignedNewID = false;
+    const RecreateAnswerScope answer{m_recreateConfirmed}; // asked before the write transaction starts
     try {
-        // A known key whose row has vanished: ask before any write lock is taken.
-        if (HasKey() && !LocateRow()
-            && AppMessageDlg(m_description + QStringLiteral(" is missing"), MissingRecordText(), mtConfirmation,
-                             mbYes | mbNo) != mrYes)
+        if (!ConfirmIfMissing())
             return false;
         {
             // The holder check and the write run in one write transaction, so nobody can take the row
@@ -487,6 +655,11 @@ bool TKeyedRecClass::Save(const QString &user)
                 }
                 table->Edit();
             } else if (HasKey()) {
+                if (!m_recreateConfirmed) { // vanished after the question
+                    guard.Rollback();
+                    ReportVanished();
+                    return false;
+                }
                 table->Append(); // re-created under its old key
             } else {
                 if (!CounterName().isEmpty()) {
@@ -501,7 +674,9 @@ bool TKeyedRecClass::Save(const QString &user)
             table->Post();
             guard.Commit();
         }
+        table->Refresh(); // the row as stored (texts cut to their columns), which later locks compare with
         ReadFields(*table);
+        KeepStoredRow(*table);
         m_holder.clear();
         m_modified = false;
         return true;
@@ -514,11 +689,11 @@ bool TKeyedRecClass::Save(const QString &user)
             RaiseDuplicate(e);
             return false;
         }
-        AppMessageDlg(m_description + QStringLiteral(" save error"),
-                      QStringLiteral("The following error occurred saving the record: %1 - %2\n\nThe record was NOT saved.")
-                          .arg(e.Code())
-                          .arg(e.Message()),
-                      mtWarning, mbOK);
+        RecordMessageDlg(m_description + QStringLiteral(" save error"),
+                         QStringLiteral("The following error occurred saving the record: %1 - %2\n\nThe record was NOT saved.")
+                             .arg(e.Code())
+                             .arg(e.Message()),
+                         mtWarning, mbOK);
         return false;
     }
 }
@@ -527,7 +702,7 @@ bool TKeyedRecClass::Delete(const QString &user)
 {
     db::Table *table = LiveTable();
     if (!table || !TwinTable()) {
-        AppMessageDlg(QStringLiteral("Internal error."), NotInitialized, mtError, mbOK);
+        RecordMessageDlg(QStringLiteral("Internal error."), NotInitialized, mtError, mbOK);
         return false;
     }
     if (!LocateRow())
@@ -545,16 +720,16 @@ bool TKeyedRecClass::Delete(const QString &user)
             guard.Commit();
         }
     } catch (const ERecDeleteDuplicateError &) {
-        AppMessageDlg(m_description + QStringLiteral(" delete error"),
-                      QStringLiteral("You have already deleted a ") + m_description + QStringLiteral(" record for ")
-                          + DisplayName() + QStringLiteral(".  This record cannot be deleted."),
-                      mtWarning, mbOK);
+        RecordMessageDlg(m_description + QStringLiteral(" delete error"),
+                         QStringLiteral("You have already deleted a ") + m_description + QStringLiteral(" record for ")
+                             + DisplayName() + QStringLiteral(".  This record cannot be deleted."),
+                         mtWarning, mbOK);
         return false;
     } catch (const db::EngineError &e) {
-        AppMessageDlg(m_description + QStringLiteral(" delete error"),
-                      QStringLiteral("The following error occurred deleting the ") + m_description
-                          + QStringLiteral(" record: ") + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
-                      mtWarning, mbOK);
+        RecordMessageDlg(m_description + QStringLiteral(" delete error"),
+                         QStringLiteral("The following error occurred deleting the ") + m_description
+                             + QStringLiteral(" record: ") + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
+                         mtWarning, mbOK);
         return false;
     }
     Clear();
@@ -566,7 +741,7 @@ bool TKeyedRecClass::Restore(const QString &user)
 {
     db::Table *twin = TwinTable();
     if (!LiveTable() || !twin) {
-        AppMessageDlg(QStringLiteral("Internal error"), NotInitialized, mtError, mbOK);
+        RecordMessageDlg(QStringLiteral("Internal error"), NotInitialized, mtError, mbOK);
         return false;
     }
     twin->SetIndexName(QString());
@@ -587,17 +762,17 @@ bool TKeyedRecClass::Restore(const QString &user)
             guard.Commit();
         }
     } catch (const ERecRestoreDuplicateError &) {
-        AppMessageDlg(m_description + QStringLiteral(" restore error"),
-                      QStringLiteral("The ") + name + QStringLiteral(" ") + m_description
-                          + QStringLiteral(" record has already been re-created.  ")
-                          + QStringLiteral("This record can not be restored."),
-                      mtWarning, mbOK);
+        RecordMessageDlg(m_description + QStringLiteral(" restore error"),
+                         QStringLiteral("The ") + name + QStringLiteral(" ") + m_description
+                             + QStringLiteral(" record has already been re-created.  ")
+                             + QStringLiteral("This record can not be restored."),
+                         mtWarning, mbOK);
         return false;
     } catch (const db::EngineError &e) {
-        AppMessageDlg(m_description + QStringLiteral(" restore error"),
-                      QStringLiteral("The following error occurred restoring the ") + m_description
-                          + QStringLiteral(" record: ") + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
-                      mtWarning, mbOK);
+        RecordMessageDlg(m_description + QStringLiteral(" restore error"),
+                         QStringLiteral("The following error occurred restoring the ") + m_description
+                             + QStringLiteral(" record: ") + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
+                         mtWarning, mbOK);
         return false;
     }
     Clear();
@@ -605,16 +780,28 @@ bool TKeyedRecClass::Restore(const QString &user)
     return true;
 }
 
+bool TSQLRecClass::ReportMissingRow(bool locking)
+{
+    PendingMessage message;
+    SetMissingRowMessage(message, locking);
+    if (!locking)
+        m_holder.clear();
+    message.Show();
+    return false;
+}
+
 bool TKeyedRecClass::Lock(const QString &user)
 {
     try {
         if (LocateRow())
             return TSQLRecClass::Lock(user);
+        if (m_stored) // its row is gone: the table stands elsewhere now
+            return ReportMissingRow(true);
     } catch (const db::EngineError &e) {
-        AppMessageDlg(QStringLiteral("Record lock error"),
-                      QStringLiteral("The following error occurred locking the ") + m_description
-                          + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT locked."),
-                      mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Record lock error"),
+                         QStringLiteral("The following error occurred locking the ") + m_description
+                             + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT locked."),
+                         mtWarning, mbOK);
         return false;
     }
     // Not saved yet: nothing to mark in the table.
@@ -627,11 +814,13 @@ bool TKeyedRecClass::Unlock(const QString &user)
     try {
         if (LocateRow())
             return TSQLRecClass::Unlock(user);
+        if (m_stored)
+            return ReportMissingRow(false);
     } catch (const db::EngineError &e) {
-        AppMessageDlg(QStringLiteral("Record unlock error"),
-                      QStringLiteral("The following error occurred unlocking the ") + m_description
-                          + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT unlocked."),
-                      mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Record unlock error"),
+                         QStringLiteral("The following error occurred unlocking the ") + m_description
+                             + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT unlocked."),
+                         mtWarning, mbOK);
         return false;
     }
     m_holder.clear();

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/AppMessage.h"
+
 class TDaysawayDataMod;
 class TDeletedDataMod;
 namespace db {
@@ -53,6 +55,13 @@ public:
 // "another user" for a holder beginning with "*", else the holder itself.
 QString HolderDisplayName(const QString &holder);
 
+// The message box of the record operations. While a write transaction is open every other copy that
+// wants to write waits on it, so a plain message (OK only) is kept back then and shown, in order, once
+// the last open transaction has ended. A question cannot wait: it is shown at once, and callers ask
+// theirs before their transaction starts.
+int RecordMessageDlg(const QString &instruction, const QString &content, TMsgDlgType type, int buttons,
+                     int helpContext = 0);
+
 // The base of every record class: one row of one table held in fields of the object. Rows being edited
 // are marked by the user's name in their LockedBy column instead of engine record locks; deleted rows go
 // to the deleted-records store, from which they can be restored in the same run. The base operations
@@ -78,6 +87,7 @@ public:
     QString Description() const { return m_description; }
     QString ComponentName() const { return m_componentName; }
     QString DeletionTag() const { return m_deletionTag; }
+    void ForgetRecreateAnswer() { m_recreateConfirmed = false; }
     void SetDeletionTag(const QString &tag) { m_deletionTag = tag; }
 
     // The data module the record works through; the program's own (DaysawayDataMod) unless bound to
@@ -109,6 +119,19 @@ public:
     };
 
 protected:
+    // Whether a record whose row has vanished may be written again under its key: the re-create
+    // question, asked only while no write transaction is open. Inside one (a caller's) it cannot be
+    // asked; the save is refused then and says so once the transaction has ended. The answer holds
+    // for the save that follows (a list asks for all its items before it starts writing).
+    bool ConfirmRecreate(const QString &title, const QString &question);
+    // Refuses to write a row that vanished without the user's yes.
+    void ReportVanished();
+    bool m_recreateConfirmed = false;
+    // Forgets the answer when the save that asked for it ends, however it ends.
+    struct RecreateAnswerScope {
+        bool &confirmed;
+        ~RecreateAnswerScope() { confirmed = false; }
+    };
 
     // The steps of the base operations without their messages; each returns false with the message left
     // in `message`. Engine errors other than duplicates are turned into messages too.
@@ -117,6 +140,9 @@ protected:
     bool CopyFromStore(const QString &user, PendingMessage &message); // ERecRestoreDuplicateError
     bool LockRow(const QString &user, PendingMessage &message);
     bool UnlockRow(const QString &user, PendingMessage &message);
+    // A lock or unlock of a row that has vanished: "no longer exists", never a neighbour's row.
+    void SetMissingRowMessage(PendingMessage &message, bool locking) const;
+    bool ReportMissingRow(bool locking); // shows it; false
     // The current row's LockedBy; the user for a table without that column.
     QString ReadHolder(db::Table &table, const QString &user) const;
 
@@ -126,9 +152,30 @@ protected:
     QString m_componentName;
     bool m_refused = false;
     QString m_deletionTag;
+    // The record was read from its row or written to it: a row that is not found is then one that
+    // vanished, not one that was never saved.
+    bool m_stored = false;
+
+    // Lost updates between copies: the row as this record last read or wrote it (every column but
+    // LockedBy). When the record takes its lock and the stored row differs, another copy changed it
+    // meanwhile: the lock is given back, the record reloads the stored row, and the change is refused.
+    void KeepStoredRow(const db::Table &table);
+    // Reads the stored row into the record's fields (the current row of the table). Default: nothing.
+    virtual void ReloadStoredRow(const db::Table &table) { Q_UNUSED(table); }
+    // Set by a lock that reloaded the record; the setter that asked for the lock then drops its change.
+    bool TakeReloaded()
+    {
+        const bool reloaded = m_reloaded;
+        m_reloaded = false;
+        return reloaded;
+    }
 
 private:
+    bool StoredRowChanged(const db::Table &table) const;
+
     TDaysawayDataMod *m_dataMod = nullptr;
+    QVariantMap m_storedRow;
+    bool m_reloaded = false;
 };
 
 // The shape every record class follows: load by key, setters that lock on the first change, Save with the
@@ -138,6 +185,9 @@ private:
 class TKeyedRecClass : public TSQLRecClass {
 public:
     bool Save(const QString &user) override;
+    // A known key whose row has vanished: the re-create question (see ConfirmRecreate). True when the
+    // row is there, the key is new, or the user said yes.
+    bool ConfirmIfMissing();
     bool Delete(const QString &user) override;
     bool Restore(const QString &user) override;
     bool Lock(const QString &user) override;
@@ -158,6 +208,7 @@ protected:
     // The record's duplicate exception for a duplicate key on save (EDupDeptNameError and its kin).
     // Default: the save error message and false.
     virtual void RaiseDuplicate(const db::EngineError &error);
+    void ReloadStoredRow(const db::Table &table) override;
     // The re-create question's text for a known key whose row has vanished.
     virtual QString MissingRecordText() const;
     // Dependent updates and cascades, run inside the delete's (restore's) transaction after the row
@@ -178,8 +229,11 @@ protected:
     {
         if (field == value)
             return;
-        if (!m_modified && LocksOnFirstChange())
+        if (!m_modified && LocksOnFirstChange()) {
             LockOnFirstChange();
+            if (TakeReloaded())
+                return; // another copy changed the row: the record shows that now, not this change
+        }
         field = value;
         m_modified = true;
     }
@@ -234,6 +288,25 @@ public:
     }
 
 protected:
+    // The re-create questions of the items to save whose rows vanished, asked before the list's
+    // transaction starts, since nobody may wait on them: the index of the first no, or -1. Every answer
+    // is forgotten when the returned scope ends, so it serves this save only.
+    struct AnswersScope {
+        TRecordList &list;
+        ~AnswersScope()
+        {
+            for (auto &item : list.m_items)
+                item->ForgetRecreateAnswer();
+        }
+    };
+    template <typename ToSave> int ConfirmMissingItems(ToSave toSave)
+    {
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (toSave(*m_items[i]) && m_items[i]->Modified() && !m_items[i]->ConfirmIfMissing())
+                return int(i);
+        return -1;
+    }
+
     template <typename Step> bool EachSucceeds(Step step)
     {
         for (auto &item : m_items)

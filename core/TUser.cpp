@@ -78,8 +78,11 @@ void TUserRecClass::Clear()
 
 void TUserRecClass::SetModified(bool value)
 {
-    if (value && !m_modified)
+    if (value && !m_modified) {
         Lock(CurrentUserName);
+        if (TakeReloaded())
+            return; // another copy changed the row: the record shows that now
+    }
     m_modified = value;
 }
 
@@ -201,11 +204,11 @@ bool TUserRecClass::Save(const QString &user)
         db::TransactionGuard guard{DataDatabase()};
         if (!OtherAdministratorExists()) {
             guard.Rollback();
-            AppMessageDlg(QStringLiteral("Daysaway User save error"),
-                          QStringLiteral("%1 is the only Administrator User of Daysaway.  Another Administrator User is "
+            RecordMessageDlg(QStringLiteral("Daysaway User save error"),
+                             QStringLiteral("%1 is the only Administrator User of Daysaway.  Another Administrator User is "
                                          "needed before this User can be given other access.\r\rThe record was NOT saved.")
-                              .arg(m_userName),
-                          mtWarning, mbOK);
+                                 .arg(m_userName),
+                             mtWarning, mbOK);
             return false;
         }
         const bool saved = TKeyedRecClass::Save(user);
@@ -234,9 +237,9 @@ bool TUserRecClass::Delete(const QString &user)
     db::TransactionGuard guard{DataDatabase(), StoreDatabase()};
     if (LocateRow() && table->AsString(QStringLiteral("UserAccess")) == Administrator && !OtherAdministratorExists()) {
         guard.Rollback();
-        AppMessageDlg(QStringLiteral("Daysaway User delete error"),
-                      QStringLiteral("%1 is the only Administrator User of Daysaway and can not be deleted.").arg(m_userName),
-                      mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Daysaway User delete error"),
+                         QStringLiteral("%1 is the only Administrator User of Daysaway and can not be deleted.").arg(m_userName),
+                         mtWarning, mbOK);
         return false;
     }
     if (!TKeyedRecClass::Delete(user)) {

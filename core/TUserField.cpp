@@ -104,7 +104,7 @@ bool TUserFieldRecClass::DeleteDependents(const QString &user)
         }
     } catch (const ERecDeleteFailedError &e) {
         ResetCursor();
-        AppMessageDlg(QStringLiteral("Custom Employee Data Item delete error"), e.Message(), mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Custom Employee Data Item delete error"), e.Message(), mtWarning, mbOK);
         return false;
     }
     return true;
@@ -138,10 +138,10 @@ bool TUserFieldRecClass::RestoreDependents(const QString &user)
         }
     } catch (const ERecRestoreFailedError &e) {
         ResetCursor();
-        AppMessageDlg(QStringLiteral("Custom Employee Data Item restore error"),
-                      QStringLiteral("The following error occurred restoring the Custom Employee Data Item record: ") + CR2
-                          + e.Message(),
-                      mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Custom Employee Data Item restore error"),
+                         QStringLiteral("The following error occurred restoring the Custom Employee Data Item record: ") + CR2
+                             + e.Message(),
+                         mtWarning, mbOK);
         return false;
     }
     return true;
@@ -212,6 +212,8 @@ bool TEmpFieldRecClass::Save(const QString &user)
             table->Post();
             guard.Commit();
         }
+        if (LocateRow())
+            KeepStoredRow(*table);
         m_holder.clear();
         m_modified = false;
         return true;
@@ -222,10 +224,10 @@ bool TEmpFieldRecClass::Save(const QString &user)
         } catch (const db::EngineError &) {
         }
         ResetCursor();
-        AppMessageDlg(QStringLiteral("Custom Employee Data save error"),
-                      QStringLiteral("The following error occurred updating the Custom Employee Data record: ") + CR2
-                          + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()),
-                      mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Custom Employee Data save error"),
+                         QStringLiteral("The following error occurred updating the Custom Employee Data record: ") + CR2
+                             + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()),
+                         mtWarning, mbOK);
         return false;
     }
 }

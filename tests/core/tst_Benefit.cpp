@@ -192,6 +192,62 @@ private slots:
         QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
     }
 
+    // The reason save inside a policy save fails and its rollback takes the one shared transaction
+    // with it (turning the reason's flag on brings back an accrual start whose key is live again). The
+    // policy save must report that and leave nothing written, with the policy ready for another try;
+    // every message comes after the transaction.
+    void policySaveFailsWhenTheReasonSaveRollsBack()
+    {
+        m_db.Exec(QStringLiteral("INSERT INTO Employee (EmpID, LastName, FirstName, EligibleFlag) VALUES (1, 'L', 'F', 1)"));
+        m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours) VALUES (1, 1, 0)"));
+        m_db.Exec(QStringLiteral("INSERT INTO Memory.DeletedEmpAccrual (EmpID, ReasonID, AccruedHours, DeletedBy) "
+                                 "VALUES (1, 1, 0, 'X1')"));
+        MessageRecorder messages;
+        messages.WatchTransaction(m_db.Data());
+        TBenefitRecClass policy;
+        policy.SetReasonID(1);
+        policy.SetPolicyName(QStringLiteral("Standard"));
+        policy.SetAccrualCode(QStringLiteral("C"));
+        policy.SetValidateCode(QStringLiteral("Y"));
+        policy.AddBand(Band(0, 960, 8));
+        QVERIFY(!policy.Save(User));
+        QVERIFY(messages.Contains(QStringLiteral("Benefit Policy save error")));
+        QCOMPARE(messages.ShownInTransaction(), QStringList());
+        QCOMPARE(policy.PolicyID, 0);
+        QVERIFY(policy.Modified());
+        QVERIFY(!m_db.Data().InTransaction());
+        for (const char *table : {"BenefitPolicy", "BenefitDetail", "EmpBenefit"})
+            QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT PolicyFlag FROM Reason WHERE ReasonID = 1")), 0);
+
+        // Once the stored accrual start is out of the way, the same object saves.
+        m_db.Exec(QStringLiteral("DELETE FROM Memory.DeletedEmpAccrual"));
+        QVERIFY(policy.Save(User));
+        QVERIFY(policy.PolicyID > 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitDetail WHERE PolicyID = :P"), {{"P", policy.PolicyID}}), 1);
+    }
+
+    // A policy whose row vanished meanwhile: the re-create question is asked before the save's write
+    // transaction starts.
+    void vanishedPolicyAsksBeforeTheTransaction()
+    {
+        const int id = NewPolicy(1, QStringLiteral("Standard"), {{0, 960}});
+        TBenefitRecClass policy;
+        policy.PolicyID = id;
+        policy.Load();
+        policy.SetPolicyName(QStringLiteral("Renamed"));
+        m_db.Exec(QStringLiteral("DELETE FROM BenefitPolicy"));
+        MessageRecorder messages;
+        messages.WatchTransaction(m_db.Data());
+        messages.Answer(mrYes);
+        QVERIFY(policy.Save(User));
+        QVERIFY(messages.Contains(QStringLiteral("Benefit Policy is missing")));
+        QCOMPARE(messages.ShownInTransaction(), QStringList());
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy WHERE PolicyID = :P AND PolicyName = 'Renamed'"),
+                            {{"P", id}}),
+                 1);
+    }
+
     void deleteAndRestoreWithBandsAndAssignments()
     {
         const int keep = NewPolicy(1, QStringLiteral("Keep"), {{0, 960}}, true);

@@ -366,6 +366,70 @@ private slots:
                  1);
     }
 
+    // Lock and unlock address the entry's own row: when it has vanished they say so and never touch
+    // the row that now stands in its place in the index.
+    void lockOfAVanishedEntryNeverTakesItsNeighbour_data()
+    {
+        QTest::addColumn<bool>("unlock");
+        QTest::newRow("lock") << false;
+        QTest::newRow("unlock") << true;
+    }
+    void lockOfAVanishedEntryNeverTakesItsNeighbour()
+    {
+        QFETCH(bool, unlock);
+        AddRow(5, D(2021, 4, 1), 1, 8, "E", unlock ? User : QString());
+        AddRow(5, D(2021, 4, 2), 1, 4, "E", unlock ? User : QString());
+        TDaysawayRecClass entry;
+        entry.EmpID = 5;
+        entry.SetReasonID(1);
+        entry.SetWeekDate(D(2021, 4, 1));
+        entry.Load();
+        m_db.Exec(QStringLiteral("delete from Daysaway where WeekDate = :D"), {{"D", ToQDate(D(2021, 4, 1))}});
+        MessageRecorder messages;
+        QVERIFY(!(unlock ? entry.Unlock(User) : entry.Lock(User)));
+        QCOMPARE(messages.Count(), 1);
+        QVERIFY(messages.Last().content.contains(QStringLiteral("Daysaway record no longer exists")));
+        QCOMPARE(SqlValue(m_db.Data(), QStringLiteral("select LockedBy from Daysaway")).toString(),
+                 unlock ? User : QString());
+    }
+
+    // The per-employee list: another copy changed an entry after the list was loaded. Locking the list
+    // refuses, the item shows the stored row, and nothing stays locked; the next lock succeeds.
+    void listLockRefusesEntriesChangedByAnotherCopy()
+    {
+        AddRow(5, D(2021, 4, 1), 1, 8, "E");
+        AddRow(5, D(2021, 4, 2), 1, 8, "E");
+        TDaysawayListClass list;
+        list.EmpID = 5;
+        list.StartDate = D(2021, 4, 1);
+        list.EndDate = D(2021, 4, 30);
+        list.LoadEntries();
+        {
+            std::unique_ptr<TDaysawayDataMod> other = m_db.SecondCopy();
+            TDaysawayRecClass theirs;
+            theirs.SetDataModule(other.get());
+            theirs.EmpID = 5;
+            theirs.SetReasonID(1);
+            theirs.SetWeekDate(D(2021, 4, 2));
+            theirs.Load();
+            theirs.SetHours(3);
+            QVERIFY(theirs.Save(User));
+        }
+        MessageRecorder messages;
+        QVERIFY(!list.LockAll(User));
+        QVERIFY(messages.Contains(QStringLiteral("Record changed by another user")));
+        QCOMPARE(list.Items(1)->Hours(), 3.0f);
+        QVERIFY(!m_db.Data().InTransaction());
+        QCOMPARE(SqlInt(m_db.Data(), QStringLiteral("select count(*) from Daysaway where LockedBy is not null")), 0);
+
+        QVERIFY(list.LockAll(User));
+        list.Items(1)->SetHours(5);
+        QCOMPARE(list.SaveAll(User), -1);
+        QCOMPARE(SqlValue(m_db.Data(), QStringLiteral("select Hours from Daysaway where WeekDate = :D"),
+                          {{"D", ToQDate(D(2021, 4, 2))}}).toDouble(),
+                 5.0);
+    }
+
     void lockAllRollsBackOnRefusal()
     {
         AddRow(5, D(2021, 4, 1), 1, 8, "E");

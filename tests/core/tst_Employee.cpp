@@ -1,5 +1,6 @@
 // The employee record: names and dates, the department's manager kept in step, saves that roll back, and
 // the cascading delete and restore.
+#include <QProcess>
 #include <QtTest>
 
 #include "core/AppGlobals.h"
@@ -54,6 +55,48 @@ private slots:
         m_db.Store().EmptyAll();
     }
     void cleanup() { QVERIFY(!m_db.Data().InTransaction()); }
+
+    // Lost updates between copies. This copy has an employee open; another running copy changes the
+    // first name and saves (so the row is free again). This copy's first change must not take the row
+    // and later write its stale first name back: it is refused with a message, the record shows the
+    // other copy's values, and the change made again saves with both.
+    void changeByAnotherCopyIsNotLost()
+    {
+        AddEmployee(1, QStringLiteral("Lee"), 0);
+        TEmployeeRecClass mine;
+        mine.EmpID = 1;
+        mine.Load();
+
+        QProcess copyB;
+        copyB.start(QStringLiteral(TEST_HELPER_DIR "/copyeditor"),
+                    {m_db.Settings().Path(), QStringLiteral("Colleague"), QStringLiteral("1"), QStringLiteral("Bea")});
+        QVERIFY(copyB.waitForFinished(60000));
+        const QString outB = QString::fromLocal8Bit(copyB.readAllStandardOutput() + copyB.readAllStandardError());
+        QVERIFY2(copyB.exitCode() == 0 && outB.contains(QLatin1String("saved")), qPrintable(outB));
+
+        MessageRecorder messages;
+        mine.SetComments(QStringLiteral("Part time"));
+        QVERIFY(messages.Contains(QStringLiteral("Record changed by another user")));
+        QVERIFY(messages.Last().content.contains(QStringLiteral("Employee record was changed by another user")));
+        QCOMPARE(mine.FirstName(), QStringLiteral("Bea"));
+        QCOMPARE(mine.Comments(), QString());
+        QVERIFY(!mine.Modified());
+        QCOMPARE(SqlValue(m_db.Data(), QStringLiteral("select LockedBy from Employee where EmpID = 1")).toString(), QString());
+
+        mine.SetComments(QStringLiteral("Part time"));
+        QVERIFY(mine.Modified());
+        QVERIFY(mine.Save(User));
+        QCOMPARE(SqlValue(m_db.Data(), QStringLiteral("select FirstName from Employee where EmpID = 1")).toString(),
+                 QStringLiteral("Bea"));
+        QCOMPARE(SqlValue(m_db.Data(), QStringLiteral("select Comments from Employee where EmpID = 1")).toString(),
+                 QStringLiteral("Part time"));
+        QCOMPARE(messages.Count(), 1);
+
+        // A record's own save is no change by another user: the next change locks as usual.
+        mine.SetPosition(QStringLiteral("Clerk"));
+        QVERIFY(mine.Save(User));
+        QCOMPARE(messages.Count(), 1);
+    }
 
     void sortName_data()
     {

@@ -311,12 +311,15 @@ private slots:
                                  "VALUES (1, '2024-01-02', :R, 8, 'Other')"),
                   {{"R", id}});
         MessageRecorder messages;
+        messages.WatchTransaction(m_db.Data());
         TReasonRecClass reason;
         reason.ReasonID = id;
         reason.Load();
         QVERIFY(reason.Lock(User));
         QVERIFY(!reason.Delete(User));
-        QVERIFY(messages.Count() > 0);
+        QVERIFY(messages.Contains(QStringLiteral("Record lock error")));
+        // The refusal is reported once the delete's transaction is over, not while other copies wait on it.
+        QCOMPARE(messages.ShownInTransaction(), QStringList());
         QCOMPARE(reason.ReasonID, id);
         QCOMPARE(Machinery(id), (QList<int>{1, 1, 1, 0, 0, 0}));
         QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Reason")), 1);
@@ -324,6 +327,33 @@ private slots:
         // No transaction was left open: a later save commits on its own.
         QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
         QVERIFY(!m_db.DataMod().MemoryDB.InTransaction());
+    }
+
+    // A reason whose row vanished while it was being edited: the re-create question comes before the
+    // save's write transaction, so no other copy waits on it.
+    void vanishedReasonAsksBeforeTheTransaction_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(mrYes);
+        QTest::newRow("no") << int(mrNo);
+    }
+    void vanishedReasonAsksBeforeTheTransaction()
+    {
+        QFETCH(int, answer);
+        const int id = NewReason(QStringLiteral("Vacation"), false);
+        TReasonRecClass reason;
+        reason.ReasonID = id;
+        reason.Load();
+        reason.SetReasonCode(QStringLiteral("W"));
+        m_db.Exec(QStringLiteral("DELETE FROM Reason"));
+        MessageRecorder messages;
+        messages.WatchTransaction(m_db.Data());
+        messages.Answer(answer);
+        QCOMPARE(reason.Save(User), answer == mrYes);
+        QVERIFY(messages.Contains(QStringLiteral("Reason is missing")));
+        QCOMPARE(messages.ShownInTransaction(), QStringList());
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Reason WHERE ReasonID = :R AND ReasonCode = 'W'"), {{"R", id}}),
+                 answer == mrYes ? 1 : 0);
     }
 
     void exclusiveDeletes_data()

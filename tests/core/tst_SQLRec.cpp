@@ -72,6 +72,16 @@ private:
     QString m_code;
 };
 
+// The base record class on whatever row of tblDepts the table stands on.
+class TCurrentDeptRec : public TSQLRecClass {
+public:
+    TCurrentDeptRec()
+    {
+        m_description = QStringLiteral("Department");
+        m_componentName = QStringLiteral("tblDepts");
+    }
+};
+
 const QString User = QStringLiteral("TestUser");
 
 } // namespace
@@ -261,6 +271,66 @@ private slots:
         QVERIFY(rec.Unlock(User));
         QCOMPARE(LockedBy(), after);
         QCOMPARE(messages.Count(), 0);
+    }
+
+    // A lock or unlock of a row that vanished after it was read reports it as missing; the row that now
+    // stands in its place in the index (the table's refresh moves there) is never touched.
+    void vanishedRowIsReportedNotItsNeighbour_data()
+    {
+        QTest::addColumn<bool>("keyed");
+        QTest::addColumn<bool>("unlock");
+        QTest::newRow("current row, lock") << false << false;
+        QTest::newRow("current row, unlock") << false << true;
+        QTest::newRow("loaded record, lock") << true << false;
+        QTest::newRow("loaded record, unlock") << true << true;
+    }
+    void vanishedRowIsReportedNotItsNeighbour()
+    {
+        QFETCH(bool, keyed);
+        QFETCH(bool, unlock);
+        const QString holder = unlock ? User : QString();
+        ResetDept(holder);
+        m_db.Exec(QStringLiteral("INSERT INTO Dept (DeptID, DeptName, ActiveFlag, LockedBy) VALUES (2, 'Service', 1, :H)"),
+                  {{QStringLiteral("H"), unlock ? QVariant(User) : QVariant()}});
+        TCurrentDeptRec current;
+        TTestDeptRec loaded;
+        TSQLRecClass &rec = keyed ? static_cast<TSQLRecClass &>(loaded) : current;
+        if (keyed)
+            loaded.LoadByID(1);
+        else
+            QVERIFY(m_db.DataMod().tblDepts.FindKey({1}));
+        m_db.Exec(QStringLiteral("DELETE FROM Dept WHERE DeptID = 1"));
+        MessageRecorder messages;
+        QVERIFY(!(unlock ? rec.Unlock(User) : rec.Lock(User)));
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, unlock ? QStringLiteral("Record unlock error") : QStringLiteral("Record lock error"));
+        QVERIFY(messages.Last().content.startsWith(QStringLiteral("The Department record no longer exists in the database.")));
+        QCOMPARE(LockedBy(2), holder);
+    }
+
+    // Another copy changed the row after this record read it: taking the lock gives it back at once,
+    // the record shows the stored row, and the change that asked for the lock is not made.
+    void lockRefusesARowChangedMeanwhile()
+    {
+        ResetDept(QString());
+        TTestDeptRec rec;
+        rec.LoadByID(1);
+        m_db.Exec(QStringLiteral("UPDATE Dept SET DeptCode = 'X9'"));
+        MessageRecorder messages;
+        messages.WatchTransaction(m_db.Data());
+        rec.SetDeptName(QStringLiteral("Service"));
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Record changed by another user"));
+        QCOMPARE(rec.DeptName(), QStringLiteral("Sales"));
+        QVERIFY(!rec.Modified());
+        QVERIFY(!rec.Refused());
+        QCOMPARE(LockedBy(), QString());
+        // Made again, the change goes through and keeps the other copy's code.
+        rec.SetDeptName(QStringLiteral("Service"));
+        QVERIFY(rec.Save(User));
+        QCOMPARE(m_db.Value(QStringLiteral("SELECT DeptName || '/' || DeptCode FROM Dept")).toString(), QStringLiteral("Service/X9"));
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.ShownInTransaction(), QStringList());
     }
 
     void loadMissingRowRaises()

@@ -14,8 +14,7 @@
 #include "core/TNextID.h"
 #include "core/TSQLRec.h"
 #include "platform/db/EngineError.h"
-#include "platform/registry/AppRegistry.h"
-#include "support/TestDatabase.h"
+#include "support/HelperCopy.h"
 
 namespace {
 
@@ -41,22 +40,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString mode = args[1];
-    AppRegistry::RedirectForTests(args[2]);
-    CurrentUserName = args[3];
     const int count = args[4].toInt();
-    SetMessageHandler([&out](const MessageRequest &request) {
-        out << "message " << request.instruction << '\n';
-        return int(mrOk);
-    });
-
     TDaysawayDataMod dataMod;
-    dataMod.MakeProgress = []() { return std::make_unique<CountingProgress>(); };
-    dataMod.TerminateApplication = []() {};
-    dataMod.DataModuleCreate();
-    if (StartupFailed) {
-        out << "startup failed\n";
+    if (!StartHelperCopy(dataMod, args[2], args[3], out))
         return 1;
-    }
     // Generous waits: the copies contend on purpose.
     dataMod.DaysawaySession.SetLockRetryCount(200);
     dataMod.DaysawaySession.SetLockWaitTime(50);

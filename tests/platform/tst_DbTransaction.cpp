@@ -102,6 +102,68 @@ private slots:
         QCOMPARE(CountItems(Memory(), "MemItem"), 1);
     }
 
+    // An inner guard that rolls back what it started takes the one physical transaction with it. The
+    // outer guard's commit must fail rather than report work that is gone, also when a transaction
+    // started since makes its database look busy again; that later transaction stays its owner's.
+    void commitAfterInnerRollbackThrows_data()
+    {
+        QTest::addColumn<bool>("restarted");
+        QTest::newRow("nothing open after") << false;
+        QTest::newRow("a later transaction open") << true;
+    }
+    void commitAfterInnerRollbackThrows()
+    {
+        QFETCH(bool, restarted);
+        {
+            TransactionGuard outer({&Data()});
+            InsertItem(Data(), "Item", 1);
+            {
+                TransactionGuard middle({&Data()}); // starts nothing: it rides on the outer one
+                {
+                    TransactionGuard inner({&Data(), &Memory()}); // starts Memory only
+                    InsertItem(Memory(), "MemItem", 1);
+                    inner.Rollback();
+                }
+                QVERIFY(middle.Broken());
+                QVERIFY_THROWS_EXCEPTION(EngineError, middle.Commit());
+            }
+            QVERIFY(outer.Broken());
+            if (restarted)
+                Data().StartTransaction();
+            QVERIFY_THROWS_EXCEPTION(EngineError, outer.Commit());
+            QCOMPARE(Data().InTransaction(), restarted);
+        }
+        QCOMPARE(Data().InTransaction(), restarted); // neither committed nor rolled back by the guard
+        if (restarted)
+            Data().Rollback();
+        QCOMPARE(CountItems(Data(), "Item"), 0);
+        QCOMPARE(m_items->CountSeenByOtherCopy(), 0);
+    }
+
+    // The hook that shows kept-back messages runs once the last guarded transaction has ended, never
+    // while one is still open.
+    void lastEndHookRunsWhenNothingIsOpen()
+    {
+        QList<bool> openAtHook;
+        TransactionGuard::SetAfterLastEnd([&openAtHook] { openAtHook << TransactionGuard::AnyOpen(); });
+        {
+            TransactionGuard outer({&Data()});
+            QVERIFY(TransactionGuard::AnyOpen());
+            {
+                TransactionGuard inner({&Data(), &Memory()});
+                inner.Commit();
+            }
+            QVERIFY(openAtHook.isEmpty());
+            outer.Commit();
+        }
+        {
+            TransactionGuard rolledBack({&Data()});
+        }
+        TransactionGuard::SetAfterLastEnd({});
+        QCOMPARE(openAtHook, QList<bool>({false, false}));
+        QVERIFY(!TransactionGuard::AnyOpen());
+    }
+
     void guardWithoutCommitRollsBackWhatItStarted()
     {
         {

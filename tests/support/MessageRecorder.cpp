@@ -1,5 +1,7 @@
 #include "MessageRecorder.h"
 
+#include "platform/db/Database.h"
+
 MessageRecorder::MessageRecorder()
 {
     m_previous = SetMessageHandler([this](const MessageRequest &request) { return Handle(request); });
@@ -37,6 +39,8 @@ bool MessageRecorder::ContainsText(const QString &part) const
 int MessageRecorder::Handle(const MessageRequest &request)
 {
     m_requests.append(request);
+    if (m_watched && m_watched->InTransaction())
+        m_inTransaction << request.instruction;
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     if (request.buttons & mbOK || request.kind == MessageRequest::Plain)
