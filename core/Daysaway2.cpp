@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/StartUp.h"
 #include "core/TPrefer.h"
+#include "platform/registry/AppRegistry.h"
 #include "platform/system/SingleInstance.h"
 #include "windows/FormBase.h"
 #include "windows/Main.h"
@@ -59,6 +60,10 @@ int main(int argc, char *argv[])
     }
 
     InitScreenMetrics();
+    // An unreadable settings file is kept aside and reported once; the program goes on with defaults.
+    const QString settingsReport = AppRegistry::SetAsideUnreadableUserFile();
+    if (!settingsReport.isEmpty())
+        AppMessageDlg(QStringLiteral("Settings file unreadable"), settingsReport, mtWarning, mbOK);
     CurrentUserName = SettleCurrentUserName(QCoreApplication::arguments());
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);

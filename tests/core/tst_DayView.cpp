@@ -51,6 +51,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // the expected texts spell numbers, dates and month names the English way
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(m_db.IsValid());
         QVERIFY(m_db.OpenWithStore());
         CurrentUserName = User;

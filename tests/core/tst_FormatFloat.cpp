@@ -5,6 +5,9 @@
 class TestFormatFloat : public QObject {
     Q_OBJECT
 private slots:
+    // the expected texts use the English separators
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
     void format_data()
     {
         QTest::addColumn<QString>("mask");

@@ -110,6 +110,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // the expected texts spell numbers, dates and month names the English way
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(m_db.IsValid());
         QVERIFY(m_db.Open());
         DateDisplayFormat = QStringLiteral("mm/dd/yyyy");

@@ -131,6 +131,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // the expected texts spell numbers, dates and month names the English way
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(m_db.Open());
         m_store = std::make_unique<TDeletedDataMod>(m_db.DataMod());
         m_quiet = std::make_unique<MessageRecorder>();
