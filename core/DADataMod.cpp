@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSet>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -13,6 +14,7 @@
 #include "core/NewDBDlg.h"
 #include "core/UserSlots.h"
 #include "platform/db/EngineError.h"
+#include "platform/db/FileRepair.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
 #include "core/Globals.h"
@@ -81,12 +83,17 @@ QString StripSeparators(QString path)
     return path;
 }
 
+// One spelling per folder, for comparing folders.
+QString FolderKey(const QString &folder)
+{
+    return QDir::cleanPath(QFileInfo(StripSeparators(folder)).absoluteFilePath());
+}
+
 bool SameFolder(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
-    return QDir::cleanPath(QFileInfo(StripSeparators(a)).absoluteFilePath())
-           == QDir::cleanPath(QFileInfo(StripSeparators(b)).absoluteFilePath());
+    return FolderKey(a) == FolderKey(b);
 }
 
 QString Native(const QString &path)
@@ -111,6 +118,39 @@ QString RestoreAdvice()
     return QStringLiteral("Please restore the") + QStringLiteral(" data files from your backup copy and start Daysaway")
            + QStringLiteral(" again.");
 }
+
+// Where the copy of the data file from before a failed repair is kept; empty when there is none.
+QString CopyNote(const QString &copyPath)
+{
+    if (copyPath.isEmpty())
+        return QString();
+    return CR + CR + QStringLiteral("A copy of the data file as it was before the repair is kept as ") + Native(copyPath)
+           + QStringLiteral(".");
+}
+
+// Exclusive holds on tables, let go together on every way out.
+class TableHolds {
+public:
+    TableHolds() = default;
+    ~TableHolds() { Release(); }
+    TableHolds(const TableHolds &) = delete;
+    TableHolds &operator=(const TableHolds &) = delete;
+
+    void Take(db::Table &table)
+    {
+        table.HoldExclusive();
+        m_held << &table;
+    }
+    void Release()
+    {
+        for (db::Table *table : std::as_const(m_held))
+            table->ReleaseExclusive();
+        m_held.clear();
+    }
+
+private:
+    QList<db::Table *> m_held;
+};
 
 QStringList Lines(std::initializer_list<const char *> lines)
 {
@@ -399,9 +439,11 @@ void TDaysawayDataMod::DataModuleCreate()
 
 // Steps from the chosen folder to every table open shared. A missing file lets the user choose
 // another folder, and the opening then starts again from that folder, so it never goes on with a
-// table left closed. False after a stop (its message shown, StartupFailed set).
+// table left closed; it starts again at most once for any one folder. False after a stop (its
+// message shown, StartupFailed set).
 bool TDaysawayDataMod::OpenTables(QString &folder)
 {
+    QSet<QString> reopened; // folders the opening started again from after a missing file
     for (;;) {
         if (CreateMode && !QDir().mkpath(WithoutLastChar(folder))) {
             DoReleaseSplash();
@@ -530,12 +572,7 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
                 if (IsCorruption(error)) {
                     if (!alone) {
                         // Rebuilding a file that another copy has open would pull it from under it.
-                        Message(QStringLiteral("Data file corruption"),
-                                QStringLiteral("At least one of your data files is corrupted and Daysaway was unable to repair the file.  Please restore your data files (located in ")
-                                    + Native(DaysawayDB.Directory()) + QStringLiteral(") manually from your most")
-                                    + QStringLiteral(" recent backup file and try starting Daysaway again.") + CR + CR
-                                    + QStringLiteral("Daysaway will now close."),
-                                mtError);
+                        ShowUnableToRepair();
                         StopStartup();
                         return false;
                     }
@@ -545,6 +582,16 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
                     return RepairTables();
                 }
                 if (error.Code() == db::ErrorCode::FileMissing) {
+                    // The files of a folder that was already opened again once are there (the
+                    // check found them) and still cannot be opened: asking once more would only go
+                    // round for ever.
+                    if (reopened.contains(FolderKey(folder))) {
+                        DoReleaseSplash();
+                        ShowAccessError(folder, error.Message());
+                        StopStartup();
+                        return false;
+                    }
+                    reopened.insert(FolderKey(folder));
                     Message(QStringLiteral("Missing data file"),
                             QStringLiteral("At least one of your data files is missing from the selected folder."),
                             mtInformation);
@@ -589,35 +636,92 @@ bool TDaysawayDataMod::RepairTables()
 {
     TableCount = 0;
     for (db::Table *table : m_tables) {
+        table->Close();
+        table->SetReadOnly(false);
+        table->SetExclusive(false);
+    }
+    // No other copy may have a table open while the file is rebuilt: this also finds a copy that has
+    // opened the tables and not yet taken its presence slot.
+    TableHolds holds;
+    try {
+        for (db::Table *table : m_tables)
+            holds.Take(*table);
+    } catch (const db::EngineError &error) {
+        holds.Release();
+        if (error.Code() == db::ErrorCode::Locked)
+            ShowUnableToRepair();
+        else
+            ShowRepairError(error.Message(), QString());
+        StopStartup();
+        return false;
+    }
+
+    std::unique_ptr<db::FileRepair> pass;
+    try {
+        pass = std::make_unique<db::FileRepair>(DaysawayDB);
+    } catch (const db::EngineError &error) {
+        ShowRepairError(error.Message(), QString());
+        StopStartup();
+        return false;
+    }
+    // Only the tables that fail their check are rebuilt; the others keep their files as they are.
+    for (db::Table *table : m_tables) {
         ++TableCount;
         try {
-            table->Close();
-            table->SetReadOnly(false);
-            table->SetExclusive(false);
+            if (table->VerifyTable())
+                continue;
             table->RepairTable();
             if (!table->VerifyTable()) {
                 Message(QStringLiteral("Data file corruption error"),
                         QStringLiteral("The data file - ") + table->TableName() + QStringLiteral(".DAT - failed during")
-                            + QStringLiteral(" data verification.") + CR + CR + RestoreAdvice(),
+                            + QStringLiteral(" data verification.") + CR + CR + RestoreAdvice() + CopyNote(pass->CopyPath()),
                         mtError);
                 StopStartup();
                 return false;
             }
-            table->Open();
         } catch (const db::EngineError &error) {
-            Message(QStringLiteral("Data file repair error"),
-                    QStringLiteral("The repair failed to fix the data file.") + CR + CR + QStringLiteral("Error: ")
-                        + error.Message() + CR + CR + RestoreAdvice(),
-                    mtError);
+            ShowRepairError(error.Message(), pass->CopyPath());
             StopStartup();
             return false;
         }
+    }
+    try {
+        if (!pass->Finish()) {
+            ShowRepairError(QStringLiteral("The repaired data file did not pass its integrity check."), pass->CopyPath());
+            StopStartup();
+            return false;
+        }
+        holds.Release();
+        for (db::Table *table : m_tables)
+            table->Open();
+    } catch (const db::EngineError &error) {
+        ShowRepairError(error.Message(), pass->CopyPath());
+        StopStartup();
+        return false;
     }
     Message(QStringLiteral("Repair succeeded"),
             QStringLiteral("The data file was successfully repaired but some data may have been lost.  Please verify that all of your information is still present."),
             mtInformation);
     PrepareFixedQueries();
     return true;
+}
+
+void TDaysawayDataMod::ShowRepairError(const QString &engineMessage, const QString &copyPath)
+{
+    Message(QStringLiteral("Data file repair error"),
+            QStringLiteral("The repair failed to fix the data file.") + CR + CR + QStringLiteral("Error: ") + engineMessage
+                + CR + CR + RestoreAdvice() + CopyNote(copyPath),
+            mtError);
+}
+
+void TDaysawayDataMod::ShowUnableToRepair()
+{
+    Message(QStringLiteral("Data file corruption"),
+            QStringLiteral("At least one of your data files is corrupted and Daysaway was unable to repair the file.  Please restore your data files (located in ")
+                + Native(DaysawayDB.Directory()) + QStringLiteral(") manually from your most")
+                + QStringLiteral(" recent backup file and try starting Daysaway again.") + CR + CR
+                + QStringLiteral("Daysaway will now close."),
+            mtError);
 }
 
 void TDaysawayDataMod::CreateMemoryTables()

@@ -122,6 +122,8 @@ private:
     void DoRepaintSplash();
     void PrepareFixedQueries();
     void ShowAccessError(const QString &folder, const QString &message);
+    void ShowRepairError(const QString &engineMessage, const QString &copyPath);
+    void ShowUnableToRepair();
 
     QList<db::Table *> m_tables;
     QStringList m_tableComponentNames;

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <sqlite3.h>
 
 #include "core/AppMessage.h"
@@ -33,29 +34,43 @@ QString DefaultBrowse(QWidget *parent, const QString &start)
     return QFileDialog::getExistingDirectory(parent, QString(), start, QFileDialog::ShowDirsOnly);
 }
 
-// The names of the tables in the data file of the folder, lower case; empty when there is no readable
-// data file. The file is opened read-only, so the check never changes or creates anything.
-QSet<QString> TablesInFolder(const QString &folder)
+// The names of the tables in the data file of the folder, lower case; an empty set when there is no
+// data file, nothing when a data file is there but its tables cannot be listed (a damaged or cut-short
+// file, a file another copy keeps busy, a file that only the opening can make sense of). The file is
+// opened for writing when it may be: a copy killed in the middle of a save leaves a journal that only
+// a writing connection can roll back, and read-only the file would look empty. Nothing is created.
+std::optional<QSet<QString>> TablesInFolder(const QString &folder)
 {
     constexpr int BusyWaitMs = 15000;
     QSet<QString> names;
     const QString path = QDir(folder).filePath(QLatin1String(db::Database::DataFileName));
     if (folder.isEmpty() || !QFileInfo(path).isFile())
         return names;
+    const QByteArray native = path.toUtf8();
     sqlite3 *handle = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    int rc = sqlite3_open_v2(native.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(handle);
+        handle = nullptr;
+        rc = sqlite3_open_v2(native.constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    }
+    bool listed = false;
+    if (rc == SQLITE_OK) {
         // Another copy writing at this moment holds the file briefly; without a wait its tables would
         // look missing and the user would be offered to create them anew.
         sqlite3_busy_timeout(handle, BusyWaitMs);
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &stmt, nullptr)
             == SQLITE_OK) {
-            while (sqlite3_step(stmt) == SQLITE_ROW)
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
                 names.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower());
+            listed = rc == SQLITE_DONE;
         }
         sqlite3_finalize(stmt);
     }
     sqlite3_close(handle);
+    if (!listed)
+        return std::nullopt;
     return names;
 }
 
@@ -191,11 +206,15 @@ int TfrmNewDBDlg::Execute()
 
 bool TfrmNewDBDlg::CheckDataFiles()
 {
-    const QSet<QString> present = TablesInFolder(m_folder);
+    // A data file whose tables cannot be listed is there all the same: the opening meets its trouble
+    // and answers it (a repair, an access message) instead of offering to create the tables over it.
+    const std::optional<QSet<QString>> present = TablesInFolder(m_folder);
     QStringList missing;
-    for (const QString &name : m_tableNames)
-        if (!present.contains(name.toLower()))
-            missing << name;
+    if (present) {
+        for (const QString &name : m_tableNames)
+            if (!present->contains(name.toLower()))
+                missing << name;
+    }
     if (missing.isEmpty())
         return true;
     if (m_visible) {

@@ -26,7 +26,8 @@ public:
     QString DataPath() const { return m_folder; }
     bool CreateMode() const { return m_createMode; }
 
-    // True when the data file in the folder holds every table; when the dialog is on screen a missing
+    // True when the data file in the folder holds every table, or is there but cannot be listed (the
+    // opening then meets the damage or the access problem); when the dialog is on screen a missing
     // table is reported to the user.
     bool CheckDataFiles();
 

@@ -49,6 +49,27 @@ bool IsNullValue(const QVariant &value)
     return !value.isValid() || value.isNull();
 }
 
+IndexDefs PrimaryOnly(const IndexDefs &indexes)
+{
+    IndexDefs primary;
+    for (const IndexDef &index : indexes)
+        if (index.Primary)
+            primary << index;
+    return primary;
+}
+
+// The exclusive open of a table for the length of a piece of work on its structure or its file.
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(Table &table) : m_table(table) { m_table.HoldExclusive(); }
+    ~ExclusiveHold() { m_table.ReleaseExclusive(); }
+    ExclusiveHold(const ExclusiveHold &) = delete;
+    ExclusiveHold &operator=(const ExclusiveHold &) = delete;
+
+private:
+    Table &m_table;
+};
+
 } // namespace
 
 Table::Table(Database &database, const QString &tableName) : m_database(database), m_tableName(tableName)
@@ -59,6 +80,30 @@ Table::~Table()
 {
     // No events here: their owners may already be gone.
     ReleaseLocks();
+    while (m_exclusiveHolds > 0)
+        ReleaseExclusive();
+}
+
+void Table::HoldExclusive()
+{
+    if (m_exclusiveHolds == 0 && !m_database.IsMemory() && !(m_holdsTableLock && m_heldExclusive)) {
+        if (m_database.Directory().isEmpty())
+            throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' has no data folder.").arg(m_tableName));
+        m_holdDir = m_database.Directory();
+        m_database.GetSession().AcquireTableLock(m_holdDir, TableLockSlot(m_tableName), true, m_tableName);
+        m_holdTaken = true;
+    }
+    ++m_exclusiveHolds;
+}
+
+void Table::ReleaseExclusive()
+{
+    if (m_exclusiveHolds == 0)
+        return;
+    if (--m_exclusiveHolds == 0 && m_holdTaken) {
+        m_database.GetSession().ReleaseTableLock(m_holdDir, TableLockSlot(m_tableName), true);
+        m_holdTaken = false;
+    }
 }
 
 QString Table::SchemaName() const
@@ -303,6 +348,7 @@ void Table::RequireStructureChange()
 void Table::RebuildIndex(const IndexDef &index)
 {
     RequireStructureChange();
+    ExclusiveHold hold(*this);
     const db::FieldDefs fields = FieldDefs();
     TransactionGuard guard({&m_database});
     Statement(Handle(), QStringLiteral("DROP INDEX IF EXISTS %1.%2")
@@ -321,16 +367,8 @@ QString Table::Description()
 void Table::AlterTable(const db::FieldDefs &fields, const db::IndexDefs &indexes)
 {
     RequireStructureChange();
+    ExclusiveHold hold(*this);
     const db::FieldDefs old = FieldDefs();
-    const QString scratch = m_tableName + QLatin1String("$alter");
-
-    TransactionGuard guard({&m_database});
-    CreateStructure(scratch, fields, QList<IndexDef>() << [&] {
-        for (const IndexDef &index : indexes)
-            if (index.Primary)
-                return index;
-        return IndexDef();
-    }());
     QStringList targets, sources;
     for (const FieldDef &field : fields) {
         const int from = IndexOfField(old, field.Name);
@@ -343,18 +381,61 @@ void Table::AlterTable(const db::FieldDefs &fields, const db::IndexDefs &indexes
         targets << QuoteIdentifier(field.Name);
         sources << source;
     }
-    Statement(Handle(), QStringLiteral("INSERT INTO %1.%2 (rowid%3) SELECT rowid%4 FROM %5")
-                            .arg(m_database.QuotedSchema(), QuoteIdentifier(scratch),
-                                 targets.isEmpty() ? QString() : QLatin1String(", ") + targets.join(QLatin1String(", ")),
-                                 sources.isEmpty() ? QString() : QLatin1String(", ") + sources.join(QLatin1String(", ")),
-                                 Qualified()))
-        .Run();
-    Statement(Handle(), QStringLiteral("DROP TABLE %1").arg(Qualified())).Run();
-    Statement(Handle(), QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3")
-                            .arg(m_database.QuotedSchema(), QuoteIdentifier(scratch), QuoteIdentifier(m_tableName)))
-        .Run();
+    const QString copy = QStringLiteral("INSERT INTO %1 (rowid%2) SELECT rowid%3 FROM %4")
+                             .arg(QStringLiteral("%1"),
+                                  targets.isEmpty() ? QString() : QLatin1String(", ") + targets.join(QLatin1String(", ")),
+                                  sources.isEmpty() ? QString() : QLatin1String(", ") + sources.join(QLatin1String(", ")),
+                                  Qualified());
+    Rebuild(fields, indexes, Description(), copy, false);
+}
+
+void Table::Rebuild(const db::FieldDefs &fields, const db::IndexDefs &indexes, const QString &description,
+                    const QString &copySql, bool damaged)
+{
+    sqlite3 *handle = Handle();
+    const QString scratch = m_tableName + QLatin1String("$rebuild");
+    const QString scratchQualified = m_database.QuotedSchema() + QLatin1Char('.') + QuoteIdentifier(scratch);
+    TransactionGuard guard({&m_database});
+    Statement(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(scratchQualified)).Run();
+    CreateStructure(scratch, fields, PrimaryOnly(indexes));
+    Statement(handle, copySql.arg(scratchQualified)).Run();
+    if (damaged)
+        DropDamaged();
+    else
+        Statement(handle, QStringLiteral("DROP TABLE %1").arg(Qualified())).Run();
+    Statement(handle, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(scratchQualified, QuoteIdentifier(m_tableName))).Run();
     CreateIndexes(fields, indexes);
+    EnsureMeta(handle, m_database.QuotedSchema());
+    WriteMeta(handle, m_database.QuotedSchema(), DescriptionKind, m_tableName, description);
     guard.Commit();
+}
+
+// Takes the damaged table and its indexes out of the schema inside the running transaction. A DROP
+// would walk the table's pages and stop at the damage, and after such a failed DROP the engine no
+// longer writes the schema; the pages left behind are given back by the vacuum after the repair.
+void Table::DropDamaged()
+{
+    sqlite3 *handle = Handle();
+    bool wasWritable = false;
+    {
+        Statement state(handle, QStringLiteral("PRAGMA writable_schema"));
+        wasWritable = state.Step() && state.Column(0).toInt() != 0;
+    }
+    const auto restore = [&]() {
+        sqlite3_exec(handle, "PRAGMA writable_schema = RESET", nullptr, nullptr, nullptr);
+        if (wasWritable)
+            sqlite3_exec(handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    };
+    sqlite3_exec(handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    try {
+        Statement remove(handle, QStringLiteral("DELETE FROM %1.sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE")
+                                     .arg(m_database.QuotedSchema()));
+        remove.Bind(1, m_tableName).Run();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 void Table::EmptyTable()
@@ -405,6 +486,7 @@ void Table::RepairTable()
 {
     if (IsActive())
         throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' must be closed to be repaired.").arg(m_tableName));
+    ExclusiveHold hold(*this);
     RequireExists();
     if (m_database.InTransaction() || m_database.GetSession().PhysicalTransactionActive())
         throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' cannot be repaired inside a transaction.").arg(m_tableName));
@@ -493,40 +575,11 @@ void Table::RepairTable()
         }
     }
 
-    // 2. Remove the damaged table. Dropping it walks its pages, which may fail on the damage; then
-    //    its schema entries are removed directly and the vacuum below reclaims the pages.
-    try {
-        Statement(handle, QStringLiteral("DROP TABLE %1").arg(Qualified())).Run();
-    } catch (const EngineError &error) {
-        if (!IsCorruptionCode(error.Code()))
-            throw;
-        sqlite3_exec(handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
-        try {
-            Statement remove(handle, QStringLiteral("DELETE FROM %1.sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE")
-                                         .arg(m_database.QuotedSchema()));
-            remove.Bind(1, m_tableName).Run();
-        } catch (...) {
-            sqlite3_exec(handle, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
-            throw;
-        }
-        sqlite3_exec(handle, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
-        // The connection's cached schema still lists the removed table: make it read the file again.
-        if (!m_database.IsMemory()) {
-            m_database.Disconnect();
-            m_database.Connect(false);
-        }
-    }
-
-    // 3. Build it again and put the rows back; a key the damage duplicated keeps its first row.
-    {
-        TransactionGuard guard({&m_database});
-        CreateStructure(m_tableName, fields, indexes);
-        Statement(handle, QStringLiteral("INSERT OR IGNORE INTO %1 (%2) SELECT %2 FROM %3").arg(Qualified(), columnList, salvage)).Run();
-        CreateIndexes(fields, indexes);
-        EnsureMeta(handle, m_database.QuotedSchema());
-        WriteMeta(handle, m_database.QuotedSchema(), DescriptionKind, m_tableName, description);
-        guard.Commit();
-    }
+    // 2. Build it again from the salvaged rows and put it in the damaged one's place, all in one
+    //    transaction; a key the damage duplicated keeps its first row.
+    Rebuild(fields, indexes, description,
+            QStringLiteral("INSERT OR IGNORE INTO %1 (%2) SELECT %2 FROM %3").arg(QStringLiteral("%1"), columnList, salvage),
+            true);
     Statement(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(salvage)).Run();
     if (!m_database.IsMemory()) {
         try {

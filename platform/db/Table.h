@@ -49,10 +49,20 @@ public:
     void EmptyTable();
     void DeleteTable();
     bool VerifyTable();
-    // Rebuilds the table and its indexes from every row that can still be read.
+    // Rebuilds the table and its indexes from every row that can still be read. The new table is
+    // filled, the damaged one dropped and the new one renamed in one transaction, so a failure on
+    // the way leaves the table as it was.
     void RepairTable();
     QString EngineVersion();
     bool OpenedReadOnly() const;
+
+    // The table's exclusive open without browsing it: AlterTable, RebuildIndex and RepairTable hold
+    // it while they work, and a caller that changes several tables holds them all first. Throws
+    // EngineError(Locked) while another copy has the table open (or, for the first hold, while this
+    // session has it open elsewhere). Holds of one object nest; the table stays closed.
+    void HoldExclusive();
+    void ReleaseExclusive();
+    bool HoldsExclusive() const { return m_exclusiveHolds > 0; }
 
     // The active index: "" is the primary index (rowid order when the table has none).
     void SetIndexName(const QString &name);
@@ -115,6 +125,13 @@ private:
     void CreateIndexes(const db::FieldDefs &fields, const db::IndexDefs &indexes);
     // Closed, present and writable: what a change of structure needs.
     void RequireStructureChange();
+    // Builds the table anew inside one transaction: a scratch table with the columns and the primary
+    // key, filled by copySql (its "%1" is the scratch table), the old table dropped, the scratch
+    // renamed, the secondary indexes and the description written. With damaged set, the old table
+    // is taken out of the schema instead of being dropped page by page.
+    void Rebuild(const db::FieldDefs &fields, const db::IndexDefs &indexes, const QString &description,
+                 const QString &copySql, bool damaged);
+    void DropDamaged();
 
     Database &m_database;
     QString m_tableName;
@@ -122,6 +139,9 @@ private:
     bool m_readOnly = false;
     bool m_holdsTableLock = false;
     bool m_heldExclusive = false;
+    int m_exclusiveHolds = 0;
+    bool m_holdTaken = false; // the exclusive hold took the lock (an exclusive open already had it)
+    QString m_holdDir;
     QString m_lockDir;
     QString m_indexName;
     QList<KeyColumn> m_key;

@@ -8,6 +8,7 @@
 #include "platform/db/EngineError.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
+#include "support/HelperProcess.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 #include "windows/FormBase.h"
@@ -50,12 +51,43 @@ bool DamageTable(const QString &dataFile, const QString &table)
     return file.write(QByteArray(int(pageSize), char(0x5A))) == pageSize;
 }
 
-QString IntegrityCheck(const QString &dataFile)
+// What the sqlite3 shell prints for the statements, trimmed.
+QString Sqlite(const QString &dataFile, const QString &sql)
 {
     QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {dataFile, QStringLiteral("PRAGMA integrity_check;")});
+    sqlite.start(QStringLiteral("sqlite3"), {dataFile, sql});
     sqlite.waitForFinished();
     return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+}
+
+QString IntegrityCheck(const QString &dataFile)
+{
+    return Sqlite(dataFile, QStringLiteral("PRAGMA integrity_check;"));
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Opens a module on the fixture's folder; asked tells whether the data-folder dialog came up (it is
+// cancelled).
+std::unique_ptr<TDaysawayDataMod> OpenNoticingTheDialog(TestDatabase &fixture, bool &asked)
+{
+    auto previous = SetExecModalScript([&](QDialog *) {
+        asked = true;
+        return int(QDialog::Rejected);
+    });
+    auto dm = fixture.OpenDataMod();
+    SetExecModalScript(previous);
+    return dm;
+}
+
+// The copies a repair keeps beside the data file.
+QStringList RepairCopies(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*before-repair*")}, QDir::Files);
 }
 
 } // namespace
@@ -246,7 +278,14 @@ private slots:
         QVERIFY(fixture.Open());
         for (int i = 1; i <= 3; ++i)
             AddRow(fixture.DataMod().tblDepts, {{"DeptID", i}, {"DeptName", QStringLiteral("Dept %1").arg(i)}});
+        // A sound table with a gap in its row numbers: a rebuild would close the gap.
+        for (int i = 1; i <= 3; ++i)
+            AddRow(fixture.DataMod().tblReasons, {{"ReasonID", i}, {"Reason", QStringLiteral("Reason %1").arg(i)}});
+        QVERIFY(fixture.DataMod().tblReasons.FindKey({2}));
+        fixture.DataMod().tblReasons.Delete();
         fixture.CloseMain();
+        const QString reasonRows = Sqlite(fixture.DataFilePath(), QStringLiteral("SELECT group_concat(rowid) FROM Reason;"));
+        QCOMPARE(reasonRows, QStringLiteral("1,3"));
         QVERIFY(DamageTable(fixture.DataFilePath(), QStringLiteral("Dept")));
         QVERIFY(IntegrityCheck(fixture.DataFilePath()) != QLatin1String("ok"));
 
@@ -258,6 +297,157 @@ private slots:
         QVERIFY(dm->tblDepts.IsActive());
         dm.reset();
         QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
+        // Only the damaged table was rebuilt, and the copy kept during the repair is gone.
+        QCOMPARE(Sqlite(fixture.DataFilePath(), QStringLiteral("SELECT group_concat(rowid) FROM Reason;")), reasonRows);
+        QCOMPARE(RepairCopies(fixture.Folder()), QStringList());
+    }
+
+    // A repair that fails leaves the damaged table in place (its rebuild is one transaction) and
+    // the copy of the file from before the repair beside it; the message says where.
+    void failedRepairKeepsTheTableAndTheCopy()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        AddRow(fixture.DataMod().tblDepts, {{"DeptID", 1}, {"DeptName", "Sales"}});
+        AddRow(fixture.DataMod().tblDepts, {{"DeptID", 2}, {"DeptName", "Stores"}});
+        fixture.CloseMain();
+        // Two names that the unique index cannot both hold: the rebuild fails at the index.
+        const QString index = QStringLiteral("Dept$DeptName");
+        QCOMPARE(Sqlite(fixture.DataFilePath(),
+                        QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'UNIQUE ', '') "
+                                       "WHERE name = '%1';").arg(index)),
+                 QString());
+        QCOMPARE(Sqlite(fixture.DataFilePath(), QStringLiteral("UPDATE Dept SET DeptName = 'SALES' WHERE DeptID = 2;")), QString());
+        QCOMPARE(Sqlite(fixture.DataFilePath(),
+                        QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'CREATE INDEX', "
+                                       "'CREATE UNIQUE INDEX') WHERE name = '%1';").arg(index)),
+                 QString());
+        const QByteArray before = FileBytes(fixture.DataFilePath());
+
+        MessageRecorder messages;
+        auto dm = fixture.OpenDataMod();
+        QVERIFY(StartupFailed);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Data file repair error"));
+        dm.reset();
+        const QStringList copies = RepairCopies(fixture.Folder());
+        QCOMPARE(copies.size(), 1);
+        const QString copy = QDir(fixture.Folder()).filePath(copies.first());
+        QVERIFY2(messages.Last().content.contains(QDir::toNativeSeparators(copy)), qPrintable(messages.Last().content));
+        QCOMPARE(FileBytes(copy), before);
+        QCOMPARE(Sqlite(fixture.DataFilePath(), QStringLiteral("SELECT group_concat(DeptName) FROM Dept;")),
+                 QStringLiteral("Sales,SALES"));
+    }
+
+    // A copy that has opened the tables but not yet taken its presence slot counts as another copy:
+    // the damaged file is left alone.
+    void repairIsRefusedWhileAnotherCopyHasTablesOpen()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        AddRow(fixture.DataMod().tblDepts, {{"DeptID", 1}, {"DeptName", "Sales"}});
+        fixture.CloseMain();
+        HelperProcess other(QStringLiteral("tableholder"), {fixture.Folder(), QStringLiteral("Dept"), QStringLiteral("Users")});
+        QVERIFY2(other.WaitReady(), qPrintable(other.Output()));
+        QVERIFY(DamageTable(fixture.DataFilePath(), QStringLiteral("Dept")));
+        const QByteArray damaged = FileBytes(fixture.DataFilePath());
+
+        MessageRecorder messages;
+        auto dm = fixture.OpenDataMod();
+        QVERIFY(StartupFailed);
+        QVERIFY(!messages.Contains(QStringLiteral("Repair succeeded")));
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Data file corruption"));
+        QVERIFY(messages.Last().content.startsWith(
+            QStringLiteral("At least one of your data files is corrupted and Daysaway was unable to repair the file.")));
+        dm.reset();
+        QCOMPARE(FileBytes(fixture.DataFilePath()), damaged);
+        QCOMPARE(RepairCopies(fixture.Folder()), QStringList());
+    }
+
+    // A file cut short is damage, not missing tables: no offer to create the files, a repair instead.
+    void cutShortFileIsRepaired()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        AddRow(fixture.DataMod().tblDepts, {{"DeptID", 1}, {"DeptName", "Sales"}});
+        fixture.DataMod().qryBlank.SetSQL({QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000)"),
+                                           QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments)"),
+                                           QStringLiteral("select i, '2024-01-01', 1, 8, printf('%.200c', 'x') from n")});
+        fixture.DataMod().qryBlank.ExecSQL();
+        fixture.CloseMain();
+        {
+            QFile file(fixture.DataFilePath());
+            QVERIFY(file.resize(file.size() * 2 / 3));
+        }
+
+        MessageRecorder messages;
+        bool asked = false;
+        auto dm = OpenNoticingTheDialog(fixture, asked);
+        QVERIFY(!asked);
+        QVERIFY2(!StartupFailed, qPrintable(messages.Last().instruction + QLatin1Char(' ') + messages.Last().content));
+        QVERIFY(messages.Contains(QStringLiteral("Data file corruption")));
+        QVERIFY(messages.Contains(QStringLiteral("Repair succeeded")));
+        QVERIFY(dm->tblDepts.FindKey({1}));
+        const int salvaged = dm->tblDaysaway.RecordCount();
+        QVERIFY2(salvaged > 0 && salvaged < 3000, qPrintable(QString::number(salvaged)));
+        dm.reset();
+        QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
+        QCOMPARE(RepairCopies(fixture.Folder()), QStringList());
+    }
+
+    // A copy killed in the middle of a save leaves a hot journal: the next start rolls it back and
+    // opens the data as it was before that save, without asking for the files.
+    void killedSaveIsRolledBackAtTheNextStart()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        for (int i = 1; i <= 300; ++i)
+            AddRow(fixture.DataMod().tblDepts, {{"DeptID", i}, {"DeptName", QStringLiteral("Dept %1 %2").arg(i).arg(QString(40, QLatin1Char('d')))}});
+        fixture.CloseMain();
+        {
+            HelperProcess saver(QStringLiteral("killedsaver"), {fixture.Folder(), QStringLiteral("Dept"), QStringLiteral("DeptCode")});
+            QVERIFY2(saver.WaitReady(), qPrintable(saver.Output()));
+            saver.Kill();
+        }
+        QVERIFY(QFileInfo::exists(fixture.DataFilePath() + QStringLiteral("-journal")));
+
+        MessageRecorder messages;
+        bool asked = false;
+        auto dm = OpenNoticingTheDialog(fixture, asked);
+        QVERIFY(!asked);
+        QVERIFY(!StartupFailed);
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(dm->tblDepts.RecordCount(), 300);
+        dm->tblDepts.SetFilter(QStringLiteral("DeptCode IS NOT NULL"));
+        QCOMPARE(dm->tblDepts.RecordCount(), 0);
+        dm.reset();
+        QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
+    }
+
+    // A lock file that cannot be opened: the opening is tried again at most once for the folder and
+    // then stops with the access message, never asking for the files over and over.
+    void unopenableLockFileStopsTheOpening()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        fixture.CloseMain();
+        const QString lockFile = QDir(fixture.Folder()).filePath(QStringLiteral("daysaway2.lck"));
+        QFile::remove(lockFile);
+        QVERIFY(QFile::link(fixture.Folder() + QStringLiteral("/no such folder/daysaway2.lck"), lockFile));
+
+        MessageRecorder recorder;
+        int missing = 0;
+        MessageHandler recording = SetMessageHandler([&](const MessageRequest &request) {
+            if (request.instruction == QLatin1String("Missing data file") && ++missing == 3)
+                QFile::remove(lockFile); // ends the round when the opening would ask for ever
+            return recording(request);
+        });
+        auto dm = fixture.OpenDataMod();
+        SetMessageHandler(recording);
+        QVERIFY(missing <= 1);
+        QVERIFY(StartupFailed);
+        QCOMPARE(recorder.Last().instruction, QStringLiteral("Data file access error"));
+        QVERIFY2(recorder.Last().content.startsWith(QStringLiteral("The following error occurred opening the Daysaway data files in ")),
+                 qPrintable(recorder.Last().content));
     }
 
     void damagedFileIsNotRepairedUnderAnotherCopy()

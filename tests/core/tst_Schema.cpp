@@ -6,6 +6,7 @@
 #include "platform/db/EngineError.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
+#include "support/HelperProcess.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDataFolder.h"
 #include "support/TestDatabase.h"
@@ -403,6 +404,27 @@ private slots:
         UpdateTableStructure(*m_db, QStringLiteral("Employee"));
         QVERIFY(messages.Contains(QStringLiteral("Failed to fix Employee name fields.")));
         QVERIFY(IndexOfIndex(emp.IndexDefs(), QStringLiteral("EmpCode")) >= 0);
+    }
+
+    // Another copy that has the table open, though it holds no presence slot yet, keeps the upgrade
+    // off the table; once it is gone the upgrade goes through.
+    void upgradeIsRefusedWhileAnotherCopyHasTheTableOpen()
+    {
+        Table dept(*m_db, QStringLiteral("Dept"));
+        dept.CreateTable({F("DeptID", FieldType::Integer, 0, true), F("DeptName", FieldType::String, 50)},
+                         {PrimaryOn({QStringLiteral("DeptID")})});
+        HelperProcess other(QStringLiteral("tableholder"), {m_dir.Path(), QStringLiteral("Dept")});
+        QVERIFY2(other.WaitReady(), qPrintable(other.Output()));
+        try {
+            UpdateTableStructure(*m_db, QStringLiteral("Dept"));
+            QFAIL("the structure changed under another copy");
+        } catch (const EngineError &error) {
+            QCOMPARE(error.Code(), ErrorCode::Locked);
+        }
+        QCOMPARE(IndexOfIndex(dept.IndexDefs(), QStringLiteral("DeptName")), -1);
+        other.Kill();
+        UpdateTableStructure(*m_db, QStringLiteral("Dept"));
+        QVERIFY(IndexOfIndex(dept.IndexDefs(), QStringLiteral("DeptName")) >= 0);
     }
 
     void upgradeOfMissingTableRaisesMissing()

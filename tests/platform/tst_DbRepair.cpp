@@ -86,6 +86,50 @@ private slots:
         QCOMPARE(check.AsString("integrity_check"), QString("ok"));
     }
 
+    // The rebuild is one transaction: when it fails half-way (here the unique index cannot be built
+    // over the rows the damage let through), the damaged table is still there with every row.
+    void failedRebuildLeavesTheTableAsItWas()
+    {
+        TempDataFolder folder;
+        {
+            SecondCopy setup(folder.Path(), true);
+            Table dept(setup.GetDatabase(), "Dept");
+            dept.CreateTable({{"DeptID", FieldType::Integer, 0, true}, {"DeptName", FieldType::String, 50, false}},
+                             {{"", {"DeptID"}, true, true, false}, {"DeptName", {"DeptName"}, false, false, true}}, "Departments");
+            dept.Open();
+            for (int id = 1; id <= 3; ++id) {
+                dept.Append();
+                dept.SetField("DeptID", id);
+                dept.SetField("DeptName", id == 3 ? QStringLiteral("Sales") : QStringLiteral("Dept %1").arg(id));
+                dept.Post();
+            }
+            dept.Append();
+            dept.SetField("DeptID", 4);
+            dept.SetField("DeptName", "sales");
+            dept.Post();
+        }
+        // The index now claims to be unique, which its rows are not.
+        QCOMPARE(QProcess::execute("sqlite3", {folder.FilePath("Daysaway2.db"),
+                                               "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                               "replace(sql, 'CREATE INDEX', 'CREATE UNIQUE INDEX') WHERE name = 'Dept$DeptName';"}),
+                 0);
+
+        SecondCopy copy(folder.Path());
+        Table dept(copy.GetDatabase(), "Dept");
+        QVERIFY(!dept.VerifyTable());
+        try {
+            dept.RepairTable();
+            QFAIL("the index was built over duplicate names");
+        } catch (const EngineError &error) {
+            QCOMPARE(error.Code(), ErrorCode::DuplicateKey);
+        }
+        QVERIFY(dept.Exists());
+        QCOMPARE(dept.Description(), QString("Departments"));
+        dept.Open();
+        QCOMPARE(dept.RecordCount(), 4);
+        QVERIFY(!copy.GetSession().PhysicalTransactionActive());
+    }
+
     void notADatabaseIsCorruption()
     {
         TempDataFolder folder;
