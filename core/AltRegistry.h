@@ -1,11 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include "platform/registry/AppRegistry.h"
-
-class TQMCustomHeaderControl;
-class TStringAlignGrid;
 
 // A small registry accessor over the settings layer: current-user root after construction, keys opened
 // from the root ("\..." paths) or below the open key. Failures raise ERegistryException.
@@ -44,12 +42,10 @@ private:
 
 // Remembered column layouts: one value "<name>Settings" under "<key>\State" of the current user,
 // the widths in pixels joined by ",". `key` is the program's key, "\Software\Quellmark\Daysaway 2".
-// A missing, unreadable or malformed value leaves the designed widths in force.
-void SaveHeaderWidths(TQMCustomHeaderControl *header, const QString &key, const QString &name);
-void RestoreHeaderWidths(TQMCustomHeaderControl *header, TStringAlignGrid *grid, const QString &key,
-                         const QString &name);
-void SaveGridColWidths(TStringAlignGrid *grid, const QString &key, const QString &name);
-void RestoreGridColWidths(TStringAlignGrid *grid, const QString &key, const QString &name);
+// The windows apply them to their headers and grids (windows/ColumnWidths.h).
+// The stored widths; empty when the value is missing, unreadable or malformed, so the designed widths stay.
+QList<int> ReadColumnWidths(const QString &key, const QString &name, int count);
+void WriteColumnWidths(const QString &key, const QString &name, const QList<int> &widths);
 // The widths in a stored text; empty unless it holds at least `count` whole numbers 0..99999 and nothing
 // else.
 QList<int> ParseWidthList(const QString &text, int count);

@@ -8,8 +8,6 @@
 #include "core/TEmp.h"
 #include "core/TUser.h"
 #include "platform/db/Query.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
 
 namespace {
 
@@ -46,13 +44,9 @@ bool HasDeletedEntries(int empID)
     return query.AsInteger(QStringLiteral("Found")) > 0;
 }
 
-bool FillDaysawayGrid(TStringAlignGrid &grid, int empID, TDate startDate, TDate endDate)
+TGridRows DaysawayGridRows(int empID, TDate startDate, TDate endDate)
 {
-    grid.BeginUpdate();
-    if (grid.ColCount() < 6)
-        grid.SetColCount(6);
-    grid.SetRowCount(1);
-    grid.ClearRow(0);
+    TGridRows grid;
 
     TExemptionList exemptions;
     if (empID > 0)
@@ -70,35 +64,29 @@ bool FillDaysawayGrid(TStringAlignGrid &grid, int empID, TDate startDate, TDate 
     query.SetParam(QStringLiteral("StartDate"), ToQDate(startDate));
     query.SetParam(QStringLiteral("EndDate"), ToQDate(endDate));
     query.Open();
-    int row = 0;
     for (query.First(); !query.Eof(); query.Next()) {
         const TDate day = FromQDate(query.AsDate(QStringLiteral("WeekDate")));
         const int reasonID = query.AsInteger(QStringLiteral("ReasonID"));
         const QString recType = query.AsString(QStringLiteral("RecType"));
         if (IsExempt(exemptions, recType, empID, reasonID, day))
             continue;
-        if (row > 0)
-            grid.SetRowCount(row + 1);
-        grid.SetObject(0, row, std::make_shared<TBlockPickClass>());
-        grid.SetCell(0, row, FormatDate(day, DateDisplayFormat));
-        grid.SetCell(1, row, AndAdjustment(query.AsString(QStringLiteral("Reason"))));
-        grid.SetCell(2, row, FormatFloat(HourDisplayFormat, query.AsFloat(QStringLiteral("Hours"))));
-        grid.SetCell(3, row, recType + (query.AsString(QStringLiteral("CommentFlag")) == QLatin1String("Y")
-                                            ? QStringLiteral("*") : QString()));
-        grid.SetCell(4, row, QString::number(reasonID));
-        grid.SetCell(5, row, QString::number(query.AsInteger(QStringLiteral("DisplayColor"))));
-        ++row;
+        grid.Rows << QStringList{FormatDate(day, DateDisplayFormat), AndAdjustment(query.AsString(QStringLiteral("Reason"))),
+                                 FormatFloat(HourDisplayFormat, query.AsFloat(QStringLiteral("Hours"))),
+                                 recType + (query.AsString(QStringLiteral("CommentFlag")) == QLatin1String("Y")
+                                                ? QStringLiteral("*") : QString()),
+                                 QString::number(reasonID),
+                                 QString::number(query.AsInteger(QStringLiteral("DisplayColor")))};
     }
-    grid.EndUpdate();
-    return HasDeletedEntries(empID);
+    grid.DeletedExist = HasDeletedEntries(empID);
+    return grid;
 }
 
-void FillDeletedDaysawayList(TQMListBox &list, int empID)
+TIDStringList DeletedDaysawayRows(int empID)
 {
-    list.clear();
+    TIDStringList rows;
     TDeletedDataMod *store = TheStore();
     if (!store)
-        return;
+        return rows;
     db::Query query(store->StoreDatabase());
     query.AddLine(QStringLiteral("select EmpID, WeekDate, ReasonID, Hours, RecType from Memory.DeletedDaysaway"));
     query.AddLine(QStringLiteral(" where EmpID = :EmpID and (DeletedBy is null or DeletedBy = '')"));
@@ -119,13 +107,14 @@ void FillDeletedDaysawayList(TQMListBox &list, int empID)
         const QString text = FormatDate(FromQDate(query.AsDate(QStringLiteral("WeekDate"))), DateDisplayFormat)
                              + QLatin1Char('|') + (global ? QLatin1Char('G') : QLatin1Char('T')) + reasonName
                              + QLatin1Char('|') + FormatFloat(HourDisplayFormat, query.AsFloat(QStringLiteral("Hours")));
-        list.AddItem(text, reasonID);
+        rows.Add(text, reasonID);
     }
+    return rows;
 }
 
-void FillDayViewList(TQMListBox &list, TDate date)
+QStringList DayViewRows(TDate date)
 {
-    list.clear();
+    QStringList rows;
     db::Database &database = DaysawayDataMod->DaysawayDB;
     db::Query entries(database);
     entries.SetSQL(TDaysawayDataMod::FixedQueryText(QStringLiteral("qryDayView")));
@@ -140,8 +129,8 @@ void FillDayViewList(TQMListBox &list, TDate date)
             const bool shown = SeesAllEmployees()
                                || (SeesOwnDepartment() && entries.AsInteger(QStringLiteral("DeptID")) == CurrentDeptID);
             if (shown)
-                list.AddItem(DayViewText(QStringLiteral("E"), entries.AsString(QStringLiteral("LastName")),
-                                         entries.AsString(QStringLiteral("FirstName")), reason, comment));
+                rows << DayViewText(QStringLiteral("E"), entries.AsString(QStringLiteral("LastName")),
+                                    entries.AsString(QStringLiteral("FirstName")), reason, comment);
             continue;
         }
         // A global entry names every employee employed that day whom the user may see and who is not exempted.
@@ -158,7 +147,8 @@ void FillDayViewList(TQMListBox &list, TDate date)
         employees.SetParam(QStringLiteral("ReasonID"), entries.AsInteger(QStringLiteral("ReasonID")));
         employees.Open();
         for (employees.First(); !employees.Eof(); employees.Next())
-            list.AddItem(DayViewText(QStringLiteral("G"), employees.AsString(QStringLiteral("LastName")),
-                                     employees.AsString(QStringLiteral("FirstName")), reason, comment));
+            rows << DayViewText(QStringLiteral("G"), employees.AsString(QStringLiteral("LastName")),
+                                employees.AsString(QStringLiteral("FirstName")), reason, comment);
     }
+    return rows;
 }

@@ -13,8 +13,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
 
 namespace {
 
@@ -168,41 +166,33 @@ QString DateText(TDate date)
 
 } // namespace
 
-bool FillAccrualGrid(TStringAlignGrid *grid, const TAccrualListClass &list)
+TGridRows AccrualGridRows(const TAccrualListClass &list)
 {
-    if (grid->ColCount() < 5)
-        grid->SetColCount(5);
-    grid->SetRowCount(qMax(1, list.Count()));
-    grid->ClearRow(0);
+    TGridRows grid;
     for (int i = 0; i < list.Count(); ++i) {
         const TEmpAccrualRecClass *item = list.Items(i);
-        grid->SetCell(0, i, item->GetReasonName());
-        grid->SetCell(1, i, Hours(item->AccruedHours()));
-        grid->SetCell(2, i, DateText(item->AccrualDate()));
-        grid->SetCell(3, i, QString::number(i));
-        grid->SetCell(4, i, QString::number(item->ReasonID));
+        grid.Rows << QStringList{item->GetReasonName(), Hours(item->AccruedHours()), DateText(item->AccrualDate()),
+                                 QString::number(i), QString::number(item->ReasonID)};
     }
-    if (list.Count() > 1 && grid->OnCompareCol)
-        grid->SortByColumn(0, true);
-    grid->SetRow(0);
 
     // Only this employee's own deleted starts can be brought back from the editor.
     if (!DeletedDataMod && !DaysawayDataMod)
-        return false;
+        return grid;
     TEmpAccrualRecClass probe;
     db::Database *store = probe.StoreDatabase();
     if (!store)
-        return false;
+        return grid;
     db::Query query(*store);
     query.AddLine(QStringLiteral("select count(*) as N from Memory.DeletedEmpAccrual where DeletedBy is null and EmpID = :EmpID"));
     query.SetParam(QStringLiteral("EmpID"), list.EmpID);
     query.Open();
-    return !query.IsEmpty() && query.AsInteger(QStringLiteral("N")) > 0;
+    grid.DeletedExist = !query.IsEmpty() && query.AsInteger(QStringLiteral("N")) > 0;
+    return grid;
 }
 
-void FillNewAccrualReasons(TQMComboBox *combo, const TAccrualListClass &list)
+TIDStringList NewAccrualReasonRows(const TAccrualListClass &list)
 {
-    combo->clear();
+    TIDStringList rows;
     TReasonListClass reasons;
     reasons.LoadAll();
     for (int r = 0; r < reasons.Count(); ++r) {
@@ -211,17 +201,18 @@ void FillNewAccrualReasons(TQMComboBox *combo, const TAccrualListClass &list)
         for (int i = 0; i < list.Count() && !used; ++i)
             used = list.Items(i)->ReasonID == reason->ReasonID;
         if (!used)
-            combo->AddItem(reason->Reason(), reason->ReasonID);
+            rows.Add(reason->Reason(), reason->ReasonID);
     }
+    return rows;
 }
 
-void FillDeletedAccrualList(TQMListBox *list, int empID)
+TIDStringList DeletedAccrualRows(int empID)
 {
-    list->clear();
+    TIDStringList rows;
     TEmpAccrualRecClass probe;
     db::Database *store = probe.StoreDatabase();
     if (!store)
-        return;
+        return rows;
     db::Query query(*store);
     query.AddLine(QStringLiteral("select ReasonID, AccrualDate, AccruedHours from Memory.DeletedEmpAccrual"));
     query.AddLine(QStringLiteral("where DeletedBy is null and EmpID = :EmpID order by ReasonID"));
@@ -233,8 +224,9 @@ void FillDeletedAccrualList(TQMListBox *list, int empID)
         if (reason == NotFound)
             continue;
         const TDate date = query.IsNull(QStringLiteral("AccrualDate")) ? 0 : FromQDate(query.AsDate(QStringLiteral("AccrualDate")));
-        list->AddItem(reason + QStringLiteral("|") + DateText(date) + QStringLiteral("|")
-                          + Hours(float(query.AsFloat(QStringLiteral("AccruedHours")))),
-                      reasonID);
+        rows.Add(reason + QStringLiteral("|") + DateText(date) + QStringLiteral("|")
+                     + Hours(float(query.AsFloat(QStringLiteral("AccruedHours")))),
+                 reasonID);
     }
+    return rows;
 }

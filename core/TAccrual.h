@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "core/DateLib.h"
+#include "core/RecordRows.h"
 #include "core/TSQLRec.h"
 
-class TQMComboBox;
-class TQMListBox;
-class TStringAlignGrid;
 
 // An employee's opening balance of one reason and the date it applies from (a row of EmpAccrual). Keyed
 // by the employee and the reason it was loaded with, so a changed reason moves the row.
@@ -77,8 +75,10 @@ public:
     int SaveAll(const QString &user);
 };
 
-// The editor's accrual grid; true when this employee has user-deleted accrual starts in the store.
-bool FillAccrualGrid(TStringAlignGrid *grid, const TAccrualListClass &list);
-void FillNewAccrualReasons(TQMComboBox *combo, const TAccrualListClass &list);
-// The user-deleted accrual starts of one employee.
-void FillDeletedAccrualList(TQMListBox *list, int empID);
+// The editor's accrual grid rows in list order: reason, hours, date, index in the list, ReasonID;
+// DeletedExist when this employee has user-deleted accrual starts in the store.
+TGridRows AccrualGridRows(const TAccrualListClass &list);
+// The reasons, in name order, that have no accrual start in the list yet.
+TIDStringList NewAccrualReasonRows(const TAccrualListClass &list);
+// The user-deleted accrual starts of one employee: "<reason>|<date>|<hours>", with the ReasonID.
+TIDStringList DeletedAccrualRows(int empID);

@@ -17,8 +17,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
 #include "core/Globals.h"
 
 namespace {
@@ -653,42 +651,35 @@ QString GetDefaultPolicyName(int reasonID)
 
 // --- fillers ---------------------------------------------------------------------------------------------
 
-bool FillPolicyGrid(TStringAlignGrid *grid)
+TGridRows PolicyGridRows()
 {
-    grid->SetRowCount(1);
-    grid->ClearRow(0);
-    if (grid->ColCount() < 7)
-        grid->SetColCount(7);
+    TGridRows grid;
     if (!Module())
-        return false;
+        return grid;
     db::Query query(Module()->DaysawayDB);
     query.AddLine(QStringLiteral("select PolicyID, PolicyName, DefaultPolicy, AccrualCode, ValidateCode, RateIncrease, Reason"));
     query.AddLine(QStringLiteral("from BenefitPolicy B, Reason R where B.ReasonID = R.ReasonID"));
     query.AddLine(QStringLiteral("order by Reason collate nocase, PolicyName collate nocase"));
     query.Open();
-    int row = 0;
-    for (; !query.Eof() && !query.IsEmpty(); query.Next(), ++row) {
-        if (row >= grid->RowCount())
-            grid->SetRowCount(row + 1);
-        grid->SetObject(0, row, std::make_shared<TBlockPickClass>());
-        grid->SetCell(0, row, AndAdjustment(query.AsString(QStringLiteral("Reason"))));
-        grid->SetCell(1, row, AndAdjustment(query.AsString(QStringLiteral("PolicyName"))));
-        grid->SetCell(2, row, query.AsBoolean(QStringLiteral("DefaultPolicy")) ? QStringLiteral("Yes") : QStringLiteral("No"));
-        grid->SetCell(3, row, AccrualText(query.AsString(QStringLiteral("AccrualCode"))));
-        grid->SetCell(4, row, FrequencyText(query.AsString(QStringLiteral("ValidateCode"))));
-        grid->SetCell(5, row, query.AsString(QStringLiteral("RateIncrease")) == QLatin1String("B")
-                                  ? QStringLiteral("Benefit Year")
-                                  : QStringLiteral("Emp Anniv"));
-        grid->SetCell(6, row, QString::number(query.AsInteger(QStringLiteral("PolicyID"))));
-    }
+    for (; !query.Eof() && !query.IsEmpty(); query.Next())
+        grid.Rows << QStringList{AndAdjustment(query.AsString(QStringLiteral("Reason"))),
+                                 AndAdjustment(query.AsString(QStringLiteral("PolicyName"))),
+                                 query.AsBoolean(QStringLiteral("DefaultPolicy")) ? QStringLiteral("Yes") : QStringLiteral("No"),
+                                 AccrualText(query.AsString(QStringLiteral("AccrualCode"))),
+                                 FrequencyText(query.AsString(QStringLiteral("ValidateCode"))),
+                                 query.AsString(QStringLiteral("RateIncrease")) == QLatin1String("B")
+                                     ? QStringLiteral("Benefit Year")
+                                     : QStringLiteral("Emp Anniv"),
+                                 QString::number(query.AsInteger(QStringLiteral("PolicyID")))};
     TBenefitRecClass probe;
     db::Database *store = probe.StoreDatabase();
     if (!store)
-        return false;
+        return grid;
     db::Query deleted(*store);
     deleted.AddLine(QStringLiteral("select count(*) as N from Memory.DeletedBenefit where DeletedBy is null"));
     deleted.Open();
-    return !deleted.IsEmpty() && deleted.AsInteger(QStringLiteral("N")) > 0;
+    grid.DeletedExist = !deleted.IsEmpty() && deleted.AsInteger(QStringLiteral("N")) > 0;
+    return grid;
 }
 
 namespace {
@@ -710,13 +701,14 @@ QList<QPair<int, QString>> PoliciesOfReason(int reasonID)
 
 } // namespace
 
-void FillPolicyCombo(TQMComboBox *combo, int reasonID, bool withNew)
+TIDStringList PolicyComboRows(int reasonID, bool withNew)
 {
-    combo->clear();
+    TIDStringList rows;
     if (withNew)
-        combo->AddItem(QStringLiteral("<New Policy>"), 0);
+        rows.Add(QStringLiteral("<New Policy>"), 0);
     for (const auto &policy : PoliciesOfReason(reasonID))
-        combo->AddItem(policy.second, policy.first);
+        rows.Add(policy.second, policy.first);
+    return rows;
 }
 
 void FillPolicyCombo(QStringList &list, QList<int> &ids, int reasonID)
@@ -729,28 +721,28 @@ void FillPolicyCombo(QStringList &list, QList<int> &ids, int reasonID)
     }
 }
 
-void FillPolicyList(TQMListBox *list)
+TIDStringList PolicyListRows()
 {
-    list->clear();
+    TIDStringList rows;
     if (!Module())
-        return;
+        return rows;
     db::Query query(Module()->DaysawayDB);
     query.AddLine(QStringLiteral("select Reason, PolicyName, PolicyID from Reason R, BenefitPolicy B"));
     query.AddLine(QStringLiteral("where B.ReasonID = R.ReasonID order by Reason collate nocase, PolicyName collate nocase"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
-        list->AddItem(query.AsString(QStringLiteral("Reason")) + QStringLiteral(" - ")
-                          + query.AsString(QStringLiteral("PolicyName")),
-                      query.AsInteger(QStringLiteral("PolicyID")));
+        rows.Add(query.AsString(QStringLiteral("Reason")) + QStringLiteral(" - ") + query.AsString(QStringLiteral("PolicyName")),
+                 query.AsInteger(QStringLiteral("PolicyID")));
+    return rows;
 }
 
-void FillDeletedPolicyList(TQMListBox *list)
+TIDStringList DeletedPolicyRows()
 {
-    list->clear();
+    TIDStringList rows;
     TBenefitRecClass probe;
     db::Database *store = probe.StoreDatabase();
     if (!store || !Module())
-        return;
+        return rows;
     db::Query query(*store);
     query.AddLine(QStringLiteral("select PolicyID, ReasonID, PolicyName from Memory.DeletedBenefit where DeletedBy is null "
                                  "order by ReasonID, PolicyName collate nocase"));
@@ -759,7 +751,8 @@ void FillDeletedPolicyList(TQMListBox *list)
         const QString reason = ReasonDescription(query.AsInteger(QStringLiteral("ReasonID")));
         if (reason == QLatin1String("<Reason Not Found>"))
             continue;
-        list->AddItem(reason + QStringLiteral(" - ") + query.AsString(QStringLiteral("PolicyName")),
-                      query.AsInteger(QStringLiteral("PolicyID")));
+        rows.Add(reason + QStringLiteral(" - ") + query.AsString(QStringLiteral("PolicyName")),
+                 query.AsInteger(QStringLiteral("PolicyID")));
     }
+    return rows;
 }

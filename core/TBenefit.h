@@ -4,11 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/RecordRows.h"
 #include "core/TSQLRec.h"
 
-class TQMComboBox;
-class TQMListBox;
-class TStringAlignGrid;
 
 class EDupPolicyNameError : public ERecError {
 public:
@@ -159,8 +157,13 @@ private:
 int GetDefaultPolicyID(int reasonID);
 QString GetDefaultPolicyName(int reasonID);
 
-bool FillPolicyGrid(TStringAlignGrid *grid);
-void FillPolicyCombo(TQMComboBox *combo, int reasonID, bool withNew);
+// The policy list grid's rows in reason and policy name order: reason, policy, default, accrual,
+// frequency, rate increase, PolicyID; DeletedExist when user-deleted policies are in the store.
+TGridRows PolicyGridRows();
+// The reason's policies, "<New Policy>" (id 0) first with withNew.
+TIDStringList PolicyComboRows(int reasonID, bool withNew);
 void FillPolicyCombo(QStringList &list, QList<int> &ids, int reasonID);
-void FillPolicyList(TQMListBox *list);
-void FillDeletedPolicyList(TQMListBox *list);
+// Every policy as "<reason> - <policy>", in that order.
+TIDStringList PolicyListRows();
+// The user-deleted policies whose reason still exists, as "<reason> - <policy>".
+TIDStringList DeletedPolicyRows();

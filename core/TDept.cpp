@@ -10,8 +10,6 @@
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
 #include "core/Globals.h"
 
 namespace {
@@ -166,71 +164,66 @@ bool TDeptRecClass::Restore(const QString &user)
 
 // --- fillers -------------------------------------------------------------------------------------------
 
-void FillDeptCombo(TQMComboBox *combo, bool withNew, bool activeOnly, int keepDeptID)
+TIDStringList DeptComboRows(bool withNew, bool activeOnly, int keepDeptID)
 {
-    combo->clear();
+    TIDStringList rows;
     if (withNew)
-        combo->AddItem(QStringLiteral("<New Department>"), 0);
+        rows.Add(QStringLiteral("<New Department>"), 0);
     for (const DeptRow &row : DeptsByName()) {
         if (activeOnly && !row.Active && row.ID != keepDeptID)
             continue;
         // A user linked to an employee sees only his own department.
         if (CurrentEmpID != 0 && row.ID != CurrentDeptID)
             continue;
-        combo->AddItem(row.Name, row.ID);
+        rows.Add(row.Name, row.ID);
     }
+    return rows;
 }
 
-void FillDeptList(TQMListBox *list, bool withNoDept, bool all)
+TIDStringList DeptListRows(bool withNoDept, bool all)
 {
-    list->clear();
+    TIDStringList rows;
     if (withNoDept && CurrentDeptID == 0)
-        list->AddItem(QStringLiteral("<No Department>"), 0);
+        rows.Add(QStringLiteral("<No Department>"), 0);
     for (const DeptRow &row : DeptsByName())
         if (row.ID == CurrentDeptID || CurrentEmpID == 0 || all)
-            list->AddItem(row.Name, row.ID);
+            rows.Add(row.Name, row.ID);
+    return rows;
 }
 
-void FillDeptGrid(TStringAlignGrid *grid, bool &deletedExist)
+TGridRows DeptGridRows()
 {
-    grid->SetRowCount(1);
-    grid->ClearRow(0);
-    if (grid->ColCount() < 5)
-        grid->SetColCount(5);
-    const QList<DeptRow> rows = DeptsByName();
-    if (!rows.isEmpty())
-        grid->SetRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const DeptRow &row = rows[r];
+    TGridRows grid;
+    for (const DeptRow &row : DeptsByName()) {
         QString first, last;
-        grid->SetObject(0, r, std::make_shared<TBlockPickClass>());
-        grid->SetCell(0, r, AndAdjustment(row.Name));
-        grid->SetCell(1, r, AndAdjustment(row.Code));
-        grid->SetCell(2, r, row.Active ? QStringLiteral("Yes") : QStringLiteral("No"));
-        grid->SetCell(3, r, EmployeeName(DaysawayDataMod, row.ManagerID, first, last) ? first + QStringLiteral(" ") + last
-                                                                                     : NoManager);
-        grid->SetCell(4, r, QString::number(row.ID));
+        grid.Rows << QStringList{AndAdjustment(row.Name), AndAdjustment(row.Code),
+                                 row.Active ? QStringLiteral("Yes") : QStringLiteral("No"),
+                                 EmployeeName(DaysawayDataMod, row.ManagerID, first, last)
+                                     ? first + QStringLiteral(" ") + last
+                                     : NoManager,
+                                 QString::number(row.ID)};
     }
-    deletedExist = false;
     TDeptRecClass probe;
     if (db::Database *store = probe.StoreDatabase()) {
         db::Query query(*store);
         query.AddLine(QStringLiteral("select count(*) as N from Memory.DeletedDept"));
         query.Open();
-        deletedExist = !query.IsEmpty() && query.AsInteger(QStringLiteral("N")) > 0;
+        grid.DeletedExist = !query.IsEmpty() && query.AsInteger(QStringLiteral("N")) > 0;
     }
+    return grid;
 }
 
-void FillDeletedDeptList(TQMListBox *list)
+TIDStringList DeletedDeptRows()
 {
-    list->clear();
+    TIDStringList rows;
     TDeptRecClass probe;
     db::Database *store = probe.StoreDatabase();
     if (!store)
-        return;
+        return rows;
     db::Query query(*store);
     query.AddLine(QStringLiteral("select DeptID, DeptName from Memory.DeletedDept order by DeptName collate nocase"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
-        list->AddItem(query.AsString(QStringLiteral("DeptName")), query.AsInteger(QStringLiteral("DeptID")));
+        rows.Add(query.AsString(QStringLiteral("DeptName")), query.AsInteger(QStringLiteral("DeptID")));
+    return rows;
 }

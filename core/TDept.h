@@ -2,11 +2,9 @@
 
 #include <QString>
 
+#include "core/RecordRows.h"
 #include "core/TSQLRec.h"
 
-class TQMComboBox;
-class TQMListBox;
-class TStringAlignGrid;
 
 class EDupDeptNameError : public ERecError {
 public:
@@ -58,7 +56,14 @@ private:
     int m_managerID = 0;
 };
 
-void FillDeptCombo(TQMComboBox *combo, bool withNew, bool activeOnly, int keepDeptID);
-void FillDeptList(TQMListBox *list, bool withNoDept, bool all);
-void FillDeptGrid(TStringAlignGrid *grid, bool &deletedExist);
-void FillDeletedDeptList(TQMListBox *list);
+// The departments in name order a drop-down box offers: "<New Department>" (id 0) first with withNew;
+// with activeOnly the inactive ones except keepDeptID left out; a user linked to an employee sees only his
+// own department.
+TIDStringList DeptComboRows(bool withNew, bool activeOnly, int keepDeptID);
+// The departments in name order a list offers: "<No Department>" (id 0) first with withNoDept for a user
+// without a department; all, or the user's own department only when he is linked to an employee.
+TIDStringList DeptListRows(bool withNoDept, bool all);
+// The department list grid's rows: name, code, active, manager, DeptID; DeletedExist when deleted
+// departments are in the store.
+TGridRows DeptGridRows();
+TIDStringList DeletedDeptRows();

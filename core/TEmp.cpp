@@ -18,8 +18,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
 
 namespace {
 
@@ -495,18 +493,15 @@ TIDStringList DeptEntries(int filter, int deptID)
     return entries;
 }
 
-template <typename Box> void Put(Box &target, const TIDStringList &entries)
+TDeletedDataMod *TheStore()
 {
-    target.clear();
-    for (int i = 0; i < entries.Count(); ++i)
-        target.AddItem(entries.Strings[i], entries.IDs[i]);
+    TDeletedDataMod *store = TDeletedDataMod::ForDataModule(Module());
+    return store ? store : DeletedDataMod;
 }
 
 bool StoreHasRows(const QString &twinName)
 {
-    TDeletedDataMod *store = TDeletedDataMod::ForDataModule(Module());
-    if (!store)
-        store = DeletedDataMod;
+    TDeletedDataMod *store = TheStore();
     if (!store)
         return false;
     db::Query query(store->StoreDatabase());
@@ -517,24 +512,9 @@ bool StoreHasRows(const QString &twinName)
 
 } // namespace
 
-void FillEmployeeList(TQMComboBox &target, int filter, bool withNew, TDate asOfDate, bool activeOnly)
-{
-    Put(target, EmployeeListEntries(filter, withNew, asOfDate, activeOnly));
-}
-
-void FillEmployeeList(TQMListBox &target, int filter, bool withNew, TDate asOfDate, bool activeOnly)
-{
-    Put(target, EmployeeListEntries(filter, withNew, asOfDate, activeOnly));
-}
-
 void FillEmployeeList(TIDStringList &target, int filter, bool withNew, TDate asOfDate, bool activeOnly)
 {
     target = EmployeeListEntries(filter, withNew, asOfDate, activeOnly);
-}
-
-void FillEmployeesInRange(TQMListBox &target, int deptID, TDate rangeStart, TDate rangeEnd)
-{
-    Put(target, RangeEntries(deptID, rangeStart, rangeEnd));
 }
 
 void FillEmployeesInRange(TIDStringList &target, int deptID, TDate rangeStart, TDate rangeEnd)
@@ -542,56 +522,40 @@ void FillEmployeesInRange(TIDStringList &target, int deptID, TDate rangeStart, T
     target = RangeEntries(deptID, rangeStart, rangeEnd);
 }
 
-void FillDeptEmployees(TQMListBox &target, int filter, int deptID) { Put(target, DeptEntries(filter, deptID)); }
-
-void FillDeptEmployees(TQMComboBox &target, int filter, int deptID) { Put(target, DeptEntries(filter, deptID)); }
-
 void FillDeptEmployees(TIDStringList &target, int filter, int deptID) { target = DeptEntries(filter, deptID); }
 
-bool FillEmployeeGrid(TStringAlignGrid &grid)
+TGridRows EmployeeGridRows()
 {
-    grid.BeginUpdate();
-    if (grid.ColCount() < 7)
-        grid.SetColCount(7);
-    grid.SetRowCount(1);
-    grid.ClearRow(0);
-    int row = 0;
+    TGridRows grid;
     for (const EmpRow &emp : ReadEmployees()) {
         if (!KeptByFilter(emp, EmpDisplayMode))
             continue;
         const bool visible = CurrentEmpID == 0 || (UserRights & 8) != 0 || emp.DeptID == CurrentDeptID;
         if (!visible)
             continue;
-        if (row > 0)
-            grid.SetRowCount(row + 1);
-        grid.SetObject(0, row, std::make_shared<TBlockPickClass>());
-        grid.SetCell(0, row, AndAdjustment(EmpSortName(emp.LastName, emp.FirstName)));
-        grid.SetCell(1, row, AndAdjustment(emp.EmpCode));
-        grid.SetCell(2, row, FormatDate(emp.StartDate, DateDisplayFormat));
-        grid.SetCell(3, row, FormatDate(emp.EndDate, DateDisplayFormat));
-        grid.SetCell(4, row, emp.EligibleFlag ? QStringLiteral("Yes") : QStringLiteral("No"));
-        grid.SetCell(5, row, emp.DeptID <= 0 || !emp.HasDept ? QStringLiteral("<No Department>")
-                                                             : AndAdjustment(emp.DeptName));
-        grid.SetCell(6, row, QString::number(emp.EmpID));
-        ++row;
+        grid.Rows << QStringList{AndAdjustment(EmpSortName(emp.LastName, emp.FirstName)), AndAdjustment(emp.EmpCode),
+                                 FormatDate(emp.StartDate, DateDisplayFormat), FormatDate(emp.EndDate, DateDisplayFormat),
+                                 emp.EligibleFlag ? QStringLiteral("Yes") : QStringLiteral("No"),
+                                 emp.DeptID <= 0 || !emp.HasDept ? QStringLiteral("<No Department>")
+                                                                 : AndAdjustment(emp.DeptName),
+                                 QString::number(emp.EmpID)};
     }
-    grid.EndUpdate();
-    return StoreHasRows(QStringLiteral("DeletedEmployee"));
+    grid.DeletedExist = StoreHasRows(QStringLiteral("DeletedEmployee"));
+    return grid;
 }
 
-void FillDeletedEmployeeList(TQMListBox &list)
+TIDStringList DeletedEmployeeRows()
 {
-    list.clear();
-    TDeletedDataMod *store = TDeletedDataMod::ForDataModule(Module());
+    TIDStringList rows;
+    TDeletedDataMod *store = TheStore();
     if (!store)
-        store = DeletedDataMod;
-    if (!store)
-        return;
+        return rows;
     db::Query query(store->StoreDatabase());
     query.AddLine(QStringLiteral("select EmpID, LastName, FirstName from Memory.DeletedEmployee"));
     query.AddLine(QStringLiteral(" order by LastName COLLATE NOCASE, FirstName COLLATE NOCASE"));
     query.Open();
     for (query.First(); !query.Eof(); query.Next())
-        list.AddItem(EmpSortName(query.AsString(QStringLiteral("LastName")), query.AsString(QStringLiteral("FirstName"))),
-                     query.AsInteger(QStringLiteral("EmpID")));
+        rows.Add(EmpSortName(query.AsString(QStringLiteral("LastName")), query.AsString(QStringLiteral("FirstName"))),
+                 query.AsInteger(QStringLiteral("EmpID")));
+    return rows;
 }

@@ -5,11 +5,8 @@
 #include <QStringList>
 
 #include "core/DateLib.h"
+#include "core/RecordRows.h"
 #include "core/TSQLRec.h"
-
-class TQMComboBox;
-class TQMListBox;
-class TStringAlignGrid;
 
 // One row of table Employee. The department's ManagerID is kept in step with IsManager on save, but only
 // when IsManager was set by SetIsManager or CheckIsManager: Load does not read it, and a save that never
@@ -125,32 +122,19 @@ private:
 // "Last, First"; the comma only when both names are present.
 QString EmpSortName(const QString &lastName, const QString &firstName);
 
-// A string list whose entries carry an EmpID each, for callers that want names without a control.
-class TIDStringList {
-public:
-    void Clear() { Strings.clear(); IDs.clear(); }
-    void Add(const QString &text, int id) { Strings << text; IDs << id; }
-    int Count() const { return int(Strings.size()); }
-    QStringList Strings;
-    QList<int> IDs;
-};
 
-// The employee fillers: name order (last name, then first name, letter case ignored); every entry carries
-// its EmpID.
+// The employee fillers' lines: name order (last name, then first name, letter case ignored); every entry
+// carries its EmpID. The windows put them into boxes through the same names (windows/RecordFillers.h).
 
 // filter: 0 all, 1 without an end date, 2 with one. With asOfDate > 0 the filter is not used: the list holds
 // those hired by that day whose end date is no more than six days before it. withNew puts "<New Employee>"
 // (id 0) first.
-void FillEmployeeList(TQMComboBox &target, int filter, bool withNew, TDate asOfDate, bool activeOnly);
-void FillEmployeeList(TQMListBox &target, int filter, bool withNew, TDate asOfDate, bool activeOnly);
 void FillEmployeeList(TIDStringList &target, int filter, bool withNew, TDate asOfDate, bool activeOnly);
 // Employees employed at some time in the range; deptID -1 for every department.
-void FillEmployeesInRange(TQMListBox &target, int deptID, TDate rangeStart, TDate rangeEnd);
 void FillEmployeesInRange(TIDStringList &target, int deptID, TDate rangeStart, TDate rangeEnd);
-void FillDeptEmployees(TQMListBox &target, int filter, int deptID);
-void FillDeptEmployees(TQMComboBox &target, int filter, int deptID);
 void FillDeptEmployees(TIDStringList &target, int filter, int deptID);
-// The employee list window's grid, by EmpDisplayMode and the signed-in user's rights; true when deleted
-// employees exist.
-bool FillEmployeeGrid(TStringAlignGrid &grid);
-void FillDeletedEmployeeList(TQMListBox &list);
+// The employee list window's grid rows, by EmpDisplayMode and the signed-in user's rights: name, code,
+// start, end, eligible, department, EmpID.
+TGridRows EmployeeGridRows();
+// The user-deleted employees in the store, "Last, First" in name order.
+TIDStringList DeletedEmployeeRows();

@@ -15,8 +15,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
 #include "core/Globals.h"
 
 namespace {
@@ -628,88 +626,58 @@ QList<ReasonRow> ReasonsByName()
     return rows;
 }
 
-template <typename Box> void FillReasons(Box *box, bool withNew, bool activeOnly, int keepReasonID)
-{
-    box->clear();
-    if (withNew)
-        box->AddItem(QStringLiteral("<New Daysaway Reason>"), 0);
-    for (const ReasonRow &row : ReasonsByName())
-        if (!activeOnly || row.Active || row.ID == keepReasonID)
-            box->AddItem(row.Name, row.ID);
-}
-
-template <typename Box> void FillReasonsList(Box *box, bool policyOnly)
-{
-    box->clear();
-    for (const ReasonRow &row : ReasonsByName())
-        if (!policyOnly || row.Policy)
-            box->AddItem(row.Name, row.ID);
-}
-
 } // namespace
 
-void FillReasonCombo(TQMComboBox *combo, bool withNew, bool activeOnly, int keepReasonID)
+TIDStringList ReasonComboRows(bool withNew, bool activeOnly, int keepReasonID)
 {
-    FillReasons(combo, withNew, activeOnly, keepReasonID);
+    TIDStringList rows;
+    if (withNew)
+        rows.Add(QStringLiteral("<New Daysaway Reason>"), 0);
+    for (const ReasonRow &row : ReasonsByName())
+        if (!activeOnly || row.Active || row.ID == keepReasonID)
+            rows.Add(row.Name, row.ID);
+    return rows;
 }
 
-void FillReasonCombo(TQMListBox *list, bool withNew, bool activeOnly, int keepReasonID)
+TIDStringList ReasonListRows(bool policyOnly)
 {
-    // The new-reason line belongs to drop-down boxes only.
-    Q_UNUSED(withNew);
-    FillReasons(list, false, activeOnly, keepReasonID);
+    TIDStringList rows;
+    for (const ReasonRow &row : ReasonsByName())
+        if (!policyOnly || row.Policy)
+            rows.Add(row.Name, row.ID);
+    return rows;
 }
 
-void FillReasonList(TQMListBox *list, bool policyOnly)
+TGridRows ReasonGridRows()
 {
-    FillReasonsList(list, policyOnly);
-}
-
-void FillReasonList(TQMComboBox *combo, bool policyOnly)
-{
-    FillReasonsList(combo, policyOnly);
-}
-
-void FillReasonGrid(TStringAlignGrid *grid, bool &deletedExist)
-{
-    grid->SetRowCount(1);
-    grid->ClearRow(0);
-    const QList<ReasonRow> rows = ReasonsByName();
-    if (grid->ColCount() < 5)
-        grid->SetColCount(5);
-    if (!rows.isEmpty())
-        grid->SetRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const ReasonRow &row = rows[r];
-        grid->SetObject(0, r, std::make_shared<TBlockPickClass>());
-        grid->SetCell(0, r, AndAdjustment(row.Name));
-        grid->SetCell(1, r, row.Active ? QStringLiteral("Yes") : QStringLiteral("No"));
-        grid->SetCell(2, r, row.Policy ? QStringLiteral("Yes") : QStringLiteral("No"));
-        grid->SetCell(3, r, QString::number(row.Color));
-        grid->SetCell(4, r, QString::number(row.ID));
-    }
-    deletedExist = false;
+    TGridRows grid;
+    for (const ReasonRow &row : ReasonsByName())
+        grid.Rows << QStringList{AndAdjustment(row.Name), row.Active ? QStringLiteral("Yes") : QStringLiteral("No"),
+                                 row.Policy ? QStringLiteral("Yes") : QStringLiteral("No"), QString::number(row.Color),
+                                 QString::number(row.ID)};
     if (DeletedDataMod || DaysawayDataMod) {
         TReasonRecClass probe;
         if (db::Database *store = probe.StoreDatabase()) {
             db::Query query(*store);
             query.AddLine(QStringLiteral("select count(*) as N from Memory.DeletedReason"));
             query.Open();
-            deletedExist = !query.IsEmpty() && query.AsInteger(QStringLiteral("N")) > 0;
+            grid.DeletedExist = !query.IsEmpty() && query.AsInteger(QStringLiteral("N")) > 0;
         }
     }
+    return grid;
 }
 
-void FillDeletedReasonList(TQMListBox *list)
+TIDStringList DeletedReasonRows()
 {
-    list->clear();
+    TIDStringList rows;
     TReasonRecClass probe;
     db::Database *store = probe.StoreDatabase();
     if (!store)
-        return;
+        return rows;
     db::Query query(*store);
     query.AddLine(QStringLiteral("select ReasonID, Reason from Memory.DeletedReason order by Reason collate nocase"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
-        list->AddItem(query.AsString(QStringLiteral("Reason")), query.AsInteger(QStringLiteral("ReasonID")));
+        rows.Add(query.AsString(QStringLiteral("Reason")), query.AsInteger(QStringLiteral("ReasonID")));
+    return rows;
 }

@@ -8,11 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/RecordRows.h"
 #include "core/TSQLRec.h"
 
-class TQMComboBox;
-class TQMListBox;
-class TStringAlignGrid;
 namespace db {
 class Query;
 }
@@ -140,9 +138,12 @@ private:
 // The reason's description, "<Reason Not Found>" when it cannot be read.
 QString ReasonDescription(int reasonID, TDaysawayDataMod *dataMod = nullptr);
 
-void FillReasonCombo(TQMComboBox *combo, bool withNew, bool activeOnly, int keepReasonID);
-void FillReasonCombo(TQMListBox *list, bool withNew, bool activeOnly, int keepReasonID);
-void FillReasonList(TQMListBox *list, bool policyOnly);
-void FillReasonList(TQMComboBox *combo, bool policyOnly);
-void FillReasonGrid(TStringAlignGrid *grid, bool &deletedExist);
-void FillDeletedReasonList(TQMListBox *list);
+// The reasons in name order: "<New Daysaway Reason>" (id 0) first with withNew; with activeOnly the
+// inactive ones except keepReasonID left out.
+TIDStringList ReasonComboRows(bool withNew, bool activeOnly, int keepReasonID);
+// The reasons in name order; with policyOnly those with a benefit policy.
+TIDStringList ReasonListRows(bool policyOnly);
+// The reason list grid's rows: name, active, policy, display colour, ReasonID; DeletedExist when deleted
+// reasons are in the store.
+TGridRows ReasonGridRows();
+TIDStringList DeletedReasonRows();

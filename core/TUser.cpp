@@ -9,8 +9,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
 
 namespace {
 
@@ -310,50 +308,42 @@ bool SignInNetworkUser(const QString &logonName, const QString &requestedName)
 
 // --- fillers -----------------------------------------------------------------------------------
 
-bool FillUserGrid(TStringAlignGrid &grid)
+TGridRows UserGridRows()
 {
-    grid.BeginUpdate();
-    if (grid.ColCount() < 3)
-        grid.SetColCount(3);
-    grid.SetRowCount(1);
-    grid.ClearRow(0);
-    int row = 0;
+    TGridRows grid;
     if (DaysawayDataMod) {
         db::Query query(DaysawayDataMod->DaysawayDB);
         query.AddLine(QStringLiteral("select UserID, UserName, UserAccess from Users order by UserName COLLATE NOCASE"));
         query.Open();
         for (query.First(); !query.Eof(); query.Next()) {
-            if (row > 0)
-                grid.SetRowCount(row + 1);
             const QString access = query.AsString(QStringLiteral("UserAccess"));
-            grid.SetObject(0, row, std::make_shared<TBlockPickClass>());
-            grid.SetCell(0, row, query.AsString(QStringLiteral("UserName")));
-            grid.SetCell(1, row, access == Administrator ? QStringLiteral("Administrator")
-                                 : access == Manager     ? QStringLiteral("Manager")
-                                                         : QStringLiteral("Employee"));
-            grid.SetCell(2, row, QString::number(query.AsInteger(QStringLiteral("UserID"))));
-            ++row;
+            grid.Rows << QStringList{query.AsString(QStringLiteral("UserName")),
+                                     access == Administrator ? QStringLiteral("Administrator")
+                                     : access == Manager     ? QStringLiteral("Manager")
+                                                             : QStringLiteral("Employee"),
+                                     QString::number(query.AsInteger(QStringLiteral("UserID")))};
         }
     }
-    grid.EndUpdate();
     TDeletedDataMod *store = TheStore();
     if (!store)
-        return false;
+        return grid;
     db::Query deleted(store->StoreDatabase());
     deleted.AddLine(QStringLiteral("select count(*) as Found from Memory.DeletedUsers"));
     deleted.Open();
-    return deleted.AsInteger(QStringLiteral("Found")) > 0;
+    grid.DeletedExist = deleted.AsInteger(QStringLiteral("Found")) > 0;
+    return grid;
 }
 
-void FillDeletedUserList(TQMListBox &list)
+TIDStringList DeletedUserRows()
 {
-    list.clear();
+    TIDStringList rows;
     TDeletedDataMod *store = TheStore();
     if (!store)
-        return;
+        return rows;
     db::Query query(store->StoreDatabase());
     query.AddLine(QStringLiteral("select UserID, UserName from Memory.DeletedUsers order by UserName COLLATE NOCASE"));
     query.Open();
     for (query.First(); !query.Eof(); query.Next())
-        list.AddItem(query.AsString(QStringLiteral("UserName")), query.AsInteger(QStringLiteral("UserID")));
+        rows.Add(query.AsString(QStringLiteral("UserName")), query.AsInteger(QStringLiteral("UserID")));
+    return rows;
 }

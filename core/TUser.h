@@ -2,10 +2,9 @@
 
 #include <QString>
 
+#include "core/RecordRows.h"
 #include "core/TSQLRec.h"
 
-class TQMListBox;
-class TStringAlignGrid;
 
 // The rights word: one bit per right; each access group has its own word in the preferences.
 enum TUserRight : int {
@@ -106,7 +105,7 @@ private:
 // sign-in; EUserTypeError for an Employee-group user.
 bool SignInNetworkUser(const QString &logonName, const QString &requestedName);
 
-// The user list grid: name, group, UserID; one not-picked TBlockPickClass per row. Returns whether deleted
-// users exist.
-bool FillUserGrid(TStringAlignGrid &grid);
-void FillDeletedUserList(TQMListBox &list);
+// The user list grid's rows: name, group, UserID, in name order; DeletedExist when deleted users exist.
+TGridRows UserGridRows();
+// The user-deleted users in the store, in name order.
+TIDStringList DeletedUserRows();

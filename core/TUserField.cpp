@@ -13,8 +13,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
 #include "core/Globals.h"
 
 namespace {
@@ -267,46 +265,39 @@ TUserFieldListClass::TUserFieldListClass(const QFontMetrics &canvas)
     }
 }
 
-void FillFieldGrid(TStringAlignGrid *grid, bool &deletedExist)
+TGridRows FieldGridRows()
 {
-    grid->SetRowCount(1);
-    grid->ClearRow(0);
-    if (grid->ColCount() < 3)
-        grid->SetColCount(3);
-    deletedExist = false;
+    TGridRows grid;
     if (!DaysawayDataMod)
-        return;
+        return grid;
     db::Query query(DaysawayDataMod->DaysawayDB);
     query.AddLine(QStringLiteral("select FieldID, FieldDesc, ActiveFlag from Field order by FieldDesc collate nocase"));
     query.Open();
-    int row = 0;
-    for (; !query.Eof() && !query.IsEmpty(); query.Next(), ++row) {
-        if (row >= grid->RowCount())
-            grid->SetRowCount(row + 1);
-        grid->SetObject(0, row, std::make_shared<TBlockPickClass>());
-        grid->SetCell(0, row, AndAdjustment(query.AsString(QStringLiteral("FieldDesc"))));
-        grid->SetCell(1, row, query.AsBoolean(QStringLiteral("ActiveFlag")) ? QStringLiteral("Yes") : QStringLiteral("No"));
-        grid->SetCell(2, row, QString::number(query.AsInteger(QStringLiteral("FieldID"))));
-    }
+    for (; !query.Eof() && !query.IsEmpty(); query.Next())
+        grid.Rows << QStringList{AndAdjustment(query.AsString(QStringLiteral("FieldDesc"))),
+                                 query.AsBoolean(QStringLiteral("ActiveFlag")) ? QStringLiteral("Yes") : QStringLiteral("No"),
+                                 QString::number(query.AsInteger(QStringLiteral("FieldID")))};
     TUserFieldRecClass probe;
     if (db::Database *store = probe.StoreDatabase()) {
         db::Query deleted(*store);
         deleted.AddLine(QStringLiteral("select count(*) as N from Memory.DeletedField"));
         deleted.Open();
-        deletedExist = !deleted.IsEmpty() && deleted.AsInteger(QStringLiteral("N")) > 0;
+        grid.DeletedExist = !deleted.IsEmpty() && deleted.AsInteger(QStringLiteral("N")) > 0;
     }
+    return grid;
 }
 
-void FillDeletedFieldList(TQMListBox *list)
+TIDStringList DeletedFieldRows()
 {
-    list->clear();
+    TIDStringList rows;
     TUserFieldRecClass probe;
     db::Database *store = probe.StoreDatabase();
     if (!store)
-        return;
+        return rows;
     db::Query query(*store);
     query.AddLine(QStringLiteral("select FieldID, FieldDesc from Memory.DeletedField order by FieldDesc collate nocase"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
-        list->AddItem(query.AsString(QStringLiteral("FieldDesc")), query.AsInteger(QStringLiteral("FieldID")));
+        rows.Add(query.AsString(QStringLiteral("FieldDesc")), query.AsInteger(QStringLiteral("FieldID")));
+    return rows;
 }

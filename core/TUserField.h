@@ -5,10 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/RecordRows.h"
 #include "core/TSQLRec.h"
 
-class TQMListBox;
-class TStringAlignGrid;
 
 class EDupFieldNameError : public ERecError {
 public:
@@ -94,5 +93,7 @@ private:
     int m_maxTextWidth = 0;
 };
 
-void FillFieldGrid(TStringAlignGrid *grid, bool &deletedExist);
-void FillDeletedFieldList(TQMListBox *list);
+// The data item list grid's rows in name order, inactive items too: name, active, FieldID; DeletedExist
+// when deleted items are in the store.
+TGridRows FieldGridRows();
+TIDStringList DeletedFieldRows();

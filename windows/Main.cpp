@@ -41,6 +41,7 @@
 #include "windows/PickDate.h"
 #include "windows/Bugs.h"
 #include "windows/DayTip.h"
+#include "windows/RecordFillers.h"
 #include "windows/Splash.h"
 #include "windows/controls/DateEdit.h"
 #include "windows/controls/QMCombo.h"

@@ -19,6 +19,7 @@
 #include "core/TUser.h"
 #include "windows/Main.h"
 #include "windows/PickDate.h"
+#include "windows/RecordFillers.h"
 #include "windows/controls/DateEdit.h"
 #include "windows/controls/NumCtrl.h"
 #include "windows/controls/QMCombo.h"

@@ -7,7 +7,6 @@
 #include "core/TBenefit.h"
 #include "core/TEmpBenefitPolicy.h"
 #include "core/TReason.h"
-#include "windows/controls/QMCombo.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 
@@ -273,11 +272,9 @@ private slots:
                             {{"T", QStringLiteral("B%1").arg(id)}}),
                  1);
 
-        TQMListBox deleted;
-        FillDeletedPolicyList(&deleted);
-        QCOMPARE(deleted.count(), 1);
-        QCOMPARE(deleted.item(0)->text(), QStringLiteral("Vacation - Part time"));
-        QCOMPARE(deleted.GetItemData(0), id);
+        const TIDStringList deleted = DeletedPolicyRows();
+        QCOMPARE(deleted.Strings, QStringList{QStringLiteral("Vacation - Part time")});
+        QCOMPARE(deleted.IDs, QList<int>{id});
 
         TBenefitRecClass restore;
         restore.PolicyID = id;

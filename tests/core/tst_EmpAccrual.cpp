@@ -9,8 +9,6 @@
 #include "core/TEmpBenefitPolicy.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
 
 namespace {
 
@@ -107,10 +105,8 @@ private slots:
         QCOMPARE(list.Items(0)->GetReasonName(), QStringLiteral("Sick")); // reason-name order
         QCOMPARE(list.Items(1)->GetReasonName(), QStringLiteral("Vacation"));
 
-        TQMComboBox combo;
-        FillNewAccrualReasons(&combo, list);
-        QCOMPARE(combo.count(), 1);
-        QCOMPARE(combo.GetItemData(0), 3);
+        const TIDStringList reasons = NewAccrualReasonRows(list);
+        QCOMPARE(reasons.IDs, QList<int>{3});
     }
 
     void deletedListCoversOnlyTheGivenEmployee()
@@ -126,20 +122,18 @@ private slots:
             QVERIFY(start.Lock(User));
             QVERIFY(start.Delete(User));
         }
-        TQMListBox list;
-        FillDeletedAccrualList(&list, 7);
-        QCOMPARE(list.count(), 1);
-        QVERIFY(list.item(0)->text().startsWith(QStringLiteral("Vacation|")));
-        QCOMPARE(list.GetItemData(0), 1);
-        FillDeletedAccrualList(&list, 9);
-        QCOMPARE(list.count(), 0);
+        TIDStringList list = DeletedAccrualRows(7);
+        QCOMPARE(list.Count(), 1);
+        QVERIFY(list.Strings[0].startsWith(QStringLiteral("Vacation|")));
+        QCOMPARE(list.IDs[0], 1);
+        list = DeletedAccrualRows(9);
+        QCOMPARE(list.Count(), 0);
 
         TAccrualListClass none;
         none.EmpID = 9;
-        TStringAlignGrid grid;
-        QVERIFY(!FillAccrualGrid(&grid, none));
+        QVERIFY(!AccrualGridRows(none).DeletedExist);
         none.EmpID = 8;
-        QVERIFY(FillAccrualGrid(&grid, none));
+        QVERIFY(AccrualGridRows(none).DeletedExist);
 
         TEmpAccrualRecClass restore;
         restore.EmpID = 7;

@@ -9,8 +9,6 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/SqlHelpers.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
 
 namespace {
 
@@ -217,27 +215,25 @@ private slots:
     void userGrid()
     {
         SeedUsers();
-        TStringAlignGrid grid;
-        QVERIFY(!FillUserGrid(grid));
-        QCOMPARE(grid.RowCount(), 4);
-        QCOMPARE(grid.Cell(0, 1), QStringLiteral("bob"));
-        QCOMPARE(grid.Cell(1, 0), QStringLiteral("Administrator"));
-        QCOMPARE(grid.Cell(1, 1), QStringLiteral("Manager"));
-        QCOMPARE(grid.Cell(1, 3), QStringLiteral("Employee"));
-        QCOMPARE(grid.Cell(2, 3), QStringLiteral("4"));
-        QVERIFY(grid.Object<TBlockPickClass>(0, 3) && !grid.Object<TBlockPickClass>(0, 3)->Picked);
+        TGridRows grid = UserGridRows();
+        QVERIFY(!grid.DeletedExist);
+        QCOMPARE(grid.Rows.size(), 4);
+        QCOMPARE(grid.Rows[1][0], QStringLiteral("bob"));
+        QCOMPARE(grid.Rows[0][1], QStringLiteral("Administrator"));
+        QCOMPARE(grid.Rows[1][1], QStringLiteral("Manager"));
+        QCOMPARE(grid.Rows[3][1], QStringLiteral("Employee"));
+        QCOMPARE(grid.Rows[3][2], QStringLiteral("4"));
 
         TUserRecClass rec;
         LoadUser(rec, 3);
         QVERIFY(rec.Lock(User));
         QVERIFY(rec.Delete(User));
-        QVERIFY(FillUserGrid(grid));
-        QCOMPARE(grid.RowCount(), 3);
-        TQMListBox list;
-        FillDeletedUserList(list);
-        QCOMPARE(list.count(), 1);
-        QCOMPARE(list.item(0)->text(), QStringLiteral("carl"));
-        QCOMPARE(list.GetItemData(0), 3);
+        grid = UserGridRows();
+        QVERIFY(grid.DeletedExist);
+        QCOMPARE(grid.Rows.size(), 3);
+        const TIDStringList list = DeletedUserRows();
+        QCOMPARE(list.Strings, QStringList{QStringLiteral("carl")});
+        QCOMPARE(list.IDs, QList<int>{3});
     }
 };
 

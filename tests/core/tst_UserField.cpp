@@ -9,8 +9,6 @@
 #include "core/TUserField.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
 
 namespace {
 
@@ -84,10 +82,7 @@ private slots:
         QVERIFY(!m_db.DataMod().tblFields.Exclusive());
         QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
 
-        bool deletedExist = false;
-        TStringAlignGrid grid;
-        FillFieldGrid(&grid, deletedExist);
-        QVERIFY(deletedExist);
+        QVERIFY(FieldGridRows().DeletedExist);
 
         m_db.Exec(QStringLiteral("DELETE FROM Employee WHERE EmpID = 2")); // deleted in the meantime
         TUserFieldRecClass restore;
@@ -134,13 +129,11 @@ private slots:
         TUserFieldListClass list{QFontMetrics(QFont())};
         QCOMPARE(list.Count(), 2);
         QCOMPARE(list.Items(0)->FieldDesc(), QStringLiteral("B item")); // id order
-        bool deletedExist = true;
-        TStringAlignGrid grid;
-        FillFieldGrid(&grid, deletedExist);
-        QVERIFY(!deletedExist);
-        QCOMPARE(grid.RowCount(), 3);
-        QCOMPARE(grid.Cell(0, 0), QStringLiteral("A item")); // name order, inactive kept
-        QCOMPARE(grid.Cell(1, 0), QStringLiteral("No"));
+        const TGridRows grid = FieldGridRows();
+        QVERIFY(!grid.DeletedExist);
+        QCOMPARE(grid.Rows.size(), 3);
+        QCOMPARE(grid.Rows[0][0], QStringLiteral("A item")); // name order, inactive kept
+        QCOMPARE(grid.Rows[0][1], QStringLiteral("No"));
     }
 
     void departmentDuplicatesAndDelete()
@@ -207,14 +200,12 @@ private slots:
         }
         CurrentEmpID = empID;
         CurrentDeptID = ownDept ? ids[0] : 0;
-        TQMComboBox combo;
-        FillDeptCombo(&combo, false, true, 0);
-        QCOMPARE(combo.count(), comboCount);
-        TQMListBox list;
-        FillDeptList(&list, true, false);
-        QCOMPARE(list.count(), listCount);
+        const TIDStringList combo = DeptComboRows(false, true, 0);
+        QCOMPARE(combo.Count(), comboCount);
+        const TIDStringList list = DeptListRows(true, false);
+        QCOMPARE(list.Count(), listCount);
         if (ownDept)
-            QCOMPARE(combo.GetItemData(0), ids[0]);
+            QCOMPARE(combo.IDs[0], ids[0]);
         CurrentEmpID = 0;
         CurrentDeptID = 0;
     }

@@ -7,6 +7,7 @@
 #include "core/TEmp.h"
 #include "support/SqlHelpers.h"
 #include "support/RecordTestDatabase.h"
+#include "windows/RecordFillers.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
 
