@@ -69,21 +69,9 @@ int main(int argc, char **argv)
                     dump << emp.EmpID << ' ' << r << " error " << error.Message() << '\n';
                 continue;
             }
-            const QString basis = engine.GetPolicyYearBasis(r);
-            TDate yearStart;
-            if (basis == QLatin1String("Cal"))
-                yearStart = EncodeDate(Year(asOf), 1, 1);
-            else if (basis == QLatin1String("Anniv"))
-                yearStart = NearestValidDate(Year(asOf), Month(emp.StartDate), Day(emp.StartDate));
-            else
-                yearStart = NearestValidDate(Year(asOf), UserYearMonth, UserYearDay);
-            if (yearStart > asOf)
-                yearStart = AddYears(-1, yearStart);
-            yearStart = std::max(yearStart, emp.StartDate);
-            TDate yearEnd = AddYears(1, yearStart) - 1;
-            if (emp.EndDate && emp.EndDate < yearEnd)
-                yearEnd = emp.EndDate;
-            const float taken = engine.GetHoursTaken(r, yearStart, yearEnd);
+            const TBenefitYear year = engine.BenefitYear(r, asOf);
+            const QString basis = YearBasisName(year.Basis);
+            const float taken = engine.GetHoursTaken(r, year.Start, year.End);
             if (dumpFile.isOpen())
                 dump << emp.EmpID << ' ' << r << ' ' << bits(accrued) << ' ' << bits(engine.CarriedHours) << ' '
                      << basis << ' ' << bits(taken) << '\n';
@@ -143,7 +131,7 @@ int main(int argc, char **argv)
             const float accrued = engine.CalcAccrual(r, false, asOf);
             out << "accrued " << QString::number(double(accrued), 'f', 2).rightJustified(8) << "  carried "
                 << QString::number(double(engine.CarriedHours), 'f', 2).rightJustified(8) << "  basis "
-                << engine.GetPolicyYearBasis(r) << '\n';
+                << YearBasisName(engine.GetPolicyYearBasis(r)) << '\n';
         } catch (const ERecError &error) {
             out << "error: " << error.Message() << '\n';
         }

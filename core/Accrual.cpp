@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <sqlite3.h>
 
 #include "core/AppGlobals.h"
-#include "core/AppMessage.h"
 #include "core/DADataMod.h"
+#include "platform/db/Cursor.h"
 #include "platform/db/Database.h"
-#include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
-#include "platform/db/Sql.h"
 
 namespace {
 
@@ -48,6 +45,11 @@ char CodeChar(TYearBasis basis)
     return 'U';
 }
 
+TYearBasis BasisOfCode(char code)
+{
+    return code == 'C' ? TYearBasis::Calendar : code == 'A' ? TYearBasis::Anniversary : TYearBasis::User;
+}
+
 } // namespace
 
 TYearBasis YearBasisOf(const QString &accrualCode)
@@ -57,6 +59,44 @@ TYearBasis YearBasisOf(const QString &accrualCode)
     if (accrualCode == QLatin1String("A"))
         return TYearBasis::Anniversary;
     return TYearBasis::User;
+}
+
+QString YearBasisName(TYearBasis basis)
+{
+    switch (basis) {
+    case TYearBasis::Calendar: return QStringLiteral("Cal");
+    case TYearBasis::Anniversary: return QStringLiteral("Anniv");
+    case TYearBasis::User: break;
+    }
+    return QStringLiteral("User");
+}
+
+TDate YearStartIn(TYearBasis basis, int year, TDate anniversary)
+{
+    switch (basis) {
+    case TYearBasis::Calendar: return EncodeDate(year, 1, 1);
+    case TYearBasis::Anniversary: return NearestValidDate(year, Month(anniversary), Day(anniversary));
+    case TYearBasis::User: break;
+    }
+    return NearestValidDate(year, UserYearMonth, UserYearDay);
+}
+
+TBenefitYear BenefitYearOf(TYearBasis basis, TDate asOf, TDate empStart, TDate empEnd)
+{
+    TBenefitYear year;
+    year.Basis = basis;
+    // Without a hire date there is no anniversary: the calendar year stands in.
+    if (basis == TYearBasis::Anniversary && empStart == 0)
+        basis = TYearBasis::Calendar;
+    year.Start = YearStartIn(basis, Year(asOf), empStart);
+    if (year.Start > asOf)
+        year.Start = AddYears(-1, year.Start);
+    year.End = AddYears(1, year.Start) - 1;
+    if (empStart != 0 && year.Start < empStart)
+        year.Start = empStart;
+    if (empEnd != 0 && empEnd < year.End)
+        year.End = empEnd;
+    return year;
 }
 
 int TAccrualPolicy::FindBand(int months) const
@@ -159,9 +199,13 @@ public:
     // MemDaysaway in the order of its primary key, which is the order the summing query adds in,
     // so every sum comes out to the same bit. Read again once anything on the connection wrote.
     bool LeaveRead = false;
-    sqlite3 *LeaveHandle = nullptr;
-    sqlite3_int64 LeaveStamp = 0;
+    db::WriteStamp LeaveStamp;
     QList<TAccrualEngine::TLeaveRow> Leave;
+
+    bool LeaveCurrent(const db::Session &session) const
+    {
+        return LeaveRead && LeaveStamp == db::CurrentWriteStamp(session);
+    }
 };
 
 namespace {
@@ -259,44 +303,30 @@ const QList<TAccrualEngine::TLeaveRow> &TAccrualEngine::Leave()
     if (!database.IsConnected())
         database.Connect();
     db::Session &session = database.GetSession();
-    sqlite3 *handle = session.Handle();
-    if (!l.LeaveRead || l.LeaveHandle != handle || l.LeaveStamp != sqlite3_total_changes64(handle)) {
-        l.LeaveRead = false;
-        l.Leave.clear();
-        const std::shared_ptr<db::PreparedSql> prepared = session.PrepareCached(QStringLiteral(
-            "select ReasonID, WeekDate, Hours from Memory.MemDaysaway order by ReasonID, WeekDate, EmpID"));
-        sqlite3_stmt *stmt = prepared->Statements.value(0);
-        if (!stmt)
-            throw db::EngineError(db::ErrorCode::Misuse, QStringLiteral("The query has no SQL text."));
-        sqlite3_reset(stmt);
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (l.LeaveCurrent(session))
+        return l.Leave;
+    l.LeaveRead = false;
+    l.Leave.clear();
+    try {
+        db::Cursor cursor(session, QStringLiteral("select ReasonID, WeekDate, Hours from Memory.MemDaysaway "
+                                                  "order by ReasonID, WeekDate, EmpID"));
+        while (cursor.Next()) {
             TLeaveRow row;
-            const int reasonType = sqlite3_column_type(stmt, 0);
-            row.ReasonIsNumber = reasonType == SQLITE_INTEGER || reasonType == SQLITE_FLOAT;
-            row.Reason = row.ReasonIsNumber ? sqlite3_column_double(stmt, 0) : 0;
-            row.DateIsText = sqlite3_column_type(stmt, 1) == SQLITE_TEXT;
+            row.ReasonIsNumber = cursor.IsNumber(0);
+            row.Reason = row.ReasonIsNumber ? cursor.AsDouble(0) : 0;
+            row.DateIsText = cursor.KindOf(1) == db::Cursor::Kind::Text;
             if (row.DateIsText)
-                row.Date = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)),
-                                      sqlite3_column_bytes(stmt, 1));
-            row.HoursNull = sqlite3_column_type(stmt, 2) == SQLITE_NULL;
-            row.Hours = row.HoursNull ? 0 : sqlite3_column_double(stmt, 2);
+                row.Date = cursor.AsText(1);
+            row.HoursNull = cursor.KindOf(2) == db::Cursor::Kind::Null;
+            row.Hours = row.HoursNull ? 0 : cursor.AsDouble(2);
             l.Leave << row;
         }
-        if (rc != SQLITE_DONE) {
-            l.Leave.clear();
-            try {
-                db::ThrowSqlite(handle, rc);
-            } catch (...) {
-                sqlite3_reset(stmt);
-                throw;
-            }
-        }
-        sqlite3_reset(stmt);
-        l.LeaveRead = true;
-        l.LeaveHandle = handle;
-        l.LeaveStamp = sqlite3_total_changes64(handle);
+    } catch (...) {
+        l.Leave.clear();
+        throw;
     }
+    l.LeaveRead = true;
+    l.LeaveStamp = db::CurrentWriteStamp(session);
     return l.Leave;
 }
 
@@ -463,20 +493,20 @@ bool TAccrualEngine::LoadPolicy(int PolicyID, TAccrualPolicy &policy)
     return true;
 }
 
-QString TAccrualEngine::GetPolicyYearBasis(int ReasonID)
+TYearBasis TAccrualEngine::GetPolicyYearBasis(int ReasonID)
 {
     if (!m_emp.Eligible)
-        return QStringLiteral("Cal");
+        return TYearBasis::Calendar;
     TAccrualPolicy policy;
     // A policy without bands is answered like no policy at all, on the calendar year.
     if (!LoadPolicy(PolicyIDFor(ReasonID), policy) || policy.Bands.isEmpty())
-        return QStringLiteral("Cal");
-    switch (YearBasisOf(policy.AccrualCode)) {
-    case TYearBasis::Calendar: return QStringLiteral("Cal");
-    case TYearBasis::Anniversary: return QStringLiteral("Anniv");
-    case TYearBasis::User: break;
-    }
-    return QStringLiteral("User");
+        return TYearBasis::Calendar;
+    return YearBasisOf(policy.AccrualCode);
+}
+
+TBenefitYear TAccrualEngine::BenefitYear(int ReasonID, TDate AsOf)
+{
+    return BenefitYearOf(GetPolicyYearBasis(ReasonID), AsOf, m_emp.StartDate, m_emp.EndDate);
 }
 
 TDate TAccrualEngine::RangeEnd(const TAccrualPolicy &policy, bool ForReport, TDate end) const
@@ -618,38 +648,11 @@ float TAccrualEngine::Calculate(int ReasonID, bool ForReport, TDate AsOf)
         return sameYear ? openingHours : 0.0f;
 
     const TYearBasis basis = YearBasisOf(policy.AccrualCode);
-    if (hasStart) {
-        TDate yearStart;
-        if (basis == TYearBasis::Calendar)
-            yearStart = EncodeDate(Year(accrualDate), 1, 1);
-        else if (basis == TYearBasis::Anniversary)
-            yearStart = NearestValidDate(Year(accrualDate), Month(ServiceStart()), Day(ServiceStart()));
-        else
-            yearStart = NearestValidDate(Year(accrualDate), UserYearMonth, UserYearDay);
-        if (accrualDate == yearStart)
-            CarriedHours = openingHours;
-    }
+    if (hasStart && accrualDate == YearStartIn(basis, Year(accrualDate), ServiceStart()))
+        CarriedHours = openingHours;
 
     const TDate rangeEnd = RangeEnd(policy, ForReport, end);
     return F(Walk(CodeChar(basis), policy, openingHours, openingDate, rangeEnd, AsOf));
-}
-
-float TAccrualEngine::AccrueCalendarYear(const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate,
-                                         TDate RangeEnd, TDate AsOf)
-{
-    return Walk('C', Policy, OpeningHours, OpeningDate, RangeEnd, AsOf);
-}
-
-float TAccrualEngine::AccrueAnniversaryYear(const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate,
-                                            TDate RangeEnd, TDate AsOf)
-{
-    return Walk('A', Policy, OpeningHours, OpeningDate, RangeEnd, AsOf);
-}
-
-float TAccrualEngine::AccrueUserYear(const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate,
-                                     TDate RangeEnd, TDate AsOf)
-{
-    return Walk('U', Policy, OpeningHours, OpeningDate, RangeEnd, AsOf);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -695,16 +698,10 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
     }
 
     const int d = AccrualDay(code);
-    TDate yearStart;
-    if (code == 'C') {
-        yearStart = EncodeDate(Year(SegStart), 1, 1);
-    } else {
-        const int ym = code == 'A' ? Month(ServiceStart()) : UserYearMonth;
-        const int yd = code == 'A' ? Day(ServiceStart()) : UserYearDay;
-        yearStart = NearestValidDate(Year(SegStart), ym, yd);
-        if (yearStart > SegStart)
-            yearStart = NearestValidDate(Year(SegStart) - 1, ym, yd);
-    }
+    const TYearBasis basis = BasisOfCode(code);
+    TDate yearStart = YearStartIn(basis, Year(SegStart), ServiceStart());
+    if (yearStart > SegStart)
+        yearStart = YearStartIn(basis, Year(SegStart) - 1, ServiceStart());
     float taken = GetHoursTaken(ReasonID, yearStart, SegStart - 1);
 
     // The segment's leave by accrual month: leave before the accrual day belongs to the month before.
@@ -716,36 +713,29 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
     // The month table is the engine's own scratch: filling it leaves MemDaysaway as it was, so the
     // reading of the leave stays good across it when it was good before. It is emptied also when the
     // months come from the reading, so that it never holds an earlier segment's months.
+    // An engine error passes to the caller: a total without some months' leave would be wrong.
     TAccrualLookups &l = Lookups();
-    sqlite3 *handle = DaysawayDataMod->DaysawayDB.GetSession().Handle();
-    const bool leaveCurrent = l.LeaveRead && l.LeaveHandle == handle && l.LeaveStamp == sqlite3_total_changes64(handle);
-    try {
-        DaysawayDataMod->qryUnloadAccrual.ExecSQL();
-        if (!summed) {
-            for (db::Query *load : {&DaysawayDataMod->qryLoadAccrual1, &DaysawayDataMod->qryLoadAccrual2}) {
-                load->SetParam(QStringLiteral("ReasonID"), ReasonID);
-                load->SetParam(QStringLiteral("StartDate"), ToQDate(SegStart));
-                load->SetParam(QStringLiteral("EndDate"), ToQDate(SegEnd));
-                load->SetParam(QStringLiteral("TempDay"), d);
-                load->ExecSQL();
-            }
-            DaysawayDataMod->qryLoadAccrual3.ExecSQL();
-            months.Open();
-            for (months.First(); !months.Eof(); months.Next())
-                monthRows << TMonthHours{months.AsInteger(QStringLiteral("YearNo")),
-                                       months.AsInteger(QStringLiteral("MonthNo")),
-                                       F(months.AsFloat(QStringLiteral("TotalHours")))};
-            months.Close();
+    const db::Session &session = DaysawayDataMod->DaysawayDB.GetSession();
+    const bool leaveCurrent = l.LeaveCurrent(session);
+    DaysawayDataMod->qryUnloadAccrual.ExecSQL();
+    if (!summed) {
+        for (db::Query *load : {&DaysawayDataMod->qryLoadAccrual1, &DaysawayDataMod->qryLoadAccrual2}) {
+            load->SetParam(QStringLiteral("ReasonID"), ReasonID);
+            load->SetParam(QStringLiteral("StartDate"), ToQDate(SegStart));
+            load->SetParam(QStringLiteral("EndDate"), ToQDate(SegEnd));
+            load->SetParam(QStringLiteral("TempDay"), d);
+            load->ExecSQL();
         }
-        if (leaveCurrent)
-            l.LeaveStamp = sqlite3_total_changes64(handle);
-    } catch (const db::EngineError &error) {
-        AppMessageDlg(QStringLiteral("Accrual data error"),
-                      QStringLiteral("The following error occurred obtaining the Daysaway records for Employee ") +
-                          QString::number(m_emp.EmpID) + QStringLiteral(": ") + error.Message(),
-                      mtWarning, mbOK);
-        return;
+        DaysawayDataMod->qryLoadAccrual3.ExecSQL();
+        months.Open();
+        for (months.First(); !months.Eof(); months.Next())
+            monthRows << TMonthHours{months.AsInteger(QStringLiteral("YearNo")),
+                                   months.AsInteger(QStringLiteral("MonthNo")),
+                                   F(months.AsFloat(QStringLiteral("TotalHours")))};
+        months.Close();
     }
+    if (leaveCurrent)
+        l.LeaveStamp = db::CurrentWriteStamp(session);
 
     auto monthStartOnOrBefore = [d](TDate x) {
         const TDate start = NearestValidDate(Year(x), Month(x), d);
@@ -806,7 +796,311 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Benefit-year walkers: one shape for the three bases, the differences switched on `code`.
+// The benefit-year walk
+
+namespace {
+
+// One walk over an employee's service for one policy, from the opening date to the range end: cut into
+// segments at benefit-year starts, band ends and accrual-month starts, each earned by AccrueBand, and at
+// each benefit-year end the year's leave subtracted and the total cut to the carry-over. The three bases
+// share the walk; where they differ is switched on the basis.
+class TBenefitYearWalk {
+public:
+    TBenefitYearWalk(TAccrualEngine &engine, char code, const TAccrualPolicy &policy, TDate serviceStart,
+                     int accrualDay, float openingHours, TDate openingDate, TDate rangeEnd, TDate asOf)
+        : m_engine(engine), m_policy(policy), m_basis(BasisOfCode(code)),
+          m_cu(m_basis != TYearBasis::Anniversary), m_codeText(QLatin1Char(code)), m_hire(serviceStart),
+          m_d(accrualDay), m_endDate(engine.Employee().EndDate), m_lastBand(int(policy.Bands.size()) - 1),
+          m_openingDate(openingDate), m_asOf(asOf), m_rangeEnd(rangeEnd), m_total(openingHours),
+          m_balance(openingHours), m_position(openingDate), m_band(m_lastBand)
+    {
+    }
+
+    float Run()
+    {
+        Init();
+        FirstPartialMonth();
+        while (m_position < m_limit && Step()) {
+        }
+        if (m_leaver)
+            LeaversLastPiece();
+        return m_total;
+    }
+
+private:
+    void Init();
+    void FirstPartialMonth();
+    bool Step();
+    TDate PassBandEnd(TDate next);
+    void CrossYearStart();
+    void YearEnd();
+    void LeaversLastPiece();
+
+    bool BandAt(TDate x, int &foundBand, TDate &foundEnd) const;
+    void BandChange(TDate x);
+    void RateAdvance();
+    void Accrue(TDate a, TDate b)
+    {
+        m_engine.AccrueBand(m_total, m_balance, m_codeText, m_policy.Bands[m_band], m_policy.ReasonID, a, b);
+    }
+    TDate AccrueAcrossBandEnd(TDate a, TDate b);
+    float HoursTaken(TDate from, TDate to) { return m_engine.GetHoursTaken(m_policy.ReasonID, from, to); }
+
+    TDate YearStartIn(int y) const { return ::YearStartIn(m_basis, y, m_hire); }
+    TDate YearStartOnOrBefore(TDate x) const
+    {
+        const TDate start = YearStartIn(Year(x));
+        return start > x ? YearStartIn(Year(x) - 1) : start;
+    }
+    TDate MonthStartOnOrBefore(TDate x) const
+    {
+        const TDate start = NearestValidDate(Year(x), Month(x), m_d);
+        return start > x ? NearestValidDate(Year(x), Month(x) - 1, m_d) : start;
+    }
+    TDate MonthStartAfter(TDate x) const
+    {
+        const TDate start = NearestValidDate(Year(x), Month(x), m_d);
+        return start > x ? start : NearestValidDate(Year(x), Month(x) + 1, m_d);
+    }
+    TDate BandEndOf(int band) const
+    {
+        const TDate e = AddMonths(m_policy.Bands[band].EndMonths, m_hire);
+        return e > 0 ? e : FarEnd;
+    }
+    // Months of service at x; an accrual start before the hire date has served none yet.
+    int ServiceMonths(TDate x) const { return std::max(0, MonthDiff(m_hire, x)); }
+
+    TAccrualEngine &m_engine;
+    const TAccrualPolicy &m_policy;
+    const TYearBasis m_basis;
+    const bool m_cu; // calendar and user years share the band-change pieces
+    const QString m_codeText;
+    const TDate m_hire;
+    const int m_d; // the accrual day
+    const TDate m_endDate;
+    const int m_lastBand;
+    const TDate m_openingDate;
+    const TDate m_asOf;
+    TDate m_rangeEnd;
+    TDate m_limit = 0;     // where the month-by-month walk stops
+    bool m_leaver = false; // the end date falls before the range end
+
+    float m_total;
+    float m_balance;
+    TDate m_position;
+    bool m_firstYear = true;
+    int m_band;
+    TDate m_bandEnd = FarEnd;
+    TDate m_nextYearStart = 0;
+};
+
+void TBenefitYearWalk::Init()
+{
+    const TDate opening = m_openingDate;
+    if (m_basis == TYearBasis::Calendar) {
+        m_nextYearStart = EncodeDate(Year(opening) + 1, 1, 1);
+    } else {
+        m_nextYearStart = YearStartIn(Year(opening));
+        if (m_nextYearStart <= opening)
+            m_nextYearStart = YearStartIn(Year(opening) + 1);
+    }
+
+    m_limit = m_rangeEnd;
+    m_leaver = m_endDate > 0 && m_endDate < m_limit;
+    if (m_leaver) {
+        m_limit = MonthStartOnOrBefore(m_endDate);
+        m_rangeEnd = m_endDate + 1;
+    }
+
+    if (!BandAt(opening, m_band, m_bandEnd)) {
+        m_band = m_lastBand;
+        m_bandEnd = FarEnd;
+    }
+    if (opening > m_bandEnd) {
+        const int i = m_policy.FindBand(ServiceMonths(opening) + 1);
+        m_band = i >= 0 ? i : m_lastBand;
+        m_bandEnd = i >= 0 ? BandEndOf(i) : FarEnd;
+    }
+    if (m_cu)
+        RateAdvance();
+}
+
+// From the opening date to the first accrual-month start after it.
+void TBenefitYearWalk::FirstPartialMonth()
+{
+    TDate firstMonthStart = NearestValidDate(Year(m_openingDate), Month(m_openingDate), m_d);
+    if (firstMonthStart < m_openingDate)
+        firstMonthStart = NearestValidDate(Year(m_openingDate), Month(m_openingDate) + 1, m_d);
+    if (m_openingDate == firstMonthStart || m_rangeEnd < firstMonthStart)
+        return;
+    if (m_cu && m_bandEnd < firstMonthStart)
+        AccrueAcrossBandEnd(m_openingDate, firstMonthStart);
+    else
+        Accrue(m_openingDate, firstMonthStart);
+    m_position = firstMonthStart;
+    if (m_position == m_nextYearStart)
+        CrossYearStart();
+}
+
+// One segment: from the position to the next year start, band end or the limit, whichever comes first.
+// False when the walk is over.
+bool TBenefitYearWalk::Step()
+{
+    TDate next = std::min(m_nextYearStart, m_limit);
+    if (next > m_bandEnd && (!m_cu || MonthDiff(m_bandEnd, m_limit) > 0))
+        next = m_bandEnd;
+    // Every step must move forward; a cut before the position would repeat it for ever. A band
+    // ending right on the position is an empty step that changes the band, and the walk goes on.
+    if (next < m_position || (next == m_position && next != m_bandEnd))
+        return false;
+    if (MonthDiff(m_position, next) < 1 && next == m_limit)
+        return false;
+
+    if (m_cu && m_bandEnd < next) {
+        const int whole = MonthDiff(m_position, m_bandEnd);
+        if (whole > 0) {
+            Accrue(m_position, m_bandEnd);
+            m_position = AddMonths(whole, m_position);
+        }
+        m_position = AccrueAcrossBandEnd(m_position, std::min(next, MonthStartAfter(m_bandEnd)));
+    } else {
+        Accrue(m_position, next);
+    }
+
+    if (next == m_bandEnd)
+        next = PassBandEnd(next);
+    if (next == m_nextYearStart)
+        CrossYearStart();
+    m_position = next;
+    return true;
+}
+
+// The segment ended on the band end: the next band takes over. Returns where the walk goes on.
+TDate TBenefitYearWalk::PassBandEnd(TDate next)
+{
+    if (!m_cu) {
+        BandChange(next);
+        return next;
+    }
+    // A band end off the accrual day is followed to the next accrual-month start with the new band;
+    // never past the year start or the limit, which are month starts also when their day is clamped
+    // to a short month's end.
+    const bool toMonthStart = Day(next) != m_d && next != m_nextYearStart && next != m_limit;
+    if (MonthDiff(m_bandEnd, m_limit) > 0) {
+        const TAccrualBand &band = m_policy.Bands[m_band];
+        if (MonthDiff(m_position, next) >= 1 && band.EndMonths - band.StartMonths > 1)
+            Accrue(MonthStartOnOrBefore(next), next);
+        BandChange(next);
+        if (toMonthStart)
+            Accrue(next, MonthStartAfter(next));
+    }
+    return toMonthStart ? MonthStartAfter(next) : next;
+}
+
+// The walk reached the next benefit-year start: the year closes, unless the walk ends right there
+// for someone still employed, and the next year begins.
+void TBenefitYearWalk::CrossYearStart()
+{
+    if (!(m_limit == m_nextYearStart && !m_leaver))
+        YearEnd();
+    m_nextYearStart = YearStartIn(Year(m_nextYearStart) + 1);
+    if (m_cu)
+        RateAdvance();
+}
+
+// The year's leave comes off, and what is left is cut to the closing band's carry-over.
+void TBenefitYearWalk::YearEnd()
+{
+    if (m_firstYear) {
+        m_total = F(double(m_total) - HoursTaken(AddMonths(-12, m_nextYearStart), m_nextYearStart - 1));
+        m_firstYear = false;
+    } else if (m_basis == TYearBasis::Calendar) {
+        const int y = Year(m_position);
+        m_total = F(double(m_total) - HoursTaken(EncodeDate(y, 1, 1), EncodeDate(y, 12, 31)));
+    } else {
+        const TDate ys = YearStartOnOrBefore(m_position);
+        m_total = F(double(m_total) - HoursTaken(ys, YearStartIn(Year(ys) + 1) - 1));
+    }
+    int closing = m_policy.FindBand(ServiceMonths(m_nextYearStart - 1));
+    if (closing < 0)
+        closing = m_lastBand;
+    const float carryOver = m_policy.Bands[closing].CarryOverHours;
+    if (carryOver == 0) {
+        m_engine.CarriedHours = 0;
+        m_total = 0;
+    } else {
+        if (m_total > carryOver)
+            m_total = carryOver;
+        m_engine.CarriedHours = m_total;
+    }
+    m_balance = m_total;
+}
+
+// A leaver's final piece and final year. The leave of the final year is subtracted also when the
+// walk ended right on the end date (an end date on an accrual-month start, or the day before one):
+// otherwise that year's leave would never come off.
+void TBenefitYearWalk::LeaversLastPiece()
+{
+    if (m_nextYearStart < m_rangeEnd)
+        throw EAccrualExpiredError(QStringLiteral("The final Period CutOff Date - ") + ShortDate(m_nextYearStart) +
+                                   QStringLiteral(" is less than the End Range") + QStringLiteral(" Date - ") +
+                                   ShortDate(m_rangeEnd));
+    // Every leaver earns through the end date, the last day worked, also one on an accrual-month
+    // start; a band ending by then gives that day on the new band's rate.
+    if (m_endDate >= m_position) {
+        if (m_cu && m_bandEnd <= m_endDate)
+            AccrueAcrossBandEnd(m_position, m_endDate + 1);
+        else
+            Accrue(m_position, m_endDate + 1);
+    }
+    if (m_nextYearStart <= m_asOf) {
+        const TDate ys = m_basis == TYearBasis::Calendar ? EncodeDate(Year(m_position), 1, 1)
+                                                         : YearStartOnOrBefore(m_position);
+        m_total = F(double(m_total) - HoursTaken(ys, m_endDate + 1));
+        m_engine.CarriedHours = m_total;
+    }
+}
+
+// The band at x; false when none covers.
+bool TBenefitYearWalk::BandAt(TDate x, int &foundBand, TDate &foundEnd) const
+{
+    const int i = m_policy.FindBand(ServiceMonths(x));
+    if (i < 0)
+        return false;
+    foundBand = i;
+    foundEnd = BandEndOf(i);
+    return true;
+}
+
+void TBenefitYearWalk::BandChange(TDate x)
+{
+    if (!BandAt(x, m_band, m_bandEnd))
+        m_bandEnd = FarEnd;
+}
+
+// With rates rising at the band end ("B"), a band ending before the next year start gives way now.
+void TBenefitYearWalk::RateAdvance()
+{
+    if (m_policy.RateIncrease == QLatin1String("B") && m_bandEnd < m_nextYearStart) {
+        if (!BandAt(m_bandEnd, m_band, m_bandEnd)) {
+            m_band = m_lastBand;
+            m_bandEnd = FarEnd;
+        }
+    }
+}
+
+// Accrues [a, b) across the end of the band in force: its rate up to the band end, the next band's from
+// there. Returns the date the band changed.
+TDate TBenefitYearWalk::AccrueAcrossBandEnd(TDate a, TDate b)
+{
+    const TDate changeAt = m_bandEnd;
+    Accrue(a, changeAt);
+    BandChange(changeAt);
+    Accrue(changeAt, b);
+    return changeAt;
+}
+
+} // namespace
 
 float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate,
                            TDate rangeEnd, TDate AsOf)
@@ -815,237 +1109,9 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
         return OpeningHours;
     if (m_openingDate == 0)
         m_openingDate = OpeningDate;
-
-    const bool cu = code != 'A'; // calendar and user years share the band-change pieces
-    const QString codeText = QString(QLatin1Char(code));
-    const TDate hire = ServiceStart();
-    const int hireMonth = Month(hire);
-    const int hireDay = Day(hire);
-    const int d = AccrualDay(code);
-    const TDate endDate = m_emp.EndDate;
-    const int reasonID = Policy.ReasonID;
-    const int lastBand = int(Policy.Bands.size()) - 1;
-
-    float total = OpeningHours;
-    float balance = OpeningHours;
-    TDate position = OpeningDate;
-    bool firstYear = true;
-
-    auto yearStartIn = [&](int y) -> TDate {
-        if (code == 'C')
-            return EncodeDate(y, 1, 1);
-        if (code == 'A')
-            return NearestValidDate(y, hireMonth, hireDay);
-        return NearestValidDate(y, UserYearMonth, UserYearDay);
-    };
-    auto yearStartOnOrBefore = [&](TDate x) {
-        const TDate start = yearStartIn(Year(x));
-        return start > x ? yearStartIn(Year(x) - 1) : start;
-    };
-    auto monthStartOnOrBefore = [d](TDate x) {
-        const TDate start = NearestValidDate(Year(x), Month(x), d);
-        return start > x ? NearestValidDate(Year(x), Month(x) - 1, d) : start;
-    };
-    auto monthStartAfter = [d](TDate x) {
-        const TDate start = NearestValidDate(Year(x), Month(x), d);
-        return start > x ? start : NearestValidDate(Year(x), Month(x) + 1, d);
-    };
-    auto bandEndOf = [&](int band) {
-        const TDate e = AddMonths(Policy.Bands[band].EndMonths, hire);
-        return e > 0 ? e : FarEnd;
-    };
-
-    int band = lastBand;
-    TDate bandEnd = FarEnd;
-    // Months of service at x; an accrual start before the hire date has served none yet.
-    auto serviceMonths = [&](TDate x) { return std::max(0, MonthDiff(hire, x)); };
-    // The band at x; false when none covers.
-    auto bandAt = [&](TDate x, int &foundBand, TDate &foundEnd) {
-        const int i = Policy.FindBand(serviceMonths(x));
-        if (i < 0)
-            return false;
-        foundBand = i;
-        foundEnd = bandEndOf(i);
-        return true;
-    };
-    auto bandChange = [&](TDate x) {
-        if (!bandAt(x, band, bandEnd))
-            bandEnd = FarEnd;
-    };
-    auto rateAdvance = [&](TDate nextYearStart) {
-        if (Policy.RateIncrease == QLatin1String("B") && bandEnd < nextYearStart) {
-            if (!bandAt(bandEnd, band, bandEnd)) {
-                band = lastBand;
-                bandEnd = FarEnd;
-            }
-        }
-    };
-    auto ab = [&](TDate a, TDate b) { AccrueBand(total, balance, codeText, Policy.Bands[band], reasonID, a, b); };
-    // Accrues [a, b) across the end of the band in force: its rate up to the band end, the next band's
-    // from there. Returns the date the band changed.
-    auto abAcrossBandEnd = [&](TDate a, TDate b) {
-        const TDate changeAt = bandEnd;
-        ab(a, changeAt);
-        bandChange(changeAt);
-        ab(changeAt, b);
-        return changeAt;
-    };
-
-    // Init
-    TDate nextYearStart;
-    if (code == 'C') {
-        nextYearStart = EncodeDate(Year(OpeningDate) + 1, 1, 1);
-    } else {
-        nextYearStart = yearStartIn(Year(OpeningDate));
-        if (nextYearStart <= OpeningDate)
-            nextYearStart = yearStartIn(Year(OpeningDate) + 1);
-    }
-    TDate firstMonthStart = NearestValidDate(Year(OpeningDate), Month(OpeningDate), d);
-    if (firstMonthStart < OpeningDate)
-        firstMonthStart = NearestValidDate(Year(OpeningDate), Month(OpeningDate) + 1, d);
-
-    TDate limit = rangeEnd;
-    const bool leaver = endDate > 0 && endDate < limit;
-    if (leaver) {
-        limit = monthStartOnOrBefore(endDate);
-        rangeEnd = endDate + 1;
-    }
-
-    if (!bandAt(OpeningDate, band, bandEnd)) {
-        band = lastBand;
-        bandEnd = FarEnd;
-    }
-    if (OpeningDate > bandEnd) {
-        const int i = Policy.FindBand(serviceMonths(OpeningDate) + 1);
-        band = i >= 0 ? i : lastBand;
-        bandEnd = i >= 0 ? bandEndOf(i) : FarEnd;
-    }
-    if (cu)
-        rateAdvance(nextYearStart);
-
-    const bool endsEarly = endDate > 0 && endDate < rangeEnd;
-    auto yearEndAllowed = [&]() { return !(limit == nextYearStart && !endsEarly); };
-
-    auto yearEnd = [&]() {
-        if (firstYear) {
-            total = F(double(total) - GetHoursTaken(reasonID, AddMonths(-12, nextYearStart), nextYearStart - 1));
-            firstYear = false;
-        } else if (code == 'C') {
-            const int y = Year(position);
-            total = F(double(total) - GetHoursTaken(reasonID, EncodeDate(y, 1, 1), EncodeDate(y, 12, 31)));
-        } else {
-            const TDate ys = yearStartOnOrBefore(position);
-            total = F(double(total) - GetHoursTaken(reasonID, ys, yearStartIn(Year(ys) + 1) - 1));
-        }
-        int closing = Policy.FindBand(serviceMonths(nextYearStart - 1));
-        if (closing < 0)
-            closing = lastBand;
-        const float carryOver = Policy.Bands[closing].CarryOverHours;
-        if (carryOver == 0) {
-            CarriedHours = 0;
-            total = 0;
-        } else {
-            if (total > carryOver)
-                total = carryOver;
-            CarriedHours = total;
-        }
-        balance = total;
-    };
-
-    // First partial month
-    if (OpeningDate != firstMonthStart && rangeEnd >= firstMonthStart) {
-        if (cu && bandEnd < firstMonthStart) {
-            abAcrossBandEnd(OpeningDate, firstMonthStart);
-        } else {
-            ab(OpeningDate, firstMonthStart);
-        }
-        position = firstMonthStart;
-        if (position == nextYearStart) {
-            if (yearEndAllowed())
-                yearEnd();
-            nextYearStart = yearStartIn(Year(nextYearStart) + 1);
-            if (cu)
-                rateAdvance(nextYearStart);
-        }
-    }
-
-    // The walk
-    while (position < limit) {
-        TDate next = std::min(nextYearStart, limit);
-        if (next > bandEnd && (!cu || MonthDiff(bandEnd, limit) > 0))
-            next = bandEnd;
-        // Every step must move forward; a cut before the position would repeat it for ever. A band
-        // ending right on the position is an empty step that changes the band, and the walk goes on.
-        if (next < position || (next == position && next != bandEnd))
-            break;
-        if (MonthDiff(position, next) < 1 && next == limit)
-            break;
-
-        if (cu && bandEnd < next) {
-            const int whole = MonthDiff(position, bandEnd);
-            if (whole > 0) {
-                ab(position, bandEnd);
-                position = AddMonths(whole, position);
-            }
-            position = abAcrossBandEnd(position, std::min(next, monthStartAfter(bandEnd)));
-        } else {
-            ab(position, next);
-        }
-
-        if (next == bandEnd) {
-            if (!cu) {
-                bandChange(next);
-            } else {
-                // A band end off the accrual day is followed to the next accrual-month start with the
-                // new band; never past the year start or the limit, which are month starts also when
-                // their day is clamped to a short month's end.
-                const bool toMonthStart = Day(next) != d && next != nextYearStart && next != limit;
-                if (MonthDiff(bandEnd, limit) > 0) {
-                    if (MonthDiff(position, next) >= 1 &&
-                        Policy.Bands[band].EndMonths - Policy.Bands[band].StartMonths > 1)
-                        ab(monthStartOnOrBefore(next), next);
-                    bandChange(next);
-                    if (toMonthStart)
-                        ab(next, monthStartAfter(next));
-                }
-                if (toMonthStart)
-                    next = monthStartAfter(next);
-            }
-        }
-
-        if (next == nextYearStart) {
-            if (yearEndAllowed())
-                yearEnd();
-            nextYearStart = yearStartIn(Year(next) + 1);
-            if (cu)
-                rateAdvance(nextYearStart);
-        }
-        position = next;
-    }
-
-    // A leaver's final piece and final year. The leave of the final year is subtracted also when the
-    // walk ended right on the end date (an end date on an accrual-month start, or the day before one):
-    // otherwise that year's leave would never come off.
-    if (leaver) {
-        if (nextYearStart < rangeEnd)
-            throw EAccrualExpiredError(QStringLiteral("The final Period CutOff Date - ") + ShortDate(nextYearStart) +
-                                       QStringLiteral(" is less than the End Range") + QStringLiteral(" Date - ") +
-                                       ShortDate(rangeEnd));
-        // Every leaver earns through the end date, the last day worked, also one on an accrual-month
-        // start; a band ending by then gives that day on the new band's rate.
-        if (endDate >= position) {
-            if (cu && bandEnd <= endDate)
-                abAcrossBandEnd(position, endDate + 1);
-            else
-                ab(position, endDate + 1);
-        }
-        if (nextYearStart <= AsOf) {
-            const TDate ys = code == 'C' ? EncodeDate(Year(position), 1, 1) : yearStartOnOrBefore(position);
-            total = F(double(total) - GetHoursTaken(reasonID, ys, endDate + 1));
-            CarriedHours = total;
-        }
-    }
-    return total;
+    return TBenefitYearWalk(*this, code, Policy, ServiceStart(), AccrualDay(code), OpeningHours, OpeningDate, rangeEnd,
+                            AsOf)
+        .Run();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1067,7 +1133,12 @@ float GetHoursTaken(int ReasonID, TDate fromDate, TDate toDate)
     return QueryHoursTaken(ReasonID, fromDate, toDate);
 }
 
-QString GetPolicyYearBasis(const AccrualEmployee &employee, int ReasonID)
+TYearBasis GetPolicyYearBasis(const AccrualEmployee &employee, int ReasonID)
 {
     return TAccrualEngine(employee).GetPolicyYearBasis(ReasonID);
+}
+
+TBenefitYear BenefitYear(const AccrualEmployee &employee, int ReasonID, TDate AsOf)
+{
+    return TAccrualEngine(employee).BenefitYear(ReasonID, AsOf);
 }

@@ -64,6 +64,21 @@ struct TAccrualPolicy {
 // the balances panel subtracts leave over the same year the accrual was computed for.
 enum class TYearBasis { Calendar, Anniversary, User };
 TYearBasis YearBasisOf(const QString &accrualCode);
+// The short name shown for a basis: "Cal", "Anniv" or "User".
+QString YearBasisName(TYearBasis basis);
+// The start of the benefit year that begins in `year`; `anniversary` gives month and day for an
+// anniversary year.
+TDate YearStartIn(TYearBasis basis, int year, TDate anniversary);
+
+// The benefit year holding `asOf` over which the balances panel subtracts the leave, clipped to the
+// employment from `empStart` to `empEnd` (0: still employed), with the basis it was found on. Without a
+// hire date an anniversary year runs as the calendar year.
+struct TBenefitYear {
+    TYearBasis Basis = TYearBasis::Calendar;
+    TDate Start = 0;
+    TDate End = 0;
+};
+TBenefitYear BenefitYearOf(TYearBasis basis, TDate asOf, TDate empStart, TDate empEnd);
 
 class TAccrualLookups;
 
@@ -81,24 +96,24 @@ public:
     // Hours carried into the benefit year of the last CalcAccrual.
     float CarriedHours = 0;
 
+    // A database error (db::EngineError) passes to the caller, who reports it; there is no partial
+    // total.
     float CalcAccrual(int ReasonID, bool ForReport, TDate AsOf);
     float GetHoursTaken(int ReasonID, TDate fromDate, TDate toDate);
-    QString GetPolicyYearBasis(int ReasonID); // "Cal", "Anniv" or "User"
+    // The basis of the policy the calculation uses: the calendar year for a non-eligible employee and
+    // without a policy with bands.
+    TYearBasis GetPolicyYearBasis(int ReasonID);
+    // The benefit year of that basis holding `AsOf`, clipped to the employment (BenefitYearOf): what the
+    // balances panel shows and subtracts the leave over.
+    TBenefitYear BenefitYear(int ReasonID, TDate AsOf);
 
     // The range end (the first day not accrued) for an end date; exposed for the tests of the table.
     TDate RangeEnd(const TAccrualPolicy &policy, bool ForReport, TDate end) const;
 
-    // Band accrual over [SegStart, SegEnd); Code is "C", "A" or "U".
+    // Band accrual over [SegStart, SegEnd); Code is "C", "A" or "U". An engine error passes to the
+    // caller.
     void AccrueBand(float &RunningTotal, float &Balance, const QString &Code, const TAccrualBand &Band, int ReasonID,
                     TDate SegStart, TDate SegEnd);
-
-    // The benefit-year walkers.
-    float AccrueCalendarYear(const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate, TDate RangeEnd,
-                             TDate AsOf);
-    float AccrueAnniversaryYear(const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate, TDate RangeEnd,
-                                TDate AsOf);
-    float AccrueUserYear(const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate, TDate RangeEnd,
-                         TDate AsOf);
 
     // The policy the employee uses for the reason (assignment, else the reason's default); 0 when none.
     int PolicyIDFor(int ReasonID);
@@ -118,6 +133,7 @@ public:
 
 private:
     float Calculate(int ReasonID, bool ForReport, TDate AsOf);
+    // The benefit-year walk of the basis `code` ('C', 'A' or 'U') from the opening date to the range end.
     float Walk(char code, const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate, TDate RangeEnd,
                TDate AsOf);
     int AccrualDay(char code) const;
@@ -144,4 +160,5 @@ private:
 // in `carriedHours`.
 float CalcAccrual(const AccrualEmployee &employee, int ReasonID, bool ForReport, TDate AsOf, float &carriedHours);
 float GetHoursTaken(int ReasonID, TDate fromDate, TDate toDate);
-QString GetPolicyYearBasis(const AccrualEmployee &employee, int ReasonID);
+TYearBasis GetPolicyYearBasis(const AccrualEmployee &employee, int ReasonID);
+TBenefitYear BenefitYear(const AccrualEmployee &employee, int ReasonID, TDate AsOf);

@@ -1,9 +1,7 @@
 #include "core/MemDaysaway.h"
 
-#include "core/AppMessage.h"
 #include "core/DADataMod.h"
 #include "platform/db/Database.h"
-#include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 
 void LoadMemDaysaway(int EmpID, TDate StartDate, TDate EndDate)
@@ -28,16 +26,4 @@ QString MemDaysawayErrorText(int EmpID, const QString &message)
 {
     return QStringLiteral("The following error occurred obtaining the Daysaway records for Employee ") +
            QString::number(EmpID) + QStringLiteral(": ") + message;
-}
-
-bool LoadMemDaysawayOrWarn(int EmpID, TDate StartDate, TDate EndDate)
-{
-    try {
-        LoadMemDaysaway(EmpID, StartDate, EndDate);
-        return true;
-    } catch (const db::EngineError &error) {
-        AppMessageDlg(QStringLiteral("Record fetch error"), MemDaysawayErrorText(EmpID, error.Message()), mtWarning,
-                      mbOK);
-        return false;
-    }
 }

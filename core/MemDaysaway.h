@@ -13,6 +13,3 @@ void LoadMemDaysaway(int EmpID, TDate StartDate, TDate EndDate);
 
 // "The following error occurred obtaining the Daysaway records for Employee <id>: <message>"
 QString MemDaysawayErrorText(int EmpID, const QString &message);
-
-// LoadMemDaysaway with the balances panel's warning "Record fetch error" on an engine error; false then.
-bool LoadMemDaysawayOrWarn(int EmpID, TDate StartDate, TDate EndDate);

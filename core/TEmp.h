@@ -37,7 +37,8 @@ public:
     float CarriedHours = 0; // filled by the accrual engine
 
     // The accrual engine for this employee: hours carried into and earned in the benefit year of AsOf
-    // (CarriedHours holds the carried part), hours taken in a range, and the year basis of a reason.
+    // (CarriedHours holds the carried part), hours taken in a range, and the year basis and benefit year
+    // of a reason. Database errors (db::EngineError) pass to the caller.
     float CalcAccrual(int ReasonID, bool ForReport, TDate AsOf)
     {
         return ::CalcAccrual(AsAccrualEmployee(), ReasonID, ForReport, AsOf, CarriedHours);
@@ -46,7 +47,8 @@ public:
     {
         return ::GetHoursTaken(ReasonID, fromDate, toDate);
     }
-    QString GetPolicyYearBasis(int ReasonID) { return ::GetPolicyYearBasis(AsAccrualEmployee(), ReasonID); }
+    TYearBasis GetPolicyYearBasis(int ReasonID) { return ::GetPolicyYearBasis(AsAccrualEmployee(), ReasonID); }
+    TBenefitYear BenefitYear(int ReasonID, TDate AsOf) { return ::BenefitYear(AsAccrualEmployee(), ReasonID, AsOf); }
     AccrualEmployee AsAccrualEmployee() const { return AccrualEmployee{EmpID, m_startDate, m_endDate, m_eligibleFlag}; }
 
     void SetFirstName(const QString &value) { Change(m_firstName, value); }

@@ -6,7 +6,10 @@
 #include <QPixmap>
 
 #include "core/AppGlobals.h"
+#include "core/AppMessage.h"
 #include "core/FormatFloat.h"
+#include "core/MemDaysaway.h"
+#include "platform/db/EngineError.h"
 
 namespace {
 // Columns 0 to 5 of the balances grid.
@@ -36,23 +39,21 @@ QString BalancesSortText(const TBalancesSort &sort)
     return QStringLiteral("%1,%2").arg(sort.Column).arg(sort.Ascending ? 0 : 1);
 }
 
-TBenefitYear BalancesBenefitYear(const QString &basis, TDate asOf, TDate empStart, TDate empEnd)
+bool LoadMemDaysawayOrWarn(int EmpID, TDate StartDate, TDate EndDate)
 {
-    TBenefitYear year;
-    if (basis == QLatin1String("Anniv") && empStart != 0)
-        year.Start = NearestValidDate(Year(asOf), Month(empStart), Day(empStart));
-    else if (basis == QLatin1String("User"))
-        year.Start = NearestValidDate(Year(asOf), UserYearMonth, UserYearDay);
-    else
-        year.Start = EncodeDate(Year(asOf), 1, 1);
-    if (year.Start > asOf)
-        year.Start = AddYears(-1, year.Start);
-    year.End = AddYears(1, year.Start) - 1;
-    if (empStart != 0 && year.Start < empStart)
-        year.Start = empStart;
-    if (empEnd != 0 && empEnd < year.End)
-        year.End = empEnd;
-    return year;
+    try {
+        LoadMemDaysaway(EmpID, StartDate, EndDate);
+        return true;
+    } catch (const db::EngineError &error) {
+        AppMessageDlg(QStringLiteral("Record fetch error"), MemDaysawayErrorText(EmpID, error.Message()), mtWarning,
+                      mbOK);
+        return false;
+    }
+}
+
+void WarnAccrualDataError(int EmpID, const QString &message)
+{
+    AppMessageDlg(QStringLiteral("Accrual data error"), MemDaysawayErrorText(EmpID, message), mtWarning, mbOK);
 }
 
 QString TBalancesDelegate::CellText(int column, const QString &stored, bool *negative)

@@ -16,13 +16,10 @@ struct TBalancesSort {
 TBalancesSort ParseBalancesSort(const QString &text);
 QString BalancesSortText(const TBalancesSort &sort);
 
-// The benefit year holding `asOf` for a year basis ("Cal", "Anniv", "User"), clipped to the
-// employment from `empStart` to `empEnd` (0: still employed).
-struct TBenefitYear {
-    TDate Start = 0;
-    TDate End = 0;
-};
-TBenefitYear BalancesBenefitYear(const QString &basis, TDate asOf, TDate empStart, TDate empEnd);
+// LoadMemDaysaway with the panel's warning "Record fetch error" on an engine error; false then.
+bool LoadMemDaysawayOrWarn(int EmpID, TDate StartDate, TDate EndDate);
+// The panel's warning "Accrual data error" for an engine error while the balances were computed.
+void WarnAccrualDataError(int EmpID, const QString &message);
 
 // Balance grid cells: amounts right-aligned in the hour display format, negative ones in bold red.
 class TBalancesDelegate : public QStyledItemDelegate {

@@ -36,6 +36,7 @@
 #include "core/FormatFloat.h"
 #include "core/DaysawayViews.h"
 #include "core/MemDaysaway.h"
+#include "platform/db/EngineError.h"
 #include "windows/About.h"
 #include "windows/Balances.h"
 #include "windows/PickDate.h"
@@ -911,23 +912,31 @@ void TfrmMain::RefreshBalances()
         const int reasonID = idItem->text().toInt();
         bool hasAvailable = true;
         float available = 0;
+        TBenefitYear year;
+        float sched = 0;
         try {
-            available = employee.CalcAccrual(reasonID, false, asOf);
-        } catch (const EAccrualExpiredError &error) {
-            hasAvailable = false;
-            AppMessageDlg(QStringLiteral("Accrual calculation error"), error.Message(), mtWarning, mbOK);
-        } catch (const ENotEligibleError &) {
-            hasAvailable = false;
-        } catch (const ENoReasonRecError &) {
-            hasAvailable = false;
-        } catch (const ENoAccrualRecError &) {
-            hasAvailable = false;
+            try {
+                available = employee.CalcAccrual(reasonID, false, asOf);
+            } catch (const EAccrualExpiredError &error) {
+                hasAvailable = false;
+                AppMessageDlg(QStringLiteral("Accrual calculation error"), error.Message(), mtWarning, mbOK);
+            } catch (const ENotEligibleError &) {
+                hasAvailable = false;
+            } catch (const ENoReasonRecError &) {
+                hasAvailable = false;
+            } catch (const ENoAccrualRecError &) {
+                hasAvailable = false;
+            }
+            year = employee.BenefitYear(reasonID, asOf);
+            sched = year.Start <= year.End ? employee.GetHoursTaken(reasonID, year.Start, year.End) : 0.0f;
+        } catch (const db::EngineError &error) {
+            // No figure is shown that misses some of the leave.
+            ClearBalances();
+            WarnAccrualDataError(employee.EmpID, error.Message());
+            return;
         }
-        const QString basis = employee.GetPolicyYearBasis(reasonID);
-        const TBenefitYear year = BalancesBenefitYear(basis, asOf, employee.StartDate(), employee.EndDate());
-        const float sched = year.Start <= year.End ? employee.GetHoursTaken(reasonID, year.Start, year.End) : 0.0f;
 
-        m_balances->setItem(r, 1, new QTableWidgetItem(basis));
+        m_balances->setItem(r, 1, new QTableWidgetItem(YearBasisName(year.Basis)));
         m_balances->setItem(r, 2, amountItem(sched != 0, sched));
         m_balances->setItem(r, 3, amountItem(hasAvailable, available));
         m_balances->setItem(r, 4, amountItem(hasAvailable, available - sched));

@@ -259,17 +259,20 @@ Statement &Statement::Bind(const QString &name, const QVariant &value)
     return *this;
 }
 
-bool Statement::Step()
+bool StepRow(sqlite3 *handle, sqlite3_stmt *stmt)
 {
-    if (!m_stmt)
-        return false;
-    const int rc = sqlite3_step(m_stmt);
+    const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    sqlite3_reset(m_stmt);
-    ThrowSqlite(m_handle, rc);
+    sqlite3_reset(stmt);
+    ThrowSqlite(handle, rc);
+}
+
+bool Statement::Step()
+{
+    return m_stmt ? StepRow(m_handle, m_stmt) : false;
 }
 
 int Statement::ColumnCount() const

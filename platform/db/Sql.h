@@ -39,6 +39,9 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
+// One step of a statement: true with a row ready, false when done; a failure resets the statement and
+// throws the mapped EngineError.
+bool StepRow(sqlite3 *handle, sqlite3_stmt *stmt);
 void BindValue(sqlite3 *handle, sqlite3_stmt *stmt, int position, const QVariant &value);
 QVariant ColumnValue(sqlite3_stmt *stmt, int column);
 

@@ -5,6 +5,7 @@
 #include "core/Accrual.h"
 #include "core/AppGlobals.h"
 #include "core/MemDaysaway.h"
+#include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"
@@ -459,7 +460,7 @@ private slots:
             Assign(EmpID, ReasonID, PolicyID);
         }
         const AccrualEmployee emp = Employee(QStringLiteral("2019-03-15"), QString(), eligible);
-        QCOMPARE(GetPolicyYearBasis(emp, ReasonID), expected);
+        QCOMPARE(YearBasisName(GetPolicyYearBasis(emp, ReasonID)), expected);
     }
 
     void rangeEnd_data()
@@ -602,36 +603,39 @@ private slots:
         QCOMPARE(engine.GetHoursTaken(ReasonID, D("2015-01-01"), D("2030-01-01")), 12.0f);
     }
 
+    // An engine error filling the leave table passes to the caller, who reports it; nothing is shown here.
     void memDaysawayFailure()
     {
         MessageRecorder recorder;
         const AccrualEmployee emp = Employee(QStringLiteral("2019-01-01"), QString(), true);
         Exec(QStringLiteral("DROP TABLE Memory.MemDaysaway"));
-        QVERIFY(!LoadMemDaysawayOrWarn(emp.EmpID, emp.StartDate, emp.EndDate));
+        QVERIFY_THROWS_EXCEPTION(db::EngineError, LoadMemDaysaway(emp.EmpID, emp.StartDate, emp.EndDate));
         m_db.DataMod().CreateMemoryTables();
-        QCOMPARE(recorder.Count(), 1);
-        QCOMPARE(recorder.Last().instruction, QStringLiteral("Record fetch error"));
-        QVERIFY(recorder.Last().content.startsWith(
-            QStringLiteral("The following error occurred obtaining the Daysaway records for Employee 7: ")));
+        QCOMPARE(recorder.Count(), 0);
     }
-    // A failure filling the month table is reported and leaves the running figures as they were.
+    // A failure filling the month table is an exception that leaves the running figures as they were,
+    // and the calculation gives no total at all rather than one short of some months' leave.
     void accrueBandDataError()
     {
         MessageRecorder recorder;
+        AddReason(ReasonID, QStringLiteral("Vacation"), true);
+        AddPolicy(PolicyID, ReasonID, "C", "M", "E", true, "0-960:120/40/20");
+        AddLeave(EmpID, ReasonID, QStringLiteral("2020-03-10=8"));
         const AccrualEmployee emp = Employee(QStringLiteral("2015-01-01"), QString(), true);
         Exec(QStringLiteral("DROP TABLE Memory.MemAccrue"));
         TAccrualEngine engine(emp);
         float runningTotal = 5;
         float runningBalance = 4;
-        engine.AccrueBand(runningTotal, runningBalance, QStringLiteral("C"), TAccrualBand{0, 960, 120, 40, 20},
-                          ReasonID, D("2020-01-01"), D("2020-07-01"));
+        QVERIFY_THROWS_EXCEPTION(db::EngineError,
+                                 engine.AccrueBand(runningTotal, runningBalance, QStringLiteral("C"),
+                                                   TAccrualBand{0, 960, 120, 40, 20}, ReasonID, D("2020-01-01"),
+                                                   D("2020-07-01")));
+        float carried = 0;
+        QVERIFY_THROWS_EXCEPTION(db::EngineError, CalcAccrual(emp, ReasonID, false, D("2020-06-10"), carried));
         m_db.DataMod().CreateMemoryTables();
         QCOMPARE(runningTotal, 5.0f);
         QCOMPARE(runningBalance, 4.0f);
-        QCOMPARE(recorder.Count(), 1);
-        QCOMPARE(recorder.Last().instruction, QStringLiteral("Accrual data error"));
-        QVERIFY(recorder.Last().content.startsWith(
-            QStringLiteral("The following error occurred obtaining the Daysaway records for Employee 7: ")));
+        QCOMPARE(recorder.Count(), 0);
     }
 };
 

@@ -219,7 +219,7 @@ private slots:
 
     void benefitYearRange_data()
     {
-        QTest::addColumn<QString>("basis");
+        QTest::addColumn<TYearBasis>("basis");
         QTest::addColumn<int>("userMonth");
         QTest::addColumn<int>("userDay");
         QTest::addColumn<QString>("asOf");
@@ -227,18 +227,18 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("last");
-        QTest::newRow("user year before its start day") << "User" << 4 << 1 << "2024-03-15" << "2015-01-01" << ""
+        QTest::newRow("user year before its start day") << TYearBasis::User << 4 << 1 << "2024-03-15" << "2015-01-01" << ""
                                                         << "2023-04-01" << "2024-03-31";
-        QTest::newRow("user year on its start day") << "User" << 4 << 1 << "2024-04-01" << "2015-01-01" << ""
+        QTest::newRow("user year on its start day") << TYearBasis::User << 4 << 1 << "2024-04-01" << "2015-01-01" << ""
                                                     << "2024-04-01" << "2025-03-31";
-        QTest::newRow("anniversary on 29 February, common year") << "Anniv" << 1 << 1 << "2023-03-10" << "2016-02-29"
+        QTest::newRow("anniversary on 29 February, common year") << TYearBasis::Anniversary << 1 << 1 << "2023-03-10" << "2016-02-29"
                                                                  << "" << "2023-02-28" << "2024-02-27";
-        QTest::newRow("calendar, both ends clipped") << "Cal" << 1 << 1 << "2024-05-01" << "2024-02-01"
+        QTest::newRow("calendar, both ends clipped") << TYearBasis::Calendar << 1 << 1 << "2024-05-01" << "2024-02-01"
                                                      << "2024-09-30" << "2024-02-01" << "2024-09-30";
     }
     void benefitYearRange()
     {
-        QFETCH(QString, basis);
+        QFETCH(TYearBasis, basis);
         QFETCH(int, userMonth);
         QFETCH(int, userDay);
         QFETCH(QString, asOf);
@@ -248,9 +248,48 @@ private slots:
         QFETCH(QString, last);
         UserYearMonth = userMonth;
         UserYearDay = userDay;
-        const TBenefitYear year = BalancesBenefitYear(basis, D(asOf), D(hire), D(end));
+        const TBenefitYear year = BenefitYearOf(basis, D(asOf), D(hire), D(end));
         QCOMPARE(ToQDate(year.Start), QDate::fromString(start, Qt::ISODate));
         QCOMPARE(ToQDate(year.End), QDate::fromString(last, Qt::ISODate));
+    }
+
+    // An engine error while the panel reads is reported once and leaves no figure on the panel.
+    void engineErrorsReported_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("instruction");
+        QTest::newRow("filling the leave table") << "MemDaysaway" << "Record fetch error";
+        QTest::newRow("the month table of a capped band") << "MemAccrue" << "Accrual data error";
+    }
+    void engineErrorsReported()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, instruction);
+        AddReason(ReasonID, QStringLiteral("Vacation"));
+        AddEmployee(EmpID, QStringLiteral("Able"), QStringLiteral("Ann"), 1, D("2015-01-01"), 0);
+        AddPolicy(QStringLiteral("C"));
+        Exec(QStringLiteral("update BenefitDetail set MaximumHours = 20"));
+        AddEntry(EmpID, ReasonID, D("2024-02-05"), 8);
+
+        MessageRecorder messages;
+        TfrmMain window;
+        window.FillReasonBox();
+        window.Employee()->EmpID = EmpID;
+        window.Employee()->Load();
+        window.SetAsOfDate(D("2024-03-15"));
+        Exec(QStringLiteral("drop table Memory.") + table);
+        window.RefreshBalances();
+        m_db.DataMod().CreateMemoryTables();
+
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, instruction);
+        QVERIFY(messages.Last().content.startsWith(
+            QStringLiteral("The following error occurred obtaining the Daysaway records for Employee 7: ")));
+        const QTableWidget *grid = window.BalancesGrid();
+        const int row = RowOfReason(grid, ReasonID);
+        QVERIFY(row >= 0);
+        for (int c = 1; c <= 4; ++c)
+            QVERIFY2(Cell(grid, row, c).isEmpty(), qPrintable(Cell(grid, row, c)));
     }
 
     void negativeBalanceDrawnAsNegative()

@@ -1,0 +1,66 @@
+#include "platform/db/Cursor.h"
+
+#include <sqlite3.h>
+
+#include "platform/db/EngineError.h"
+#include "platform/db/Session.h"
+#include "platform/db/Sql.h"
+
+namespace db {
+
+WriteStamp CurrentWriteStamp(const Session &session)
+{
+    sqlite3 *handle = session.Handle();
+    return WriteStamp{handle, handle ? static_cast<long long>(sqlite3_total_changes64(handle)) : 0};
+}
+
+Cursor::Cursor(Session &session, const QString &sql) : m_handle(session.Handle())
+{
+    m_prepared = session.PrepareCached(sql);
+    m_stmt = m_prepared->Statements.value(0);
+    if (!m_stmt)
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("The query has no SQL text."));
+    sqlite3_reset(m_stmt);
+}
+
+Cursor::~Cursor()
+{
+    // The statement stays in the session's cache for the next reader.
+    sqlite3_reset(m_stmt);
+}
+
+bool Cursor::Next()
+{
+    return StepRow(m_handle, m_stmt);
+}
+
+Cursor::Kind Cursor::KindOf(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: return Kind::Integer;
+    case SQLITE_FLOAT: return Kind::Float;
+    case SQLITE_TEXT: return Kind::Text;
+    case SQLITE_BLOB: return Kind::Blob;
+    default: break;
+    }
+    return Kind::Null;
+}
+
+bool Cursor::IsNumber(int column) const
+{
+    const Kind kind = KindOf(column);
+    return kind == Kind::Integer || kind == Kind::Float;
+}
+
+double Cursor::AsDouble(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QByteArray Cursor::AsText(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QByteArray(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+} // namespace db

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+class Session;
+struct PreparedSql;
+
+// What has been written on a session's connection, as a stamp: two equal stamps taken on one session
+// mean nothing was written between them, through any query, table or cursor. A reader that keeps
+// what it read compares stamps to know when to read again; a connection opened anew never matches.
+struct WriteStamp {
+    const sqlite3 *Connection = nullptr;
+    long long Changes = 0;
+    bool operator==(const WriteStamp &other) const = default;
+};
+WriteStamp CurrentWriteStamp(const Session &session);
+
+// A forward-only cursor over one statement without parameters from the session's statement cache,
+// reading each row's values as stored, without conversion, for readers that walk many rows and must
+// see them exactly as the engine compares them. The statement is reset when the cursor is made and
+// when it goes; a failed step throws the mapped EngineError. Keep one cursor per statement text at a
+// time.
+class Cursor {
+public:
+    Cursor(Session &session, const QString &sql); // throws EngineError when the text does not prepare
+    ~Cursor();
+    Cursor(const Cursor &) = delete;
+    Cursor &operator=(const Cursor &) = delete;
+
+    bool Next(); // moves to the next row; false after the last
+
+    // The storage class of a column of the current row.
+    enum class Kind { Integer, Float, Text, Blob, Null };
+    Kind KindOf(int column) const;
+    bool IsNumber(int column) const; // integer or float
+    double AsDouble(int column) const;
+    QByteArray AsText(int column) const; // the UTF-8 bytes as stored
+
+private:
+    sqlite3 *m_handle;
+    std::shared_ptr<PreparedSql> m_prepared;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+} // namespace db
