@@ -1,4 +1,3 @@
-#include <QDir>
 #include <QGuiApplication>
 #include <memory>
 
@@ -17,19 +16,6 @@
 #include "windows/Splash.h"
 
 namespace {
-
-// The program's folder, stored for the companion programs; never with a trailing separator.
-void SaveProgramFolder()
-{
-    TPreferenceRecClass dir;
-    dir.SetPreferType(1);
-    dir.SetKey(QStringLiteral("DaysawayDir"));
-    QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-    while (folder.size() > 1 && folder.endsWith(QDir::separator()))
-        folder.chop(1);
-    dir.SetPreferValue(folder);
-    dir.Save(CurrentUserName);
-}
 
 // Migration of version-1 data has no window in this build: say so and end.
 int RunConvertOnly()
@@ -79,24 +65,14 @@ int main(int argc, char *argv[])
 
     ShowStartupSplash();
 
-    StartupFailed = false;
     TDaysawayDataMod dataMod;
     dataMod.ReleaseSplash = ReleaseStartupSplash;
     dataMod.RepaintSplash = RepaintStartupSplash;
-    dataMod.DataModuleCreate();
-    if (StartupFailed) {
+    std::unique_ptr<TDeletedDataMod> deletedDataMod;
+    if (!OpenProgramData(dataMod, deletedDataMod)) {
         ReleaseStartupSplash();
         return 1;
     }
-
-    RepaintStartupSplash();
-    TDeletedDataMod deletedDataMod(dataMod);
-    if (StartupFailed) {
-        ReleaseStartupSplash();
-        return 1;
-    }
-
-    SaveProgramFolder();
     DateDisplayFormat = DateFormat();
 
     QGuiApplication::restoreOverrideCursor();

@@ -1,6 +1,7 @@
 #include "core/StartUp.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -15,6 +16,8 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
+#include "core/DADataMod.h"
+#include "core/DADelDataMod.h"
 #include "core/Globals.h"
 #include "core/TPrefer.h"
 #include "platform/registry/AppRegistry.h"
@@ -134,6 +137,61 @@ bool SettingsAreSafe(const std::vector<KeyRules> &rules)
 }
 
 } // namespace
+
+// --- Opening the program's data --------------------------------------------------------------------------
+
+namespace {
+
+// Ends the start-up after a failure no data module reported itself: the program must never just vanish.
+void StopStartupWith(TDaysawayDataMod &dataMod, const QString &detail)
+{
+    if (dataMod.ReleaseSplash)
+        dataMod.ReleaseSplash();
+    ResetCursor();
+    AppMessageDlg(QStringLiteral("Daysaway start-up error"),
+                  QStringLiteral("The following error occurred starting Daysaway: ") + detail
+                      + QStringLiteral("\n\nDaysaway will now close."),
+                  mtError, mbOK);
+    StartupFailed = true;
+}
+
+} // namespace
+
+bool SaveProgramFolder()
+{
+    TPreferenceRecClass dir;
+    dir.SetPreferType(1);
+    dir.SetKey(QStringLiteral("DaysawayDir"));
+    QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    while (folder.size() > 1 && folder.endsWith(QDir::separator()))
+        folder.chop(1);
+    dir.SetPreferValue(folder);
+    return dir.Save(CurrentUserName);
+}
+
+bool OpenProgramData(TDaysawayDataMod &dataMod, std::unique_ptr<TDeletedDataMod> &store)
+{
+    StartupFailed = false;
+    try {
+        dataMod.DataModuleCreate();
+        if (StartupFailed)
+            return false;
+        if (dataMod.RepaintSplash)
+            dataMod.RepaintSplash();
+        store = std::make_unique<TDeletedDataMod>(dataMod);
+        if (StartupFailed)
+            return false;
+        if (!SaveProgramFolder()) {
+            StopStartupWith(dataMod, QStringLiteral("Unable to save the Daysaway settings in ")
+                                         + QDir::toNativeSeparators(AppRegistry::UserFileName()) + QLatin1Char('.'));
+            return false;
+        }
+    } catch (const std::exception &error) {
+        StopStartupWith(dataMod, QString::fromUtf8(error.what()));
+        return false;
+    }
+    return true;
+}
 
 // --- TQMNetworkUser ---------------------------------------------------------------------------------------
 

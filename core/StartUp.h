@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "windows/FormBase.h"
 
@@ -46,6 +47,22 @@ QString SettleCurrentUserName(const QStringList &commandLine);
 bool IsConvertOnlyMode(const QString &userName);
 // The same for the settled CurrentUserName.
 bool IsConvertOnlyMode();
+
+// --- Opening the program's data -------------------------------------------------------------------------
+
+class TDaysawayDataMod;
+class TDeletedDataMod;
+
+// The start-up steps from the data modules to the program's folder: StartupFailed cleared, the main data
+// module opened, the deleted-records store created into `store`, DaysawayDir written. A module that stops
+// has shown its own message. A failure that escapes them (a settings file that cannot be written, an
+// engine error) and a DaysawayDir that cannot be saved are shown here; each ends the start-up with
+// StartupFailed set. True when the main window may follow.
+bool OpenProgramData(TDaysawayDataMod &dataMod, std::unique_ptr<TDeletedDataMod> &store);
+
+// Writes DaysawayDir for CurrentUserName: the program's folder without a trailing separator. False when
+// it could not be saved.
+bool SaveProgramFolder();
 
 // --- The network-settings check -------------------------------------------------------------------------
 

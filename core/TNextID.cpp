@@ -3,6 +3,7 @@
 #include "core/DADataMod.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
+#include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
 
 namespace {
@@ -51,24 +52,27 @@ int GetNextID(const QString &keyWord, TDaysawayDataMod *dataMod)
     // The read and the write of the counter must not interleave with another copy's.
     db::TransactionGuard guard{&module.DaysawayDB};
     table.SetIndexName(QString());
-    int id;
-    if (table.FindKey({keyWord})) {
-        id = table.AsInteger(QStringLiteral("NextID"));
-        const int maxID = GetMaxID(keyWord, &module);
-        if (maxID >= id)
-            id = maxID + 1;
-        table.Edit();
-    } else {
-        table.Append();
-        table.SetField(QStringLiteral("TableName"), keyWord);
-        const int maxID = GetMaxID(keyWord, &module);
-        id = maxID <= 0 ? 1 : maxID + 1;
-    }
-    table.SetField(QStringLiteral("NextID"), id + 1);
+    const bool found = table.FindKey({keyWord});
+    // Everything that can fail on the way is read before the row is put in edit or insert state.
+    const int counter = found ? table.AsInteger(QStringLiteral("NextID")) : 0;
+    const int maxID = GetMaxID(keyWord, &module);
+    const int id = found ? (maxID >= counter ? maxID + 1 : counter) : (maxID <= 0 ? 1 : maxID + 1);
     try {
+        if (found) {
+            table.Edit();
+        } else {
+            table.Append();
+            table.SetField(QStringLiteral("TableName"), keyWord);
+        }
+        table.SetField(QStringLiteral("NextID"), id + 1);
         table.Post();
     } catch (...) {
-        table.Cancel();
+        // The counters table serves every later id: it never stays in edit or insert state. Cancel
+        // leaves that state before it reads the row again, so its own failure changes nothing here.
+        try {
+            table.Cancel();
+        } catch (const db::EngineError &) {
+        }
         throw;
     }
     guard.Commit();

@@ -299,25 +299,40 @@ bool TPreferenceListClass::LoadAll()
 {
     ClearItems();
     QString recordTime = QStringLiteral("0");
+    QStringList unread;
+    QString readError;
     for (const GlobalPreference &g : GlobalPreferences) {
         auto *entry = new Entry{QLatin1String(g.key), std::make_unique<TPreferenceRecClass>()};
+        m_items << entry;
         TPreferenceRecClass &pref = *entry->Pref;
         pref.SetDataModule(m_dataMod);
         pref.SetPreferType(g.place);
         pref.SetKey(entry->Key);
-        bool loaded = false;
+        const QString fallback = DefaultValue(entry->Key, recordTime);
         try {
-            loaded = pref.Load();
-        } catch (const db::EngineError &) {
-            loaded = false;
+            // Only a preference that is really absent takes its default, marked for the next save.
+            if (!pref.Load())
+                pref.SetPreferValue(fallback);
+        } catch (const db::EngineError &e) {
+            // A stored value that could not be read (another copy holding the file) is not an absent
+            // one: the default serves this run, unmodified, so no save writes it over the stored value.
+            pref.SetPreferValue(fallback);
+            pref.SetModified(false);
+            unread << entry->Key;
+            if (readError.isEmpty())
+                readError = e.Message();
         }
-        if (!loaded)
-            pref.SetPreferValue(DefaultValue(entry->Key, recordTime));
         if (entry->Key == QLatin1String("RecordTime"))
             recordTime = pref.PreferValue();
-        m_items << entry;
     }
-    return true;
+    if (unread.isEmpty())
+        return true;
+    AppMessageDlg(QStringLiteral("Preference read error"),
+                  QStringLiteral("The following error occurred reading the Daysaway preferences: ") + readError
+                      + QStringLiteral("\n\nThe default values are used for ") + unread.join(QStringLiteral(", "))
+                      + QStringLiteral(" until Daysaway is started again.  The stored values were not changed."),
+                  mtWarning, mbOK);
+    return false;
 }
 
 TPreferenceRecClass *TPreferenceListClass::Item(const QString &key) const

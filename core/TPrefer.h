@@ -56,7 +56,9 @@ public:
     void SetDataModule(TDaysawayDataMod *dataMod) { m_dataMod = dataMod; }
 
     void ClearItems();
-    bool LoadAll();                         // a preference not found gets its default, marked modified
+    // A preference not found gets its default, marked modified. One that could not be read gets its
+    // default unmodified, and the failure is reported: false.
+    bool LoadAll();
     QString GetValue(const QString &key) const;
     bool SetValue(const QString &key, const QString &value);
     bool SaveAll();                         // the modified ones; false at the first failure

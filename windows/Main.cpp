@@ -517,12 +517,15 @@ void TfrmMain::FormActivate()
     m_txtAsOfDate->SetDate(Today());
     setEnabled(false);
 
-    const auto refuse = [this](const QString &content, int helpContext) {
+    // A sign-in that cannot be completed, refused or failed, reports and closes the window, which is
+    // still disabled and would otherwise leave no way out.
+    const auto refuse = [this](const QString &content, int helpContext,
+                               const QString &title = QStringLiteral("Invalid Daysaway user")) {
         m_signedIn = false;
         ReleaseStartupSplash();
         QCoreApplication::processEvents();
-        QGuiApplication::restoreOverrideCursor();
-        AppMessageDlg(QStringLiteral("Invalid Daysaway user"), content, mtWarning, mbOK, helpContext);
+        ResetCursor();
+        AppMessageDlg(title, content, mtWarning, mbOK, helpContext);
         CloseFromActivation();
     };
     QString logonName = TQMNetworkUser().UserName();
@@ -539,6 +542,11 @@ void TfrmMain::FormActivate()
         }
     } catch (const EUserTypeError &error) {
         refuse(error.Message(), 7400);
+        return;
+    } catch (const db::EngineError &error) {
+        refuse(QStringLiteral("The following error occurred checking your Daysaway user: ") + error.Message()
+                   + QStringLiteral("\n\nDaysaway will now close."),
+               0, QStringLiteral("Daysaway sign-in error"));
         return;
     }
 

@@ -34,6 +34,16 @@ int ReadingPosition(int column, int row)
     return row * 10 + column;
 }
 
+// The hourglass for the life of a piece of work: every way out, an error on the way included, gives the
+// cursor back.
+class HourglassScope {
+public:
+    HourglassScope() { SetHourglass(); }
+    ~HourglassScope() { ResetCursor(); }
+    HourglassScope(const HourglassScope &) = delete;
+    HourglassScope &operator=(const HourglassScope &) = delete;
+};
+
 } // namespace
 
 void TfrmMain::BuildCalendarHooks()
@@ -288,14 +298,21 @@ void TfrmMain::grdCalendarDblClick()
     const int row = m_calendar->currentRow();
     if (column < 0 || row < 0 || !EmployeeChosen() || CalendarCells().At(column, row).Entries.empty())
         return;
-    SetHourglass();
+    const HourglassScope hourglass;
     const TDate day = CalendarCells().At(column, row).Date;
     TDaysawayListClass list;
     list.EmpID = m_employee->EmpID;
     list.StartDate = day;
     list.EndDate = day;
-    list.LoadEntries();
-    if (list.Count() == 0) {
+    bool found = false;
+    try {
+        list.LoadEntries();
+        found = list.Count() > 0;
+    } catch (const ERecNotFoundError &) {
+        // Another copy deleted an entry between the day's list and its reading: the day has changed
+        // under us just as when nothing is left.
+    }
+    if (!found) {
         ResetCursor();
         AppMessageDlg(QStringLiteral("Missing Daysaway entry"),
                       QStringLiteral("This Daysaway entry has been deleted by another user."), mtInformation, mbOK);
@@ -318,7 +335,6 @@ void TfrmMain::grdCalendarDblClick()
     if (TDaysawayRecClass *picked = PickedEntry())
         picked->Clear();
     m_dragIndex = -1;
-    ResetCursor();
 }
 
 bool TfrmMain::PickUpEntry(int column, int row)

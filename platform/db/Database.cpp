@@ -45,9 +45,14 @@ void Database::SetDirectory(const QString &dir)
     m_directory = cleaned;
 }
 
+QString EngineFilePath(const QString &path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+}
+
 QString Database::DataFilePath() const
 {
-    return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(QLatin1String(DataFileName));
+    return m_directory.isEmpty() ? QString() : EngineFilePath(QDir(m_directory).filePath(QLatin1String(DataFileName)));
 }
 
 QString Database::LockFilePath() const

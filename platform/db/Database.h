@@ -28,6 +28,7 @@ public:
 
     void SetDirectory(const QString &dir); // disconnects first when the folder changes
     QString Directory() const { return m_directory; }
+    // Absolute, so that the engine takes it for a plain path (see EngineFilePath).
     QString DataFilePath() const;
     QString LockFilePath() const;
 
@@ -55,6 +56,11 @@ private:
     QString m_directory;
     bool m_connected = false;
 };
+
+// The path to give SQLite for a file: absolute. This SQLite build reads any name that begins with
+// "file:" as a URI (with its own query options and its own idea of the path), so a folder called
+// "file:..." would lead it to another file; an absolute path can never be read that way.
+QString EngineFilePath(const QString &path);
 
 // Reads a piece of work in one read transaction of the database's session (see Session::BeginRead),
 // connecting first when needed. End() ends the scope and reports a failure to do so; leaving without

@@ -20,6 +20,7 @@ constexpr int IoError = 20004;         // the operating system refused a read or
 constexpr int NoSuchField = 20005;     // a field name the row does not have
 constexpr int RecordDeleted = 20006;   // the row being posted was deleted by someone else
 constexpr int NoSuchIndex = 20007;     // an index name the table does not have
+constexpr int AccessDenied = 20008;    // a file of the data folder cannot be opened for writing (lock file)
 } // namespace ErrorCode
 
 // True for the engine codes that mean a damaged file (the set start-up answers with a repair).

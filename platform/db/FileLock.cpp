@@ -1,6 +1,9 @@
 #include "platform/db/FileLock.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace db {
@@ -25,16 +28,27 @@ FileLock::~FileLock()
     Close();
 }
 
-bool FileLock::Open(const QString &path)
+FileLock::OpenResult FileLock::Open(const QString &path)
 {
     Close();
+    m_errorText.clear();
     const QByteArray native = path.toLocal8Bit();
-    m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_fd < 0)
-        m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC); // shared locks still work
-    if (m_fd >= 0)
-        m_path = path;
-    return m_fd >= 0;
+    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        // The umask would narrow the mode to its creator's liking; every copy that may write the
+        // folder has to lock this file. A file system without modes refuses, and needs none.
+        ::fchmod(fd, 0666);
+    } else if (errno == EEXIST) {
+        fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        m_errorText = QString::fromLocal8Bit(std::strerror(error));
+        return error == ENOENT || error == ENOTDIR ? OpenResult::FolderMissing : OpenResult::NotWritable;
+    }
+    m_fd = fd;
+    m_path = path;
+    return OpenResult::Opened;
 }
 
 void FileLock::Close()

@@ -16,8 +16,15 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    bool Open(const QString &path); // creates the file when missing
-    void Close();                   // drops every lock this object holds
+    enum class OpenResult { Opened, FolderMissing, NotWritable };
+
+    // Opens the file for reading and writing, creating it when missing. A file made here is readable
+    // and writable by everyone whatever the umask, so that the folder's own permissions alone decide
+    // who may work in it. A file that can only be read is refused: no lock could be taken through
+    // it. ErrorText() says why an open failed.
+    OpenResult Open(const QString &path);
+    QString ErrorText() const { return m_errorText; }
+    void Close(); // drops every lock this object holds
     bool IsOpen() const { return m_fd >= 0; }
     QString Path() const { return m_path; }
 
@@ -31,6 +38,7 @@ public:
 private:
     int m_fd = -1;
     QString m_path;
+    QString m_errorText;
 };
 
 } // namespace db

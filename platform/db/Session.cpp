@@ -103,8 +103,8 @@ void Session::Open()
     if (m_handle)
         return;
     sqlite3 *handle = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                                   nullptr);
+    // No URI names: data files are attached by their paths alone (see EngineFilePath).
+    const int rc = sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
         sqlite3_close_v2(handle);
@@ -344,8 +344,19 @@ Session::LockState &Session::LockStateFor(const QString &dir)
     if (it == m_locks.end()) {
         auto state = std::make_shared<LockState>();
         const QString path = QDir(key).filePath(QLatin1String(Database::LockFileName));
-        if (!state->File.Open(path))
-            throw EngineError(ErrorCode::FileMissing, QStringLiteral("Unable to open the lock file %1.").arg(path));
+        switch (state->File.Open(path)) {
+        case FileLock::OpenResult::Opened:
+            break;
+        case FileLock::OpenResult::FolderMissing:
+            throw EngineError(ErrorCode::FileMissing, QStringLiteral("The data folder %1 does not exist.")
+                                                          .arg(QDir::toNativeSeparators(key)));
+        case FileLock::OpenResult::NotWritable:
+            // Without write access no copy could take a slot or an exclusive open here: this is a
+            // matter of rights on the folder, never a missing file or a full house.
+            throw EngineError(ErrorCode::AccessDenied,
+                              QStringLiteral("Unable to open the lock file %1 for writing: %2.")
+                                  .arg(QDir::toNativeSeparators(path), state->File.ErrorText()));
+        }
         it = m_locks.insert(key, state);
     }
     return *it.value();

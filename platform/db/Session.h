@@ -47,7 +47,10 @@ public:
     bool IsActive() const { return m_handle != nullptr; }
 
     // How often and how long (ms) a busy file or a semaphore is retried: the busy timeout of the
-    // connection is count x wait.
+    // connection is count x wait. By default a busy data file is waited for ten seconds: another
+    // copy reading or saving for a second or two is ordinary and must never fail a save.
+    static constexpr int DefaultLockRetryCount = 100;
+    static constexpr int DefaultLockWaitTime = 100;
     int LockRetryCount() const { return m_lockRetryCount; }
     void SetLockRetryCount(int count);
     int LockWaitTime() const { return m_lockWaitTime; }
@@ -109,8 +112,8 @@ private:
 
     QString m_name;
     sqlite3 *m_handle = nullptr;
-    int m_lockRetryCount = 5;
-    int m_lockWaitTime = 100;
+    int m_lockRetryCount = DefaultLockRetryCount;
+    int m_lockWaitTime = DefaultLockWaitTime;
     QString m_privateDir;
     bool m_physicalActive = false;
     int m_readDepth = 0;

@@ -2,7 +2,9 @@
 #include <QtTest>
 
 #include "core/TNextID.h"
+#include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
+#include "platform/db/Table.h"
 #include "support/HelperRace.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
@@ -100,6 +102,36 @@ private slots:
         QVERIFY(m_db.DataMod().DaysawayDB.InTransaction());
         m_db.DataMod().DaysawayDB.Rollback();
         QCOMPARE(Counter(QStringLiteral("Depts")), QVariant());
+    }
+
+    // A failure while the id is worked out (here: the Users table is gone) leaves the counters table
+    // as it was, in browse state, so the next id does not trip over a half-made row.
+    void failureLeavesNoPendingCounterRow_data()
+    {
+        QTest::addColumn<QVariant>("counter");   // null: no counter row
+        QTest::newRow("counter row to add") << QVariant();
+        QTest::newRow("counter row to edit") << QVariant(5);
+    }
+    void failureLeavesNoPendingCounterRow()
+    {
+        QFETCH(QVariant, counter);
+        ClearAll();
+        if (counter.isValid())
+            Exec(QStringLiteral("INSERT INTO NextID (TableName, NextID) VALUES ('Users', :N)"), {{QStringLiteral("N"), counter}});
+        Exec(QStringLiteral("ALTER TABLE Users RENAME TO UsersAway"));
+        bool failed = false;
+        try {
+            GetNextID(QStringLiteral("Users"));
+        } catch (const db::EngineError &) {
+            failed = true;
+        }
+        Exec(QStringLiteral("ALTER TABLE UsersAway RENAME TO Users"));
+        QVERIFY(failed);
+        QCOMPARE(m_db.DataMod().tblNextID.State(), db::Dataset::DatasetState::Browse);
+        QVERIFY(!m_db.DataMod().DaysawayDB.InTransaction());
+        QCOMPARE(Counter(QStringLiteral("Users")), counter);
+        QCOMPARE(GetNextID(QStringLiteral("Users")), counter.isValid() ? counter.toInt() : 1);
+        QCOMPARE(GetNextID(QStringLiteral("Depts")), 1);
     }
 
     void twoCopiesNeverShareAnID()

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/MessageRecorder.h"
+#include "support/FileHold.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 
@@ -249,6 +250,68 @@ private slots:
         QCOMPARE(Row(QStringLiteral("UserMonth"), true), QStringLiteral("2|Other"));
         QCOMPARE(Row(QStringLiteral("RecordTime"), true), QStringLiteral("<absent>"));
         QCOMPARE(UserValue(InitKey, QStringLiteral("HourFormat")), QStringLiteral("<absent>"));
+    }
+
+    // A shared row that cannot be read is no absent row: the failure is reported, the run goes on with
+    // the defaults, and the save at the close writes none of them over the organisation's values.
+    void unreadableRowsAreReportedAndNeverOverwritten()
+    {
+        SetRow(QStringLiteral("RecordTime"), QStringLiteral("1"));
+        SetRow(QStringLiteral("UserMonth"), QStringLiteral("4"));
+        SetRow(QStringLiteral("UserDay"), QStringLiteral("15"));
+        SetRow(QStringLiteral("AdminSecLevel"), QStringLiteral("1023"));
+        MessageRecorder messages;
+        {
+            FileHold hold(m_db.Folder(), m_db.DataMod());
+            LoadSettings();
+        }
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Preference read error"));
+        QVERIFY(messages.Last().content.contains(QStringLiteral("RecordTime, EmpDaysPast, UserMonth, UserDay")));
+        QCOMPARE(UserYearMonth, 1);
+        QVERIFY(!RecordInDays);
+
+        // A value the user really changes is still saved; the rest stay as stored.
+        EmpDaysPastCount = 30;
+        QVERIFY(SaveSettings());
+        QCOMPARE(Row(QStringLiteral("RecordTime"), true), QStringLiteral("1|"));
+        QCOMPARE(Row(QStringLiteral("UserMonth"), true), QStringLiteral("4|"));
+        QCOMPARE(Row(QStringLiteral("UserDay"), true), QStringLiteral("15|"));
+        QCOMPARE(Row(QStringLiteral("AdminSecLevel"), true), QStringLiteral("1023|"));
+        QCOMPARE(Row(QStringLiteral("ManagerSecLevel"), true), QStringLiteral("<absent>"));
+        QCOMPARE(Row(QStringLiteral("EmpDaysPast"), true), QStringLiteral("30|"));
+        QCOMPARE(messages.Count(), 1);
+
+        // The next start reads them all again.
+        LoadSettings();
+        QCOMPARE(UserYearMonth, 4);
+        QVERIFY(RecordInDays);
+    }
+
+    // A save that cannot get through another copy's hold says so and loses nothing: the value stays
+    // pending and is written once the file is free.
+    void saveBlockedByAnotherCopyKeepsTheValue()
+    {
+        SetRow(QStringLiteral("Organization"), QStringLiteral("Old name"));
+        TPreferenceRecClass pref;
+        pref.SetPreferType(2);
+        pref.SetKey(QStringLiteral("Organization"));
+        QVERIFY(pref.Load());
+        QVERIFY(pref.Lock(User));
+        pref.SetPreferValue(QStringLiteral("New name"));
+        MessageRecorder messages;
+        {
+            FileHold hold(m_db.Folder(), m_db.DataMod());
+            QVERIFY(!pref.Save(User));
+        }
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Record save error"));
+        QVERIFY(messages.Last().content.contains(QStringLiteral("in use by another user")));
+        QVERIFY(pref.Modified());
+        QCOMPARE(pref.PreferValue(), QStringLiteral("New name"));
+        QCOMPARE(Row(QStringLiteral("Organization"), true), QStringLiteral("Old name|") + User);
+        QCOMPARE(m_db.DataMod().tblPreferences.State(), db::Dataset::DatasetState::Browse);
+        QVERIFY2(pref.Save(User), qPrintable(messages.Last().content));
+        QCOMPARE(Row(QStringLiteral("Organization"), true), QStringLiteral("New name|"));
     }
 
     void noPrinterLeavesOrientationAlone()

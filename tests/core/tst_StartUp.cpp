@@ -1,14 +1,19 @@
 // Start-up pieces: who the program acts for, and the network-settings check over seeded machine values.
 #include <QtTest>
 #include <QLabel>
+#include <csignal>
+#include <sys/resource.h>
 #include <stdexcept>
 
 #include "core/AppGlobals.h"
+#include "core/DADataMod.h"
+#include "core/DADelDataMod.h"
 #include "core/StartUp.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
 #include "support/MessageRecorder.h"
 #include "support/SettingsSandbox.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
@@ -300,6 +305,61 @@ private slots:
         });
         TForm owner;
         QCOMPARE(owner.ExecModal(&warning), int(QDialog::Accepted));
+    }
+
+    // Settings that cannot be written end the start-up with a message, never silently: while the data
+    // module opens (it notes every start in them) and when the program's folder is saved afterwards.
+    void unwritableSettingsEndStartupWithMessage_data()
+    {
+        QTest::addColumn<bool>("late");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("while the data opens") << false << "Failed to set data for 'AutoCreateDatabase'";
+        QTest::newRow("saving the program folder") << true << "Unable to save the Daysaway settings in ";
+    }
+    void unwritableSettingsEndStartupWithMessage()
+    {
+        QFETCH(bool, late);
+        QFETCH(QString, detail);
+        TestDatabase db;
+        QVERIFY(db.Open());
+
+        // A file-size limit below any settings file lets nothing be written, even for root; reads go on.
+        struct rlimit previousLimit = {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        bool limited = false;
+        const auto limitWrites = [&]() {
+            struct rlimit tiny = previousLimit;
+            tiny.rlim_cur = 8;
+            limited = ::setrlimit(RLIMIT_FSIZE, &tiny) == 0;
+        };
+        if (!late)
+            limitWrites();
+
+        TDaysawayDataMod dataMod;
+        dataMod.MakeProgress = []() { return std::make_unique<CountingProgress>(); };
+        dataMod.TerminateApplication = []() {};
+        int released = 0;
+        dataMod.ReleaseSplash = [&released]() { ++released; };
+        dataMod.RepaintSplash = [&]() {
+            if (!limited)
+                limitWrites();
+        };
+        MessageRecorder messages;
+        std::unique_ptr<TDeletedDataMod> store;
+        const bool opened = OpenProgramData(dataMod, store);
+        ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+        std::signal(SIGXFSZ, previousSignal);
+
+        QVERIFY(limited);
+        QVERIFY(!opened);
+        QVERIFY(StartupFailed);
+        QVERIFY(released > 0);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Daysaway start-up error"));
+        QVERIFY2(messages.Last().content.contains(detail), qPrintable(messages.Last().content));
+        QVERIFY(messages.Last().content.endsWith(QStringLiteral("Daysaway will now close.")));
+        StartupFailed = false;
     }
 };
 

@@ -1,5 +1,8 @@
 #include <QtTest>
 #include <csignal>
+#include <QDir>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
@@ -120,6 +123,69 @@ private slots:
         QVERIFY(mine.IsSemaphoreFree(3));
         QVERIFY(mine.LockSemaphore(3));
         QVERIFY(!OpenRefused(*m_first, "Employee", true));
+    }
+
+    // The lock file is made for every user who may write the folder, whatever the umask of the copy
+    // that happens to make it: the folder's own permissions decide who may work there.
+    void lockFileIsMadeForEveryUser_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 077") << 077;
+    }
+    void lockFileIsMadeForEveryUser()
+    {
+        QFETCH(int, mask);
+        TempDataFolder folder;
+        const mode_t previous = ::umask(mode_t(mask));
+        {
+            SecondCopy copy(folder.Path(), true);
+            Table(copy.GetDatabase(), "Employee").CreateTable({{"ID", FieldType::Integer, 0, true}}, {});
+            copy.OpenTable("Employee");
+        }
+        ::umask(previous);
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(folder.FilePath("daysaway2.lck")).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0666);
+    }
+
+    // A lock file this user may only read (another user's, made with a narrower mode) is a matter of
+    // access rights: the open is refused as such, never as a missing file or a taken semaphore.
+    void lockFileThatCannotBeWrittenIsAnAccessError()
+    {
+        const QString lockPath = m_folder->FilePath("daysaway2.lck");
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        if (::geteuid() == 0) {
+            // Root writes anything: let a process without its rights meet root's lock file of mode 0644.
+            QVERIFY(QFile::setPermissions(lockPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            QVERIFY(QFile::setPermissions(m_folder->Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                                | QFileDevice::ExeOther));
+            QProcess probe;
+            probe.start(QStringLiteral(TEST_HELPER_DIR "/dbholder_readonly"), {m_folder->Path(), "Employee"});
+            QVERIFY(probe.waitForFinished(30000));
+            const QString said = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+            QVERIFY2(said.startsWith(QStringLiteral("error %1 ").arg(ErrorCode::AccessDenied)), qPrintable(said));
+            QVERIFY2(said.contains(QDir::toNativeSeparators(lockPath)), qPrintable(said));
+            return;
+        }
+        QVERIFY(QFile::setPermissions(lockPath, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        SecondCopy second(m_folder->Path());
+        second.GetSession().SetLockRetryCount(0);
+        for (const bool semaphore : {false, true}) {
+            try {
+                if (semaphore)
+                    Table(second.GetDatabase(), "Employee").LockSemaphore(1);
+                else
+                    second.OpenTable("Employee");
+                QFAIL("a lock file that cannot be written was used");
+            } catch (const EngineError &error) {
+                QCOMPARE(error.Code(), ErrorCode::AccessDenied);
+            }
+        }
     }
 };
 

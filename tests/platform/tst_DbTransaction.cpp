@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QProcess>
 
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
@@ -20,6 +21,22 @@ class TestDbTransaction : public QObject {
 
     Database &Data() { return m_items->Data(); }
     Database &Memory() { return m_items->Memory(); }
+
+    // Another process that reads the data file in one read transaction for `ms` milliseconds; returns
+    // once it has read (and so holds the file's read lock).
+    bool StartReader(QProcess &reader, int ms)
+    {
+        reader.start(QStringLiteral(TEST_HELPER_DIR "/dbreader"), {m_items->Folder(), "Item", QString::number(ms)});
+        if (!reader.waitForStarted())
+            return false;
+        QByteArray said;
+        while (!said.contains("ready\n")) {
+            if (!reader.waitForReadyRead(30000))
+                return false;
+            said += reader.readAllStandardOutput();
+        }
+        return true;
+    }
 
 
 private slots:
@@ -172,6 +189,58 @@ private slots:
         }
         QVERIFY(!Data().InTransaction());
         QCOMPARE(CountItems(Data(), "Item"), 0);
+    }
+
+    // Another copy reading for a second and a half is ordinary contention: with the session's own
+    // settings a single post and a committed transaction both wait for it and get through.
+    void savesWaitOutAnotherCopysRead_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("single post") << false;
+        QTest::newRow("transaction") << true;
+    }
+    void savesWaitOutAnotherCopysRead()
+    {
+        QFETCH(bool, inTransaction);
+        QProcess reader;
+        QVERIFY(StartReader(reader, 1500));
+        if (inTransaction) {
+            Data().StartTransaction();
+            InsertItem(Data(), "Item", 1);
+            InsertItem(Data(), "Item", 2);
+            Data().Commit();
+        } else {
+            InsertItem(Data(), "Item", 1);
+            InsertItem(Data(), "Item", 2);
+        }
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("done"));
+        QCOMPARE(m_items->CountSeenByOtherCopy(), 2);
+    }
+
+    // A write that still cannot get through says another copy has the file, and leaves nothing behind:
+    // the same write goes through once the file is free.
+    void writeBlockedBeyondTheWaitIsReportedAndLeavesNothing()
+    {
+        Data().GetSession().SetLockRetryCount(2);
+        Data().GetSession().SetLockWaitTime(20);
+        QProcess reader;
+        QVERIFY(StartReader(reader, 3000));
+        try {
+            Data().StartTransaction();
+            InsertItem(Data(), "Item", 1);
+            Data().Commit();
+            QFAIL("a commit went through another copy's read");
+        } catch (const EngineError &error) {
+            QCOMPARE(error.Code(), ErrorCode::Locked);
+            QVERIFY2(error.Message().contains(QStringLiteral("in use by another user")), qPrintable(error.Message()));
+        }
+        QVERIFY(!Data().InTransaction());
+        QVERIFY(!Data().GetSession().PhysicalTransactionActive());
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(m_items->CountSeenByOtherCopy(), 0);
+        InsertItem(Data(), "Item", 1);
+        QCOMPARE(m_items->CountSeenByOtherCopy(), 1);
     }
 };
 

@@ -10,6 +10,8 @@
 #include "core/DADelDataMod.h"
 #include "core/TEmp.h"
 #include "core/TUser.h"
+#include "platform/db/EngineError.h"
+#include "support/FileHold.h"
 #include "support/MessageRecorder.h"
 #include "support/SecondCopy.h"
 #include "support/SqlHelpers.h"
@@ -472,6 +474,26 @@ private slots:
         QVERIFY(heldWhileOpen.isEmpty()); // no dialog
         QCOMPARE(messages.Last().instruction, QStringLiteral("Missing Daysaway entry"));
         QVERIFY(Shown(*window, D("2024-05-14")).isEmpty());
+    }
+
+    // A double-click that fails on the way (another copy keeps the data file to itself) gives the
+    // cursor back: the hourglass never outlives the work it stands for.
+    void failedDoubleClickResetsTheHourglass()
+    {
+        AddEntry(Ann, Sick, D("2024-05-14"));
+        auto window = Window(Ann, D("2024-05-14"));
+        bool failed = false;
+        {
+            FileHold hold(m_db.Folder(), m_db.DataMod());
+            try {
+                window->grdCalendarDblClick(); // the current day is the 14th
+            } catch (const db::EngineError &) {
+                failed = true;
+            }
+        }
+        QVERIFY(failed);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(LockedBy(Ann, Sick, D("2024-05-14")).isNull());
     }
 
     // The Dates button moves the calendar to the picked date and shows its entries.

@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/MessageRecorder.h"
+#include "support/FileHold.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 #include "windows/DayTip.h"
@@ -226,6 +227,24 @@ private slots:
         QVERIFY(!window.Timer()->isActive());
         window.Timer1Timer();   // a stray tick does nothing without a sign-in
         QCOMPARE(window.UserSlot(), 0);
+    }
+
+    // An engine failure while signing in (another copy keeps the data file to itself) is reported and
+    // closes the window, as a refused sign-in does: the disabled window never stays without a way out.
+    void signInEngineErrorClosesWindow()
+    {
+        MessageRecorder messages;
+        TfrmMain window;
+        {
+            FileHold hold(m_db.Folder(), m_db.DataMod());
+            window.show();
+        }
+        QVERIFY(!window.SignedIn());
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Daysaway sign-in error"));
+        QVERIFY(messages.Last().content.contains(QStringLiteral("in use by another user")));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(!window.Timer()->isActive());
     }
 
     void startupHelpDecisions_data()
