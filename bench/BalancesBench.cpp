@@ -10,9 +10,9 @@
 #include <cstdio>
 
 #include "bench/BenchData.h"
-#include "core/Accrual.h"
+#include "core/accrual/Accrual.h"
 #include "core/AppGlobals.h"
-#include "core/MemDaysaway.h"
+#include "core/accrual/MemDaysaway.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "support/TestDatabase.h"

@@ -3,7 +3,7 @@
 #include <QRandomGenerator>
 
 #include "core/AppGlobals.h"
-#include "core/DADataMod.h"
+#include "core/data/DADataMod.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QVariantMap>
 
-#include "core/Accrual.h"
+#include "core/accrual/Accrual.h"
 
 class TDaysawayDataMod;
 namespace db {

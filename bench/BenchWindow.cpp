@@ -5,8 +5,8 @@
 #include "core/AppGlobals.h"
 #include "core/StartUp.h"
 #include "support/TestDatabase.h"
-#include "windows/CalendarCells.h"
-#include "windows/Main.h"
+#include "windows/main/CalendarCells.h"
+#include "windows/main/Main.h"
 #include "windows/controls/QMCombo.h"
 
 namespace {

@@ -14,15 +14,15 @@
 #include "bench/BenchData.h"
 #include "bench/BenchWindow.h"
 #include "core/AppGlobals.h"
-#include "core/DADataMod.h"
-#include "core/DADelDataMod.h"
-#include "core/TDaysaway.h"
-#include "core/TEmp.h"
+#include "core/data/DADataMod.h"
+#include "core/data/DADelDataMod.h"
+#include "core/records/TDaysaway.h"
+#include "core/records/TEmp.h"
 #include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
-#include "windows/CalendarCells.h"
-#include "windows/Main.h"
+#include "windows/main/CalendarCells.h"
+#include "windows/main/Main.h"
 
 namespace {
 

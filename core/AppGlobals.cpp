@@ -5,7 +5,7 @@
 
 #include "core/AppMessage.h"
 #include "core/Globals.h"
-#include "core/TPrefer.h"
+#include "core/settings/TPrefer.h"
 #include "platform/registry/AppRegistry.h"
 
 QString CurrentUserName;

@@ -16,10 +16,10 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
-#include "core/DADataMod.h"
-#include "core/DADelDataMod.h"
+#include "core/data/DADataMod.h"
+#include "core/data/DADelDataMod.h"
 #include "core/Globals.h"
-#include "core/TPrefer.h"
+#include "core/settings/TPrefer.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
 

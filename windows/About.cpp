@@ -12,7 +12,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
-#include "core/DADataMod.h"
+#include "core/data/DADataMod.h"
 #include "core/Globals.h"
 #include "core/SharedServices.h"
 #include "windows/Splash.h"

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/Globals.h"
-#include "core/TPrefer.h"
+#include "core/settings/TPrefer.h"
 #include "platform/system/SystemServices.h"
 #include "windows/Splash.h"
 

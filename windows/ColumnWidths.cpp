@@ -1,6 +1,6 @@
 #include "windows/ColumnWidths.h"
 
-#include "core/AltRegistry.h"
+#include "core/settings/AltRegistry.h"
 #include "core/Globals.h"
 #include "windows/controls/QMHeaderDesign.h"
 #include "windows/controls/StringAlignGrid.h"

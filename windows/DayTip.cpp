@@ -12,7 +12,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/Globals.h"
-#include "core/TPrefer.h"
+#include "core/settings/TPrefer.h"
 #include "windows/Splash.h"
 #include "windows/TDayTips.h"
 

@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "core/AppGlobals.h"
-#include "core/TPrefer.h"
+#include "core/settings/TPrefer.h"
 
 namespace {
 

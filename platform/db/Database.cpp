@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
 
@@ -48,6 +49,43 @@ void Database::SetDirectory(const QString &dir)
 QString EngineFilePath(const QString &path)
 {
     return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+}
+
+std::optional<QSet<QString>> TablesInDataFolder(const QString &folder)
+{
+    // Another copy writing at this moment holds the file briefly; without a wait its tables would look
+    // missing and the user would be offered to create them anew.
+    constexpr int BusyWaitMs = 15000;
+    QSet<QString> names;
+    if (folder.isEmpty())
+        return names;
+    const QString path = EngineFilePath(QDir(folder).filePath(QLatin1String(Database::DataFileName)));
+    if (!QFileInfo(path).isFile())
+        return names;
+    const QByteArray native = QFile::encodeName(path);
+    sqlite3 *handle = nullptr;
+    int rc = sqlite3_open_v2(native.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(handle);
+        handle = nullptr;
+        rc = sqlite3_open_v2(native.constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    }
+    bool listed = false;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(handle, BusyWaitMs);
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &stmt, nullptr)
+            == SQLITE_OK) {
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                names.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower());
+            listed = rc == SQLITE_DONE;
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(handle);
+    if (!listed)
+        return std::nullopt;
+    return names;
 }
 
 QString Database::DataFilePath() const

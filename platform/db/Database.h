@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <optional>
 
 namespace db {
 
@@ -61,6 +63,13 @@ private:
 // "file:" as a URI (with its own query options and its own idea of the path), so a folder called
 // "file:..." would lead it to another file; an absolute path can never be read that way.
 QString EngineFilePath(const QString &path);
+
+// The names of the tables in the data file of the folder, lower case, read outside any session; an
+// empty set when there is no data file, nothing when a data file is there but its tables cannot be
+// listed (a damaged or cut-short file, a file another copy keeps busy past the wait). The file is opened
+// for writing when it may be: a copy killed in the middle of a save leaves a journal that only a writing
+// connection can roll back, and read-only the file would look empty. Nothing is created.
+std::optional<QSet<QString>> TablesInDataFolder(const QString &folder);
 
 // Reads a piece of work in one read transaction of the database's session (see Session::BeginRead),
 // connecting first when needed. End() ends the scope and reports a failure to do so; leaving without

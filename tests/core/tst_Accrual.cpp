@@ -2,9 +2,9 @@
 // their exceptions, the band accrual with caps, and the in-memory leave table it counts.
 #include <QtTest>
 
-#include "core/Accrual.h"
+#include "core/accrual/Accrual.h"
 #include "core/AppGlobals.h"
-#include "core/MemDaysaway.h"
+#include "core/accrual/MemDaysaway.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "support/MessageRecorder.h"

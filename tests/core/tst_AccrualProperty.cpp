@@ -6,9 +6,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include "core/Accrual.h"
+#include "core/accrual/Accrual.h"
 #include "core/AppGlobals.h"
-#include "core/MemDaysaway.h"
+#include "core/accrual/MemDaysaway.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 

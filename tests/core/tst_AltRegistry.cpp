@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "core/AltRegistry.h"
+#include "core/settings/AltRegistry.h"
 #include "support/SettingsSandbox.h"
 
 namespace {

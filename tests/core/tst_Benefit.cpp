@@ -3,10 +3,10 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
-#include "core/DADelDataMod.h"
-#include "core/TBenefit.h"
-#include "core/TEmpBenefitPolicy.h"
-#include "core/TReason.h"
+#include "core/data/DADelDataMod.h"
+#include "core/records/TBenefit.h"
+#include "core/records/TEmpBenefitPolicy.h"
+#include "core/records/TReason.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 

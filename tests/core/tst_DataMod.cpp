@@ -2,9 +2,9 @@
 #include <QProcess>
 
 #include "core/AppGlobals.h"
-#include "core/CreateTables.h"
-#include "core/DADataMod.h"
-#include "core/UserSlots.h"
+#include "core/data/CreateTables.h"
+#include "core/data/DADataMod.h"
+#include "core/data/UserSlots.h"
 #include "platform/db/EngineError.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
@@ -133,6 +133,25 @@ private slots:
         expected.replace(QStringLiteral("<common>"),
                          SpecialFolder(SpecialFolderKind::CommonAppData) + QStringLiteral("/Daysaway 2/Data"));
         QCOMPARE(dm.GetDataFolder(), expected);
+    }
+
+    // A folder value of another type is the user's to mend: said once, and never replaced by a guess.
+    void unreadableDataFolderIsReportedAndKept()
+    {
+        SettingsSandbox settings;
+        MessageRecorder messages;
+        settings.SetUserValue(FoldersKey, QStringLiteral("DaysawayDataDir"), 42);
+        settings.SetMachineValue(FoldersKey, QStringLiteral("DaysawayDataDir"), QStringLiteral("/m/data"));
+        TDaysawayDataMod dm;
+        QCOMPARE(dm.GetDataFolder(), QStringLiteral("/m/data"));
+        QCOMPARE(dm.GetDataFolder(), QStringLiteral("/m/data"));
+        QCOMPARE(messages.Count(), 1);
+        QVERIFY(messages.Contains(QStringLiteral("Preference read error")));
+        dm.SaveDataFolder(QStringLiteral("/elsewhere"));
+        AppRegistry registry;
+        registry.SetRoot(AppRegistry::CurrentUser);
+        QVERIFY(registry.OpenKeyReadOnly(FoldersKey));
+        QCOMPARE(registry.ReadInteger(QStringLiteral("DaysawayDataDir")), 42);
     }
 
     void saveDataFolderStripsSeparators_data()

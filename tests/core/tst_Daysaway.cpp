@@ -3,8 +3,8 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
-#include "core/DADelDataMod.h"
-#include "core/TDaysaway.h"
+#include "core/data/DADelDataMod.h"
+#include "core/records/TDaysaway.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/SqlHelpers.h"

@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
-#include "core/DADelDataMod.h"
+#include "core/data/DADelDataMod.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "support/MessageRecorder.h"

@@ -4,9 +4,9 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
-#include "core/DADelDataMod.h"
-#include "core/TAccrual.h"
-#include "core/TEmpBenefitPolicy.h"
+#include "core/data/DADelDataMod.h"
+#include "core/records/TAccrual.h"
+#include "core/records/TEmpBenefitPolicy.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 

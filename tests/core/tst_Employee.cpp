@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
-#include "core/DADelDataMod.h"
-#include "core/TEmp.h"
+#include "core/data/DADelDataMod.h"
+#include "core/records/TEmp.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/SqlHelpers.h"

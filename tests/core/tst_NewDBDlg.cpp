@@ -8,8 +8,8 @@
 #include <atomic>
 #include <thread>
 
-#include "core/CreateTables.h"
-#include "core/NewDBDlg.h"
+#include "core/data/CreateTables.h"
+#include "windows/NewDBDlg.h"
 #include "platform/db/Database.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"

@@ -1,7 +1,7 @@
 // Record-id counters: the self-healing rule, the highest id per key word, and two copies asking at once.
 #include <QtTest>
 
-#include "core/TNextID.h"
+#include "core/data/TNextID.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"

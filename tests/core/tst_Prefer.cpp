@@ -3,7 +3,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/Globals.h"
-#include "core/TPrefer.h"
+#include "core/settings/TPrefer.h"
 #include "platform/db/Query.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/MessageRecorder.h"

@@ -4,10 +4,10 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
-#include "core/DADelDataMod.h"
-#include "core/TBenefit.h"
-#include "core/TReason.h"
-#include "core/TUserField.h"
+#include "core/data/DADelDataMod.h"
+#include "core/records/TBenefit.h"
+#include "core/records/TReason.h"
+#include "core/records/TUserField.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/SqlHelpers.h"

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "core/AppGlobals.h"
-#include "core/DADelDataMod.h"
-#include "core/TSQLRec.h"
+#include "core/data/DADelDataMod.h"
+#include "core/records/TSQLRec.h"
 #include "platform/db/EngineError.h"
 #include "support/HelperRace.h"
 #include "support/MessageRecorder.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <sqlite3.h>
 
-#include "core/CreateTables.h"
+#include "core/data/CreateTables.h"
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Session.h"

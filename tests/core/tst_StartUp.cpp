@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "core/AppGlobals.h"
-#include "core/DADataMod.h"
-#include "core/DADelDataMod.h"
+#include "core/data/DADataMod.h"
+#include "core/data/DADelDataMod.h"
 #include "core/StartUp.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"

@@ -3,8 +3,8 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
-#include "core/DADelDataMod.h"
-#include "core/TUser.h"
+#include "core/data/DADelDataMod.h"
+#include "core/records/TUser.h"
 #include "platform/db/TransactionGuard.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"

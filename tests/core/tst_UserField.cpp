@@ -4,9 +4,9 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
-#include "core/DADelDataMod.h"
-#include "core/TDept.h"
-#include "core/TUserField.h"
+#include "core/data/DADelDataMod.h"
+#include "core/records/TDept.h"
+#include "core/records/TUserField.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 

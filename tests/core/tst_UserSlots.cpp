@@ -3,8 +3,8 @@
 #include <csignal>
 
 #include "core/AppGlobals.h"
-#include "core/DADataMod.h"
-#include "core/UserSlots.h"
+#include "core/data/DADataMod.h"
+#include "core/data/UserSlots.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 

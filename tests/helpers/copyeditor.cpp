@@ -5,8 +5,8 @@
 #include <QTextStream>
 
 #include "core/AppGlobals.h"
-#include "core/DADataMod.h"
-#include "core/TEmp.h"
+#include "core/data/DADataMod.h"
+#include "core/records/TEmp.h"
 #include "support/HelperCopy.h"
 
 int main(int argc, char **argv)

@@ -10,9 +10,9 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
-#include "core/DADataMod.h"
-#include "core/TNextID.h"
-#include "core/TSQLRec.h"
+#include "core/data/DADataMod.h"
+#include "core/data/TNextID.h"
+#include "core/records/TSQLRec.h"
 #include "platform/db/EngineError.h"
 #include "support/HelperCopy.h"
 

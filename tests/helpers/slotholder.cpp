@@ -9,8 +9,8 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
-#include "core/DADataMod.h"
-#include "core/UserSlots.h"
+#include "core/data/DADataMod.h"
+#include "core/data/UserSlots.h"
 #include "platform/registry/AppRegistry.h"
 
 int main(int argc, char **argv)

@@ -64,6 +64,12 @@ private slots:
 
         const QString dataFile = QDir(work.Path()).filePath(folder + "/Daysaway2.db");
         QVERIFY(TablesIn(dataFile).contains(QStringLiteral("Item")));
+        // The listing the data-folder dialog relies on finds the same file by the relative name.
+        QVERIFY(QDir::setCurrent(work.Path()));
+        const std::optional<QSet<QString>> listed = TablesInDataFolder(folder);
+        QVERIFY(QDir::setCurrent(previous));
+        QVERIFY(listed);
+        QVERIFY(listed->contains(QStringLiteral("item")));
         // Nothing was written anywhere else.
         QStringList files;
         QDirIterator it(work.Path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

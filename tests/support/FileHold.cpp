@@ -1,6 +1,6 @@
 #include "support/FileHold.h"
 
-#include "core/DADataMod.h"
+#include "core/data/DADataMod.h"
 
 FileHold::FileHold(const QString &dataFolder, TDaysawayDataMod &waiter)
     : m_waiter(waiter), m_retries(waiter.DaysawaySession.LockRetryCount()), m_other(dataFolder)

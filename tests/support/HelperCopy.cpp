@@ -2,7 +2,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
-#include "core/DADataMod.h"
+#include "core/data/DADataMod.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/TestDatabase.h"
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "core/DADelDataMod.h"
+#include "core/data/DADelDataMod.h"
 #include "support/TestDatabase.h"
 
 namespace db {

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "core/DADataMod.h"
-#include "core/DataProgress.h"
+#include "core/data/DADataMod.h"
+#include "windows/DataProgress.h"
 #include "support/SettingsSandbox.h"
 #include "support/TempDataFolder.h"
 

@@ -4,20 +4,20 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
-#include "core/Accrual.h"
+#include "core/accrual/Accrual.h"
 #include "core/AppGlobals.h"
-#include "core/DADataMod.h"
+#include "core/data/DADataMod.h"
 #include "core/FormatFloat.h"
-#include "core/MemDaysaway.h"
-#include "core/TEmp.h"
+#include "core/accrual/MemDaysaway.h"
+#include "core/records/TEmp.h"
 #include "platform/db/Query.h"
 #include "platform/registry/AppRegistry.h"
-#include "core/AltRegistry.h"
+#include "core/settings/AltRegistry.h"
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
-#include "windows/Balances.h"
-#include "windows/Main.h"
+#include "windows/main/Balances.h"
+#include "windows/main/Main.h"
 #include "windows/controls/QMCombo.h"
 
 namespace {

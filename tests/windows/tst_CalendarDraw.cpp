@@ -2,8 +2,8 @@
 
 #include "core/AppGlobals.h"
 #include "core/DateLib.h"
-#include "windows/CalendarCells.h"
-#include "windows/CalendarDraw.h"
+#include "windows/main/CalendarCells.h"
+#include "windows/main/CalendarDraw.h"
 
 Q_DECLARE_METATYPE(TCalendarGlyph)
 

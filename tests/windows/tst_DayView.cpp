@@ -3,9 +3,9 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
-#include "core/DADelDataMod.h"
-#include "core/DaysawayViews.h"
-#include "core/TDaysaway.h"
+#include "core/data/DADelDataMod.h"
+#include "core/data/DaysawayViews.h"
+#include "core/records/TDaysaway.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "windows/RecordFillers.h"

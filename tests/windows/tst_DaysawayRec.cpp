@@ -6,8 +6,8 @@
 #include <QToolButton>
 
 #include "core/AppGlobals.h"
-#include "core/TDaysaway.h"
-#include "core/TUser.h"
+#include "core/records/TDaysaway.h"
+#include "core/records/TUser.h"
 #include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"

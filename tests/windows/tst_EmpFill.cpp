@@ -3,8 +3,8 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
-#include "core/DADelDataMod.h"
-#include "core/TEmp.h"
+#include "core/data/DADelDataMod.h"
+#include "core/records/TEmp.h"
 #include "support/SqlHelpers.h"
 #include "support/RecordTestDatabase.h"
 #include "windows/RecordFillers.h"

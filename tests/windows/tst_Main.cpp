@@ -6,11 +6,11 @@
 #include <QToolButton>
 
 #include "core/AppGlobals.h"
-#include "core/DADataMod.h"
+#include "core/data/DADataMod.h"
 #include "core/StartUp.h"
-#include "core/TPrefer.h"
-#include "core/TEmp.h"
-#include "core/UserSlots.h"
+#include "core/settings/TPrefer.h"
+#include "core/records/TEmp.h"
+#include "core/data/UserSlots.h"
 #include "platform/db/Query.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/MessageRecorder.h"
@@ -18,7 +18,7 @@
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 #include "windows/DayTip.h"
-#include "windows/Main.h"
+#include "windows/main/Main.h"
 #include "windows/controls/QMCombo.h"
 
 namespace {

@@ -1,0 +1,84 @@
+#include <QGuiApplication>
+#include <memory>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/data/DADataMod.h"
+#include "core/data/DADelDataMod.h"
+#include "core/DateLib.h"
+#include "core/Globals.h"
+#include "core/StartUp.h"
+#include "core/settings/TPrefer.h"
+#include "platform/registry/AppRegistry.h"
+#include "platform/system/SingleInstance.h"
+#include "windows/FormBase.h"
+#include "windows/main/Main.h"
+#include "windows/Splash.h"
+
+namespace {
+
+// Migration of version-1 data has no window in this build: say so and end.
+int RunConvertOnly()
+{
+    ShowMessage(QStringLiteral("The conversion of Daysaway version 1 data is not available in this version."));
+    return 0;
+}
+
+} // namespace
+
+// The administrator program's start-up: one copy per user session, the user settled, the network
+// settings checked, then splash, data modules and the main window.
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+#ifdef DAYSAWAY_VERSION
+    QCoreApplication::setApplicationVersion(QStringLiteral(DAYSAWAY_VERSION));
+#endif
+
+    // A second start brings the running copy to the front and ends.
+    SingleInstance instance;
+    if (!instance.TryBecomePrimary()) {
+        instance.NotifyPrimary();
+        return 0;
+    }
+
+    InitScreenMetrics();
+    // An unreadable settings file is kept aside and reported once; the program goes on with defaults.
+    const QString settingsReport = AppRegistry::SetAsideUnreadableUserFile();
+    if (!settingsReport.isEmpty())
+        AppMessageDlg(QStringLiteral("Settings file unreadable"), settingsReport, mtWarning, mbOK);
+    CurrentUserName = SettleCurrentUserName(QCoreApplication::arguments());
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!CheckNetworkRegistry()) {
+        QGuiApplication::restoreOverrideCursor();
+        return 0;
+    }
+
+    if (IsConvertOnlyMode()) {
+        QGuiApplication::restoreOverrideCursor();
+        return RunConvertOnly();
+    }
+
+    ShowStartupSplash();
+
+    TDaysawayDataMod dataMod;
+    dataMod.ReleaseSplash = ReleaseStartupSplash;
+    dataMod.RepaintSplash = RepaintStartupSplash;
+    std::unique_ptr<TDeletedDataMod> deletedDataMod;
+    if (!OpenProgramData(dataMod, deletedDataMod)) {
+        ReleaseStartupSplash();
+        return 1;
+    }
+    DateDisplayFormat = DateFormat();
+
+    QGuiApplication::restoreOverrideCursor();
+    auto mainWindow = std::make_unique<TfrmMain>();
+    QObject::connect(&instance, &SingleInstance::RestoreRequested, mainWindow.get(),
+                     [w = mainWindow.get()] { w->RestoreFromInstanceMessage(); });
+    mainWindow->show();
+    return app.exec();
+}

@@ -1,0 +1,1144 @@
+#include "core/accrual/Accrual.h"
+
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "core/AppGlobals.h"
+#include "core/data/DADataMod.h"
+#include "platform/db/Cursor.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Session.h"
+
+namespace {
+
+// Hours are kept as 4-byte floats wherever a figure is stored; the arithmetic between stores is done in
+// double. Every assignment to a stored figure goes through this, so the results match to the last bit.
+inline float F(double value) { return static_cast<float>(value); }
+
+const TDate FarEnd = EncodeDate(9999, 12, 31);
+
+QString AsciiUpper(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return result;
+}
+
+QString ShortDate(TDate date)
+{
+    return QLocale::system().toString(ToQDate(date), QLocale::ShortFormat);
+}
+
+char CodeChar(TYearBasis basis)
+{
+    switch (basis) {
+    case TYearBasis::Calendar: return 'C';
+    case TYearBasis::Anniversary: return 'A';
+    case TYearBasis::User: break;
+    }
+    return 'U';
+}
+
+TYearBasis BasisOfCode(char code)
+{
+    return code == 'C' ? TYearBasis::Calendar : code == 'A' ? TYearBasis::Anniversary : TYearBasis::User;
+}
+
+} // namespace
+
+TYearBasis YearBasisOf(const QString &accrualCode)
+{
+    if (accrualCode == QLatin1String("C"))
+        return TYearBasis::Calendar;
+    if (accrualCode == QLatin1String("A"))
+        return TYearBasis::Anniversary;
+    return TYearBasis::User;
+}
+
+QString YearBasisName(TYearBasis basis)
+{
+    switch (basis) {
+    case TYearBasis::Calendar: return QStringLiteral("Cal");
+    case TYearBasis::Anniversary: return QStringLiteral("Anniv");
+    case TYearBasis::User: break;
+    }
+    return QStringLiteral("User");
+}
+
+TDate YearStartIn(TYearBasis basis, int year, TDate anniversary)
+{
+    switch (basis) {
+    case TYearBasis::Calendar: return EncodeDate(year, 1, 1);
+    case TYearBasis::Anniversary: return NearestValidDate(year, Month(anniversary), Day(anniversary));
+    case TYearBasis::User: break;
+    }
+    return NearestValidDate(year, UserYearMonth, UserYearDay);
+}
+
+TBenefitYear BenefitYearOf(TYearBasis basis, TDate asOf, TDate empStart, TDate empEnd)
+{
+    TBenefitYear year;
+    year.Basis = basis;
+    // Without a hire date there is no anniversary: the calendar year stands in.
+    if (basis == TYearBasis::Anniversary && empStart == 0)
+        basis = TYearBasis::Calendar;
+    year.Start = YearStartIn(basis, Year(asOf), empStart);
+    if (year.Start > asOf)
+        year.Start = AddYears(-1, year.Start);
+    year.End = AddYears(1, year.Start) - 1;
+    if (empStart != 0 && year.Start < empStart)
+        year.Start = empStart;
+    if (empEnd != 0 && empEnd < year.End)
+        year.End = empEnd;
+    return year;
+}
+
+int TAccrualPolicy::FindBand(int months) const
+{
+    for (int i = int(Bands.size()) - 1; i >= 0; --i)
+        if (Bands[i].StartMonths <= months && months < Bands[i].EndMonths)
+            return i;
+    return -1;
+}
+
+namespace {
+
+struct TReasonRow {
+    bool Found = false;
+    QString Description;
+    bool PolicyFlag = false;
+};
+
+} // namespace
+
+// One row of MemDaysaway as the leave sums compare it: the values as stored, so that a range is
+// matched exactly as the summing query matches it (dates compare as text, numbers never match one).
+struct TAccrualEngine::TLeaveRow {
+    bool ReasonIsNumber = false;
+    double Reason = 0;
+    bool DateIsText = false;
+    QByteArray Date;
+    bool HoursNull = true;
+    double Hours = 0;
+};
+
+namespace {
+
+// A date as a bound parameter is written.
+QByteArray DateText(TDate date)
+{
+    const QDate d = ToQDate(date);
+    if (d.isValid() && d.year() >= 1 && d.year() <= 9999) {
+        char text[11];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+        return QByteArray(text, 10);
+    }
+    return d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+}
+
+// "yyyy-mm-dd" with a real day as the date it names; invalid for anything else.
+QDate PlainDate(const QByteArray &text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return QDate();
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return QDate();
+            parts[p] = parts[p] * 10 + (text[i] - '0');
+        }
+    if (parts[0] < 1)
+        return QDate();
+    return QDate(parts[0], parts[1], parts[2]); // invalid for a month or day out of range
+}
+
+} // namespace
+
+// The lookups of one engine, prepared once and reused for every reason asked about, and what they
+// have read.
+class TAccrualLookups {
+public:
+    explicit TAccrualLookups(db::Database &database)
+        : AccrualStart(database), Assignment(database), DefaultPolicy(database), Reason(database), Policy(database),
+          Bands(database)
+    {
+        AccrualStart.AddLine(QStringLiteral(
+            "select AccrualDate, AccruedHours from EmpAccrual where EmpID = :EmpID and ReasonID = :ReasonID"));
+        Assignment.AddLine(
+            QStringLiteral("select PolicyID from EmpBenefit where EmpID = :EmpID and ReasonID = :ReasonID"));
+        DefaultPolicy.AddLine(QStringLiteral(
+            "select PolicyID, DefaultPolicy from BenefitPolicy where ReasonID = :ReasonID order by PolicyID"));
+        Reason.AddLine(QStringLiteral("select Reason, PolicyFlag from Reason where ReasonID = :ReasonID"));
+        Policy.AddLine(QStringLiteral("select PolicyID, ReasonID, AccrualCode, ValidateCode, RateIncrease "
+                                      "from BenefitPolicy where PolicyID = :PolicyID"));
+        Bands.AddLine(QStringLiteral("select StartMonths, EndMonths, EarnedHours, CarryOverHours, MaximumHours "
+                                     "from BenefitDetail where PolicyID = :PolicyID order by StartMonths"));
+    }
+
+    db::Query AccrualStart;
+    db::Query Assignment;
+    db::Query DefaultPolicy;
+    db::Query Reason;
+    db::Query Policy;
+    db::Query Bands;
+
+    QHash<int, TAccrualEngine::TAccrualStart> Starts;  // by reason
+    QHash<int, int> PolicyIDs;                         // by reason
+    QHash<int, TReasonRow> Reasons;                    // by reason
+    QHash<int, std::optional<TAccrualPolicy>> Policies; // by policy; empty when it cannot be read
+
+    // MemDaysaway in the order of its primary key, which is the order the summing query adds in,
+    // so every sum comes out to the same bit. Read again once anything on the connection wrote.
+    bool LeaveRead = false;
+    db::WriteStamp LeaveStamp;
+    QList<TAccrualEngine::TLeaveRow> Leave;
+
+    bool LeaveCurrent(const db::Session &session) const
+    {
+        return LeaveRead && LeaveStamp == db::CurrentWriteStamp(session);
+    }
+};
+
+namespace {
+
+TReasonRow QueryReason(db::Query &query, int reasonID)
+{
+    TReasonRow row;
+    query.SetParam(QStringLiteral("ReasonID"), reasonID);
+    query.Open();
+    if (!query.IsEmpty()) {
+        row.Found = true;
+        row.Description = query.AsString(QStringLiteral("Reason"));
+        row.PolicyFlag = query.AsBoolean(QStringLiteral("PolicyFlag"));
+    }
+    query.Close();
+    return row;
+}
+
+TReasonRow ReadReason(TAccrualLookups &lookups, int reasonID)
+{
+    const auto found = lookups.Reasons.constFind(reasonID);
+    if (found != lookups.Reasons.cend())
+        return found.value();
+    const TReasonRow row = QueryReason(lookups.Reason, reasonID);
+    lookups.Reasons.insert(reasonID, row);
+    return row;
+}
+
+// The leave of a reason from fromDate to toDate as the summing query adds it up.
+float QueryHoursTaken(int ReasonID, TDate fromDate, TDate toDate)
+{
+    db::Query &query = DaysawayDataMod->qryMemTotalHours;
+    query.Close();
+    query.SetParam(QStringLiteral("ReasonID"), ReasonID);
+    query.SetParam(QStringLiteral("StartDate"), ToQDate(fromDate));
+    query.SetParam(QStringLiteral("EndDate"), ToQDate(toDate));
+    query.Open();
+    const float hours = query.IsEmpty() || query.IsNull(QStringLiteral("TotalHours"))
+                            ? 0.0f
+                            : F(query.AsFloat(QStringLiteral("TotalHours")));
+    query.Close();
+    return hours;
+}
+
+[[noreturn]] void RaiseNoReason(int reasonID)
+{
+    // A failed load leaves the reason cleared, so the description in the text is empty.
+    throw ENoReasonRecError(QStringLiteral("No record found for ") + QString() + QStringLiteral(", ReasonID: ") +
+                            QString::number(reasonID));
+}
+
+[[noreturn]] void RaiseNotEligible(const QString &description)
+{
+    throw ENotEligibleError(QStringLiteral("This employee is not eligible to earn ") + AsciiUpper(description) +
+                            QStringLiteral(" hours."));
+}
+
+} // namespace
+
+TAccrualEngine::TAccrualEngine(const AccrualEmployee &employee) : m_emp(employee) {}
+
+TAccrualEngine::~TAccrualEngine() = default;
+
+TAccrualLookups &TAccrualEngine::Lookups()
+{
+    if (!m_lookups)
+        m_lookups = std::make_unique<TAccrualLookups>(DaysawayDataMod->DaysawayDB);
+    return *m_lookups;
+}
+
+TDate TAccrualEngine::ServiceStart() const
+{
+    // Without a hire date the service is counted from the opening date.
+    return m_emp.StartDate > 0 ? m_emp.StartDate : m_openingDate;
+}
+
+int TAccrualEngine::AccrualDay(char code) const
+{
+    if (code == 'C')
+        return 1;
+    if (code == 'A')
+        return Day(ServiceStart());
+    return UserYearDay;
+}
+
+float TAccrualEngine::GetHoursTaken(int ReasonID, TDate fromDate, TDate toDate)
+{
+    return SumTaken(ReasonID, fromDate, toDate);
+}
+
+const QList<TAccrualEngine::TLeaveRow> &TAccrualEngine::Leave()
+{
+    TAccrualLookups &l = Lookups();
+    db::Database &database = DaysawayDataMod->DaysawayDB;
+    if (!database.IsConnected())
+        database.Connect();
+    db::Session &session = database.GetSession();
+    if (l.LeaveCurrent(session))
+        return l.Leave;
+    l.LeaveRead = false;
+    l.Leave.clear();
+    try {
+        db::Cursor cursor(session, QStringLiteral("select ReasonID, WeekDate, Hours from Memory.MemDaysaway "
+                                                  "order by ReasonID, WeekDate, EmpID"));
+        while (cursor.Next()) {
+            TLeaveRow row;
+            row.ReasonIsNumber = cursor.IsNumber(0);
+            row.Reason = row.ReasonIsNumber ? cursor.AsDouble(0) : 0;
+            row.DateIsText = cursor.KindOf(1) == db::Cursor::Kind::Text;
+            if (row.DateIsText)
+                row.Date = cursor.AsText(1);
+            row.HoursNull = cursor.KindOf(2) == db::Cursor::Kind::Null;
+            row.Hours = row.HoursNull ? 0 : cursor.AsDouble(2);
+            l.Leave << row;
+        }
+    } catch (...) {
+        l.Leave.clear();
+        throw;
+    }
+    l.LeaveRead = true;
+    l.LeaveStamp = db::CurrentWriteStamp(session);
+    return l.Leave;
+}
+
+float TAccrualEngine::SumTaken(int ReasonID, TDate fromDate, TDate toDate)
+{
+    if (toDate < fromDate)
+        return 0;
+    const QList<TLeaveRow> &leave = Leave();
+
+    // sum(Hours) over ReasonID = :ReasonID and WeekDate between :StartDate and :EndDate, added in
+    // the same order and in double as the engine adds; no row with hours gives NULL, read as 0.
+    const QByteArray from = DateText(fromDate);
+    const QByteArray to = DateText(toDate);
+    const double reason = ReasonID;
+    double sum = 0;
+    bool any = false;
+    for (const TLeaveRow &row : leave) {
+        if (!row.ReasonIsNumber || row.Reason != reason || !row.DateIsText || row.HoursNull)
+            continue;
+        if (row.Date < from || to < row.Date)
+            continue;
+        sum += row.Hours;
+        any = true;
+    }
+    return any ? F(sum) : 0.0f;
+}
+
+bool TAccrualEngine::MonthTotals(int ReasonID, TDate SegStart, TDate SegEnd, int AccrualDay,
+                                 QList<TMonthHours> &months)
+{
+    // The month query groups the leave of [SegStart, SegEnd] by (year, month), leave before the
+    // accrual day going to the month before, and adds up each month in the order its rows were put
+    // in: first those before the accrual day, then the others, each in key order. The same here; a
+    // date the engine would read otherwise than as a plain valid date leaves the work to the queries.
+    months.clear();
+    if (SegEnd < SegStart)
+        return false;
+    const QList<TLeaveRow> &leave = Leave();
+    const QByteArray from = DateText(SegStart);
+    const QByteArray to = DateText(SegEnd);
+    const double reason = ReasonID;
+    struct TMonth {
+        int YearNo;
+        int MonthNo;
+        bool Any = false;
+        double Sum = 0;
+    };
+    QList<TMonth> found; // in (year, month) order
+    auto monthOf = [&](int yearNo, int monthNo) -> TMonth & {
+        auto it = std::lower_bound(found.begin(), found.end(), std::make_pair(yearNo, monthNo),
+                                   [](const TMonth &m, const std::pair<int, int> &key) {
+                                       return std::make_pair(m.YearNo, m.MonthNo) < key;
+                                   });
+        if (it == found.end() || it->YearNo != yearNo || it->MonthNo != monthNo)
+            it = found.insert(it, TMonth{yearNo, monthNo});
+        return *it;
+    };
+    for (const bool early : {true, false}) {
+        for (const TLeaveRow &row : leave) {
+            if (!row.ReasonIsNumber || row.Reason != reason)
+                continue;
+            if (!row.DateIsText)
+                continue; // never between two texts
+            if (row.Date < from || to < row.Date)
+                continue;
+            const QByteArray &text = row.Date;
+            const QDate date = PlainDate(text);
+            if (!date.isValid())
+                return false;
+            if ((date.day() < AccrualDay) != early)
+                continue;
+            int yearNo = date.year();
+            int monthNo = date.month() - (early ? 1 : 0);
+            if (monthNo == 0) {
+                monthNo = 12;
+                yearNo -= 1;
+            }
+            TMonth &month = monthOf(yearNo, monthNo);
+            if (!row.HoursNull) {
+                month.Sum += row.Hours;
+                month.Any = true;
+            }
+        }
+    }
+    for (const TMonth &month : std::as_const(found))
+        months << TMonthHours{month.YearNo, month.MonthNo, month.Any ? F(month.Sum) : 0.0f};
+    return true;
+}
+
+int TAccrualEngine::PolicyIDFor(int ReasonID)
+{
+    TAccrualLookups &l = Lookups();
+    const auto known = l.PolicyIDs.constFind(ReasonID);
+    if (known != l.PolicyIDs.cend())
+        return known.value();
+    db::ReadScope scope(DaysawayDataMod->DaysawayDB);
+    l.Assignment.SetParam(QStringLiteral("EmpID"), m_emp.EmpID);
+    l.Assignment.SetParam(QStringLiteral("ReasonID"), ReasonID);
+    l.Assignment.Open();
+    if (!l.Assignment.IsEmpty()) {
+        const int id = l.Assignment.AsInteger(QStringLiteral("PolicyID"));
+        l.Assignment.Close();
+        scope.End();
+        l.PolicyIDs.insert(ReasonID, id);
+        return id;
+    }
+    l.Assignment.Close();
+    // The reason's default: the last policy, in id order, marked as default.
+    int id = 0;
+    l.DefaultPolicy.SetParam(QStringLiteral("ReasonID"), ReasonID);
+    l.DefaultPolicy.Open();
+    for (l.DefaultPolicy.First(); !l.DefaultPolicy.Eof(); l.DefaultPolicy.Next())
+        if (l.DefaultPolicy.AsBoolean(QStringLiteral("DefaultPolicy")))
+            id = l.DefaultPolicy.AsInteger(QStringLiteral("PolicyID"));
+    l.DefaultPolicy.Close();
+    scope.End();
+    l.PolicyIDs.insert(ReasonID, id);
+    return id;
+}
+
+bool TAccrualEngine::LoadPolicy(int PolicyID, TAccrualPolicy &policy)
+{
+    policy = TAccrualPolicy();
+    if (PolicyID == 0)
+        return false;
+    TAccrualLookups &l = Lookups();
+    const auto known = l.Policies.constFind(PolicyID);
+    if (known != l.Policies.cend()) {
+        if (!known.value())
+            return false;
+        policy = *known.value();
+        return true;
+    }
+    db::ReadScope scope(DaysawayDataMod->DaysawayDB);
+    l.Policy.SetParam(QStringLiteral("PolicyID"), PolicyID);
+    l.Policy.Open();
+    if (l.Policy.IsEmpty()) {
+        l.Policy.Close();
+        scope.End();
+        l.Policies.insert(PolicyID, std::nullopt);
+        return false;
+    }
+    policy.PolicyID = PolicyID;
+    policy.ReasonID = l.Policy.AsInteger(QStringLiteral("ReasonID"));
+    policy.AccrualCode = l.Policy.AsString(QStringLiteral("AccrualCode"));
+    policy.ValidateCode = l.Policy.AsString(QStringLiteral("ValidateCode"));
+    policy.RateIncrease = l.Policy.AsString(QStringLiteral("RateIncrease"));
+    l.Policy.Close();
+
+    l.Bands.SetParam(QStringLiteral("PolicyID"), PolicyID);
+    l.Bands.Open();
+    for (l.Bands.First(); !l.Bands.Eof(); l.Bands.Next()) {
+        TAccrualBand band;
+        band.StartMonths = l.Bands.AsInteger(QStringLiteral("StartMonths"));
+        band.EndMonths = l.Bands.AsInteger(QStringLiteral("EndMonths"));
+        band.EarnedHours = F(l.Bands.AsFloat(QStringLiteral("EarnedHours")));
+        band.CarryOverHours = F(l.Bands.AsFloat(QStringLiteral("CarryOverHours")));
+        band.MaximumHours = F(l.Bands.AsFloat(QStringLiteral("MaximumHours")));
+        policy.Bands << band;
+    }
+    l.Bands.Close();
+    scope.End();
+    l.Policies.insert(PolicyID, policy);
+    return true;
+}
+
+TYearBasis TAccrualEngine::GetPolicyYearBasis(int ReasonID)
+{
+    if (!m_emp.Eligible)
+        return TYearBasis::Calendar;
+    TAccrualPolicy policy;
+    // A policy without bands is answered like no policy at all, on the calendar year.
+    if (!LoadPolicy(PolicyIDFor(ReasonID), policy) || policy.Bands.isEmpty())
+        return TYearBasis::Calendar;
+    return YearBasisOf(policy.AccrualCode);
+}
+
+TBenefitYear TAccrualEngine::BenefitYear(int ReasonID, TDate AsOf)
+{
+    return BenefitYearOf(GetPolicyYearBasis(ReasonID), AsOf, m_emp.StartDate, m_emp.EndDate);
+}
+
+TDate TAccrualEngine::RangeEnd(const TAccrualPolicy &policy, bool ForReport, TDate end) const
+{
+    const int y = Year(end);
+    const int m = Month(end);
+    const bool yearly = policy.ValidateCode == QLatin1String("Y");
+    const TDate hire = ServiceStart();
+    switch (YearBasisOf(policy.AccrualCode)) {
+    case TYearBasis::Calendar:
+        if (yearly)
+            return EncodeDate(y + 1, 1, 1);
+        if (!ForReport)
+            return NearestValidDate(y, m + 1, 1);
+        {
+            if (m_emp.EndDate > 0 && end == m_emp.EndDate)
+                return end + 1;
+            const TDate first = EncodeDate(y, m, 1);
+            const TDate nextFirst = AddMonths(1, first);
+            return end == nextFirst - 1 ? nextFirst : first + 1;
+        }
+    case TYearBasis::Anniversary: {
+        const int hm = Month(hire);
+        const int hd = Day(hire);
+        if (yearly) {
+            const TDate thisYear = NearestValidDate(y, hm, hd);
+            return thisYear > end ? thisYear : NearestValidDate(y + 1, hm, hd);
+        }
+        if (!ForReport) {
+            const TDate thisMonth = NearestValidDate(y, m, hd);
+            return thisMonth > end ? thisMonth : NearestValidDate(y, m + 1, hd);
+        }
+        return end + 1;
+    }
+    case TYearBasis::User:
+        break;
+    }
+    if (yearly) {
+        const TDate thisYear = NearestValidDate(y, UserYearMonth, UserYearDay);
+        return thisYear > end ? thisYear : NearestValidDate(y + 1, UserYearMonth, UserYearDay);
+    }
+    TDate start = NearestValidDate(y, m, UserYearDay);
+    if (!ForReport)
+        return start > end ? start : NearestValidDate(y, m + 1, UserYearDay);
+    if (start > end)
+        start = AddMonths(-1, start);
+    if (m_emp.EndDate > 0 && end == m_emp.EndDate)
+        return end + 1;
+    const TDate nextStart = AddMonths(1, start);
+    return end == nextStart - 1 ? nextStart : start + 1;
+}
+
+TAccrualEngine::TAccrualStart TAccrualEngine::AccrualStartFor(int ReasonID)
+{
+    TAccrualLookups &l = Lookups();
+    const auto known = l.Starts.constFind(ReasonID);
+    if (known != l.Starts.cend())
+        return known.value();
+    TAccrualStart start;
+    l.AccrualStart.SetParam(QStringLiteral("EmpID"), m_emp.EmpID);
+    l.AccrualStart.SetParam(QStringLiteral("ReasonID"), ReasonID);
+    l.AccrualStart.Open();
+    if (!l.AccrualStart.IsEmpty()) {
+        start.Found = true;
+        start.Hours = F(l.AccrualStart.AsFloat(QStringLiteral("AccruedHours")));
+        start.Date = FromQDate(l.AccrualStart.AsDate(QStringLiteral("AccrualDate")));
+    }
+    l.AccrualStart.Close();
+    l.Starts.insert(ReasonID, start);
+    return start;
+}
+
+float TAccrualEngine::CalcAccrual(int ReasonID, bool ForReport, TDate AsOf)
+{
+    // Every lookup of the calculation under one lock of the data file.
+    db::ReadScope scope(DaysawayDataMod->DaysawayDB);
+    const float result = Calculate(ReasonID, ForReport, AsOf);
+    scope.End();
+    return result;
+}
+
+float TAccrualEngine::Calculate(int ReasonID, bool ForReport, TDate AsOf)
+{
+    CarriedHours = 0;
+    TAccrualLookups &l = Lookups();
+
+    // Opening values: the accrual start, else the hire date with nothing.
+    TDate openingDate = m_emp.StartDate;
+    float openingHours = 0;
+    bool hasStart = false;
+    const TAccrualStart start = AccrualStartFor(ReasonID);
+    if (start.Found) {
+        hasStart = true;
+        openingHours = start.Hours;
+        // A start without a date opens at the hire date.
+        if (start.Date > 0)
+            openingDate = start.Date;
+    }
+    const TDate accrualDate = openingDate;
+    m_openingDate = openingDate;
+
+    const TDate end = (m_emp.EndDate > 0 && m_emp.EndDate < AsOf) ? m_emp.EndDate : AsOf;
+    // No date to start from at all: nothing can have been earned.
+    if (openingDate == 0)
+        return 0;
+    if (end < openingDate)
+        return 0;
+    if (end <= m_emp.StartDate)
+        return 0;
+    if (m_emp.EndDate > 0 && m_emp.EndDate == openingDate)
+        return openingHours;
+
+    const bool sameYear = hasStart && Year(AsOf) == Year(accrualDate);
+
+    if (!m_emp.Eligible) {
+        const TReasonRow reason = ReadReason(l, ReasonID);
+        if (!reason.Found)
+            RaiseNoReason(ReasonID);
+        if (!hasStart || AsOf < openingDate || !sameYear)
+            RaiseNotEligible(reason.Description);
+        return openingHours;
+    }
+
+    const int policyID = PolicyIDFor(ReasonID);
+
+    const TReasonRow reason = ReadReason(l, ReasonID);
+    if (!reason.Found)
+        RaiseNoReason(ReasonID);
+    if (!reason.PolicyFlag) {
+        if (!hasStart)
+            throw ENoAccrualRecError();
+        return sameYear ? openingHours : 0.0f;
+    }
+
+    // No policy, and a policy without a single band, leave only the opening hours of their own year:
+    // the walkers have no band to earn with.
+    TAccrualPolicy policy;
+    if (!LoadPolicy(policyID, policy) || policy.Bands.isEmpty())
+        return sameYear ? openingHours : 0.0f;
+
+    const TYearBasis basis = YearBasisOf(policy.AccrualCode);
+    if (hasStart && accrualDate == YearStartIn(basis, Year(accrualDate), ServiceStart()))
+        CarriedHours = openingHours;
+
+    const TDate rangeEnd = RangeEnd(policy, ForReport, end);
+    return F(Walk(CodeChar(basis), policy, openingHours, openingDate, rangeEnd, AsOf));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Band accrual
+
+float TAccrualEngine::PartialMonthFraction(char code, TDate a, TDate b) const
+{
+    const int da = Day(a);
+    const int db = Day(b);
+    if (code == 'C') {
+        if (da != 1 && db == 1)
+            return F((31.0 - da) / 30.0);
+    } else {
+        const int h = code == 'A' ? Day(ServiceStart()) : UserYearDay;
+        if (da != h && db == h && da > h)
+            return F((31.0 - da + h - 1) / 30.0);
+    }
+    return F(double(b - a) / 30.0);
+}
+
+void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QString &Code, const TAccrualBand &Band,
+                                int ReasonID, TDate SegStart, TDate SegEnd)
+{
+    if (SegEnd < SegStart)
+        return;
+    const char code = Code.isEmpty() ? 'U' : char(Code.at(0).toLatin1());
+    const TDate endDate = m_emp.EndDate;
+    if (endDate > 0 && SegEnd > endDate + 1)
+        SegEnd = endDate + 1;
+    // An empty segment adds nothing, whatever leave falls on its day.
+    if (SegEnd <= SegStart)
+        return;
+    const double earned = Band.EarnedHours;
+    const double maximum = Band.MaximumHours;
+
+    if (Band.MaximumHours == 0) {
+        const int m = MonthDiff(SegStart, SegEnd);
+        if (m >= 1)
+            RunningTotal = F(RunningTotal + m * earned / 12);
+        else
+            RunningTotal = F(RunningTotal + (double(SegEnd - SegStart) / DaysInMonth(SegStart)) * earned / 12);
+        return;
+    }
+
+    const int d = AccrualDay(code);
+    const TYearBasis basis = BasisOfCode(code);
+    TDate yearStart = YearStartIn(basis, Year(SegStart), ServiceStart());
+    if (yearStart > SegStart)
+        yearStart = YearStartIn(basis, Year(SegStart) - 1, ServiceStart());
+    float taken = GetHoursTaken(ReasonID, yearStart, SegStart - 1);
+
+    // The segment's leave by accrual month: leave before the accrual day belongs to the month before.
+    QList<TMonthHours> monthRows;
+    const bool summed = MonthTotals(ReasonID, SegStart, SegEnd, d, monthRows);
+
+    db::Query &months = DaysawayDataMod->qryMemMonthHours;
+    months.Close();
+    // The month table is the engine's own scratch: filling it leaves MemDaysaway as it was, so the
+    // reading of the leave stays good across it when it was good before. It is emptied also when the
+    // months come from the reading, so that it never holds an earlier segment's months.
+    // An engine error passes to the caller: a total without some months' leave would be wrong.
+    TAccrualLookups &l = Lookups();
+    const db::Session &session = DaysawayDataMod->DaysawayDB.GetSession();
+    const bool leaveCurrent = l.LeaveCurrent(session);
+    DaysawayDataMod->qryUnloadAccrual.ExecSQL();
+    if (!summed) {
+        for (db::Query *load : {&DaysawayDataMod->qryLoadAccrual1, &DaysawayDataMod->qryLoadAccrual2}) {
+            load->SetParam(QStringLiteral("ReasonID"), ReasonID);
+            load->SetParam(QStringLiteral("StartDate"), ToQDate(SegStart));
+            load->SetParam(QStringLiteral("EndDate"), ToQDate(SegEnd));
+            load->SetParam(QStringLiteral("TempDay"), d);
+            load->ExecSQL();
+        }
+        DaysawayDataMod->qryLoadAccrual3.ExecSQL();
+        months.Open();
+        for (months.First(); !months.Eof(); months.Next())
+            monthRows << TMonthHours{months.AsInteger(QStringLiteral("YearNo")),
+                                   months.AsInteger(QStringLiteral("MonthNo")),
+                                   F(months.AsFloat(QStringLiteral("TotalHours")))};
+        months.Close();
+    }
+    if (leaveCurrent)
+        l.LeaveStamp = db::CurrentWriteStamp(session);
+
+    auto monthStartOnOrBefore = [d](TDate x) {
+        const TDate start = NearestValidDate(Year(x), Month(x), d);
+        return start > x ? NearestValidDate(Year(x), Month(x) - 1, d) : start;
+    };
+    if (MonthDiff(SegStart, SegEnd) > 0 && !(endDate > 0 && SegEnd == endDate + 1))
+        SegEnd = monthStartOnOrBefore(SegEnd);
+
+    for (const TMonthHours &month : std::as_const(monthRows)) {
+        const int yearNo = month.YearNo;
+        const int monthNo = month.MonthNo;
+        const float h = month.Hours;
+
+        TDate g = NearestValidDate(yearNo, monthNo, d);
+        if (g < SegStart)
+            g = NearestValidDate(yearNo, monthNo + 1, d);
+        // Leave late in a segment shorter than a month can name a month start past the segment's end;
+        // earning up to it would pay for days outside the segment.
+        if (g > SegEnd)
+            g = SegEnd;
+        const bool clamped = Day(g) != d;
+
+        const int m = MonthDiff(SegStart, g);
+        if (m >= 1)
+            RunningTotal = F(RunningTotal + m * earned / 12);
+        else
+            RunningTotal = F(RunningTotal + earned / 12 * PartialMonthFraction(code, SegStart, g));
+        if (double(RunningTotal) - taken > maximum)
+            RunningTotal = F(maximum + taken);
+        Balance = F(double(RunningTotal) - taken);
+        taken = F(double(taken) + h);
+
+        const bool wholeMonth = MonthDiff(g, SegEnd) >= 1;
+        const float j = wholeMonth ? F(earned / 12) : F(earned / 12 * PartialMonthFraction(code, g, SegEnd));
+        const float room = F(maximum - (double(Balance) - h));
+        const float inc = room >= j ? j : room;
+        RunningTotal = F(double(RunningTotal) + inc);
+        Balance = F(double(Balance) - h + inc);
+
+        if (wholeMonth) {
+            TDate after = AddMonths(1, g);
+            if (clamped)
+                after = NearestValidDate(Year(after), Month(after), d);
+            SegStart = after;
+        } else {
+            SegStart = SegEnd;
+        }
+    }
+
+    if (SegStart < SegEnd) {
+        const int m = MonthDiff(SegStart, SegEnd);
+        const float j = m >= 1 ? F(m * earned / 12) : F(PartialMonthFraction(code, SegStart, SegEnd) * earned / 12);
+        const float room = F(maximum - Balance);
+        const float inc = room >= j ? j : room;
+        RunningTotal = F(double(RunningTotal) + inc);
+        Balance = F(double(Balance) + inc);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The benefit-year walk
+
+namespace {
+
+// One walk over an employee's service for one policy, from the opening date to the range end: cut into
+// segments at benefit-year starts, band ends and accrual-month starts, each earned by AccrueBand, and at
+// each benefit-year end the year's leave subtracted and the total cut to the carry-over. The three bases
+// share the walk; where they differ is switched on the basis.
+class TBenefitYearWalk {
+public:
+    TBenefitYearWalk(TAccrualEngine &engine, char code, const TAccrualPolicy &policy, TDate serviceStart,
+                     int accrualDay, float openingHours, TDate openingDate, TDate rangeEnd, TDate asOf)
+        : m_engine(engine), m_policy(policy), m_basis(BasisOfCode(code)),
+          m_cu(m_basis != TYearBasis::Anniversary), m_codeText(QLatin1Char(code)), m_hire(serviceStart),
+          m_d(accrualDay), m_endDate(engine.Employee().EndDate), m_lastBand(int(policy.Bands.size()) - 1),
+          m_openingDate(openingDate), m_asOf(asOf), m_rangeEnd(rangeEnd), m_total(openingHours),
+          m_balance(openingHours), m_position(openingDate), m_band(m_lastBand)
+    {
+    }
+
+    float Run()
+    {
+        Init();
+        FirstPartialMonth();
+        while (m_position < m_limit && Step()) {
+        }
+        if (m_leaver)
+            LeaversLastPiece();
+        return m_total;
+    }
+
+private:
+    void Init();
+    void FirstPartialMonth();
+    bool Step();
+    TDate PassBandEnd(TDate next);
+    void CrossYearStart();
+    void YearEnd();
+    void LeaversLastPiece();
+
+    bool BandAt(TDate x, int &foundBand, TDate &foundEnd) const;
+    void BandChange(TDate x);
+    void RateAdvance();
+    void Accrue(TDate a, TDate b)
+    {
+        m_engine.AccrueBand(m_total, m_balance, m_codeText, m_policy.Bands[m_band], m_policy.ReasonID, a, b);
+    }
+    TDate AccrueAcrossBandEnd(TDate a, TDate b);
+    float HoursTaken(TDate from, TDate to) { return m_engine.GetHoursTaken(m_policy.ReasonID, from, to); }
+
+    TDate YearStartIn(int y) const { return ::YearStartIn(m_basis, y, m_hire); }
+    TDate YearStartOnOrBefore(TDate x) const
+    {
+        const TDate start = YearStartIn(Year(x));
+        return start > x ? YearStartIn(Year(x) - 1) : start;
+    }
+    TDate MonthStartOnOrBefore(TDate x) const
+    {
+        const TDate start = NearestValidDate(Year(x), Month(x), m_d);
+        return start > x ? NearestValidDate(Year(x), Month(x) - 1, m_d) : start;
+    }
+    TDate MonthStartAfter(TDate x) const
+    {
+        const TDate start = NearestValidDate(Year(x), Month(x), m_d);
+        return start > x ? start : NearestValidDate(Year(x), Month(x) + 1, m_d);
+    }
+    TDate BandEndOf(int band) const
+    {
+        const TDate e = AddMonths(m_policy.Bands[band].EndMonths, m_hire);
+        return e > 0 ? e : FarEnd;
+    }
+    // Months of service at x; an accrual start before the hire date has served none yet.
+    int ServiceMonths(TDate x) const { return std::max(0, MonthDiff(m_hire, x)); }
+
+    TAccrualEngine &m_engine;
+    const TAccrualPolicy &m_policy;
+    const TYearBasis m_basis;
+    const bool m_cu; // calendar and user years share the band-change pieces
+    const QString m_codeText;
+    const TDate m_hire;
+    const int m_d; // the accrual day
+    const TDate m_endDate;
+    const int m_lastBand;
+    const TDate m_openingDate;
+    const TDate m_asOf;
+    TDate m_rangeEnd;
+    TDate m_limit = 0;     // where the month-by-month walk stops
+    bool m_leaver = false; // the end date falls before the range end
+
+    float m_total;
+    float m_balance;
+    TDate m_position;
+    bool m_firstYear = true;
+    int m_band;
+    TDate m_bandEnd = FarEnd;
+    TDate m_nextYearStart = 0;
+};
+
+void TBenefitYearWalk::Init()
+{
+    const TDate opening = m_openingDate;
+    if (m_basis == TYearBasis::Calendar) {
+        m_nextYearStart = EncodeDate(Year(opening) + 1, 1, 1);
+    } else {
+        m_nextYearStart = YearStartIn(Year(opening));
+        if (m_nextYearStart <= opening)
+            m_nextYearStart = YearStartIn(Year(opening) + 1);
+    }
+
+    m_limit = m_rangeEnd;
+    m_leaver = m_endDate > 0 && m_endDate < m_limit;
+    if (m_leaver) {
+        m_limit = MonthStartOnOrBefore(m_endDate);
+        m_rangeEnd = m_endDate + 1;
+    }
+
+    if (!BandAt(opening, m_band, m_bandEnd)) {
+        m_band = m_lastBand;
+        m_bandEnd = FarEnd;
+    }
+    if (opening > m_bandEnd) {
+        const int i = m_policy.FindBand(ServiceMonths(opening) + 1);
+        m_band = i >= 0 ? i : m_lastBand;
+        m_bandEnd = i >= 0 ? BandEndOf(i) : FarEnd;
+    }
+    if (m_cu)
+        RateAdvance();
+}
+
+// From the opening date to the first accrual-month start after it.
+void TBenefitYearWalk::FirstPartialMonth()
+{
+    TDate firstMonthStart = NearestValidDate(Year(m_openingDate), Month(m_openingDate), m_d);
+    if (firstMonthStart < m_openingDate)
+        firstMonthStart = NearestValidDate(Year(m_openingDate), Month(m_openingDate) + 1, m_d);
+    if (m_openingDate == firstMonthStart || m_rangeEnd < firstMonthStart)
+        return;
+    if (m_cu && m_bandEnd < firstMonthStart)
+        AccrueAcrossBandEnd(m_openingDate, firstMonthStart);
+    else
+        Accrue(m_openingDate, firstMonthStart);
+    m_position = firstMonthStart;
+    if (m_position == m_nextYearStart)
+        CrossYearStart();
+}
+
+// One segment: from the position to the next year start, band end or the limit, whichever comes first.
+// False when the walk is over.
+bool TBenefitYearWalk::Step()
+{
+    TDate next = std::min(m_nextYearStart, m_limit);
+    if (next > m_bandEnd && (!m_cu || MonthDiff(m_bandEnd, m_limit) > 0))
+        next = m_bandEnd;
+    // Every step must move forward; a cut before the position would repeat it for ever. A band
+    // ending right on the position is an empty step that changes the band, and the walk goes on.
+    if (next < m_position || (next == m_position && next != m_bandEnd))
+        return false;
+    if (MonthDiff(m_position, next) < 1 && next == m_limit)
+        return false;
+
+    if (m_cu && m_bandEnd < next) {
+        const int whole = MonthDiff(m_position, m_bandEnd);
+        if (whole > 0) {
+            Accrue(m_position, m_bandEnd);
+            m_position = AddMonths(whole, m_position);
+        }
+        m_position = AccrueAcrossBandEnd(m_position, std::min(next, MonthStartAfter(m_bandEnd)));
+    } else {
+        Accrue(m_position, next);
+    }
+
+    if (next == m_bandEnd)
+        next = PassBandEnd(next);
+    if (next == m_nextYearStart)
+        CrossYearStart();
+    m_position = next;
+    return true;
+}
+
+// The segment ended on the band end: the next band takes over. Returns where the walk goes on.
+TDate TBenefitYearWalk::PassBandEnd(TDate next)
+{
+    if (!m_cu) {
+        BandChange(next);
+        return next;
+    }
+    // A band end off the accrual day is followed to the next accrual-month start with the new band;
+    // never past the year start or the limit, which are month starts also when their day is clamped
+    // to a short month's end.
+    const bool toMonthStart = Day(next) != m_d && next != m_nextYearStart && next != m_limit;
+    if (MonthDiff(m_bandEnd, m_limit) > 0) {
+        const TAccrualBand &band = m_policy.Bands[m_band];
+        if (MonthDiff(m_position, next) >= 1 && band.EndMonths - band.StartMonths > 1)
+            Accrue(MonthStartOnOrBefore(next), next);
+        BandChange(next);
+        if (toMonthStart)
+            Accrue(next, MonthStartAfter(next));
+    }
+    return toMonthStart ? MonthStartAfter(next) : next;
+}
+
+// The walk reached the next benefit-year start: the year closes, unless the walk ends right there
+// for someone still employed, and the next year begins.
+void TBenefitYearWalk::CrossYearStart()
+{
+    if (!(m_limit == m_nextYearStart && !m_leaver))
+        YearEnd();
+    m_nextYearStart = YearStartIn(Year(m_nextYearStart) + 1);
+    if (m_cu)
+        RateAdvance();
+}
+
+// The year's leave comes off, and what is left is cut to the closing band's carry-over.
+void TBenefitYearWalk::YearEnd()
+{
+    if (m_firstYear) {
+        m_total = F(double(m_total) - HoursTaken(AddMonths(-12, m_nextYearStart), m_nextYearStart - 1));
+        m_firstYear = false;
+    } else if (m_basis == TYearBasis::Calendar) {
+        const int y = Year(m_position);
+        m_total = F(double(m_total) - HoursTaken(EncodeDate(y, 1, 1), EncodeDate(y, 12, 31)));
+    } else {
+        const TDate ys = YearStartOnOrBefore(m_position);
+        m_total = F(double(m_total) - HoursTaken(ys, YearStartIn(Year(ys) + 1) - 1));
+    }
+    int closing = m_policy.FindBand(ServiceMonths(m_nextYearStart - 1));
+    if (closing < 0)
+        closing = m_lastBand;
+    const float carryOver = m_policy.Bands[closing].CarryOverHours;
+    if (carryOver == 0) {
+        m_engine.CarriedHours = 0;
+        m_total = 0;
+    } else {
+        if (m_total > carryOver)
+            m_total = carryOver;
+        m_engine.CarriedHours = m_total;
+    }
+    m_balance = m_total;
+}
+
+// A leaver's final piece and final year. The leave of the final year is subtracted also when the
+// walk ended right on the end date (an end date on an accrual-month start, or the day before one):
+// otherwise that year's leave would never come off.
+void TBenefitYearWalk::LeaversLastPiece()
+{
+    if (m_nextYearStart < m_rangeEnd)
+        throw EAccrualExpiredError(QStringLiteral("The final Period CutOff Date - ") + ShortDate(m_nextYearStart) +
+                                   QStringLiteral(" is less than the End Range") + QStringLiteral(" Date - ") +
+                                   ShortDate(m_rangeEnd));
+    // Every leaver earns through the end date, the last day worked, also one on an accrual-month
+    // start; a band ending by then gives that day on the new band's rate.
+    if (m_endDate >= m_position) {
+        if (m_cu && m_bandEnd <= m_endDate)
+            AccrueAcrossBandEnd(m_position, m_endDate + 1);
+        else
+            Accrue(m_position, m_endDate + 1);
+    }
+    if (m_nextYearStart <= m_asOf) {
+        const TDate ys = m_basis == TYearBasis::Calendar ? EncodeDate(Year(m_position), 1, 1)
+                                                         : YearStartOnOrBefore(m_position);
+        m_total = F(double(m_total) - HoursTaken(ys, m_endDate + 1));
+        m_engine.CarriedHours = m_total;
+    }
+}
+
+// The band at x; false when none covers.
+bool TBenefitYearWalk::BandAt(TDate x, int &foundBand, TDate &foundEnd) const
+{
+    const int i = m_policy.FindBand(ServiceMonths(x));
+    if (i < 0)
+        return false;
+    foundBand = i;
+    foundEnd = BandEndOf(i);
+    return true;
+}
+
+void TBenefitYearWalk::BandChange(TDate x)
+{
+    if (!BandAt(x, m_band, m_bandEnd))
+        m_bandEnd = FarEnd;
+}
+
+// With rates rising at the band end ("B"), a band ending before the next year start gives way now.
+void TBenefitYearWalk::RateAdvance()
+{
+    if (m_policy.RateIncrease == QLatin1String("B") && m_bandEnd < m_nextYearStart) {
+        if (!BandAt(m_bandEnd, m_band, m_bandEnd)) {
+            m_band = m_lastBand;
+            m_bandEnd = FarEnd;
+        }
+    }
+}
+
+// Accrues [a, b) across the end of the band in force: its rate up to the band end, the next band's from
+// there. Returns the date the band changed.
+TDate TBenefitYearWalk::AccrueAcrossBandEnd(TDate a, TDate b)
+{
+    const TDate changeAt = m_bandEnd;
+    Accrue(a, changeAt);
+    BandChange(changeAt);
+    Accrue(changeAt, b);
+    return changeAt;
+}
+
+} // namespace
+
+float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate,
+                           TDate rangeEnd, TDate AsOf)
+{
+    if (Policy.Bands.isEmpty() || OpeningDate == 0)
+        return OpeningHours;
+    if (m_openingDate == 0)
+        m_openingDate = OpeningDate;
+    return TBenefitYearWalk(*this, code, Policy, ServiceStart(), AccrualDay(code), OpeningHours, OpeningDate, rangeEnd,
+                            AsOf)
+        .Run();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+float CalcAccrual(const AccrualEmployee &employee, int ReasonID, bool ForReport, TDate AsOf, float &carriedHours)
+{
+    TAccrualEngine engine(employee);
+    carriedHours = 0;
+    const float result = engine.CalcAccrual(ReasonID, ForReport, AsOf);
+    carriedHours = engine.CarriedHours;
+    return result;
+}
+
+float GetHoursTaken(int ReasonID, TDate fromDate, TDate toDate)
+{
+    // One question: the summing query answers it straight from the index.
+    if (toDate < fromDate)
+        return 0;
+    return QueryHoursTaken(ReasonID, fromDate, toDate);
+}
+
+TYearBasis GetPolicyYearBasis(const AccrualEmployee &employee, int ReasonID)
+{
+    return TAccrualEngine(employee).GetPolicyYearBasis(ReasonID);
+}
+
+TBenefitYear BenefitYear(const AccrualEmployee &employee, int ReasonID, TDate AsOf)
+{
+    return TAccrualEngine(employee).BenefitYear(ReasonID, AsOf);
+}

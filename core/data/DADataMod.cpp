@@ -1,0 +1,837 @@
+#include "core/data/DADataMod.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSet>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/data/CreateTables.h"
+#include "windows/DataProgress.h"
+#include "windows/NewDBDlg.h"
+#include "core/data/UserSlots.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/FileRepair.h"
+#include "platform/registry/AppRegistry.h"
+#include "platform/system/SystemServices.h"
+#include "core/Globals.h"
+
+TDaysawayDataMod *DaysawayDataMod = nullptr;
+
+EDataBaseAccessError::EDataBaseAccessError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+namespace {
+
+const QString FoldersKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Folders");
+const QString InitializationKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Initialization");
+const QString CR = QStringLiteral("\r");
+
+// A string value of one settings scope; empty when absent. A value of another type throws
+// ERegistryException.
+QString ReadStoredSetting(AppRegistry::Root root, const QString &key, const QString &name)
+{
+    AppRegistry registry;
+    registry.SetRoot(root);
+    if (!registry.OpenKeyReadOnly(key))
+        return QString();
+    return registry.ReadString(name);
+}
+
+// The same, with a value of another type read as absent.
+QString ReadSetting(AppRegistry::Root root, const QString &key, const QString &name)
+{
+    try {
+        return ReadStoredSetting(root, key, name);
+    } catch (const ERegistryException &) {
+        return QString();
+    }
+}
+
+// A preference of the registry kind: the user's value, else the machine's.
+QString ReadPreference(const QString &key, const QString &name)
+{
+    const QString user = ReadSetting(AppRegistry::CurrentUser, key, name);
+    return user.isEmpty() ? ReadSetting(AppRegistry::LocalMachine, key, name) : user;
+}
+
+void WriteUserSetting(const QString &key, const QString &name, const QString &value)
+{
+    AppRegistry registry;
+    registry.SetRoot(AppRegistry::CurrentUser);
+    if (registry.OpenKey(key, true))
+        registry.WriteString(name, value);
+}
+
+bool EndsWithSeparator(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
+}
+
+QString WithSeparator(const QString &path)
+{
+    return EndsWithSeparator(path) ? path : path + QLatin1Char('/');
+}
+
+QString WithoutLastChar(const QString &path)
+{
+    return path.left(path.size() - 1);
+}
+
+QString StripSeparators(QString path)
+{
+    while (EndsWithSeparator(path))
+        path.chop(1);
+    return path;
+}
+
+// One spelling per folder, for comparing folders.
+QString FolderKey(const QString &folder)
+{
+    return QDir::cleanPath(QFileInfo(StripSeparators(folder)).absoluteFilePath());
+}
+
+bool SameFolder(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return FolderKey(a) == FolderKey(b);
+}
+
+QString Native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void Message(const QString &title, const QString &text, TMsgDlgType type)
+{
+    ResetCursor();
+    AppMessageDlg(title, text, type, mbOK, 0);
+}
+
+// The engine codes of a damaged file, which the opening answers with a repair.
+bool IsCorruption(const db::EngineError &error)
+{
+    return db::IsCorruptionCode(error.Code());
+}
+
+QString RestoreAdvice()
+{
+    return QStringLiteral("Please restore the") + QStringLiteral(" data files from your backup copy and start Daysaway")
+           + QStringLiteral(" again.");
+}
+
+// Where the copy of the data file from before a failed repair is kept; empty when there is none.
+QString CopyNote(const QString &copyPath)
+{
+    if (copyPath.isEmpty())
+        return QString();
+    return CR + CR + QStringLiteral("A copy of the data file as it was before the repair is kept as ") + Native(copyPath)
+           + QStringLiteral(".");
+}
+
+// Exclusive holds on tables, let go together on every way out.
+class TableHolds {
+public:
+    TableHolds() = default;
+    ~TableHolds() { Release(); }
+    TableHolds(const TableHolds &) = delete;
+    TableHolds &operator=(const TableHolds &) = delete;
+
+    void Take(db::Table &table)
+    {
+        table.HoldExclusive();
+        m_held << &table;
+    }
+    void Release()
+    {
+        for (db::Table *table : std::as_const(m_held))
+            table->ReleaseExclusive();
+        m_held.clear();
+    }
+
+private:
+    QList<db::Table *> m_held;
+};
+
+QStringList Lines(std::initializer_list<const char *> lines)
+{
+    QStringList list;
+    for (const char *line : lines)
+        list << QString::fromLatin1(line);
+    return list;
+}
+
+} // namespace
+
+// --- construction ----------------------------------------------------------------------------------
+
+TDaysawayDataMod::TDaysawayDataMod()
+{
+    m_tables = {&tblDepts, &tblReasons,   &tblPreferences, &tblBenefit,  &tblBenefitDetail,
+                &tblDaysaway, &tblFields, &tblNextID,      &tblEmps,     &tblEmpAccrual,
+                &tblEmpField, &tblEmpBenefit, &tblUsers};
+    m_tableComponentNames = {QStringLiteral("tblDepts"),    QStringLiteral("tblReasons"),    QStringLiteral("tblPreferences"),
+                             QStringLiteral("tblBenefit"),  QStringLiteral("tblBenefitDetail"), QStringLiteral("tblDaysaway"),
+                             QStringLiteral("tblFields"),   QStringLiteral("tblNextID"),     QStringLiteral("tblEmps"),
+                             QStringLiteral("tblEmpAccrual"), QStringLiteral("tblEmpField"), QStringLiteral("tblEmpBenefit"),
+                             QStringLiteral("tblUsers")};
+    for (db::Table *table : m_tables) {
+        table->BeforeClose = [this](db::Table &t) { BeforeClose(t); };
+        table->AfterInsert = [this](db::Table &t) { BufferFlush(t); };
+        table->AfterPost = [this](db::Table &t) { BufferFlush(t); };
+        if (table != &tblPreferences && table != &tblNextID)
+            table->AfterDelete = [this](db::Table &t) { BufferFlush(t); };
+    }
+
+    const auto set = [](db::Query &query, const QString &name) { query.SetSQL(FixedQueryText(name)); };
+    set(qryDATotalHours, QStringLiteral("qryDATotalHours"));
+    set(qryDaysawayList, QStringLiteral("qryDaysawayList"));
+    set(qryDayView, QStringLiteral("qryDayView"));
+    set(qryLoadMemory, QStringLiteral("qryLoadMemory"));
+    set(qryMemTotalHours, QStringLiteral("qryMemTotalHours"));
+    set(qryUnloadMemory, QStringLiteral("qryUnloadMemory"));
+    set(qryEmpGlobalDel, QStringLiteral("qryEmpGlobalDel"));
+    set(qryMemMonthHours, QStringLiteral("qryMemMonthHours"));
+    set(qryLoadAccrual1, QStringLiteral("qryLoadAccrual1"));
+    set(qryUnloadAccrual, QStringLiteral("qryUnloadAccrual"));
+    set(qryLoadAccrual2, QStringLiteral("qryLoadAccrual2"));
+    set(qryLoadAccrual3, QStringLiteral("qryLoadAccrual3"));
+
+    ProgramFolder = []() { return QCoreApplication::applicationDirPath(); };
+    IsLocalFolder = [](const QString &path) { return IsLocalDrive(path); };
+    TerminateApplication = []() {
+        if (QCoreApplication::instance())
+            QCoreApplication::exit(0);
+    };
+
+    if (!DaysawayDataMod)
+        DaysawayDataMod = this;
+}
+
+TDaysawayDataMod::~TDaysawayDataMod()
+{
+    DataModuleDestroy();
+    if (DaysawayDataMod == this)
+        DaysawayDataMod = nullptr;
+}
+
+// The texts of the fixed queries in the engine's SQL: the in-memory tables are "Memory.X", date
+// parts come from strftime, the delete with a join is a correlated EXISTS, a negated parameter is
+// bracketed, and the columns two joined tables share are qualified.
+QStringList TDaysawayDataMod::FixedQueryText(const QString &queryName)
+{
+    const QString name = queryName.toLower();
+    if (name == QLatin1String("qrydatotalhours"))
+        return Lines({"select sum(Hours) as TotalHours, count(*) as Reccount", "from Daysaway",
+                      "where (EmpID = 0 or EmpID = :EmpID)", "and ReasonID = :ReasonID",
+                      "and WeekDate between :StartDate and :EndDate"});
+    if (name == QLatin1String("qrydaysawaylist"))
+        return Lines({"select * from Daysaway", "where (EmpID = 0 or EmpID = :EmpID)",
+                      "and WeekDate between :StartDate and :EndDate", "order by WeekDate"});
+    if (name == QLatin1String("qrydayview"))
+        return Lines({"select T.ReasonID as ReasonID, R.Reason as Reason, T.EmpID as EmpID, E.LastName as LastName,",
+                      "       E.FirstName as FirstName, E.DeptID as DeptID, T.Comments as Comments",
+                      "  from Daysaway T INNER JOIN Reason R on (T.ReasonID = R.ReasonID)",
+                      "          LEFT OUTER JOIN Employee E on (T.EmpID = E.EmpID)",
+                      " where T.WeekDate = :WeekDate",
+                      "  and T.EmpID >= 0 order by E.LastName, E.FirstName"});
+    if (name == QLatin1String("qryloadmemory"))
+        return Lines({"insert into Memory.MemDaysaway (ReasonID, WeekDate, EmpID, Hours)",
+                      "select ReasonID, WeekDate, EmpID, Hours", " from Daysaway", "where EmpID = :EmpID",
+                      "      or (EmpID = 0 ", "           and WeekDate >= :EmpStartDate",
+                      "           and WeekDate <= :EmpEndDate)"});
+    if (name == QLatin1String("qrymemtotalhours"))
+        return Lines({"select sum(Hours) as TotalHours, count(*) as Reccount", "  from Memory.MemDaysaway",
+                      "where ReasonID = :ReasonID", "   and WeekDate between :StartDate and :EndDate"});
+    if (name == QLatin1String("qryunloadmemory"))
+        return Lines({"delete from Memory.MemDaysaway"});
+    if (name == QLatin1String("qryempglobaldel"))
+        return Lines({"delete from Memory.MemDaysaway", "where EmpID = 0",
+                      "  and exists (select 1 from Daysaway T",
+                      "              where T.ReasonID = Memory.MemDaysaway.ReasonID",
+                      "                and T.WeekDate = Memory.MemDaysaway.WeekDate",
+                      "                and T.EmpID = -(:EmpID))"});
+    if (name == QLatin1String("qrymemmonthhours"))
+        return Lines({"select sum(Hours) as TotalHours, YearNo, MonthNo", "from Memory.MemAccrue",
+                      "group by YearNo, MonthNo", "order by YearNo, MonthNo"});
+    if (name == QLatin1String("qryloadaccrual1"))
+        return Lines({"insert into Memory.MemAccrue (YearNo, MonthNo, Hours, RecCount)",
+                      "select CAST(strftime('%Y', WeekDate) AS INTEGER), CAST(strftime('%m', WeekDate) AS INTEGER)-1, ",
+                      "          Hours, 0", " from Memory.MemDaysaway", "where ReasonID = :ReasonID",
+                      "   and WeekDate between :StartDate and :EndDate",
+                      "   and CAST(strftime('%d', WeekDate) AS INTEGER) < :TempDay"});
+    if (name == QLatin1String("qryunloadaccrual"))
+        return Lines({"delete from Memory.MemAccrue"});
+    if (name == QLatin1String("qryloadaccrual2"))
+        return Lines({"insert into Memory.MemAccrue (YearNo, MonthNo, Hours, RecCount)",
+                      "select CAST(strftime('%Y', WeekDate) AS INTEGER), CAST(strftime('%m', WeekDate) AS INTEGER), Hours, 0",
+                      " from Memory.MemDaysaway", "where ReasonID = :ReasonID",
+                      "   and WeekDate between :StartDate and :EndDate",
+                      "   and CAST(strftime('%d', WeekDate) AS INTEGER) >= :TempDay"});
+    if (name == QLatin1String("qryloadaccrual3"))
+        return Lines({"Update Memory.MemAccrue", "set MonthNo = 12,", "    YearNo = YearNo -1", "where MonthNo = 0"});
+    return QStringList();
+}
+
+QList<db::Query *> TDaysawayDataMod::FixedQueries()
+{
+    return {&qryDATotalHours, &qryMemTotalHours, &qryLoadMemory,    &qryMemMonthHours,
+            &qryEmpGlobalDel, &qryUnloadMemory,  &qryDaysawayList,  &qryDayView,
+            &qryUnloadAccrual, &qryLoadAccrual1, &qryLoadAccrual2, &qryLoadAccrual3};
+}
+
+db::Table *TDaysawayDataMod::TableByName(const QString &componentName) const
+{
+    for (int i = 0; i < m_tables.size(); ++i)
+        if (m_tableComponentNames[i].compare(componentName, Qt::CaseInsensitive) == 0)
+            return m_tables[i];
+    return nullptr;
+}
+
+db::Table *TDaysawayDataMod::TableFor(const QString &tableName) const
+{
+    for (db::Table *table : m_tables)
+        if (table->TableName().compare(tableName, Qt::CaseInsensitive) == 0)
+            return table;
+    return nullptr;
+}
+
+QString TDaysawayDataMod::ComponentName(const db::Table *table) const
+{
+    const int i = int(m_tables.indexOf(const_cast<db::Table *>(table)));
+    return i < 0 ? QString() : m_tableComponentNames[i];
+}
+
+// --- events ------------------------------------------------------------------------------------------
+
+void TDaysawayDataMod::BufferFlush(db::Table &table)
+{
+    if (!FlushSuspended)
+        table.FlushBuffers();
+}
+
+void TDaysawayDataMod::BeforeClose(db::Table &table)
+{
+    table.FlushBuffers();
+}
+
+// --- folders -------------------------------------------------------------------------------------------
+
+QString TDaysawayDataMod::GetDataFolder()
+{
+    const QString name = QStringLiteral("DaysawayDataDir");
+    QString folder;
+    for (AppRegistry::Root root : {AppRegistry::CurrentUser, AppRegistry::LocalMachine}) {
+        try {
+            folder = ReadStoredSetting(root, FoldersKey, name);
+        } catch (const ERegistryException &e) {
+            ReportUnreadableDataFolder(e.Message(), root == AppRegistry::CurrentUser);
+        }
+        if (!folder.isEmpty())
+            break;
+    }
+    if (folder.isEmpty()) {
+        const QString program = ProgramFolder ? ProgramFolder() : QCoreApplication::applicationDirPath();
+        const QString beside = WithSeparator(program) + QStringLiteral("Data");
+        const bool local = IsLocalFolder ? IsLocalFolder(program) : IsLocalDrive(program);
+        if (!program.isEmpty() && !local && QFileInfo(beside).isDir())
+            folder = beside;
+        else
+            folder = WithSeparator(SpecialFolder(SpecialFolderKind::CommonAppData)) + QStringLiteral("Daysaway 2/Data");
+    }
+    return StripSeparators(folder);
+}
+
+// A stored folder that cannot be read is the user's to mend: said once, and kept as it is, so that no
+// guess of ours replaces it.
+void TDaysawayDataMod::ReportUnreadableDataFolder(const QString &reason, bool userValue)
+{
+    m_userDataFolderUnreadable = m_userDataFolderUnreadable || userValue;
+    if (m_dataFolderReported)
+        return;
+    m_dataFolderReported = true;
+    AppMessageDlg(QStringLiteral("Preference read error"),
+                  QStringLiteral("The following error occurred reading the Daysaway data folder setting: ") + reason
+                      + QStringLiteral("\n\nThe default data folder is used until Daysaway is started again.  The stored "
+                                       "setting was not changed."),
+                  mtWarning, mbOK);
+}
+
+void TDaysawayDataMod::SaveDataFolder(const QString &folder)
+{
+    if (m_userDataFolderUnreadable)
+        return;
+    WriteUserSetting(FoldersKey, QStringLiteral("DaysawayDataDir"), StripSeparators(folder));
+}
+
+bool TDaysawayDataMod::LocateDataFiles(QString &folder)
+{
+    const QString autoName = QStringLiteral("AutoCreateDatabase");
+    const bool autoCreate = ReadPreference(InitializationKey, autoName) == QLatin1String("Y");
+    // One silent creation at most: the next start asks again.
+    WriteUserSetting(InitializationKey, autoName, QStringLiteral("N"));
+
+    TfrmNewDBDlg dialog(DaysawayTableNames());
+    dialog.SetDataPath(WithoutLastChar(folder));
+    if (dialog.CheckDataFiles())
+        return true;
+    if (autoCreate) {
+        CreateMode = true;
+        return true;
+    }
+    ResetCursor();
+    if (dialog.Execute() != QDialog::Accepted)
+        return false;
+    folder = WithSeparator(dialog.DataPath());
+    CreateMode = dialog.CreateMode();
+    return true;
+}
+
+// --- the opening ------------------------------------------------------------------------------------------
+
+void TDaysawayDataMod::DoReleaseSplash()
+{
+    if (CurrentUserName.toUpper() != QLatin1String("CONVERTONLY") && ReleaseSplash)
+        ReleaseSplash();
+}
+
+void TDaysawayDataMod::DoRepaintSplash()
+{
+    if (CurrentUserName.toUpper() != QLatin1String("CONVERTONLY") && RepaintSplash)
+        RepaintSplash();
+}
+
+void TDaysawayDataMod::StopStartup()
+{
+    ResetCursor();
+    StartupFailed = true;
+    if (TerminateApplication)
+        TerminateApplication();
+}
+
+void TDaysawayDataMod::ShowAccessError(const QString &folder, const QString &message)
+{
+    Message(QStringLiteral("Data file access error"),
+            QStringLiteral("The following error occurred opening the Daysaway data files in ") + Native(folder)
+                + QStringLiteral(":") + CR + CR + message,
+            mtInformation);
+}
+
+void TDaysawayDataMod::DataModuleCreate()
+{
+    FlushSuspended = false;
+    QString folder = WithSeparator(GetDataFolder());
+
+    // The engine's private folder.
+    const QString systemTemp = TempFolder();
+    QString privateDir = ReadPreference(FoldersKey, QStringLiteral("TempDataDir"));
+    if (privateDir.isEmpty())
+        privateDir = systemTemp;
+    if (privateDir.isEmpty())
+        privateDir = WithoutLastChar(folder);
+    if (!QDir().mkpath(privateDir)) {
+        ResetCursor();
+        DoReleaseSplash();
+        Message(QStringLiteral("Temp data folder error"),
+                QStringLiteral("Unable to create the Daysaway Temporary data folder ") + Native(privateDir)
+                    + QStringLiteral(".  Please create this folder") + QStringLiteral(" and run Daysaway again."),
+                mtWarning);
+        StopStartup();
+        return;
+    }
+    DaysawaySession.SetPrivateDir(privateDir);
+    try {
+        DaysawaySession.Open();
+    } catch (const db::EngineError &error) {
+        DoReleaseSplash();
+        ShowAccessError(folder, error.Message());
+        StopStartup();
+        return;
+    }
+    CreateMode = false;
+
+    if (!LocateDataFiles(folder)) {
+        DoReleaseSplash();
+        StopStartup();
+        return;
+    }
+    if (!OpenTables(folder))
+        return;
+
+    PrepareFixedQueries();
+    ResetCursor();
+}
+
+// Steps from the chosen folder to every table open shared. A missing file lets the user choose
+// another folder, and the opening then starts again from that folder, so it never goes on with a
+// table left closed; it starts again at most once for any one folder. False after a stop (its
+// message shown, StartupFailed set).
+bool TDaysawayDataMod::OpenTables(QString &folder)
+{
+    QSet<QString> reopened; // folders the opening started again from after a missing file
+    for (;;) {
+        if (CreateMode && !QDir().mkpath(WithoutLastChar(folder))) {
+            DoReleaseSplash();
+            Message(QStringLiteral("Data folder create error"),
+                    QStringLiteral("Unable to create the Daysaway Data folder ") + Native(WithoutLastChar(folder))
+                        + QStringLiteral(".  Please create this folder") + QStringLiteral(" and run Daysaway again."),
+                    mtWarning);
+            StopStartup();
+            return false;
+        }
+        SaveDataFolder(folder);
+
+        const QString systemTemp = TempFolder();
+        if (SameFolder(DaysawaySession.PrivateDir(), systemTemp) && (IsLocalFolder ? IsLocalFolder(folder) : true))
+            DaysawaySession.SetPrivateDir(folder);
+
+        for (db::Table *table : m_tables)
+            table->Close();
+        DaysawayDB.SetDirectory(folder);
+
+        try {
+            if (CreateMode) {
+                SetHourglass();
+                std::unique_ptr<TDataProgress> progress =
+                    MakeProgress ? MakeProgress() : std::make_unique<TPlainDataProgress>();
+                DoRepaintSplash();
+                progress->Begin(QStringLiteral("Creating Daysaway 2 Database..."), 13);
+                try {
+                    CreateMissingTables(DaysawayDB, true, progress.get());
+                } catch (...) {
+                    progress->Finish();
+                    throw;
+                }
+                progress->Finish();
+                CreateMode = false;
+            } else {
+                // Data files of an older engine go to the upgrade first.
+                QString version;
+                try {
+                    version = tblReasons.EngineVersion();
+                } catch (const db::EngineError &) {
+                    // A missing or damaged file is handled table by table below.
+                }
+                if (!version.isEmpty() && version < QLatin1String("4.00") && UpgradeEngine) {
+                    if (!UpgradeEngine(*this, folder)) {
+                        StartupFailed = true;
+                        return false;
+                    }
+                }
+            }
+            CreateMemoryTables();
+        } catch (const db::EngineError &error) {
+            DoReleaseSplash();
+            ShowAccessError(folder, error.Message());
+            StopStartup();
+            return false;
+        }
+
+        try {
+            DaysawayDB.Disconnect();
+            DaysawayDB.SetDirectory(folder);
+            DaysawayDB.Connect();
+        } catch (const db::EngineError &error) {
+            ResetCursor();
+            // A damaged or missing file is met again, and answered, table by table; anything else
+            // would leave every table closed behind a start-up that looks successful.
+            if (!IsCorruption(error) && error.Code() != db::ErrorCode::FileMissing) {
+                DoReleaseSplash();
+                ShowAccessError(folder, error.Message());
+                StopStartup();
+                return false;
+            }
+        }
+
+        TableCount = 0;
+        bool alone = false;
+        try {
+            tblEmps.Open();
+        } catch (const db::EngineError &) {
+            // Counting needs only the lock file; the table's own trouble is met in the loop below.
+        }
+        try {
+            alone = CountActiveUsers(*this) <= 0;
+        } catch (const db::EngineError &) {
+            alone = false; // when in doubt, never repair under another copy's feet
+        }
+        tblEmps.Close();
+
+        bool restart = false;
+        for (db::Table *table : m_tables) {
+            ++TableCount;
+            try {
+                UpdateTableStructure(DaysawayDB, table->TableName());
+                table->SetExclusive(false);
+                table->SetReadOnly(false);
+                if (alone) {
+                    bool verified = true;
+                    try {
+                        verified = table->VerifyTable();
+                    } catch (const db::EngineError &) {
+                    }
+                    if (!verified) {
+                        // Repairs may lose rows: the user hears of it before and after.
+                        Message(QStringLiteral("Data file corruption"),
+                                QStringLiteral("At least one of your data files was corrupted.  Attempting to repair your data files."),
+                                mtWarning);
+                        return RepairTables();
+                    }
+                }
+                table->Open();
+                if (table->OpenedReadOnly()) {
+                    ResetCursor();
+                    DoReleaseSplash();
+                    Message(QStringLiteral("Data file access error"),
+                            QStringLiteral("You do not have the proper access to the Daysaway data files located in ")
+                                + Native(WithoutLastChar(folder)) + QStringLiteral(".  You need a")
+                                + QStringLiteral(" minimum of Modify, Read, and Write access to this")
+                                + QStringLiteral(" folder.  Please check with your IT department to make")
+                                + QStringLiteral(" sure you have the proper privileges.") + CR + CR
+                                + QStringLiteral("Daysaway will now close."),
+                            mtWarning);
+                    StopStartup();
+                    return false;
+                }
+            } catch (const db::EngineError &error) {
+                if (IsCorruption(error)) {
+                    if (!alone) {
+                        // Rebuilding a file that another copy has open would pull it from under it.
+                        ShowUnableToRepair();
+                        StopStartup();
+                        return false;
+                    }
+                    Message(QStringLiteral("Data file corruption"),
+                            QStringLiteral("At least one of your data files was corrupted.  Attempting to repair your data files."),
+                            mtWarning);
+                    return RepairTables();
+                }
+                if (error.Code() == db::ErrorCode::FileMissing) {
+                    // The files of a folder that was already opened again once are there (the
+                    // check found them) and still cannot be opened: asking once more would only go
+                    // round for ever.
+                    if (reopened.contains(FolderKey(folder))) {
+                        DoReleaseSplash();
+                        ShowAccessError(folder, error.Message());
+                        StopStartup();
+                        return false;
+                    }
+                    reopened.insert(FolderKey(folder));
+                    Message(QStringLiteral("Missing data file"),
+                            QStringLiteral("At least one of your data files is missing from the selected folder."),
+                            mtInformation);
+                    CreateMode = false;
+                    if (!LocateDataFiles(folder)) {
+                        DoReleaseSplash();
+                        StopStartup();
+                        return false;
+                    }
+                    restart = true;
+                    break;
+                }
+                DoReleaseSplash();
+                ShowAccessError(folder, error.Message());
+                StopStartup();
+                return false;
+            } catch (const std::exception &error) {
+                DoReleaseSplash();
+                ShowAccessError(folder, QString::fromUtf8(error.what()));
+                StopStartup();
+                return false;
+            }
+        }
+        if (!restart)
+            return true;
+    }
+}
+
+void TDaysawayDataMod::PrepareFixedQueries()
+{
+    for (db::Query *query : FixedQueries()) {
+        try {
+            query->UnPrepare();
+            query->Prepare();
+        } catch (const db::EngineError &) {
+            // A query whose tables are missing is prepared again when it is first run.
+        }
+    }
+}
+
+bool TDaysawayDataMod::RepairTables()
+{
+    TableCount = 0;
+    for (db::Table *table : m_tables) {
+        table->Close();
+        table->SetReadOnly(false);
+        table->SetExclusive(false);
+    }
+    // No other copy may have a table open while the file is rebuilt: this also finds a copy that has
+    // opened the tables and not yet taken its presence slot.
+    TableHolds holds;
+    try {
+        for (db::Table *table : m_tables)
+            holds.Take(*table);
+    } catch (const db::EngineError &error) {
+        holds.Release();
+        if (error.Code() == db::ErrorCode::Locked)
+            ShowUnableToRepair();
+        else
+            ShowRepairError(error.Message(), QString());
+        StopStartup();
+        return false;
+    }
+
+    std::unique_ptr<db::FileRepair> pass;
+    try {
+        pass = std::make_unique<db::FileRepair>(DaysawayDB);
+    } catch (const db::EngineError &error) {
+        ShowRepairError(error.Message(), QString());
+        StopStartup();
+        return false;
+    }
+    // Only the tables that fail their check are rebuilt; the others keep their files as they are.
+    for (db::Table *table : m_tables) {
+        ++TableCount;
+        try {
+            if (table->VerifyTable())
+                continue;
+            table->RepairTable();
+            if (!table->VerifyTable()) {
+                Message(QStringLiteral("Data file corruption error"),
+                        QStringLiteral("The data file - ") + table->TableName() + QStringLiteral(".DAT - failed during")
+                            + QStringLiteral(" data verification.") + CR + CR + RestoreAdvice() + CopyNote(pass->CopyPath()),
+                        mtError);
+                StopStartup();
+                return false;
+            }
+        } catch (const db::EngineError &error) {
+            ShowRepairError(error.Message(), pass->CopyPath());
+            StopStartup();
+            return false;
+        }
+    }
+    try {
+        if (!pass->Finish()) {
+            ShowRepairError(QStringLiteral("The repaired data file did not pass its integrity check."), pass->CopyPath());
+            StopStartup();
+            return false;
+        }
+        holds.Release();
+        for (db::Table *table : m_tables)
+            table->Open();
+    } catch (const db::EngineError &error) {
+        ShowRepairError(error.Message(), pass->CopyPath());
+        StopStartup();
+        return false;
+    }
+    Message(QStringLiteral("Repair succeeded"),
+            QStringLiteral("The data file was successfully repaired but some data may have been lost.  Please verify that all of your information is still present."),
+            mtInformation);
+    PrepareFixedQueries();
+    return true;
+}
+
+void TDaysawayDataMod::ShowRepairError(const QString &engineMessage, const QString &copyPath)
+{
+    Message(QStringLiteral("Data file repair error"),
+            QStringLiteral("The repair failed to fix the data file.") + CR + CR + QStringLiteral("Error: ") + engineMessage
+                + CR + CR + RestoreAdvice() + CopyNote(copyPath),
+            mtError);
+}
+
+void TDaysawayDataMod::ShowUnableToRepair()
+{
+    Message(QStringLiteral("Data file corruption"),
+            QStringLiteral("At least one of your data files is corrupted and Daysaway was unable to repair the file.  Please restore your data files (located in ")
+                + Native(DaysawayDB.Directory()) + QStringLiteral(") manually from your most")
+                + QStringLiteral(" recent backup file and try starting Daysaway again.") + CR + CR
+                + QStringLiteral("Daysaway will now close."),
+            mtError);
+}
+
+void TDaysawayDataMod::CreateMemoryTables()
+{
+    ::CreateMemoryTables(MemoryDB);
+}
+
+void TDaysawayDataMod::SetAccessMode(int mode)
+{
+    static const char *const modeNames[] = {"Shared ", "Restricted ", "Closed "};
+    const QString modeName = QString::fromLatin1(modeNames[qBound(0, mode, 2)]);
+    const auto fail = [&](const QString &what, const QString &message) {
+        throw EDataBaseAccessError(QStringLiteral("Daysaway was unable to set the necessary ") + modeName
+                                   + QStringLiteral("access on the data file ") + what + QStringLiteral(".") + CR + CR
+                                   + message);
+    };
+
+    try {
+        if (!DaysawaySession.IsActive())
+            DaysawaySession.Open();
+        if (mode != 2 && !DaysawayDB.IsConnected())
+            DaysawayDB.Connect();
+    } catch (const db::EngineError &error) {
+        fail(QString::fromLatin1(db::Database::DataFileName), error.Message());
+    }
+
+    if (mode == 1 || mode == 2) {
+        for (db::Query *query : FixedQueries()) {
+            query->Close();
+            query->UnPrepare();
+        }
+        qryBlank.Close();
+        qryBlank.UnPrepare();
+    }
+
+    for (db::Table *table : m_tables) {
+        try {
+            table->Close();
+            if (mode == 0 || mode == 1) {
+                table->SetExclusive(mode == 1);
+                table->Open();
+            }
+        } catch (const db::EngineError &error) {
+            fail(table->TableName(), error.Message());
+        }
+    }
+
+    if (mode == 2) {
+        // Closed access lets go of the data file itself; the in-memory store stays.
+        try {
+            DaysawayDB.Disconnect();
+        } catch (const db::EngineError &error) {
+            fail(QString::fromLatin1(db::Database::DataFileName), error.Message());
+        }
+    }
+    if (mode == 0)
+        PrepareFixedQueries();
+}
+
+void TDaysawayDataMod::DataModuleDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    for (db::Table *table : m_tables) {
+        try {
+            table->Close();
+        } catch (...) {
+        }
+    }
+    for (db::Query *query : FixedQueries()) {
+        query->Close();
+        query->UnPrepare();
+    }
+    qryBlank.Close();
+    qryBlank.UnPrepare();
+    try {
+        DaysawayDB.Disconnect();
+    } catch (...) {
+    }
+    DaysawaySession.Close();
+}

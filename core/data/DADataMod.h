@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Session.h"
+#include "platform/db/Table.h"
+
+class TDataProgress;
+
+// Raised by SetAccessMode when a table cannot be switched.
+class EDataBaseAccessError : public std::runtime_error {
+public:
+    explicit EDataBaseAccessError(const QString &message);
+    QString Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The one data module of the administrator program: the engine session, the database on the shared
+// data folder, one table component per data table and the fixed queries. Construct it, install the
+// hooks the caller needs, then call DataModuleCreate (the opening); StartupFailed tells whether it
+// stopped. The destructor runs DataModuleDestroy.
+class TDaysawayDataMod {
+public:
+    TDaysawayDataMod();
+    ~TDaysawayDataMod();
+    TDaysawayDataMod(const TDaysawayDataMod &) = delete;
+    TDaysawayDataMod &operator=(const TDaysawayDataMod &) = delete;
+
+    // --- components, in creation order -------------------------------------------------------
+    db::Session DaysawaySession{QStringLiteral("DASession")};
+    db::Database DaysawayDB{DaysawaySession, QStringLiteral("DaysawayDatabase")};
+    db::Database MemoryDB{DaysawaySession, QString::fromLatin1(db::Database::MemoryName)};
+    db::Table tblDepts{DaysawayDB, QStringLiteral("Dept")};
+    db::Table tblReasons{DaysawayDB, QStringLiteral("Reason")};
+    db::Table tblPreferences{DaysawayDB, QStringLiteral("Prefer")};
+    db::Table tblBenefit{DaysawayDB, QStringLiteral("BenefitPolicy")};
+    db::Table tblBenefitDetail{DaysawayDB, QStringLiteral("BenefitDetail")};
+    db::Table tblDaysaway{DaysawayDB, QStringLiteral("Daysaway")};
+    db::Query qryBlank{DaysawayDB};
+    db::Table tblFields{DaysawayDB, QStringLiteral("Field")};
+    db::Table tblNextID{DaysawayDB, QStringLiteral("NextID")};
+    db::Table tblEmps{DaysawayDB, QStringLiteral("Employee")};
+    db::Table tblEmpAccrual{DaysawayDB, QStringLiteral("EmpAccrual")};
+    db::Table tblEmpField{DaysawayDB, QStringLiteral("EmpField")};
+    db::Table tblEmpBenefit{DaysawayDB, QStringLiteral("EmpBenefit")};
+    db::Query qryDATotalHours{DaysawayDB};
+    db::Table tblUsers{DaysawayDB, QStringLiteral("Users")};
+    db::Query qryDaysawayList{DaysawayDB};
+    db::Query qryDayView{DaysawayDB};
+    db::Query qryLoadMemory{DaysawayDB};
+    db::Query qryMemTotalHours{DaysawayDB};
+    db::Query qryUnloadMemory{DaysawayDB};
+    db::Query qryEmpGlobalDel{DaysawayDB};
+    db::Query qryMemMonthHours{DaysawayDB};
+    db::Query qryLoadAccrual1{DaysawayDB};
+    db::Query qryUnloadAccrual{DaysawayDB};
+    db::Query qryLoadAccrual2{DaysawayDB};
+    db::Query qryLoadAccrual3{DaysawayDB};
+
+    // --- fields ----------------------------------------------------------------------------------
+    bool CreateMode = false;     // the data files are to be created in the chosen folder
+    bool FlushSuspended = false; // bulk writers stop the flush after each post
+    int TableCount = 0;          // tables handled by the last opening or repair pass
+
+    // --- hooks the start-up installs (all optional) ---------------------------------------------
+    // Takes the splash window down before a stop message.
+    std::function<void()> ReleaseSplash;
+    // Repaints the splash window while the module works.
+    std::function<void()> RepaintSplash;
+    // Brings data files of an older engine version up to date; false means the user cancelled.
+    // None installed: nothing to upgrade.
+    std::function<bool(TDaysawayDataMod &, const QString &folder)> UpgradeEngine;
+    // Makes the progress display of a new database; none installed: a plain progress window.
+    std::function<std::unique_ptr<TDataProgress>()> MakeProgress;
+    // Asks the application to end after a stop. Default: the running event loop ends.
+    std::function<void()> TerminateApplication;
+
+    // --- hooks for the folder rules; defaults ask the system -----------------------------------
+    std::function<QString()> ProgramFolder;              // the program's own folder
+    std::function<bool(const QString &)> IsLocalFolder;  // false for a network folder
+
+    // --- the opening and the access modes --------------------------------------------------------
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+    QString GetDataFolder();                  // without a trailing separator
+    bool LocateDataFiles(QString &folder);    // folder given and returned with a trailing separator
+    // Stores the folder for the user; never over a stored value GetDataFolder could not read.
+    void SaveDataFolder(const QString &folder);
+    void SetAccessMode(int mode);             // 0 shared, 1 exclusive, 2 closed; EDataBaseAccessError
+    bool RepairTables();
+    void CreateMemoryTables();
+
+    void BufferFlush(db::Table &table);
+    void BeforeClose(db::Table &table);
+
+    // The table components in their order, and a lookup by component name ("tblDepts") or by table
+    // name ("Dept"); nullptr when there is none.
+    const QList<db::Table *> &Tables() const { return m_tables; }
+    db::Table *TableByName(const QString &componentName) const;
+    db::Table *TableFor(const QString &tableName) const;
+    QString ComponentName(const db::Table *table) const;
+
+    // The fixed queries in the order they are prepared again after shared access returns.
+    QList<db::Query *> FixedQueries();
+
+    // The fixed queries' texts, as they are run.
+    static QStringList FixedQueryText(const QString &queryName);
+
+private:
+    bool OpenTables(QString &folder);
+    void StopStartup();
+    void DoReleaseSplash();
+    void DoRepaintSplash();
+    void PrepareFixedQueries();
+    void ShowAccessError(const QString &folder, const QString &message);
+    void ShowRepairError(const QString &engineMessage, const QString &copyPath);
+    void ShowUnableToRepair();
+
+    QList<db::Table *> m_tables;
+    QStringList m_tableComponentNames;
+    bool m_destroyed = false;
+    // A stored folder of the wrong type is reported once and, in the user's scope, kept.
+    bool m_dataFolderReported = false;
+    bool m_userDataFolderUnreadable = false;
+    void ReportUnreadableDataFolder(const QString &reason, bool userValue);
+};
+
+// The program's data module, for the units that work on it (record classes, lists, reports).
+extern TDaysawayDataMod *DaysawayDataMod;

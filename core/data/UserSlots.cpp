@@ -1,0 +1,104 @@
+#include "core/data/UserSlots.h"
+
+#include "core/AppMessage.h"
+#include "core/data/DADataMod.h"
+
+ENoUserSlot::ENoUserSlot()
+    : std::runtime_error("No free user slot: 1024 copies of Daysaway are already connected to this data folder.")
+{
+}
+
+TImmediateLocks::TImmediateLocks(TDaysawayDataMod &dataMod)
+    : m_dataMod(dataMod), m_retryCount(dataMod.DaysawaySession.LockRetryCount()),
+      m_waitTime(dataMod.DaysawaySession.LockWaitTime())
+{
+    m_dataMod.DaysawaySession.SetLockRetryCount(0);
+    m_dataMod.DaysawaySession.SetLockWaitTime(0);
+}
+
+TImmediateLocks::~TImmediateLocks()
+{
+    Restore();
+}
+
+void TImmediateLocks::Restore()
+{
+    if (m_restored)
+        return;
+    m_restored = true;
+    m_dataMod.DaysawaySession.SetLockRetryCount(m_retryCount);
+    m_dataMod.DaysawaySession.SetLockWaitTime(m_waitTime);
+}
+
+int AcquireUserSlot(TDaysawayDataMod &dataMod)
+{
+    TImmediateLocks immediate(dataMod);
+    for (int n = 1; n <= MaxUserSlots; ++n)
+        if (dataMod.tblEmps.LockSemaphore(n))
+            return n;
+    throw ENoUserSlot();
+}
+
+void ReleaseUserSlot(TDaysawayDataMod &dataMod, int n)
+{
+    if (n != 0)
+        dataMod.tblEmps.UnlockSemaphore(n);
+}
+
+int CountActiveUsers(TDaysawayDataMod &dataMod)
+{
+    TImmediateLocks immediate(dataMod);
+    // A probe that takes nothing: two copies counting at the same moment must not see each other's
+    // trial locks as users.
+    int count = 0;
+    for (int n = 1; n <= MaxUserSlots; ++n)
+        if (!dataMod.tblEmps.IsSemaphoreFree(n))
+            ++count;
+    return count;
+}
+
+bool ExclusiveOperationRunning(TDaysawayDataMod &dataMod)
+{
+    TImmediateLocks immediate(dataMod);
+    if (!dataMod.tblReasons.LockSemaphore(1))
+        return true;
+    dataMod.tblReasons.UnlockSemaphore(1);
+    return false;
+}
+
+void EndExclusive(TDaysawayDataMod &dataMod)
+{
+    dataMod.tblReasons.UnlockSemaphore(1);
+}
+
+bool RunExclusive(TDaysawayDataMod &dataMod, const QString &lockRefusedMessage, const QString &otherUsersMessage,
+                  const std::function<void()> &operation, bool keepLock)
+{
+    TImmediateLocks immediate(dataMod);
+    if (!dataMod.tblReasons.LockSemaphore(1)) {
+        immediate.Restore();
+        AppMessageDlg(lockRefusedMessage, QString(), mtInformation, mbOK, 0);
+        return false;
+    }
+    // Frees the lock on every way out unless the caller keeps it.
+    struct LockHolder {
+        TDaysawayDataMod &DataMod;
+        bool Keep;
+        ~LockHolder()
+        {
+            if (!Keep)
+                DataMod.tblReasons.UnlockSemaphore(1);
+        }
+    } holder{dataMod, false};
+
+    if (CountActiveUsers(dataMod) >= 2) {
+        immediate.Restore();
+        AppMessageDlg(otherUsersMessage, QString(), mtInformation, mbOK, 0);
+        return false;
+    }
+    immediate.Restore();
+    if (operation)
+        operation();
+    holder.Keep = keepLock;
+    return true;
+}

@@ -1,0 +1,705 @@
+#include "core/records/TDaysaway.h"
+
+#include <QGuiApplication>
+#include <functional>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/data/DADataMod.h"
+#include "core/data/DADelDataMod.h"
+#include "core/records/RecHelpers.h"
+#include "core/records/TEmp.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/db/TransactionGuard.h"
+#include "core/Globals.h"
+
+namespace {
+
+const QString DeleteErrorTitle = QStringLiteral("Daysaway delete error");
+const QString RestoreErrorTitle = QStringLiteral("Daysaway restore error");
+const QString AlreadyDeletedText =
+    QStringLiteral("You have already deleted a Daysaway record the same as this one.  This record cannot be deleted.");
+
+// Far enough ahead for "no end" in every range.
+TDate OpenEnd() { return EncodeDate(2999, 12, 31); }
+
+QString EngineText(const db::EngineError &e) { return QStringLiteral("%1 - %2").arg(e.Code()).arg(e.Message()); }
+
+// A delete or restore moves the row between the data file and the store in one transaction over both. The
+// step's own failure shows its pending message; a duplicate on the other side or an engine error is shown
+// under the title.
+template <typename DuplicateError>
+bool InStoreTransaction(TSQLRecClass &rec, const std::function<bool(TSQLRecClass::PendingMessage &)> &step,
+                        const QString &title, const QString &duplicateText, const QString &failedText)
+{
+    TSQLRecClass::PendingMessage message;
+    try {
+        db::TransactionGuard guard{rec.DataDatabase(), rec.StoreDatabase()};
+        if (!step(message)) {
+            guard.Rollback();
+            ResetCursor();
+            message.Show();
+            return false;
+        }
+        guard.Commit();
+    } catch (const DuplicateError &) {
+        ResetCursor();
+        RecordMessageDlg(title, duplicateText, mtWarning, mbOK);
+        return false;
+    } catch (const db::EngineError &e) {
+        ResetCursor();
+        RecordMessageDlg(title, failedText + EngineText(e) + QStringLiteral("."), mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
+// A lock or unlock whose engine error is shown with the action's words; the row stays as it was.
+bool ReportingEngineError(const std::function<bool()> &step, const QString &title, const QString &failedText,
+                          const QString &notDoneText)
+{
+    try {
+        return step();
+    } catch (const db::EngineError &e) {
+        ResetCursor();
+        RecordMessageDlg(title, failedText + e.Message() + notDoneText, mtWarning, mbOK);
+        return false;
+    }
+}
+
+} // namespace
+
+// --- TDaysawayRecClass -----------------------------------------------------------------------------
+
+TDaysawayRecClass::TDaysawayRecClass()
+{
+    m_description = QStringLiteral("Daysaway");
+    m_componentName = QStringLiteral("tblDaysaway");
+    Clear();
+}
+
+void TDaysawayRecClass::Clear()
+{
+    TSQLRecClass::Clear();
+    m_hours = 0;
+    m_comments.clear();
+    m_recType.clear();
+    m_loadedReasonID = 0;
+    m_loadedWeekDate = 0;
+    m_reasonName.clear();
+    m_reasonColor = clWindowText;
+}
+
+void TDaysawayRecClass::SetModified(bool value)
+{
+    if (value && !m_modified) {
+        Lock(CurrentUserName);
+        if (TakeReloaded())
+            return; // another copy changed the row: the record shows that now
+    }
+    m_modified = value;
+}
+
+bool TDaysawayRecClass::BeginChange()
+{
+    SetModified(true);
+    return m_modified; // false when the lock found the row changed by another copy and reloaded it
+}
+
+void TDaysawayRecClass::SetReasonID(int value)
+{
+    if (value == m_reasonID)
+        return;
+    if (!BeginChange())
+        return;
+    m_reasonID = value;
+    // The cached name belongs to the old reason.
+    m_reasonName.clear();
+    m_reasonColor = clWindowText;
+}
+
+void TDaysawayRecClass::SetWeekDate(TDate value)
+{
+    if (value == m_weekDate)
+        return;
+    if (!BeginChange())
+        return;
+    m_weekDate = value;
+}
+
+void TDaysawayRecClass::SetHours(float value)
+{
+    if (value == m_hours)
+        return;
+    if (!BeginChange())
+        return;
+    m_hours = value;
+}
+
+void TDaysawayRecClass::SetComments(const QString &value)
+{
+    if (value == m_comments)
+        return;
+    if (!BeginChange())
+        return;
+    m_comments = value;
+}
+
+void TDaysawayRecClass::SetState(const SavedState &state)
+{
+    m_modified = state.Modified;
+    m_loadedReasonID = state.LoadedReasonID;
+    m_loadedWeekDate = state.LoadedWeekDate;
+}
+
+QString TDaysawayRecClass::KeyText(TDate date, int reasonID) const
+{
+    return QStringLiteral("EmpID %1, WeekDate %2 and ReasonID %3")
+        .arg(EmpID)
+        .arg(FormatDate(date, DateDisplayFormat))
+        .arg(reasonID);
+}
+
+void TDaysawayRecClass::ReadReason()
+{
+    if (!m_reasonName.isEmpty())
+        return;
+    m_reasonName = QStringLiteral("<Reason Not Found>");
+    m_reasonColor = clWindowText;
+    TDaysawayDataMod *dataMod = DataModule();
+    if (!dataMod)
+        return;
+    db::Query query(dataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select Reason, DisplayColor from Reason where ReasonID = :ReasonID"));
+    query.SetParam(QStringLiteral("ReasonID"), m_reasonID);
+    query.Open();
+    if (!query.IsEmpty()) {
+        m_reasonName = query.AsString(QStringLiteral("Reason"));
+        m_reasonColor = query.AsInteger(QStringLiteral("DisplayColor"));
+    }
+}
+
+QString TDaysawayRecClass::GetReasonName()
+{
+    ReadReason();
+    return m_reasonName;
+}
+
+int TDaysawayRecClass::GetReasonColor()
+{
+    ReadReason();
+    return m_reasonColor;
+}
+
+void TDaysawayRecClass::Load()
+{
+    if (m_reasonID == 0)
+        return;
+    Clear();
+    db::Table *table = LiveTable();
+    if (!table)
+        throw ERecNotFoundError(QStringLiteral("The DataSet name for this record was not initialized."));
+    table->SetIndexName(QString());
+    if (!table->FindKey({EmpID, ToQDate(m_weekDate), m_reasonID}))
+        throw ERecNotFoundError(QStringLiteral("Could not locate the Daysaway record for ") + KeyText(m_weekDate, m_reasonID)
+                                + QStringLiteral("."));
+    m_loadedWeekDate = m_weekDate;
+    m_loadedReasonID = m_reasonID;
+    ReloadStoredRow(*table);
+    KeepStoredRow(*table);
+    m_holder = table->AsString(QStringLiteral("LockedBy"));
+}
+
+void TDaysawayRecClass::ReloadStoredRow(const db::Table &table)
+{
+    m_hours = float(table.AsFloat(QStringLiteral("Hours")));
+    m_comments = table.AsString(QStringLiteral("Comments"));
+    m_recType = table.AsString(QStringLiteral("RecType"));
+}
+
+bool TDaysawayRecClass::LocateLoaded()
+{
+    db::Table *table = LiveTable();
+    if (!table || m_loadedReasonID == 0)
+        return false;
+    table->SetIndexName(QString());
+    return table->FindKey({EmpID, ToQDate(m_loadedWeekDate), m_loadedReasonID});
+}
+
+bool TDaysawayRecClass::ConfirmIfMissing()
+{
+    if (m_loadedReasonID == 0 || LocateLoaded())
+        return true;
+    return ConfirmRecreate(QStringLiteral("Daysaway is missing"),
+                           QStringLiteral("The Daysaway record no longer exists in the database.  Do you want to "
+                                          "re-create the record?"));
+}
+
+bool TDaysawayRecClass::Save(const QString &user)
+{
+    if (!m_modified)
+        return true;
+    db::Table *table = LiveTable();
+    if (!table) {
+        RecordMessageDlg(QStringLiteral("Internal error."), QStringLiteral("The DataSet name for this record was not initialized."),
+                         mtError, mbOK);
+        return false;
+    }
+    PendingMessage message;
+    const RecreateAnswerScope answer{m_recreateConfirmed};
+    try {
+        const bool loaded = m_loadedReasonID != 0;
+        if (!ConfirmIfMissing())
+            return false;
+        {
+            // The holder check and the write in one write transaction: nobody takes the row between them.
+            db::TransactionGuard guard{&table->GetDatabase()};
+            if (loaded && LocateLoaded()) {
+                if (!CheckSaveHolder(user, message)) {
+                    guard.Rollback();
+                    ResetCursor();
+                    message.Show();
+                    return false;
+                }
+                table->Edit();
+            } else {
+                if (loaded && !m_recreateConfirmed) { // vanished after the question
+                    guard.Rollback();
+                    ReportVanished();
+                    return false;
+                }
+                table->Append();
+                table->SetField(QStringLiteral("EmpID"), EmpID);
+            }
+            table->SetField(QStringLiteral("ReasonID"), m_reasonID);
+            table->SetField(QStringLiteral("WeekDate"), ToQDate(m_weekDate));
+            table->SetField(QStringLiteral("Hours"), double(m_hours));
+            table->SetField(QStringLiteral("Comments"), m_comments);
+            table->SetField(QStringLiteral("RecType"), EmpID != 0 ? QStringLiteral("E") : QStringLiteral("G"));
+            table->SetField(QStringLiteral("LockedBy"), QVariant());
+            table->Post();
+            guard.Commit();
+        }
+        // A loaded entry now lives under its new day and reason; later saves, locks and unlocks address that
+        // row. A never-loaded object keeps adding rows, which the calendar's drop on several days relies on.
+        if (loaded) {
+            m_loadedWeekDate = m_weekDate;
+            m_loadedReasonID = m_reasonID;
+        }
+        m_recType = EmpID != 0 ? QStringLiteral("E") : QStringLiteral("G");
+        if (loaded && LocateLoaded())
+            KeepStoredRow(*table);
+        m_holder.clear();
+        m_modified = false;
+        return true;
+    } catch (const db::EngineError &e) {
+        CancelPending(table);
+        ResetCursor();
+        if (e.Code() == db::ErrorCode::DuplicateKey) {
+            if (EmpID != 0)
+                throw EDuplicateDAKeyError(
+                    QStringLiteral("A Daysaway entry already exists for this Employee for this Date and Reason.\r\r"
+                                   "Please select the employee again and make changes to the existing entry."));
+            throw EDuplicateDAKeyError(
+                QStringLiteral("A Global Daysaway entry already exists for this Date and Reason.\r\r"
+                               "Please select the entries again and make changes to the new entry."));
+        }
+        RecordMessageDlg(QStringLiteral("Daysaway save error"),
+                         QStringLiteral("The following error occurred saving the record: ") + EngineText(e)
+                             + QStringLiteral("\r\rThe record was NOT saved."),
+                         mtWarning, mbOK);
+        return false;
+    }
+}
+
+bool TDaysawayRecClass::Delete(const QString &user)
+{
+    if (!LiveTable() || !TwinTable())
+        return TSQLRecClass::Delete(user); // the "not initialized" message
+    if (!LocateLoaded())
+        throw ERecDeleteFailedError(QStringLiteral("Could not locate Daysaway record for ")
+                                    + KeyText(m_loadedWeekDate, m_loadedReasonID) + QStringLiteral("."));
+    if (!InStoreTransaction<ERecDeleteDuplicateError>(
+            *this, [&](PendingMessage &message) { return LocateLoaded() && CopyToStore(user, message); },
+            DeleteErrorTitle, AlreadyDeletedText,
+            QStringLiteral("The following error occurred deleting the Daysaway record: \r\r")))
+        return false;
+    Clear();
+    m_reasonID = 0;
+    return true;
+}
+
+bool TDaysawayRecClass::Restore(const QString &user)
+{
+    db::Table *twin = TwinTable();
+    if (!LiveTable() || !twin)
+        return TSQLRecClass::Restore(user);
+    twin->SetIndexName(QString());
+    if (!twin->FindKey({EmpID, ToQDate(m_weekDate), m_reasonID}))
+        throw ERecRestoreFailedError(QStringLiteral("Could not locate Daysaway record for ") + KeyText(m_weekDate, m_reasonID)
+                                     + QStringLiteral("."));
+    if (!InStoreTransaction<ERecRestoreDuplicateError>(
+            *this, [&](PendingMessage &message) { return CopyFromStore(user, message); }, RestoreErrorTitle,
+            QStringLiteral("The selected Daysaway record has already been re-created.  This record can not be "
+                           "restored."),
+            QStringLiteral("The following error occurred restoring the Daysaway record: \r\r")))
+        return false;
+    Clear();
+    m_reasonID = 0;
+    return true;
+}
+
+bool TDaysawayRecClass::Lock(const QString &user)
+{
+    return ReportingEngineError(
+        [&] {
+            if (LocateLoaded())
+                return TSQLRecClass::Lock(user);
+            if (m_loadedReasonID != 0) // its row is gone: the table stands elsewhere now
+                return ReportMissingRow(true);
+            m_holder = user; // not saved yet: nothing to mark in the table
+            return true;
+        },
+        QStringLiteral("Record lock error"), QStringLiteral("The following error occurred locking the Daysaway record: "),
+        QStringLiteral("\r\rThe record was NOT locked."));
+}
+
+bool TDaysawayRecClass::Unlock(const QString &user)
+{
+    return ReportingEngineError(
+        [&] {
+            if (LocateLoaded())
+                return TSQLRecClass::Unlock(user);
+            if (m_loadedReasonID != 0)
+                return ReportMissingRow(false);
+            m_holder.clear();
+            return true;
+        },
+        QStringLiteral("Record unlock error"), QStringLiteral("The following error occurred unlocking the Daysaway record: "),
+        QStringLiteral("\r\rThe record was NOT unlocked."));
+}
+
+bool TDaysawayRecClass::ExemptFromGlobal(const QString &user, int exemptEmpID)
+{
+    Q_UNUSED(user);
+    db::Table *table = LiveTable();
+    db::Table *twin = TwinTable();
+    if (!table || !twin)
+        return TSQLRecClass::Delete(user);
+    const TDate weekDate = m_loadedReasonID != 0 ? m_loadedWeekDate : m_weekDate;
+    const int reasonID = m_loadedReasonID != 0 ? m_loadedReasonID : m_reasonID;
+    bool starting = true;
+    try {
+        db::TransactionGuard guard{DataDatabase(), StoreDatabase()};
+        starting = false;
+        try {
+            twin->Append();
+            twin->SetField(QStringLiteral("EmpID"), exemptEmpID);
+            twin->SetField(QStringLiteral("ReasonID"), reasonID);
+            twin->SetField(QStringLiteral("WeekDate"), ToQDate(weekDate));
+            twin->SetField(QStringLiteral("Hours"), double(m_hours));
+            twin->SetField(QStringLiteral("RecType"), QStringLiteral("G"));
+            twin->SetField(QStringLiteral("DeletedBy"), QVariant());
+            twin->Post();
+            table->Append();
+            table->SetField(QStringLiteral("EmpID"), -exemptEmpID);
+            table->SetField(QStringLiteral("ReasonID"), reasonID);
+            table->SetField(QStringLiteral("WeekDate"), ToQDate(weekDate));
+            table->SetField(QStringLiteral("Hours"), double(m_hours));
+            table->SetField(QStringLiteral("RecType"), QStringLiteral("D"));
+            table->Post();
+        } catch (...) {
+            CancelPending(twin);
+            CancelPending(table);
+            throw;
+        }
+        guard.Commit();
+        return true;
+    } catch (const db::EngineError &e) {
+        ResetCursor();
+        if (starting)
+            RecordMessageDlg(DeleteErrorTitle,
+                             QStringLiteral("The following error occurred deleting the Daysaway record: \r\r") + EngineText(e)
+                                 + QStringLiteral("."),
+                             mtWarning, mbOK);
+        else if (e.Code() == db::ErrorCode::DuplicateKey)
+            RecordMessageDlg(DeleteErrorTitle, AlreadyDeletedText, mtWarning, mbOK);
+        else
+            RecordMessageDlg(DeleteErrorTitle,
+                             QStringLiteral("The following error occurred deleting the Global Daysaway record for this "
+                                         "employee: ")
+                                 + EngineText(e) + QStringLiteral("\r\rThe record has NOT been deleted."),
+                             mtWarning, mbOK);
+        return false;
+    }
+}
+
+bool TDaysawayRecClass::UndoExemption()
+{
+    db::Table *table = LiveTable();
+    db::Table *twin = TwinTable();
+    if (!table || !twin)
+        return TSQLRecClass::Restore(CurrentUserName);
+    // Both rows are found before anything is removed, so a missing exemption leaves the store row in place.
+    twin->SetIndexName(QString());
+    if (!twin->FindKey({EmpID, ToQDate(m_weekDate), m_reasonID}))
+        throw ERecRestoreFailedError(QStringLiteral("Could not locate Daysaway record for ") + KeyText(m_weekDate, m_reasonID)
+                                     + QStringLiteral("."));
+    table->SetIndexName(QString());
+    if (!table->FindKey({-EmpID, ToQDate(m_weekDate), m_reasonID}))
+        throw ERecRestoreFailedError(QStringLiteral("Could not locate the deleted Global Daysaway record for ")
+                                     + KeyText(m_weekDate, m_reasonID) + QStringLiteral("."));
+    try {
+        db::TransactionGuard guard{DataDatabase(), StoreDatabase()};
+        if (!twin->FindKey({EmpID, ToQDate(m_weekDate), m_reasonID})
+            || !table->FindKey({-EmpID, ToQDate(m_weekDate), m_reasonID}))
+            throw ERecRestoreFailedError(QStringLiteral("Could not locate the deleted Global Daysaway record for ")
+                                         + KeyText(m_weekDate, m_reasonID) + QStringLiteral("."));
+        twin->Delete();
+        table->Delete();
+        guard.Commit();
+    } catch (const db::EngineError &e) {
+        ResetCursor();
+        RecordMessageDlg(RestoreErrorTitle,
+                         QStringLiteral("The following error occurred restoring the Global Daysaway record for this "
+                                     "Employee: \r\r")
+                             + EngineText(e) + QStringLiteral("."),
+                         mtWarning, mbOK);
+        return false;
+    }
+    Clear();
+    m_reasonID = 0;
+    return true;
+}
+
+// --- exemptions ------------------------------------------------------------------------------------
+
+void LoadExemptions(TExemptionList &list, int empID, TDate startDate, TDate endDate, TDaysawayDataMod *dataMod)
+{
+    if (!dataMod)
+        dataMod = DaysawayDataMod;
+    db::Query query(dataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select EmpID, ReasonID, WeekDate from Daysaway"));
+    if (empID != 0) {
+        query.AddLine(QStringLiteral(" where EmpID = :ExemptID"));
+        query.SetParam(QStringLiteral("ExemptID"), -empID);
+    } else {
+        query.AddLine(QStringLiteral(" where EmpID < 0"));
+    }
+    query.AddLine(QStringLiteral(" and WeekDate between :StartDate and :EndDate"));
+    query.SetParam(QStringLiteral("StartDate"), ToQDate(startDate));
+    query.SetParam(QStringLiteral("EndDate"), ToQDate(endDate));
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next())
+        list.Add(FromQDate(query.AsDate(QStringLiteral("WeekDate"))), -query.AsInteger(QStringLiteral("EmpID")),
+                 query.AsInteger(QStringLiteral("ReasonID")));
+}
+
+bool IsExempt(const TExemptionList &list, const QString &recType, int empID, int reasonID, TDate date)
+{
+    if (recType == QLatin1String("E"))
+        return false;
+    return list.Contains(date, empID, reasonID);
+}
+
+// --- TDaysawayListClass ----------------------------------------------------------------------------
+
+TDaysawayDataMod *TDaysawayListClass::DataModule() const { return m_dataMod ? m_dataMod : DaysawayDataMod; }
+
+void TDaysawayListClass::ClearItems()
+{
+    m_items.clear();
+    TotalHours = 0;
+    LockFailed = false;
+    HasDeleted = false;
+}
+
+bool TDaysawayListClass::LoadEntries()
+{
+    ClearItems();
+    if (EndDate == 0)
+        EndDate = OpenEnd();
+    TDaysawayDataMod *dataMod = DataModule();
+    TExemptionList exemptions;
+    if (EmpID > 0)
+        LoadExemptions(exemptions, EmpID, StartDate, EndDate, dataMod);
+
+    db::Query query(dataMod->DaysawayDB);
+    query.SetSQL(TDaysawayDataMod::FixedQueryText(QStringLiteral("qryDaysawayList")));
+    query.SetParam(QStringLiteral("EmpID"), EmpID);
+    query.SetParam(QStringLiteral("StartDate"), ToQDate(StartDate));
+    query.SetParam(QStringLiteral("EndDate"), ToQDate(EndDate));
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        const TDate day = FromQDate(query.AsDate(QStringLiteral("WeekDate")));
+        const int reasonID = query.AsInteger(QStringLiteral("ReasonID"));
+        if (IsExempt(exemptions, query.AsString(QStringLiteral("RecType")), EmpID, reasonID, day))
+            continue;
+        auto item = std::make_unique<TDaysawayRecClass>();
+        item->SetDataModule(m_dataMod);
+        item->EmpID = query.AsInteger(QStringLiteral("EmpID"));
+        item->m_reasonID = reasonID;
+        item->m_weekDate = day;
+        item->Load();
+        TotalHours += item->Hours();
+        m_items.push_back(std::move(item));
+    }
+
+    TDeletedDataMod *store = TDeletedDataMod::ForDataModule(dataMod);
+    if (!store)
+        store = DeletedDataMod;
+    if (store) {
+        db::Query deleted(store->StoreDatabase());
+        deleted.AddLine(QStringLiteral("select count(*) as Found from Memory.DeletedDaysaway"));
+        deleted.AddLine(QStringLiteral(" where EmpID = :EmpID and (DeletedBy is null or DeletedBy = '')"));
+        deleted.SetParam(QStringLiteral("EmpID"), EmpID);
+        deleted.Open();
+        HasDeleted = deleted.AsInteger(QStringLiteral("Found")) > 0;
+    }
+    return true;
+}
+
+int TDaysawayListClass::SaveAll(const QString &user)
+{
+    TDaysawayDataMod *dataMod = DataModule();
+    std::vector<TDaysawayRecClass::SavedState> before;
+    for (const auto &item : m_items)
+        before.push_back(item->State());
+    const auto putBack = [&]() {
+        for (size_t i = 0; i < m_items.size(); ++i)
+            m_items[i]->SetState(before[i]);
+    };
+    // The rows written so far are gone again after a rollback of this call's transaction, so the items
+    // must write them at the next try. Inside a caller's transaction the caller decides.
+    bool started = false;
+    // The re-create questions come before the transaction: nobody may wait on them. The answers hold
+    // for this call only.
+    struct ForgetAnswers {
+        std::vector<std::unique_ptr<TDaysawayRecClass>> &items;
+        ~ForgetAnswers()
+        {
+            for (const auto &item : items)
+                item->m_recreateConfirmed = false;
+        }
+    } forget{m_items};
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i]->Modified() && !m_items[i]->ConfirmIfMissing())
+            return int(i);
+    try {
+        db::TransactionGuard guard{&dataMod->DaysawayDB};
+        started = guard.StartedAny();
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (!m_items[i]->Save(user)) {
+                guard.Rollback();
+                if (started)
+                    putBack();
+                return int(i);
+            }
+        }
+        guard.Commit();
+    } catch (...) {
+        if (started)
+            putBack();
+        throw;
+    }
+    return -1;
+}
+
+bool TDaysawayListClass::LockAll(const QString &user)
+{
+    TDaysawayDataMod *dataMod = DataModule();
+    db::TransactionGuard guard{&dataMod->DaysawayDB};
+    for (const auto &item : m_items) {
+        if (item->Holder() == user)
+            continue;
+        const bool employeeEntry = item->EmpID > 0;
+        const bool globalInGlobalList = EmpID == 0 && item->EmpID == 0;
+        if (!employeeEntry && !globalInGlobalList)
+            continue;
+        if (!item->Lock(user)) {
+            guard.Rollback();
+            LockFailed = true;
+            return false;
+        }
+    }
+    guard.Commit();
+    return true;
+}
+
+bool TDaysawayListClass::UnlockAll(const QString &user)
+{
+    TDaysawayDataMod *dataMod = DataModule();
+    db::TransactionGuard guard{&dataMod->DaysawayDB};
+    for (const auto &item : m_items) {
+        if (!item->Unlock(user)) {
+            guard.Rollback();
+            return false;
+        }
+    }
+    guard.Commit();
+    return true;
+}
+
+// --- TDaysawayReportListClass ----------------------------------------------------------------------
+
+TDaysawayDataMod *TDaysawayReportListClass::DataModule() const { return m_dataMod ? m_dataMod : DaysawayDataMod; }
+
+bool TDaysawayReportListClass::LoadEntries()
+{
+    ClearItems();
+    TDaysawayDataMod *dataMod = DataModule();
+    TExemptionList exemptions;
+    if (Selector < 0) {
+        LoadExemptions(exemptions, 0, StartDate, EndDate, dataMod);
+    } else if (Selector > 0) {
+        TEmployeeRecClass employee;
+        employee.SetDataModule(m_dataMod);
+        employee.EmpID = Selector;
+        employee.Load();
+        if (StartDate < employee.StartDate())
+            StartDate = employee.StartDate();
+        if (employee.EndDate() > 0 && employee.EndDate() < EndDate)
+            EndDate = employee.EndDate();
+        LoadExemptions(exemptions, Selector, StartDate, EndDate, dataMod);
+    }
+
+    db::Query query(dataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select * from Daysaway"));
+    switch (Selector) {
+    case -2:
+        query.AddLine(QStringLiteral(" where WeekDate between :StartDate and :EndDate"));
+        break;
+    case -1:
+        query.AddLine(QStringLiteral(" where EmpID > 0 and WeekDate between :StartDate and :EndDate"));
+        break;
+    case 0:
+        query.AddLine(QStringLiteral(" where EmpID = 0 and WeekDate between :StartDate and :EndDate"));
+        break;
+    default:
+        query.AddLine(QStringLiteral(" where (EmpID = 0 or EmpID = :Selector) and WeekDate between :StartDate and :EndDate"));
+        query.SetParam(QStringLiteral("Selector"), Selector);
+        break;
+    }
+    query.AddLine(QStringLiteral(" order by WeekDate"));
+    query.SetParam(QStringLiteral("StartDate"), ToQDate(StartDate));
+    query.SetParam(QStringLiteral("EndDate"), ToQDate(EndDate));
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        const int rowEmpID = query.AsInteger(QStringLiteral("EmpID"));
+        const TDate day = FromQDate(query.AsDate(QStringLiteral("WeekDate")));
+        const int reasonID = query.AsInteger(QStringLiteral("ReasonID"));
+        const int tested = Selector < 0 ? rowEmpID : Selector;
+        if (IsExempt(exemptions, query.AsString(QStringLiteral("RecType")), tested, reasonID, day))
+            continue;
+        auto item = std::make_unique<TDaysawayRecClass>();
+        item->SetDataModule(m_dataMod);
+        item->EmpID = rowEmpID;
+        item->m_reasonID = reasonID;
+        item->m_weekDate = day;
+        item->Load();
+        m_items.push_back(std::move(item));
+    }
+    return true;
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <QMultiHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "core/DateLib.h"
+#include "core/records/TSQLRec.h"
+
+class TDaysawayDataMod;
+
+// Colour of window text, the colour a reason that no longer exists is drawn in.
+constexpr int clWindowText = -16777208;
+
+// Raised by Save for an EmpID, WeekDate and ReasonID that are already stored.
+class EDuplicateDAKeyError : public ERecError {
+public:
+    using ERecError::ERecError;
+};
+
+// One row of table Daysaway: an employee entry (EmpID > 0, "E"), a global entry (EmpID 0, "G") or an
+// exemption that takes a global entry off one employee (EmpID = minus the employee's id, "D").
+// Save, Delete, Lock and Unlock address the stored row this object was loaded from (EmpID with the loaded
+// day and reason); an object never loaded adds a new row at every save.
+class TDaysawayRecClass : public TSQLRecClass {
+public:
+    TDaysawayRecClass();
+
+    int EmpID = 0; // written directly by callers
+
+    void Clear() override;
+    bool Save(const QString &user) override;      // EDuplicateDAKeyError
+    bool Delete(const QString &user) override;    // ERecDeleteFailedError
+    bool Restore(const QString &user) override;   // ERecRestoreFailedError
+    bool Lock(const QString &user) override;
+    bool Unlock(const QString &user) override;
+    // A loaded entry whose row has vanished: the re-create question, asked before any write
+    // transaction. True when the row is there, the entry is new, or the user said yes.
+    bool ConfirmIfMissing();
+
+    // Reads the row (EmpID, WeekDate, ReasonID); nothing when ReasonID is 0. ERecNotFoundError.
+    void Load();
+
+    int ReasonID() const { return m_reasonID; }
+    TDate WeekDate() const { return m_weekDate; }
+    float Hours() const { return m_hours; }
+    QString Comments() const { return m_comments; }
+    QString RecType() const { return m_recType; }
+    int LoadedReasonID() const { return m_loadedReasonID; }
+    TDate LoadedWeekDate() const { return m_loadedWeekDate; }
+
+    void SetReasonID(int value);
+    void SetWeekDate(TDate value);
+    void SetHours(float value);
+    void SetComments(const QString &value);
+
+    bool GetModified() const { return m_modified; }
+    // Turning the flag on for a clean record locks its row for the current user first.
+    void SetModified(bool value);
+
+    QString GetReasonName();
+    int GetReasonColor();
+
+    // Takes this loaded global entry off one employee: a copy under the employee's id in the store (so the
+    // restore window lists it) and an exemption row in the table. The global row itself is unchanged.
+    bool ExemptFromGlobal(const QString &user, int exemptEmpID);
+    // Undoes an exemption named by EmpID (the employee), WeekDate and ReasonID. ERecRestoreFailedError
+    // when the store copy or the exemption row is missing; then nothing is changed.
+    bool UndoExemption();
+
+    // What a save changes in the object, so that the owner of a transaction that was rolled back can put
+    // the object back and the next save writes again.
+    struct SavedState {
+        bool Modified = false;
+        int LoadedReasonID = 0;
+        TDate LoadedWeekDate = 0;
+    };
+    SavedState State() const { return {m_modified, m_loadedReasonID, m_loadedWeekDate}; }
+    void SetState(const SavedState &state);
+
+private:
+    friend class TDaysawayListClass;
+    friend class TDaysawayReportListClass;
+
+    bool LocateLoaded();
+    bool BeginChange(); // the first change locks; false when it found the row changed and reloaded
+    void ReloadStoredRow(const db::Table &table) override;
+    void ReadReason();
+    QString KeyText(TDate date, int reasonID) const;
+
+    int m_reasonID = 0;
+    int m_loadedReasonID = 0;
+    TDate m_weekDate = 0;
+    TDate m_loadedWeekDate = 0;
+    float m_hours = 0;
+    QString m_comments;
+    QString m_recType;
+    QString m_reasonName;
+    int m_reasonColor = clWindowText;
+};
+
+// The exemptions of a date range: for each day, the (employee, reason) pairs taken off a global entry.
+class TExemptionList {
+public:
+    void Clear() { m_items.clear(); }
+    int Count() const { return int(m_items.size()); }
+    void Add(TDate date, int empID, int reasonID) { m_items.insert(date, {empID, reasonID}); }
+    bool Contains(TDate date, int empID, int reasonID) const { return m_items.contains(date, {empID, reasonID}); }
+
+private:
+    QMultiHash<TDate, QPair<int, int>> m_items;
+};
+
+// The exemptions of one employee (empID > 0) or of every employee (0) between the two days.
+void LoadExemptions(TExemptionList &list, int empID, TDate startDate, TDate endDate,
+                    TDaysawayDataMod *dataMod = nullptr);
+// Whether a row of the given kind is taken off the employee: never for an employee entry ("E").
+bool IsExempt(const TExemptionList &list, const QString &recType, int empID, int reasonID, TDate date);
+
+// The entries of one employee with the global entries not exempted for that employee (or the global entries
+// alone for EmpID 0) in a date range, for the entry dialog.
+class TDaysawayListClass {
+public:
+    TDaysawayListClass() = default;
+    TDaysawayListClass(const TDaysawayListClass &) = delete;
+    TDaysawayListClass &operator=(const TDaysawayListClass &) = delete;
+
+    int EmpID = 0;
+    TDate StartDate = 0;
+    TDate EndDate = 0;   // 0 loads up to 2999-12-31 (and is replaced by it)
+    float TotalHours = 0;
+    bool LockFailed = false;
+    bool HasDeleted = false;
+
+    TDaysawayRecClass *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    int Count() const { return int(m_items.size()); }
+    void ClearItems();
+    // Takes over an item made by the caller (a new entry of the dialog).
+    void Add(std::unique_ptr<TDaysawayRecClass> item) { m_items.push_back(std::move(item)); }
+
+    bool LoadEntries();
+    // The index of the first item whose save failed, or -1. A failure or a duplicate key rolls back every
+    // row this call wrote and puts the items' modified flags and loaded keys back, so the user can retry.
+    int SaveAll(const QString &user);
+    bool LockAll(const QString &user);
+    bool UnlockAll(const QString &user);
+
+    void SetDataModule(TDaysawayDataMod *dataMod) { m_dataMod = dataMod; }
+
+private:
+    TDaysawayDataMod *DataModule() const;
+    std::vector<std::unique_ptr<TDaysawayRecClass>> m_items;
+    TDaysawayDataMod *m_dataMod = nullptr;
+};
+
+// Entries selected for the reports, the export and the main calendar. Selector: -2 every row (exemption rows
+// included; callers pass over negative EmpIDs), -1 every employee entry, 0 the global entries, n > 0 employee
+// n with the global entries not exempted for n, within n's employment (StartDate and EndDate are narrowed).
+class TDaysawayReportListClass {
+public:
+    TDaysawayReportListClass() = default;
+    TDaysawayReportListClass(const TDaysawayReportListClass &) = delete;
+    TDaysawayReportListClass &operator=(const TDaysawayReportListClass &) = delete;
+
+    int Selector = -2;
+    TDate StartDate = 0;
+    TDate EndDate = 0;
+
+    TDaysawayRecClass *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    int Count() const { return int(m_items.size()); }
+    void ClearItems() { m_items.clear(); }
+    // ERecNotFoundError for a selector naming a missing employee.
+    bool LoadEntries();
+
+    void SetDataModule(TDaysawayDataMod *dataMod) { m_dataMod = dataMod; }
+
+private:
+    TDaysawayDataMod *DataModule() const;
+    std::vector<std::unique_ptr<TDaysawayRecClass>> m_items;
+    TDaysawayDataMod *m_dataMod = nullptr;
+};

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/records/RecordRows.h"
+#include "core/records/TSQLRec.h"
+
+namespace db {
+class Query;
+}
+
+// The duplicate exceptions of a reason's save.
+class EDupReasonDescError : public ERecError {
+public:
+    using ERecError::ERecError;
+};
+class EDupReasonCodeError : public ERecError {
+public:
+    using ERecError::ERecError;
+};
+
+// Holds a table exclusively for a user's delete of one of its rows and opens it shared again on every
+// way out, so another copy can never be left locked out of it. `entryName` is the record's wording in
+// the refusal ("Reason", "Benefit Policy", "Custom Employee Data Item").
+class TExclusiveTableUse {
+public:
+    TExclusiveTableUse(db::Table &table, std::function<void()> beforeClose = {}, std::function<void()> afterReopen = {});
+    ~TExclusiveTableUse();
+    TExclusiveTableUse(const TExclusiveTableUse &) = delete;
+    TExclusiveTableUse &operator=(const TExclusiveTableUse &) = delete;
+    // False (after the refusal message) when another copy has the table open.
+    bool Acquire(const QString &entryName);
+    void Release(); // shared again; also run by the destructor
+
+private:
+    db::Table &m_table;
+    std::function<void()> m_beforeClose;
+    std::function<void()> m_afterReopen;
+    bool m_changed = false;
+};
+
+// One leave reason (a row of Reason). Turning PolicyFlag on or off sets its policies, assignments and
+// accrual starts up or aside in the same transaction as the save; a user's delete takes them and the
+// reason's leave entries into the store.
+class TReasonRecClass : public TKeyedRecClass {
+public:
+    TReasonRecClass();
+
+    void Clear() override;
+    bool Save(const QString &user) override;   // EDupReasonDescError, EDupReasonCodeError
+    bool Delete(const QString &user) override; // ERecDeleteFailedError
+    bool Restore(const QString &user) override; // ERecRestoreFailedError
+
+    void Load();       // ERecNotFoundError; nothing happens for ReasonID 0
+    void LoadByName(); // by Reason, ignoring letter case; ERecNotFoundError
+
+    int ReasonID = 0;
+    QString Reason() const { return m_reason; }
+    QString ReasonCode() const { return m_reasonCode; }
+    bool ActiveFlag() const { return m_activeFlag; }
+    bool PaidFlag() const { return m_paidFlag; }
+    bool OvertimeFlag() const { return m_overtimeFlag; }
+    bool PolicyFlag() const { return m_policyFlag; }
+    qint32 DisplayColor() const { return m_displayColor; }
+    void SetReason(const QString &value) { Change(m_reason, value); }
+    void SetReasonCode(const QString &value) { Change(m_reasonCode, value.left(1)); }
+    void SetActiveFlag(bool value) { Change(m_activeFlag, value); }
+    void SetPolicyFlag(bool value) { Change(m_policyFlag, value); }
+    void SetDisplayColor(qint32 value) { Change(m_displayColor, value); }
+    bool GetModified() const { return Modified(); }
+
+    // Sets the policy machinery up (flag on) or aside (flag off, tag "X" and the id). Called by Save.
+    bool ApplyPolicyFlag(const QString &user);
+
+    // The default text colour (clWindowText) a new reason is drawn in.
+    static constexpr qint32 DefaultDisplayColor = 0;
+
+protected:
+    QVariantList KeyValues() const override { return {ReasonID}; }
+    void ClearKey() override { ReasonID = 0; }
+    QString KeyWording() const override { return QStringLiteral("ReasonID %1").arg(ReasonID); }
+    QString DisplayName() const override { return m_reason; }
+    void ReadFields(const db::Dataset &row) override;
+    void WriteFields(db::Table &table) override;
+    QString CounterName() const override { return QStringLiteral("Reason"); }
+    void AssignNewID(int id) override { ReasonID = id; }
+    void RaiseDuplicate(const db::EngineError &error) override;
+    bool DeleteDependents(const QString &user) override;
+    bool RestoreDependents(const QString &user) override;
+
+private:
+    bool SetPolicyMachineryUp(const QString &user);
+    bool SetPolicyMachineryAside(const QString &user);
+
+    QString m_reason;
+    QString m_reasonCode;
+    bool m_activeFlag = true;
+    bool m_paidFlag = false;
+    bool m_overtimeFlag = false;
+    bool m_policyFlag = false;
+    qint32 m_displayColor = DefaultDisplayColor;
+};
+
+// Every reason, loaded, in name order.
+class TReasonListClass {
+public:
+    TReasonListClass() = default;
+    TReasonRecClass *Items(int index) const { return m_items.at(index).get(); }
+    int Count() const { return int(m_items.size()); }
+    void ClearItems() { m_items.clear(); }
+    bool LoadAll();
+
+private:
+    std::vector<std::unique_ptr<TReasonRecClass>> m_items;
+};
+
+// The active reasons with a benefit policy, in name order, and the widest name in pixels.
+class TBenefitListClass {
+public:
+    explicit TBenefitListClass(const QFontMetrics &canvas);
+    int Count() const { return int(m_names.size()); }
+    QString GetName(int index) const { return m_names.at(index); }
+    int GetReasonID(int index) const { return m_ids.at(index); }
+    int MaxTextWidth() const { return m_maxTextWidth; }
+
+private:
+    QStringList m_names;
+    QList<int> m_ids;
+    int m_maxTextWidth = 0;
+};
+
+// The reason's description, "<Reason Not Found>" when it cannot be read.
+QString ReasonDescription(int reasonID, TDaysawayDataMod *dataMod = nullptr);
+
+// The reasons in name order: "<New Daysaway Reason>" (id 0) first with withNew; with activeOnly the
+// inactive ones except keepReasonID left out.
+TIDStringList ReasonComboRows(bool withNew, bool activeOnly, int keepReasonID);
+// The reasons in name order; with policyOnly those with a benefit policy.
+TIDStringList ReasonListRows(bool policyOnly);
+// The reason list grid's rows: name, active, policy, display colour, ReasonID; DeletedExist when deleted
+// reasons are in the store.
+TGridRows ReasonGridRows();
+TIDStringList DeletedReasonRows();

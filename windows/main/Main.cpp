@@ -1,0 +1,1125 @@
+#include "windows/main/Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/data/DADataMod.h"
+#include "core/Globals.h"
+#include "core/SharedServices.h"
+#include "core/StartUp.h"
+#include "core/records/TDaysaway.h"
+#include "core/records/TEmp.h"
+#include "core/settings/TPrefer.h"
+#include "core/records/TReason.h"
+#include "core/records/TUser.h"
+#include "core/data/UserSlots.h"
+#include "core/accrual/Accrual.h"
+#include "core/settings/AltRegistry.h"
+#include "core/FormatFloat.h"
+#include "core/data/DaysawayViews.h"
+#include "core/accrual/MemDaysaway.h"
+#include "platform/db/EngineError.h"
+#include "windows/About.h"
+#include "windows/main/Balances.h"
+#include "windows/PickDate.h"
+#include "windows/Bugs.h"
+#include "windows/DayTip.h"
+#include "windows/RecordFillers.h"
+#include "windows/Splash.h"
+#include "windows/controls/DateEdit.h"
+#include "windows/controls/QMCombo.h"
+
+namespace {
+
+HelpContextHandler &CurrentHelpHandler()
+{
+    static HelpContextHandler handler;
+    return handler;
+}
+
+std::unique_ptr<TDaysawayRecClass> &PickedEntryHolder()
+{
+    static std::unique_ptr<TDaysawayRecClass> entry;
+    return entry;
+}
+
+const char *const TagProperty = "Tag";
+
+int ActionTag(const QAction *action)
+{
+    return action->property(TagProperty).toInt();
+}
+
+// Rights bits that let the user see entries of every employee, of the own department, or of nobody else.
+constexpr int AllEmployeeBits = urAllEntries | urAllEntriesView | urEmpGroupAllView;
+constexpr int DeptEmployeeBits = urDeptEntries | urDeptEntriesView | urEmpGroupDeptView;
+constexpr int ViewOnlyBits = urDeptEntriesView | urAllEntriesView;
+
+struct ToolBarSize {
+    int buttonHeight;
+    int buttonWidth;
+    int barHeight;
+    int empBoxTop;
+};
+constexpr ToolBarSize ToolBarSizes[4] = {{27, 27, 35, 7}, {40, 44, 48, 14}, {32, 32, 40, 10}, {48, 44, 56, 18}};
+
+} // namespace
+
+HelpContextHandler SetHelpContextHandler(HelpContextHandler handler)
+{
+    HelpContextHandler previous = std::move(CurrentHelpHandler());
+    CurrentHelpHandler() = std::move(handler);
+    return previous;
+}
+
+void ShowHelpContext(int context)
+{
+    if (const HelpContextHandler &handler = CurrentHelpHandler())
+        handler(context);
+}
+
+TDaysawayRecClass *PickedEntry()
+{
+    return PickedEntryHolder().get();
+}
+
+TfrmMain::TfrmMain(QWidget *parent)
+    : TForm(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Daysaway 2 - Administrator"));
+    setSizeGripEnabled(true);
+
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("MainMenu"));
+    BuildMenus();
+
+    m_toolBack = new QFrame(this);
+    m_toolBack->setObjectName(QStringLiteral("pnlToolback"));
+    m_toolBack->setFrameShape(QFrame::Panel);
+    m_toolBack->setFrameShadow(QFrame::Raised);
+    BuildToolBar(m_toolBack);
+
+    m_pnlMain = new QWidget(this);
+    m_pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    BuildMainPanel(m_pnlMain);
+
+    m_pnlBottom = new QFrame(this);
+    m_pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    m_pnlBottom->setFrameShape(QFrame::Panel);
+    m_pnlBottom->setFrameShadow(QFrame::Sunken);
+    BuildBottomPanel(m_pnlBottom);
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_statusDate = new QLabel(m_statusBar);
+    m_statusDate->setObjectName(QStringLiteral("StatusDate"));
+    m_statusBar->addPermanentWidget(m_statusDate);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(m_menuBar);
+    layout->addWidget(m_toolBack);
+    layout->addWidget(m_pnlMain, 1);
+    layout->addWidget(m_pnlBottom);
+    layout->addWidget(m_statusBar);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(DeferredStartInterval);
+    connect(m_timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+
+    TipsFile = DefaultTipsFile();
+    FinishCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    RunFormDestroy();
+}
+
+// --- Building -------------------------------------------------------------------------------------------
+
+QAction *TfrmMain::AddItem(QMenu *menu, const char *name, int tag, const QString &caption,
+                           void (TfrmMain::*handler)())
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    action->setProperty(TagProperty, tag);
+    if (handler)
+        connect(action, &QAction::triggered, this, [this, handler]() { (this->*handler)(); });
+    return action;
+}
+
+QAction *TfrmMain::AddSeparator(QMenu *menu, const char *name, int tag)
+{
+    QAction *action = menu->addSeparator();
+    action->setObjectName(QLatin1String(name));
+    action->setProperty(TagProperty, tag);
+    return action;
+}
+
+void TfrmMain::BuildMenus()
+{
+    QMenu *file = m_menuBar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    AddItem(file, "mnuFileBackup", 1024, QStringLiteral("&Backup Database..."), &TfrmMain::mnuFileBackupClick);
+    AddItem(file, "mnuFileRestore", 1024, QStringLiteral("&Restore from Backup..."), &TfrmMain::mnuFileRestoreClick);
+    AddSeparator(file, "mnuFileBar1", 1024);
+    AddItem(file, "mnuFileSetup", 0, QStringLiteral("&Printer Setup..."), &TfrmMain::mnuFileSetupClick);
+    AddSeparator(file, "mnuFileBar2", 0);
+    AddItem(file, "mnuFileImport", 1024, QStringLiteral("&Import Data..."), &TfrmMain::mnuFileImportClick);
+    AddItem(file, "mnuFileExport", 6156, QStringLiteral("&Export Data..."), &TfrmMain::mnuFileExportClick);
+    AddSeparator(file, "mnuFileBar3", 4);
+    AddItem(file, "mnuFileExit", 0, QStringLiteral("E&xit"), &TfrmMain::mnuFileExitClick);
+
+    QMenu *edit = m_menuBar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    AddItem(edit, "mnuEditDaysaway", 6159, QStringLiteral("&Daysaway Entries..."), &TfrmMain::mnuDaysawayViewClick)
+        ->setEnabled(false);
+    AddItem(edit, "mnuEditGlobal", 128, QStringLiteral("&Global Daysaway Entries..."), &TfrmMain::mnuDaysawayViewClick)
+        ->setEnabled(false);
+    AddSeparator(edit, "mnuEditBar1", 143);
+    AddItem(edit, "mnuEditEmp", 16, QStringLiteral("&Employees..."), &TfrmMain::mnuEditEmpClick);
+    AddItem(edit, "mnuEditDept", 32, QStringLiteral("&Departments..."), &TfrmMain::mnuEditDeptClick);
+    AddItem(edit, "mnuEditFields", 64, QStringLiteral("&Custom Employee Data Items..."), &TfrmMain::mnuEditFieldsClick);
+    AddSeparator(edit, "mnuEditBar2", 112);
+    AddItem(edit, "mnuEditBenefit", 256, QStringLiteral("&Benefit Policies..."), &TfrmMain::mnuEditBenefitClick);
+    AddItem(edit, "mnuEditReason", 512, QStringLiteral("Daysaway &Reasons..."), &TfrmMain::mnuEditReasonClick);
+    AddSeparator(edit, "mnuEditBar3", 768);
+    AddItem(edit, "mnuEditUsers", 1024, QStringLiteral("Daysaway &Users..."), &TfrmMain::mnuEditUsersClick);
+    AddItem(edit, "mnuEditPreferences", 0, QStringLiteral("&Preferences..."), &TfrmMain::mnuEditPreferencesClick);
+
+    m_reportMenu = m_menuBar->addMenu(QStringLiteral("&Report"));
+    m_reportMenu->setObjectName(QStringLiteral("mnuReportMenu"));
+    m_reportMenu->menuAction()->setObjectName(QStringLiteral("mnuReport"));
+    m_reportMenu->menuAction()->setProperty(TagProperty, 319);
+    AddItem(m_reportMenu, "mnuReportDaysaway", 6159, QStringLiteral("&Daysaway Taken..."), &TfrmMain::mnuReportClick);
+    AddItem(m_reportMenu, "mnuReportCalendar", 6159, QStringLiteral("&Month Calendar..."), &TfrmMain::mnuReportClick);
+    AddItem(m_reportMenu, "mnuReportGlance", 0, QStringLiteral("Month At A &Glance..."), &TfrmMain::mnuReportGlanceClick);
+    AddItem(m_reportMenu, "mnuReportBalances", 6159, QStringLiteral("Daysaway &Balances..."), &TfrmMain::mnuReportClick);
+    AddSeparator(m_reportMenu, "mnuReportBar1", 304);
+    AddItem(m_reportMenu, "mnuReportDeptInfo", 32, QStringLiteral("&Department Information..."), &TfrmMain::mnuReportClick);
+    AddItem(m_reportMenu, "mnuReportEmpInfo", 16, QStringLiteral("&Employee Information..."), &TfrmMain::mnuReportClick);
+    AddItem(m_reportMenu, "mnuReportPolicyDetail", 256, QStringLiteral("&Benefit Policy Information..."),
+            &TfrmMain::mnuReportClick);
+
+    QMenu *help = m_menuBar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    AddItem(help, "mnuHelpContents", 0, QStringLiteral("Daysaway &Help"), &TfrmMain::mnuHelpContentsClick);
+    AddItem(help, "mnuHelpQuickStart", 2044, QStringLiteral("&Quick Start"), &TfrmMain::mnuHelpQuickStartClick);
+    AddSeparator(help, "mnuHelpBar1", 0);
+    AddItem(help, "mnuHelpTip", 0, QStringLiteral("Tip of the &Day..."), &TfrmMain::mnuHelpTipClick);
+    AddSeparator(help, "mnuHelpBar2", 0);
+    AddItem(help, "mnuHelpTechSupport", 0, QStringLiteral("&Technical Support"), &TfrmMain::mnuHelpTechSupportClick);
+    AddItem(help, "mnuHelpBugs", 0, QStringLiteral("&Reporting Problems..."), &TfrmMain::mnuHelpBugsClick);
+    AddSeparator(help, "mnuHelpBar3", 0);
+    AddItem(help, "mnuHelpAbout", 0, QStringLiteral("&About Daysaway..."), &TfrmMain::mnuHelpAboutClick);
+
+    m_menus = {file, edit, m_reportMenu, help};
+}
+
+void TfrmMain::BuildToolBar(QWidget *panel)
+{
+    m_lblEmp = new QLabel(QStringLiteral("Employee"), panel);
+    m_lblEmp->setObjectName(QStringLiteral("lblEmp"));
+    m_empBox = new TQMComboBox(panel);
+    m_empBox->setObjectName(QStringLiteral("cboEmpBox"));
+    m_empBox->setMinimumWidth(ScaleByDPI(180));
+    m_lblEmp->setBuddy(m_empBox);
+    connect(m_empBox, &QComboBox::activated, this, [this]() { cboEmpBoxClick(); });
+
+    const auto button = [&](const char *name, const QString &hint, void (TfrmMain::*handler)()) {
+        auto *b = new QToolButton(panel);
+        b->setObjectName(QLatin1String(name));
+        const int bar = hint.indexOf(QLatin1Char('|'));
+        b->setToolTip(hint.left(bar).trimmed());
+        b->setStatusTip(hint.mid(bar + 1).trimmed());
+        connect(b, &QToolButton::clicked, this, [this, handler]() { (this->*handler)(); });
+        m_toolButtons << b;
+        return b;
+    };
+    m_spdDaysawayView = button("spdDaysawayView", QStringLiteral("List Daysaway| Click to view all Daysaway entries for the year"),
+                               &TfrmMain::mnuDaysawayViewClick);
+    m_spdDaysawayView->setEnabled(false);
+    m_spdEmp = button("spdEmp", QStringLiteral("Employee Data| Click to view/edit the employee's information"),
+                      &TfrmMain::spdEmpClick);
+    m_spdEmp->setEnabled(false);
+    m_spdGlobal = button("spdGlobal", QStringLiteral("Global Entry| Click to add a Daysaway entry for all active employees"),
+                         &TfrmMain::mnuDaysawayViewClick);
+    m_spdGlobal->setEnabled(false);
+    m_spdGlance = button("spdGlance",
+                         QStringLiteral("Month At A Glance| Click to view daysaway entries for all Employees for the month"),
+                         &TfrmMain::mnuReportGlanceClick);
+    m_spdDate = button("spdDate", QStringLiteral("Show Calendar| Click to select a beginning date for the calendar"),
+                       &TfrmMain::spdDateClick);
+    m_spdHelp = button("spdHelp", QStringLiteral("Daysaway Help| Click to display help for the Main Screen"),
+                       &TfrmMain::spdHelpClick);
+
+    // The layout closes the gap of a hidden Global button: Glance then follows Emp at the group spacing.
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(ScaleByDPI(4), ScaleByDPI(3), ScaleByDPI(4), ScaleByDPI(3));
+    layout->setSpacing(0);
+    layout->addWidget(m_lblEmp);
+    layout->addSpacing(ScaleByDPI(4));
+    layout->addWidget(m_empBox);
+    layout->addSpacing(ScaleByDPI(8));
+    layout->addWidget(m_spdDaysawayView);
+    layout->addWidget(m_spdEmp);
+    layout->addSpacing(ScaleByDPI(8));
+    layout->addWidget(m_spdGlobal);
+    layout->addWidget(m_spdGlance);
+    layout->addSpacing(ScaleByDPI(8));
+    layout->addWidget(m_spdDate);
+    layout->addWidget(m_spdHelp);
+    layout->addStretch(1);
+}
+
+void TfrmMain::BuildMainPanel(QWidget *panel)
+{
+    auto *lblReason = new QLabel(QStringLiteral("Reason"), panel);
+    lblReason->setObjectName(QStringLiteral("lblReason"));
+    m_reasonBox = new TQMComboBox(panel);
+    m_reasonBox->setObjectName(QStringLiteral("cboReasonBox"));
+    m_reasonBox->setStatusTip(QStringLiteral("Drag the Reason to the selected date(s) to add a Daysaway entry."));
+    m_reasonBox->setMinimumWidth(ScaleByDPI(160));
+    m_lblMonth = new QLabel(panel);
+    m_lblMonth->setObjectName(QStringLiteral("lblMonth"));
+    QFont monthFont = m_lblMonth->font();
+    monthFont.setBold(true);
+    monthFont.setPointSize(monthFont.pointSize() + 3);
+    m_lblMonth->setFont(monthFont);
+    m_trash = new TTrashCan(panel);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(lblReason);
+    top->addWidget(m_reasonBox);
+    top->addStretch(1);
+    top->addWidget(m_lblMonth);
+    top->addStretch(1);
+    top->addWidget(m_trash);
+
+    // The weekday captions stand over the grid's columns: ArrangeCalendar gives them the columns' width.
+    auto *days = new QHBoxLayout;
+    days->setSpacing(0);
+    static const char *const dayNames[7] = {"lblSunday", "lblMonday", "lblTuesday", "lblWednesday",
+                                            "lblThursday", "lblFriday", "lblSaturday"};
+    for (const char *name : dayNames) {
+        auto *label = new QLabel(panel);
+        label->setObjectName(QLatin1String(name));
+        label->setAlignment(Qt::AlignCenter);
+        days->addWidget(label);
+        m_dayLabels << label;
+    }
+    days->addStretch(1);
+    m_calendar = new TCalendarGrid(panel);
+    m_calendar->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_calendar->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    auto *up = new QToolButton(panel);
+    up->setObjectName(QStringLiteral("spdCalendarUp"));
+    up->setArrowType(Qt::UpArrow);
+    up->setToolTip(QStringLiteral("Back one week"));
+    up->setStatusTip(QStringLiteral("Click to scroll the calendar back a week"));
+    auto *down = new QToolButton(panel);
+    down->setObjectName(QStringLiteral("spdCalendarDown"));
+    down->setArrowType(Qt::DownArrow);
+    down->setToolTip(QStringLiteral("Forward one week"));
+    down->setStatusTip(QStringLiteral("Click to scroll the calendar forward a week"));
+    up->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    down->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_spdCalendarUp = up;
+    m_spdCalendarDown = down;
+    auto *scroll = new QVBoxLayout;
+    scroll->setSpacing(0);
+    scroll->addWidget(up, 1);
+    scroll->addWidget(down, 1);
+    auto *grid = new QHBoxLayout;
+    grid->setSpacing(0);
+    grid->addWidget(m_calendar, 1);
+    grid->addLayout(scroll);
+
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(ScaleByDPI(6), ScaleByDPI(4), ScaleByDPI(6), ScaleByDPI(4));
+    layout->addLayout(top);
+    layout->addLayout(days);
+    layout->addLayout(grid, 1);
+}
+
+void TfrmMain::BuildBottomPanel(QWidget *panel)
+{
+    m_pnlAccruals = new QWidget(panel);
+    m_pnlAccruals->setObjectName(QStringLiteral("pnlAccruals"));
+    auto *lblAccrual = new QLabel(QStringLiteral("Balances as of the benefit month end including:"), m_pnlAccruals);
+    lblAccrual->setObjectName(QStringLiteral("lblAccrual"));
+    auto *asOf = new QFrame(m_pnlAccruals);
+    asOf->setObjectName(QStringLiteral("pnlAsOfDate"));
+    asOf->setFrameShape(QFrame::StyledPanel);
+    auto *asOfText = new QLabel(asOf);
+    asOfText->setObjectName(QStringLiteral("lblAsOfDate"));
+    m_txtAsOfDate = new TDateEdit(m_pnlAccruals);
+    m_txtAsOfDate->setObjectName(QStringLiteral("txtAsOfDate"));
+    m_txtAsOfDate->setVisible(false);
+    connect(m_txtAsOfDate, &QLineEdit::textChanged, asOfText, &QLabel::setText);
+    m_spdAsOfDate = new QToolButton(m_pnlAccruals);
+    m_spdAsOfDate->setObjectName(QStringLiteral("spdAsOfDate"));
+    m_spdAsOfDate->setToolTip(QStringLiteral("Show Calendar"));
+    m_spdAsOfDate->setStatusTip(QStringLiteral("Click to select a Reason Balances date"));
+    connect(m_spdAsOfDate, &QToolButton::clicked, this, [this]() { spdAsOfDateClick(); });
+    auto *asOfLayout = new QHBoxLayout(asOf);
+    asOfLayout->setContentsMargins(ScaleByDPI(3), 0, ScaleByDPI(3), 0);
+    asOfLayout->addWidget(asOfText);
+
+    // The balances grid: its columns, sorting and sums come with the balances panel itself.
+    m_pnlBalances = new QWidget(m_pnlAccruals);
+    m_pnlBalances->setObjectName(QStringLiteral("pnlBalances"));
+    m_balances = new QTableWidget(1, 6, m_pnlBalances);
+    m_balances->setObjectName(QStringLiteral("grdBalances"));
+    m_balances->setColumnHidden(5, true);
+    m_balances->verticalHeader()->hide();
+    m_balances->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_balances->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_balances->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_balances->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_balances->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_balances->setShowGrid(false);
+    m_balances->setItemDelegate(new TBalancesDelegate(m_balances));
+    m_balances->verticalHeader()->setDefaultSectionSize(ScaleByDPI(16));
+    m_balances->setHorizontalHeaderLabels({QStringLiteral("Reason"), QStringLiteral("Year"), QStringLiteral("Sched"),
+                                           QStringLiteral("Available"), QStringLiteral("Balance"), QString()});
+    {
+        static const int widths[5] = {135, 41, 51, 65, 61};
+        for (int c = 0; c < 5; ++c)
+            m_balances->setColumnWidth(c, ScaleByDPI(widths[c]));
+        QHeaderView *header = m_balances->horizontalHeader();
+        header->setObjectName(QStringLiteral("hdrBalances"));
+        header->setSectionsClickable(true);
+        header->setHighlightSections(false);
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(0, Qt::AscendingOrder);
+        connect(header, &QHeaderView::sectionClicked, this, [this](int section) { hdrBalancesSectionClick(section); });
+        connect(header, &QHeaderView::sectionResized, this,
+                [this](int section, int oldSize, int newSize) { hdrBalancesSectionResize(section, oldSize, newSize); });
+    }
+    auto *balancesLayout = new QVBoxLayout(m_pnlBalances);
+    balancesLayout->setContentsMargins(0, 0, 0, 0);
+    balancesLayout->addWidget(m_balances);
+
+    auto *asOfRow = new QHBoxLayout;
+    asOfRow->addWidget(lblAccrual);
+    asOfRow->addSpacing(ScaleByDPI(6));
+    asOfRow->addWidget(asOf);
+    asOfRow->addWidget(m_spdAsOfDate);
+    asOfRow->addStretch(1);
+    auto *accruals = new QVBoxLayout(m_pnlAccruals);
+    accruals->setContentsMargins(0, 0, 0, 0);
+    accruals->addLayout(asOfRow);
+    accruals->addWidget(m_pnlBalances, 1);
+
+    auto *divider = new QFrame(panel);
+    divider->setObjectName(QStringLiteral("Bevel2"));
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Sunken);
+
+    auto *empData = new QWidget(panel);
+    empData->setObjectName(QStringLiteral("pnlEmpData"));
+    m_lblDayViewDate = new QLabel(QStringLiteral("Entries for"), empData);
+    m_lblDayViewDate->setObjectName(QStringLiteral("lblDayViewDate"));
+    m_dayList = new TQMListBox(empData);
+    m_dayList->setObjectName(QStringLiteral("lstViewDay"));
+    m_dayList->setSortingEnabled(true);
+    m_dayList->setUniformItemSizes(true);
+    m_dayList->setItemDelegate(new TDayViewDelegate(m_dayList));
+    auto *empLayout = new QVBoxLayout(empData);
+    empLayout->setContentsMargins(0, 0, 0, 0);
+    empLayout->addWidget(m_lblDayViewDate);
+    empLayout->addWidget(m_dayList, 1);
+
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(ScaleByDPI(4), ScaleByDPI(4), ScaleByDPI(4), ScaleByDPI(4));
+    layout->addWidget(m_pnlAccruals, 3);
+    layout->addWidget(divider);
+    layout->addWidget(empData, 2);
+}
+
+QAction *TfrmMain::MenuItem(const QString &name) const
+{
+    if (m_reportMenu && name == m_reportMenu->menuAction()->objectName())
+        return m_reportMenu->menuAction();
+    for (QMenu *menu : m_menus)
+        for (QAction *action : menu->actions())
+            if (action->objectName() == name)
+                return action;
+    return nullptr;
+}
+
+// --- Creation, activation, closing ---------------------------------------------------------------------
+
+void TfrmMain::FormCreate()
+{
+    // Weekday captions in the locale's long names, Sunday first.
+    const QLocale locale;
+    for (int i = 0; i < 7; ++i)
+        m_dayLabels[i]->setText(locale.dayName(i == 0 ? 7 : i, QLocale::LongFormat));
+
+    BuildCalendarHooks();
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            AppActivate();
+    });
+    m_bringForward = true;
+
+    ApplyFormFonts(this);
+    setMinimumSize(ScaleByDPI(MinimumWidth), ScaleByDPI(MinimumHeight));
+
+    LoadSettings();
+    ApplyToolBarPreference();
+    RestoreWindowState();
+    StartupStateProvider = [this]() { return WindowStateText(); };
+
+    LoadOrganizationName();
+    m_employee = std::make_unique<TEmployeeRecClass>();
+    PickedEntryHolder() = std::make_unique<TDaysawayRecClass>();
+
+    m_statusDate->setText(QLatin1Char(' ') + FormatDate(Today(), DateDisplayFormat));
+    m_txtAsOfDate->SetDateFormat(DateDisplayFormat);
+    m_txtAsOfDate->SetDate(Today());
+    SetCalendarStart(Today());
+    LoadBalancesSort();
+    RestoreBalanceWidths();
+    m_firstTime = true;
+}
+
+void TfrmMain::FormActivate()
+{
+    if (!FirstActivation() || !m_firstTime)
+        return;
+    m_txtAsOfDate->SetDate(Today());
+    setEnabled(false);
+
+    // A sign-in that cannot be completed, refused or failed, reports and closes the window, which is
+    // still disabled and would otherwise leave no way out.
+    const auto refuse = [this](const QString &content, int helpContext,
+                               const QString &title = QStringLiteral("Invalid Daysaway user")) {
+        m_signedIn = false;
+        ReleaseStartupSplash();
+        QCoreApplication::processEvents();
+        ResetCursor();
+        AppMessageDlg(title, content, mtWarning, mbOK, helpContext);
+        CloseFromActivation();
+    };
+    QString logonName = TQMNetworkUser().UserName();
+    if (logonName.isEmpty())
+        logonName = QString::fromLatin1(DefaultUserName);
+    logonName = logonName.left(MaxUserNameLength);
+    try {
+        if (!SignInNetworkUser(logonName, CurrentUserName)) {
+            refuse(QStringLiteral("Your network user ID (%1) was not found among the Daysaway users.  "
+                                  "A Daysaway administrator has to add it as a user before you can use Daysaway.")
+                       .arg(CurrentUserName),
+                   0);
+            return;
+        }
+    } catch (const EUserTypeError &error) {
+        refuse(error.Message(), 7400);
+        return;
+    } catch (const db::EngineError &error) {
+        refuse(QStringLiteral("The following error occurred checking your Daysaway user: ") + error.Message()
+                   + QStringLiteral("\n\nDaysaway will now close."),
+               0, QStringLiteral("Daysaway sign-in error"));
+        return;
+    }
+
+    m_signedIn = true;
+    m_timer1->setInterval(DeferredStartInterval);
+    m_timer1->start();
+    ApplyMenuRights();
+    // The application's own activation follows the window's; it lays out the first-time parts.
+    QTimer::singleShot(0, this, [this]() {
+        if (m_firstTime && m_signedIn)
+            AppActivate();
+    });
+}
+
+void TfrmMain::CloseFromActivation()
+{
+    // Closing from inside the window's own showing would leave it half shown; close once it is up.
+    QTimer::singleShot(0, this, [this]() { close(); });
+}
+
+void TfrmMain::AppActivate()
+{
+    if (m_firstTime) {
+        if ((UserRights & urGlobalEntries) == 0)
+            m_spdGlobal->setVisible(false);
+        m_firstTime = false;
+    }
+    if (m_bringForward) {
+        if (QWidget *active = QApplication::activeWindow())
+            active->raise();
+    }
+}
+
+bool TfrmMain::FormCloseQuery()
+{
+    if (m_signedIn) {
+        SaveBalancesSort();
+        SaveBalanceWidths();
+        SaveSettings();
+    }
+    m_empBox->clear();
+    return true;
+}
+
+void TfrmMain::FormDestroy()
+{
+    m_timer1->stop();
+    StartupStateProvider = {};
+    PickedEntryHolder().reset();
+    m_employee.reset();
+    if (m_userSlot != 0 && DaysawayDataMod) {
+        ReleaseUserSlot(*DaysawayDataMod, m_userSlot);
+        m_userSlot = 0;
+    }
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    TForm::resizeEvent(event);
+    ArrangeCalendar();
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent *event)
+{
+    // The main window is no dialog: Escape must not close the program.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    TForm::keyPressEvent(event);
+}
+
+// --- Deferred start ----------------------------------------------------------------------------------
+
+void TfrmMain::Timer1Timer()
+{
+    if (!m_scrollButton.isEmpty()) {
+        // A held scroll button: one more week each tick, faster after the first.
+        m_timer1->setInterval(150);
+        ScrollCalendar(m_scrollButton == QLatin1String("spdCalendarUp") ? -7 : 7);
+        return;
+    }
+    if (!m_signedIn)
+        return;
+    if (m_deferredStartDone)
+        return;
+    m_deferredStartDone = true;
+    m_timer1->stop();
+
+    TDaysawayDataMod &dataMod = *DaysawayDataMod;
+    const auto refuse = [this](const QString &title, const QString &content, TMsgDlgType type) {
+        ReleaseStartupSplash();
+        QGuiApplication::restoreOverrideCursor();
+        AppMessageDlg(title, content, type, mbOK);
+        close();
+    };
+    // The presence slot first, then the semaphore: an exclusive operation starting in between then
+    // sees this copy and refuses, instead of running under its feet.
+    try {
+        m_userSlot = AcquireUserSlot(dataMod);
+    } catch (const ENoUserSlot &error) {
+        m_userSlot = 0;
+        refuse(QStringLiteral("Daysaway access error"), error.Message(), mtError);
+        return;
+    }
+    if (ExclusiveOperationRunning(dataMod)) {
+        ReleaseUserSlot(dataMod, m_userSlot);
+        m_userSlot = 0;
+        refuse(QStringLiteral("Daysaway access error"),
+               QStringLiteral("A Backup or Restore of the Daysaway database or a Data import process is in progress.  "
+                              "Please try again later."),
+               mtInformation);
+        return;
+    }
+
+    m_signedIn = true;
+    FillReasonBox();
+    FillEmployeeBox();
+    if (UserRights & ViewOnlyBits)
+        m_reasonBox->setEnabled(false);
+    else
+        RefreshDayView();
+    if (m_reasonsExist) {
+        m_spdGlobal->setEnabled(true);
+        if (QAction *global = MenuItem(QStringLiteral("mnuEditGlobal")))
+            global->setEnabled(true);
+    }
+    ReleaseStartupSplash();
+    QGuiApplication::restoreOverrideCursor();
+
+    switch (DecideStartupHelp()) {
+    case TStartupHelp::QuickStart:
+        ShowHelpContext(10);
+        break;
+    case TStartupHelp::TipOfDay:
+        ShowTipOfDay(this, TipsFile);
+        break;
+    case TStartupHelp::None:
+        break;
+    }
+
+    setEnabled(true);
+    if (NoPrinter) {
+        AppMessageDlg(QStringLiteral("Printer not detected"),
+                      QStringLiteral("No printer has been detected on this computer, so all printing functions have "
+                                     "been disabled.  You may still preview reports but you may not print them."),
+                      mtInformation, mbOK);
+        if (QAction *setup = MenuItem(QStringLiteral("mnuFileSetup")))
+            setup->setEnabled(false);
+    }
+    m_calendar->setFocus();
+    m_firstTime = false;
+}
+
+// --- Rights, tool bar, employee box, placement ---------------------------------------------------------
+
+void TfrmMain::ApplyMenuRights()
+{
+    for (QMenu *menu : m_menus)
+        for (QAction *action : menu->actions()) {
+            const int tag = ActionTag(action);
+            if (tag > 0 && (tag & UserRights) == 0)
+                action->setVisible(false);
+        }
+    QAction *report = m_reportMenu->menuAction();
+    if ((ActionTag(report) & UserRights) == 0)
+        report->setVisible(false);
+}
+
+void TfrmMain::ApplyToolBarPreference()
+{
+    setUpdatesEnabled(false);
+    const int style = qBound(0, ToolBarStyle, 3);
+    const ToolBarSize &size = ToolBarSizes[style];
+    const QString library = GlyphLibraryName();
+    static const QStringList captions = {QStringLiteral("&List"), QStringLiteral("E&mp"),   QStringLiteral("&Global"),
+                                         QStringLiteral("Gl&ance"), QStringLiteral("&Dates"), QStringLiteral("&Help")};
+    for (int i = 0; i < m_toolButtons.size(); ++i) {
+        QToolButton *button = m_toolButtons[i];
+        button->setAutoRaise(!ButtonBorders);
+        button->setFixedSize(ScaleByDPI(size.buttonWidth), ScaleByDPI(size.buttonHeight));
+        const bool withCaption = style == 1 || style == 3;
+        button->setText(withCaption ? captions.value(i) : QString());
+        button->setToolButtonStyle(withCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+        if (style <= 1)
+            LoadGlyph16(button, library);
+        else
+            LoadGlyph24(button, library);
+    }
+    // The as-of button shows the small calendar picture in every style.
+    QToolButton datesProbe;
+    datesProbe.setObjectName(QStringLiteral("spdDate"));
+    if (LoadGlyph16(&datesProbe, library)) {
+        m_spdAsOfDate->setIcon(datesProbe.icon());
+        m_spdAsOfDate->setIconSize(datesProbe.iconSize());
+    }
+    m_toolBack->setFixedHeight(ScaleByDPI(size.barHeight));
+    ArrangeCalendar();
+    setUpdatesEnabled(true);
+}
+
+void TfrmMain::FillEmployeeBox()
+{
+    m_empBox->clear();
+    if (UserRights & AllEmployeeBits) {
+        FillEmployeeList(*m_empBox, EmpDisplayMode, false, 0, true);
+        // Nothing is chosen until the user picks an employee: a name shown without its calendar would mislead.
+        m_empBox->setCurrentIndex(-1);
+    } else if (UserRights & DeptEmployeeBits) {
+        FillDeptEmployees(*m_empBox, EmpDisplayMode, CurrentDeptID);
+        m_empBox->setCurrentIndex(-1);
+    } else if (CurrentEmpID != 0) {
+        TEmployeeRecClass employee;
+        employee.EmpID = CurrentEmpID;
+        try {
+            employee.Load();
+            m_empBox->AddItem(EmpSortName(employee.LastName(), employee.FirstName()), employee.EmpID);
+            m_empBox->setCurrentIndex(0);
+            cboEmpBoxClick();
+        } catch (const ERecNotFoundError &) {
+            // The user's employee was deleted: the box stays empty.
+        }
+    }
+    m_employeesExist = m_empBox->count() > 0;
+}
+
+void TfrmMain::DesignedPlacement()
+{
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    const QSize size(std::max(ScaleByDPI(DesignWidth), minimumWidth()), std::max(ScaleByDPI(DesignHeight), minimumHeight()));
+    QRect area(0, 0, 1024, 768);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    resize(size);
+    move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+}
+
+void TfrmMain::RestoreWindowState()
+{
+    const QString value = GlobalPreferenceList().GetValue(QStringLiteral("StartupState")).trimmed();
+    if (value == QLatin1String("0")) {
+        DesignedPlacement();
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const QStringList parts = value.split(QLatin1Char(','));
+    bool valid = parts.size() == 4;
+    int numbers[4] = {0, 0, 0, 0};
+    for (int i = 0; valid && i < 4; ++i)
+        numbers[i] = parts[i].trimmed().toInt(&valid);
+    const int top = numbers[0], left = numbers[1], width = numbers[2], height = numbers[3];
+    if (valid)
+        valid = width > 0 && height > 0 && width <= 32767 && height <= 32767;
+    // A placement on no screen (one since unplugged) could never be reached again.
+    if (valid && !QGuiApplication::screens().isEmpty()) {
+        const QRect wanted(left, top, width, height);
+        bool onScreen = false;
+        for (QScreen *screen : QGuiApplication::screens())
+            onScreen = onScreen || screen->availableGeometry().intersects(wanted);
+        valid = onScreen;
+    }
+    if (!valid) {
+        DesignedPlacement();
+        return;
+    }
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    setGeometry(left, top, std::max(width, minimumWidth()), std::max(height, minimumHeight()));
+}
+
+QString TfrmMain::WindowStateText() const
+{
+    if (isMaximized())
+        return QStringLiteral("0");
+    const QRect r = geometry();
+    return QStringLiteral("%1,%2,%3,%4").arg(r.top()).arg(r.left()).arg(r.width()).arg(r.height());
+}
+
+void TfrmMain::RestoreFromInstanceMessage()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+// --- The calendar, balances panel and day list fill these in --------------------------------------------
+
+void TfrmMain::FillReasonBox()
+{
+    m_balances->setSortingEnabled(false);
+    m_balances->setRowCount(1);
+    for (int c = 0; c < m_balances->columnCount(); ++c)
+        m_balances->setItem(0, c, new QTableWidgetItem);
+    FillReasonCombo(m_reasonBox, false, true, 0);
+    for (int i = 0; i < m_reasonBox->count(); ++i) {
+        if (i > 0)
+            m_balances->insertRow(i);
+        m_balances->setItem(i, 0, new QTableWidgetItem(AndAdjustment(m_reasonBox->itemText(i))));
+        for (int c = 1; c <= 4; ++c)
+            m_balances->setItem(i, c, new QTableWidgetItem);
+        m_balances->setItem(i, 5, new QTableWidgetItem(QString::number(m_reasonBox->GetItemData(i))));
+    }
+    FitBalanceColumns();
+    SortBalances();
+    if (m_reasonBox->count() > 0)
+        m_reasonBox->setCurrentIndex(0);
+    m_balances->setCurrentCell(0, 0);
+    m_reasonsExist = m_reasonBox->count() > 0;
+}
+
+void TfrmMain::FitBalanceColumns()
+{
+    // The last visible column takes what the others leave, less room for the scroll bar once it shows.
+    int rest = m_balances->viewport()->width() > 0 ? m_balances->width() : ScaleByDPI(355);
+    for (int c = 0; c < 4; ++c)
+        rest -= m_balances->columnWidth(c);
+    const bool scrolls = m_balances->viewport()->height() > 0
+                             ? m_balances->verticalHeader()->length() > m_balances->viewport()->height()
+                             : m_balances->rowCount() >= 5;
+    rest -= scrolls ? ScrollWidth() + 5 : 4;
+    m_balances->setColumnWidth(4, std::max(rest, ScaleByDPI(20)));
+}
+
+void TfrmMain::SortBalances()
+{
+    const Qt::SortOrder order = m_balancesAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    m_balances->sortItems(0, order);
+    m_balances->horizontalHeader()->setSortIndicator(0, order);
+}
+
+void TfrmMain::ClearBalances()
+{
+    for (int r = 0; r < m_balances->rowCount(); ++r)
+        for (int c = 1; c <= 4; ++c)
+            m_balances->setItem(r, c, new QTableWidgetItem);
+}
+
+TDate TfrmMain::AsOfDate() const
+{
+    return m_txtAsOfDate->Date();
+}
+
+void TfrmMain::SetAsOfDate(TDate date)
+{
+    m_txtAsOfDate->SetDate(date);
+}
+
+void TfrmMain::RefreshBalances()
+{
+    if (m_reasonBox->count() == 0 || !m_employee || m_employee->EmpID <= 0)
+        return;
+    const TDate asOf = AsOfDate();
+    if (asOf == 0)
+        return;
+    TEmployeeRecClass &employee = *m_employee;
+    const TDate empEnd = employee.EndDate() != 0 ? employee.EndDate() : EncodeDate(2999, 12, 31);
+    if (!LoadMemDaysawayOrWarn(employee.EmpID, employee.StartDate(), empEnd))
+        return;
+
+    const auto amountItem = [](bool present, float value) {
+        auto *item = new QTableWidgetItem(present ? FormatFloat(QStringLiteral("#0.00"), value) : QString());
+        if (present)
+            item->setData(Qt::UserRole, double(value));
+        return item;
+    };
+    for (int r = 0; r < m_balances->rowCount(); ++r) {
+        const QTableWidgetItem *idItem = m_balances->item(r, 5);
+        if (!idItem || idItem->text().isEmpty())
+            continue;
+        const int reasonID = idItem->text().toInt();
+        bool hasAvailable = true;
+        float available = 0;
+        TBenefitYear year;
+        float sched = 0;
+        try {
+            try {
+                available = employee.CalcAccrual(reasonID, false, asOf);
+            } catch (const EAccrualExpiredError &error) {
+                hasAvailable = false;
+                AppMessageDlg(QStringLiteral("Accrual calculation error"), error.Message(), mtWarning, mbOK);
+            } catch (const ENotEligibleError &) {
+                hasAvailable = false;
+            } catch (const ENoReasonRecError &) {
+                hasAvailable = false;
+            } catch (const ENoAccrualRecError &) {
+                hasAvailable = false;
+            }
+            year = employee.BenefitYear(reasonID, asOf);
+            sched = year.Start <= year.End ? employee.GetHoursTaken(reasonID, year.Start, year.End) : 0.0f;
+        } catch (const db::EngineError &error) {
+            // No figure is shown that misses some of the leave.
+            ClearBalances();
+            WarnAccrualDataError(employee.EmpID, error.Message());
+            return;
+        }
+
+        m_balances->setItem(r, 1, new QTableWidgetItem(YearBasisName(year.Basis)));
+        m_balances->setItem(r, 2, amountItem(sched != 0, sched));
+        m_balances->setItem(r, 3, amountItem(hasAvailable, available));
+        m_balances->setItem(r, 4, amountItem(hasAvailable, available - sched));
+    }
+}
+
+void TfrmMain::hdrBalancesSectionClick(int section)
+{
+    if (section != 0) {
+        // Only the reason names sort; keep the indicator on them.
+        m_balances->horizontalHeader()->setSortIndicator(0, m_balancesAscending ? Qt::AscendingOrder
+                                                                                : Qt::DescendingOrder);
+        return;
+    }
+    m_balancesAscending = !m_balancesAscending;
+    SortBalances();
+    m_balances->setCurrentCell(0, 0);
+}
+
+void TfrmMain::hdrBalancesSectionResize(int section, int, int)
+{
+    if (section < 4)
+        FitBalanceColumns();
+}
+
+void TfrmMain::SetCurrentDay(TDate date)
+{
+    m_currentDay = date;
+    RefreshDayView();
+}
+
+QString TfrmMain::DayViewCaption() const
+{
+    return QStringLiteral("Entries for ") + FormatDate(m_currentDay, QStringLiteral("dddd,  mmmm d"));
+}
+
+void TfrmMain::RefreshDayView()
+{
+    constexpr int ViewingBits = 1 | 2 | 4 | 8 | 2048 | 4096 | 8192 | 16384;
+    if (m_currentDay == 0)
+        m_currentDay = Today();
+    m_lblDayViewDate->setText(DayViewCaption());
+    if (UserRights & ViewingBits)
+        FillDayViewList(*m_dayList, m_currentDay);
+    else
+        m_dayList->clear(); // a list left from another day would show under this day's caption
+}
+
+namespace {
+const QString BalancesStateKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\State");
+const QString BalancesSortName = QStringLiteral("BalancesSort");
+const QString BalanceWidthsName = QStringLiteral("BalancesSettings");
+} // namespace
+
+void TfrmMain::LoadBalancesSort()
+{
+    QString text;
+    try {
+        TAltRegistry registry;
+        if (registry.OpenKeyReadOnly(BalancesStateKey))
+            text = registry.ReadString(BalancesSortName);
+    } catch (const std::exception &) {
+        text.clear(); // an unreadable value is treated as none
+    }
+    const TBalancesSort sort = ParseBalancesSort(text.trimmed());
+    m_balancesSortColumn = sort.Column;
+    m_balancesAscending = sort.Ascending;
+    SortBalances();
+}
+
+void TfrmMain::RestoreBalanceWidths()
+{
+    QString text;
+    try {
+        TAltRegistry registry;
+        if (registry.OpenKeyReadOnly(BalancesStateKey))
+            text = registry.ReadString(BalanceWidthsName);
+    } catch (const std::exception &) {
+        return; // the designed widths stay
+    }
+    const QList<int> widths = ParseWidthList(text, 5);
+    if (widths.size() < 5)
+        return;
+    for (int c = 0; c < 4; ++c)
+        m_balances->setColumnWidth(c, std::max(widths[c], 1));
+    FitBalanceColumns();
+}
+
+void TfrmMain::SaveBalanceWidths()
+{
+    QStringList widths;
+    for (int c = 0; c < 5; ++c)
+        widths << QString::number(m_balances->columnWidth(c));
+    TAltRegistry registry;
+    if (registry.OpenKey(BalancesStateKey, true))
+        registry.WriteString(BalanceWidthsName, widths.join(QLatin1Char(',')));
+}
+
+void TfrmMain::SaveBalancesSort()
+{
+    TAltRegistry registry;
+    if (registry.OpenKey(BalancesStateKey, true))
+        registry.WriteString(BalancesSortName, BalancesSortText({m_balancesSortColumn, m_balancesAscending}));
+}
+
+// --- Commands --------------------------------------------------------------------------------------------
+// The windows behind most commands come later; until then their menu items stay in place and do nothing.
+
+void TfrmMain::mnuDaysawayViewClick() {}
+void TfrmMain::spdEmpClick() {}
+
+void TfrmMain::spdAsOfDateClick()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    TfrmPickDate picker(this);
+    picker.DateText = FormatDate(AsOfDate(), DateDisplayFormat);
+    QGuiApplication::restoreOverrideCursor();
+    if (ExecModal(&picker) != QDialog::Accepted)
+        return;
+    const TDate chosen = ParseUserDate(picker.DateText);
+    if (chosen == 0)
+        return;
+    SetAsOfDate(chosen);
+    if (m_employee && m_employee->EmpID > 0 && m_empBox->currentIndex() >= 0)
+        RefreshBalances();
+}
+void TfrmMain::mnuReportGlanceClick() {}
+void TfrmMain::mnuReportClick() {}
+void TfrmMain::mnuFileBackupClick() {}
+void TfrmMain::mnuFileRestoreClick() {}
+void TfrmMain::mnuFileSetupClick() {}
+void TfrmMain::mnuFileImportClick() {}
+void TfrmMain::mnuFileExportClick() {}
+void TfrmMain::mnuEditEmpClick() {}
+void TfrmMain::mnuEditDeptClick() {}
+void TfrmMain::mnuEditFieldsClick() {}
+void TfrmMain::mnuEditBenefitClick() {}
+void TfrmMain::mnuEditReasonClick() {}
+void TfrmMain::mnuEditUsersClick() {}
+void TfrmMain::mnuEditPreferencesClick() {}
+void TfrmMain::mnuHelpTechSupportClick() {}
+
+void TfrmMain::mnuFileExitClick()
+{
+    close();
+}
+
+void TfrmMain::mnuHelpContentsClick()
+{
+    ShowHelpContext(1110);
+}
+
+void TfrmMain::spdHelpClick()
+{
+    ShowHelpContext(1110);
+}
+
+void TfrmMain::mnuHelpQuickStartClick()
+{
+    ShowHelpContext(10);
+}
+
+void TfrmMain::mnuHelpTipClick()
+{
+    ShowTipOfDay(this, TipsFile);
+}
+
+void TfrmMain::mnuHelpBugsClick()
+{
+    TfrmBugs bugs(this);
+    ExecModal(&bugs);
+}
+
+void TfrmMain::mnuHelpAboutClick()
+{
+    TAboutBox about(this);
+    ExecModal(&about);
+}
