@@ -6,7 +6,6 @@
 #include "core/data/DADataMod.h"
 #include "core/data/DADelDataMod.h"
 #include "core/DateLib.h"
-#include "core/Globals.h"
 #include "core/StartUp.h"
 #include "core/settings/TPrefer.h"
 #include "platform/registry/AppRegistry.h"
@@ -14,6 +13,8 @@
 #include "windows/FormBase.h"
 #include "windows/main/Main.h"
 #include "windows/Splash.h"
+#include "windows/UiServices.h"
+#include "windows/ScreenMetrics.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ int RunConvertOnly()
 int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
+    InstallUiServices();
     QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
@@ -68,6 +70,7 @@ int main(int argc, char *argv[])
     TDaysawayDataMod dataMod;
     dataMod.ReleaseSplash = ReleaseStartupSplash;
     dataMod.RepaintSplash = RepaintStartupSplash;
+    InstallDataModWindows(dataMod);
     std::unique_ptr<TDeletedDataMod> deletedDataMod;
     if (!OpenProgramData(dataMod, deletedDataMod)) {
         ReleaseStartupSplash();

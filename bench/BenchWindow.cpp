@@ -8,6 +8,7 @@
 #include "windows/main/CalendarCells.h"
 #include "windows/main/Main.h"
 #include "windows/controls/QMCombo.h"
+#include "core/settings/AppSettings.h"
 
 namespace {
 const QString BenchUser = QStringLiteral("benchadmin");

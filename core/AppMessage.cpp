@@ -1,12 +1,9 @@
 #include "core/AppMessage.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <cstdio>
 
 #include "core/AppGlobals.h"
-#include "core/Globals.h"
+#include "core/WaitCursor.h"
 
 namespace {
 
@@ -16,66 +13,24 @@ MessageHandler &CurrentHandler()
     return handler;
 }
 
+MessageHandler &CurrentBoxes()
+{
+    static MessageHandler boxes;
+    return boxes;
+}
+
 MessageHelpHandler &CurrentHelpHandler()
 {
     static MessageHelpHandler handler;
     return handler;
 }
 
-struct ButtonMap {
-    int bit;
-    QMessageBox::StandardButton standard;   // NoButton: a button of our own
-    const char *text;
-    QMessageBox::ButtonRole role;
-    int result;
-};
-
-// In the order the class library lays the buttons out.
-const ButtonMap Buttons[] = {
-    {mbYes, QMessageBox::Yes, nullptr, QMessageBox::YesRole, mrYes},
-    {mbNo, QMessageBox::No, nullptr, QMessageBox::NoRole, mrNo},
-    {mbOK, QMessageBox::Ok, nullptr, QMessageBox::AcceptRole, mrOk},
-    {mbCancel, QMessageBox::Cancel, nullptr, QMessageBox::RejectRole, mrCancel},
-    {mbAbort, QMessageBox::Abort, nullptr, QMessageBox::RejectRole, mrAbort},
-    {mbRetry, QMessageBox::Retry, nullptr, QMessageBox::AcceptRole, mrRetry},
-    {mbIgnore, QMessageBox::Ignore, nullptr, QMessageBox::AcceptRole, mrIgnore},
-    {mbAll, QMessageBox::NoButton, "&All", QMessageBox::YesRole, mrAll},
-    {mbNoToAll, QMessageBox::NoToAll, nullptr, QMessageBox::NoRole, mrNoToAll},
-    {mbYesToAll, QMessageBox::YesToAll, nullptr, QMessageBox::YesRole, mrYesToAll},
-};
-
-QMessageBox::Icon IconOf(TMsgDlgType type)
-{
-    switch (type) {
-    case mtWarning: return QMessageBox::Warning;
-    case mtError: return QMessageBox::Critical;
-    case mtInformation: return QMessageBox::Information;
-    case mtConfirmation: return QMessageBox::Question;
-    case mtCustom: break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-QString CaptionOf(const MessageRequest &request)
-{
-    const QString title = QString::fromLatin1(ApplicationTitle);
-    if (request.kind != MessageRequest::Dialog)
-        return title;
-    switch (request.type) {
-    case mtWarning: return QStringLiteral("Warning");
-    case mtError: return QStringLiteral("Error");
-    case mtInformation: return QStringLiteral("Information");
-    case mtConfirmation: return QStringLiteral("Confirm");
-    case mtCustom: break;
-    }
-    return title;
-}
-
 int Dispatch(const MessageRequest &request)
 {
     ResetCursor();
-    const MessageHandler &handler = CurrentHandler();
-    return handler ? handler(request) : DefaultMessageHandler(request);
+    if (const MessageHandler &handler = CurrentHandler())
+        return handler(request);
+    return DefaultMessageHandler(request);
 }
 
 int WithHelp(int buttons, int helpContext)
@@ -99,60 +54,73 @@ MessageHelpHandler SetMessageHelpHandler(MessageHelpHandler handler)
     return previous;
 }
 
-int DefaultMessageHandler(const MessageRequest &request)
+void ShowMessageHelp(int helpContext)
 {
-    int buttons = request.buttons;
-    if (request.kind == MessageRequest::Plain)
-        buttons = mbOK;
+    if (const MessageHelpHandler &showHelp = CurrentHelpHandler())
+        showHelp(helpContext);
+}
+
+QString CaptionOf(const MessageRequest &request)
+{
+    const QString title = QString::fromLatin1(ApplicationTitle);
+    if (request.kind != MessageRequest::Dialog)
+        return title;
+    switch (request.type) {
+    case mtWarning: return QStringLiteral("Warning");
+    case mtError: return QStringLiteral("Error");
+    case mtInformation: return QStringLiteral("Information");
+    case mtConfirmation: return QStringLiteral("Confirm");
+    case mtCustom: break;
+    }
+    return title;
+}
+
+int ButtonResult(int bit)
+{
+    switch (bit) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    default: return mrNone;
+    }
+}
+
+int ShownButtons(const MessageRequest &request)
+{
+    int buttons = request.kind == MessageRequest::Plain ? int(mbOK) : request.buttons;
     if ((buttons & ~mbHelp) == 0)
         buttons |= mbOK;   // a box without any button could never be closed
+    return buttons;
+}
 
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        // No windows in this process: say it on the error stream and take the box's default answer.
-        std::fprintf(stderr, "%s\n", qPrintable(request.instruction));
-        if (!request.content.isEmpty())
-            std::fprintf(stderr, "%s\n", qPrintable(request.content));
-        for (const ButtonMap &b : Buttons) {
-            if (buttons & b.bit)
-                return b.result;
-        }
-        return mrOk;
-    }
+MessageHandler SetMessageBoxes(MessageHandler boxes)
+{
+    MessageHandler previous = std::move(CurrentBoxes());
+    CurrentBoxes() = std::move(boxes);
+    return previous;
+}
 
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(CaptionOf(request));
-    box.setIcon(request.kind == MessageRequest::Plain ? QMessageBox::NoIcon : IconOf(request.type));
-    box.setText(request.instruction);
+int DefaultMessageHandler(const MessageRequest &request)
+{
+    if (const MessageHandler &boxes = CurrentBoxes())
+        return boxes(request);
+    // No windows in this process: say it on the error stream and take the box's default answer.
+    std::fprintf(stderr, "%s\n", qPrintable(request.instruction));
     if (!request.content.isEmpty())
-        box.setInformativeText(request.content);
-
-    QList<QPair<QAbstractButton *, int>> results;
-    for (const ButtonMap &b : Buttons) {
-        if (!(buttons & b.bit))
-            continue;
-        QAbstractButton *button = b.standard != QMessageBox::NoButton
-                                      ? static_cast<QAbstractButton *>(box.addButton(b.standard))
-                                      : box.addButton(QString::fromLatin1(b.text), b.role);
-        results.append({button, b.result});
+        std::fprintf(stderr, "%s\n", qPrintable(request.content));
+    const int buttons = ShownButtons(request);
+    for (int bit : ButtonOrder) {
+        if (buttons & bit)
+            return ButtonResult(bit);
     }
-    QAbstractButton *help = (buttons & mbHelp) ? box.addButton(QMessageBox::Help) : nullptr;
-
-    for (;;) {
-        box.exec();
-        QAbstractButton *clicked = box.clickedButton();
-        if (clicked && clicked == help) {
-            // Help answers nothing: show the topic and ask again.
-            if (const MessageHelpHandler &showHelp = CurrentHelpHandler())
-                showHelp(request.helpContext);
-            continue;
-        }
-        for (const auto &[button, result] : results) {
-            if (button == clicked)
-                return result;
-        }
-        // Closed without a button (Escape with no Cancel, the window's close box).
-        return (buttons & mbCancel) ? mrCancel : mrNone;
-    }
+    return mrOk;
 }
 
 int AppMessageDlg(const QString &instruction, const QString &content, TMsgDlgType type, int buttons,

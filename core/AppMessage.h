@@ -50,9 +50,15 @@ using MessageHandler = std::function<int(const MessageRequest &)>;
 // Installs `handler` (an empty one restores the default message boxes) and returns the previous one.
 MessageHandler SetMessageHandler(MessageHandler handler);
 
+// The default message boxes: what the windows layer shows when no handler is installed. Without them a
+// message is written to the error stream and answered with its box's default button.
+MessageHandler SetMessageBoxes(MessageHandler boxes);
+
 // Called with the help context when the user presses Help in a message box. Default: nothing.
 using MessageHelpHandler = std::function<void(int helpContext)>;
 MessageHelpHandler SetMessageHelpHandler(MessageHelpHandler handler);
+// Shows the help topic through the installed help handler (the boxes call it for their Help button).
+void ShowMessageHelp(int helpContext);
 
 // The program's message box: `instruction` as the main text, `content` below it, title "Daysaway 2".
 // A help context above 0 adds the Help button. Returns the mr* result of the pressed button.
@@ -65,3 +71,13 @@ int MessageDlg(const QString &text, TMsgDlgType type, int buttons, int helpConte
 
 // The default handler, for a recorder that wants to pass a request on to the real boxes.
 int DefaultMessageHandler(const MessageRequest &request);
+
+// The buttons a request shows, in the order they are laid out: a Plain box has OK only, and a box
+// without any button gets OK (it could never be closed). mbHelp is kept as given.
+int ShownButtons(const MessageRequest &request);
+// The result of each button bit (mrNone for mbHelp or an unknown bit).
+int ButtonResult(int bit);
+// The button bits in layout order, mbHelp last.
+inline constexpr int ButtonOrder[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll};
+// The caption of a request's box: the program's title, or the type's name for the plain dialog.
+QString CaptionOf(const MessageRequest &request);

@@ -1,8 +1,6 @@
 #include "core/DateLib.h"
 
-#include <QApplication>
 #include <QLocale>
-#include <QStyle>
 
 namespace {
 
@@ -241,11 +239,4 @@ QString AndAdjustment(const QString &text)
     QString cut = text.left(255);
     cut.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return cut;
-}
-
-int ScrollWidth()
-{
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    return 16;
 }

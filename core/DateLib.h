@@ -40,5 +40,3 @@ QString FormatDate(TDate date, const QString &format);
 // "&" doubled.
 QString AndAdjustment(const QString &text);
 
-// Width in pixels of a vertical scroll bar.
-int ScrollWidth();

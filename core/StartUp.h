@@ -6,9 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "windows/FormBase.h"
-
-class QLabel;
 
 // The start-up pieces that run before any data is opened: who the program acts for, and whether the
 // machine's network file-caching settings are safe for shared data files.
@@ -75,7 +72,12 @@ enum class RegistryFamily { Other, WindowsNT, Windows9x };
 RegistryFamily SetRegistryFamily(RegistryFamily family);
 RegistryFamily CurrentRegistryFamily();
 
-// True when start-up may continue. Unsafe settings show TfrmRegUpdate modally and give false; a value
+// Shows the warning about unsafe network settings, modally (the windows layer installs TfrmRegUpdate;
+// none installed: nothing is shown). Returns the previous one.
+using NetworkWarningWindow = std::function<void()>;
+NetworkWarningWindow SetNetworkWarningWindow(NetworkWarningWindow show);
+
+// True when start-up may continue. Unsafe settings show the network warning modally and give false; a value
 // of the wrong type or any other failure shows its message and gives false. Nothing is ever created in
 // the machine scope: a key that cannot be opened is skipped.
 bool CheckNetworkRegistry();
@@ -84,21 +86,3 @@ bool CheckNetworkRegistry();
 // Initialization (machine scope first, then the user's), else the built-in address.
 QString LinkprobeDownloadAddress();
 inline const char *const DefaultLinkprobeAddress = "https://www.quellmark.example/downloads/linkprobe";
-
-// The warning shown when the network settings are unsafe.
-class TfrmRegUpdate : public TForm {
-    Q_OBJECT
-public:
-    explicit TfrmRegUpdate(QWidget *parent = nullptr);
-    ~TfrmRegUpdate() override;
-
-    // Opens the download page, as a click on Label4 does.
-    void Label4Click();
-
-protected:
-    void FormCreate() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QLabel *m_label4 = nullptr;
-};

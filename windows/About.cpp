@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +15,8 @@
 #include "core/Globals.h"
 #include "core/SharedServices.h"
 #include "windows/Splash.h"
+#include "core/WaitCursor.h"
+#include "windows/ScreenMetrics.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "core/settings/TPrefer.h"
 #include "platform/system/SystemServices.h"
 #include "windows/Splash.h"
+#include "core/WaitCursor.h"
+#include "windows/ScreenMetrics.h"
 
 namespace {
 

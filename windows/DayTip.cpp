@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +14,8 @@
 #include "core/settings/TPrefer.h"
 #include "windows/Splash.h"
 #include "windows/TDayTips.h"
+#include "core/WaitCursor.h"
+#include "windows/ScreenMetrics.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "windows/NewDBDlg.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,7 +16,8 @@
 
 #include "core/AppMessage.h"
 #include "core/Globals.h"
-#include "platform/db/Database.h"
+#include "core/data/DADataMod.h"
+#include "windows/ScreenMetrics.h"
 
 namespace {
 
@@ -164,15 +164,7 @@ int TfrmNewDBDlg::Execute()
 
 bool TfrmNewDBDlg::CheckDataFiles()
 {
-    // A data file whose tables cannot be listed is there all the same: the opening meets its trouble
-    // and answers it (a repair, an access message) instead of offering to create the tables over it.
-    const std::optional<QSet<QString>> present = db::TablesInDataFolder(m_folder);
-    QStringList missing;
-    if (present) {
-        for (const QString &name : m_tableNames)
-            if (!present->contains(name.toLower()))
-                missing << name;
-    }
+    const QStringList missing = MissingTables(m_folder, m_tableNames);
     if (missing.isEmpty())
         return true;
     if (m_visible) {

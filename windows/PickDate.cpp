@@ -15,6 +15,7 @@
 #include "core/Globals.h"
 #include "core/SharedServices.h"
 #include "windows/controls/QMCal.h"
+#include "windows/ScreenMetrics.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/AppGlobals.h"
 #include "core/Globals.h"
 #include "core/SharedServices.h"
+#include "windows/ScreenMetrics.h"
 
 // --- version line ---------------------------------------------------------------------------------------------
 

@@ -13,7 +13,6 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
-#include "core/Globals.h"
 #include "core/records/TDaysaway.h"
 #include "core/records/TReason.h"
 #include "core/records/TUser.h"
@@ -23,6 +22,7 @@
 #include "windows/controls/DateEdit.h"
 #include "windows/controls/NumCtrl.h"
 #include "windows/controls/QMCombo.h"
+#include "windows/ScreenMetrics.h"
 
 namespace {
 

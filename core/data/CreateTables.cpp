@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "core/AppMessage.h"
-#include "windows/DataProgress.h"
+#include "core/data/DataProgress.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 

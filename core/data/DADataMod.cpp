@@ -1,23 +1,19 @@
 #include "core/data/DADataMod.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSet>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/data/CreateTables.h"
-#include "windows/DataProgress.h"
-#include "windows/NewDBDlg.h"
-#include "core/data/UserSlots.h"
+#include "core/data/DataProgress.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/FileRepair.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
-#include "core/Globals.h"
+#include "core/WaitCursor.h"
 
 TDaysawayDataMod *DaysawayDataMod = nullptr;
 
@@ -323,6 +319,20 @@ void TDaysawayDataMod::BeforeClose(db::Table &table)
 
 // --- folders -------------------------------------------------------------------------------------------
 
+QStringList MissingTables(const QString &folder, const QStringList &tableNames)
+{
+    // A data file whose tables cannot be listed is there all the same: the opening meets its trouble
+    // and answers it (a repair, an access message) instead of offering to create the tables over it.
+    const std::optional<QSet<QString>> present = db::TablesInDataFolder(folder);
+    QStringList missing;
+    if (present) {
+        for (const QString &name : tableNames)
+            if (!present->contains(name.toLower()))
+                missing << name;
+    }
+    return missing;
+}
+
 QString TDaysawayDataMod::GetDataFolder()
 {
     const QString name = QStringLiteral("DaysawayDataDir");
@@ -377,19 +387,20 @@ bool TDaysawayDataMod::LocateDataFiles(QString &folder)
     // One silent creation at most: the next start asks again.
     WriteUserSetting(InitializationKey, autoName, QStringLiteral("N"));
 
-    TfrmNewDBDlg dialog(DaysawayTableNames());
-    dialog.SetDataPath(WithoutLastChar(folder));
-    if (dialog.CheckDataFiles())
+    if (MissingTables(WithoutLastChar(folder), DaysawayTableNames()).isEmpty())
         return true;
     if (autoCreate) {
         CreateMode = true;
         return true;
     }
     ResetCursor();
-    if (dialog.Execute() != QDialog::Accepted)
+    if (!AskDataFolder)
         return false;
-    folder = WithSeparator(dialog.DataPath());
-    CreateMode = dialog.CreateMode();
+    const std::optional<TDataFolderChoice> choice = AskDataFolder(WithoutLastChar(folder));
+    if (!choice)
+        return false;
+    folder = WithSeparator(choice->folder);
+    CreateMode = choice->create;
     return true;
 }
 
@@ -499,7 +510,7 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
             if (CreateMode) {
                 SetHourglass();
                 std::unique_ptr<TDataProgress> progress =
-                    MakeProgress ? MakeProgress() : std::make_unique<TPlainDataProgress>();
+                    MakeProgress ? MakeProgress() : std::make_unique<TNoDataProgress>();
                 DoRepaintSplash();
                 progress->Begin(QStringLiteral("Creating Daysaway 2 Database..."), 13);
                 try {
@@ -557,7 +568,7 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
             // Counting needs only the lock file; the table's own trouble is met in the loop below.
         }
         try {
-            alone = CountActiveUsers(*this) <= 0;
+            alone = CountActiveUsers() <= 0;
         } catch (const db::EngineError &) {
             alone = false; // when in doubt, never repair under another copy's feet
         }
@@ -834,4 +845,40 @@ void TDaysawayDataMod::DataModuleDestroy()
     } catch (...) {
     }
     DaysawaySession.Close();
+}
+
+// --- presence slots ------------------------------------------------------------------------------------
+
+TImmediateLocks::TImmediateLocks(TDaysawayDataMod &dataMod)
+    : m_dataMod(dataMod), m_retryCount(dataMod.DaysawaySession.LockRetryCount()),
+      m_waitTime(dataMod.DaysawaySession.LockWaitTime())
+{
+    m_dataMod.DaysawaySession.SetLockRetryCount(0);
+    m_dataMod.DaysawaySession.SetLockWaitTime(0);
+}
+
+TImmediateLocks::~TImmediateLocks()
+{
+    Restore();
+}
+
+void TImmediateLocks::Restore()
+{
+    if (m_restored)
+        return;
+    m_restored = true;
+    m_dataMod.DaysawaySession.SetLockRetryCount(m_retryCount);
+    m_dataMod.DaysawaySession.SetLockWaitTime(m_waitTime);
+}
+
+int TDaysawayDataMod::CountActiveUsers()
+{
+    TImmediateLocks immediate(*this);
+    // A probe that takes nothing: two copies counting at the same moment must not see each other's
+    // trial locks as users.
+    int count = 0;
+    for (int n = 1; n <= MaxUserSlots; ++n)
+        if (!tblEmps.IsSemaphoreFree(n))
+            ++count;
+    return count;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/db/Database.h"
@@ -12,7 +13,19 @@
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 
+constexpr int MaxUserSlots = 1024;
+
 class TDataProgress;
+
+// The user's answer when the data files were not found: the folder, and whether to create them there.
+struct TDataFolderChoice {
+    QString folder;
+    bool create = false;
+};
+
+// The tables of `tableNames` that the data file of the folder lacks (none when it has no file whose
+// tables can be listed: the opening answers that one).
+QStringList MissingTables(const QString &folder, const QStringList &tableNames);
 
 // Raised by SetAccessMode when a table cannot be switched.
 class EDataBaseAccessError : public std::runtime_error {
@@ -79,8 +92,11 @@ public:
     // Brings data files of an older engine version up to date; false means the user cancelled.
     // None installed: nothing to upgrade.
     std::function<bool(TDaysawayDataMod &, const QString &folder)> UpgradeEngine;
-    // Makes the progress display of a new database; none installed: a plain progress window.
+    // Makes the progress display of a new database; none installed: nothing is shown.
     std::function<std::unique_ptr<TDataProgress>()> MakeProgress;
+    // Asks where the data files are, or whether to create them, when the folder lacks some; nothing
+    // when the user cancelled. None installed: the opening stops as if cancelled.
+    std::function<std::optional<TDataFolderChoice>(const QString &folder)> AskDataFolder;
     // Asks the application to end after a stop. Default: the running event loop ends.
     std::function<void()> TerminateApplication;
 
@@ -97,6 +113,8 @@ public:
     // Stores the folder for the user; never over a stored value GetDataFolder could not read.
     void SaveDataFolder(const QString &folder);
     void SetAccessMode(int mode);             // 0 shared, 1 exclusive, 2 closed; EDataBaseAccessError
+    // The presence slots other copies (and this one) hold, probed without taking any.
+    int CountActiveUsers();
     bool RepairTables();
     void CreateMemoryTables();
 
@@ -137,3 +155,20 @@ private:
 
 // The program's data module, for the units that work on it (record classes, lists, reports).
 extern TDaysawayDataMod *DaysawayDataMod;
+
+// Sets the session's lock retry count and wait time to 0, so a refused lock is refused at once, and
+// puts the earlier values back on every way out.
+class TImmediateLocks {
+public:
+    explicit TImmediateLocks(TDaysawayDataMod &dataMod);
+    ~TImmediateLocks();
+    TImmediateLocks(const TImmediateLocks &) = delete;
+    TImmediateLocks &operator=(const TImmediateLocks &) = delete;
+    void Restore();
+
+private:
+    TDaysawayDataMod &m_dataMod;
+    int m_retryCount;
+    int m_waitTime;
+    bool m_restored = false;
+};

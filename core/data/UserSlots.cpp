@@ -8,28 +8,6 @@ ENoUserSlot::ENoUserSlot()
 {
 }
 
-TImmediateLocks::TImmediateLocks(TDaysawayDataMod &dataMod)
-    : m_dataMod(dataMod), m_retryCount(dataMod.DaysawaySession.LockRetryCount()),
-      m_waitTime(dataMod.DaysawaySession.LockWaitTime())
-{
-    m_dataMod.DaysawaySession.SetLockRetryCount(0);
-    m_dataMod.DaysawaySession.SetLockWaitTime(0);
-}
-
-TImmediateLocks::~TImmediateLocks()
-{
-    Restore();
-}
-
-void TImmediateLocks::Restore()
-{
-    if (m_restored)
-        return;
-    m_restored = true;
-    m_dataMod.DaysawaySession.SetLockRetryCount(m_retryCount);
-    m_dataMod.DaysawaySession.SetLockWaitTime(m_waitTime);
-}
-
 int AcquireUserSlot(TDaysawayDataMod &dataMod)
 {
     TImmediateLocks immediate(dataMod);
@@ -47,14 +25,7 @@ void ReleaseUserSlot(TDaysawayDataMod &dataMod, int n)
 
 int CountActiveUsers(TDaysawayDataMod &dataMod)
 {
-    TImmediateLocks immediate(dataMod);
-    // A probe that takes nothing: two copies counting at the same moment must not see each other's
-    // trial locks as users.
-    int count = 0;
-    for (int n = 1; n <= MaxUserSlots; ++n)
-        if (!dataMod.tblEmps.IsSemaphoreFree(n))
-            ++count;
-    return count;
+    return dataMod.CountActiveUsers();
 }
 
 bool ExclusiveOperationRunning(TDaysawayDataMod &dataMod)

@@ -9,7 +9,6 @@ class TDaysawayDataMod;
 // Presence slots: every running copy holds one semaphore (1 to 1024) of table Employee for as long
 // as it runs. Semaphore 1 of table Reason is the exclusive-operation lock.
 
-constexpr int MaxUserSlots = 1024;
 
 // Raised by AcquireUserSlot when all 1024 slots are held: the copy must not run uncounted, since
 // exclusive operations would then take it for absent.
@@ -25,23 +24,6 @@ int AcquireUserSlot(TDaysawayDataMod &dataMod);
 void ReleaseUserSlot(TDaysawayDataMod &dataMod, int n);
 // How many slots are held by anyone, this copy included.
 int CountActiveUsers(TDaysawayDataMod &dataMod);
-
-// Sets the session's lock retry count and wait time to 0, so a refused lock is refused at once, and
-// puts the earlier values back on every way out.
-class TImmediateLocks {
-public:
-    explicit TImmediateLocks(TDaysawayDataMod &dataMod);
-    ~TImmediateLocks();
-    TImmediateLocks(const TImmediateLocks &) = delete;
-    TImmediateLocks &operator=(const TImmediateLocks &) = delete;
-    void Restore();
-
-private:
-    TDaysawayDataMod &m_dataMod;
-    int m_retryCount;
-    int m_waitTime;
-    bool m_restored = false;
-};
 
 // The exclusive-operation protocol shared by import, backup, restore and lock clearing: takes the
 // exclusive-operation lock (refused: shows lockRefusedMessage), makes sure no other copy holds a

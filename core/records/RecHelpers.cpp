@@ -1,6 +1,7 @@
 #include "core/records/RecHelpers.h"
 
-#include "core/records/TSQLRec.h"
+#include "core/data/DADataMod.h"
+#include "core/records/RecErrors.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -53,4 +54,21 @@ void LocateStoredRow(db::Table *twin, const QVariantList &key, const QString &mi
     twin->SetIndexName(QString());
     if (!twin->FindKey(key))
         throw ERecRestoreFailedError(missingText);
+}
+
+QString ReasonDescription(int reasonID, TDaysawayDataMod *dataMod)
+{
+    TDaysawayDataMod *module = dataMod ? dataMod : DaysawayDataMod;
+    if (!module)
+        return QStringLiteral("<Reason Not Found>");
+    try {
+        db::Query query(module->DaysawayDB);
+        query.AddLine(QStringLiteral("select Reason from Reason where ReasonID = :ReasonID"));
+        query.SetParam(QStringLiteral("ReasonID"), reasonID);
+        query.Open();
+        if (!query.IsEmpty())
+            return query.AsString(QStringLiteral("Reason"));
+    } catch (const db::EngineError &) {
+    }
+    return QStringLiteral("<Reason Not Found>");
 }

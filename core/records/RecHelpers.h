@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class TDaysawayDataMod;
 namespace db {
 class Database;
 class Table;
@@ -25,3 +26,6 @@ void CancelPending(db::Table *table);
 // Positions the store's table on the row to restore; throws ERecRestoreFailedError with missingText when
 // it is not there. Without a store table nothing is checked: the restore itself reports that.
 void LocateStoredRow(db::Table *twin, const QVariantList &key, const QString &missingText);
+
+// The reason's description, "<Reason Not Found>" when it cannot be read.
+QString ReasonDescription(int reasonID, TDaysawayDataMod *dataMod = nullptr);

@@ -1,6 +1,5 @@
 #include "core/records/TAccrual.h"
 
-#include <QGuiApplication>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -8,7 +7,6 @@
 #include "core/data/DADelDataMod.h"
 #include "core/records/RecHelpers.h"
 #include "core/FormatFloat.h"
-#include "core/records/TReason.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -188,22 +186,6 @@ TGridRows AccrualGridRows(const TAccrualListClass &list)
     query.Open();
     grid.DeletedExist = !query.IsEmpty() && query.AsInteger(QStringLiteral("N")) > 0;
     return grid;
-}
-
-TIDStringList NewAccrualReasonRows(const TAccrualListClass &list)
-{
-    TIDStringList rows;
-    TReasonListClass reasons;
-    reasons.LoadAll();
-    for (int r = 0; r < reasons.Count(); ++r) {
-        const TReasonRecClass *reason = reasons.Items(r);
-        bool used = false;
-        for (int i = 0; i < list.Count() && !used; ++i)
-            used = list.Items(i)->ReasonID == reason->ReasonID;
-        if (!used)
-            rows.Add(reason->Reason(), reason->ReasonID);
-    }
-    return rows;
 }
 
 TIDStringList DeletedAccrualRows(int empID)

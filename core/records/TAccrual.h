@@ -78,7 +78,5 @@ public:
 // The editor's accrual grid rows in list order: reason, hours, date, index in the list, ReasonID;
 // DeletedExist when this employee has user-deleted accrual starts in the store.
 TGridRows AccrualGridRows(const TAccrualListClass &list);
-// The reasons, in name order, that have no accrual start in the list yet.
-TIDStringList NewAccrualReasonRows(const TAccrualListClass &list);
 // The user-deleted accrual starts of one employee: "<reason>|<date>|<hours>", with the ReasonID.
 TIDStringList DeletedAccrualRows(int empID);

@@ -1,6 +1,5 @@
 #include "core/records/TBenefit.h"
 
-#include <QGuiApplication>
 #include <functional>
 #include <optional>
 
@@ -17,7 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
-#include "core/Globals.h"
+#include "core/WaitCursor.h"
 
 namespace {
 
@@ -378,9 +377,8 @@ bool TBenefitRecClass::Save(const QString &user)
             reason.ReasonID = m_reasonID;
             reason.Load();
             reason.SetPolicyFlag(true);
-            reason.Lock(user);
+            TRecordLock lock(reason, user);
             reason.Save(user);
-            reason.Unlock(user);
         } catch (const ERecError &) {
         }
         guard.Commit();

@@ -1,6 +1,5 @@
 #include "core/records/TDept.h"
 
-#include <QGuiApplication>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -10,7 +9,7 @@
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
-#include "core/Globals.h"
+#include "core/WaitCursor.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/records/TDept.h"
 #include "core/records/TEmpBenefitPolicy.h"
 #include "core/data/TNextID.h"
+#include "core/records/UserRights.h"
 #include "core/records/TUserField.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
@@ -238,11 +239,13 @@ bool TEmployeeRecClass::SyncDepartment(const QString &user, PendingMessage &mess
     }
     if (m_isManager == (dept.ManagerID() == EmpID))
         return true;
-    // The department's own lock, save and unlock report their failures themselves.
-    if (!dept.Lock(user))
+    // The department's own lock, save and unlock report their failures themselves; a failed save still
+    // lets go of the lock.
+    TRecordLock lock(dept, user);
+    if (!lock.Held())
         return false;
     dept.SetManagerID(m_isManager ? EmpID : 0);
-    return dept.Save(user) && dept.Unlock(user);
+    return dept.Save(user) && lock.Release();
 }
 
 bool TEmployeeRecClass::Save(const QString &user)
@@ -530,7 +533,7 @@ TGridRows EmployeeGridRows()
     for (const EmpRow &emp : ReadEmployees()) {
         if (!KeptByFilter(emp, EmpDisplayMode))
             continue;
-        const bool visible = CurrentEmpID == 0 || (UserRights & 8) != 0 || emp.DeptID == CurrentDeptID;
+        const bool visible = CurrentEmpID == 0 || (UserRights & urAllEntries) != 0 || emp.DeptID == CurrentDeptID;
         if (!visible)
             continue;
         grid.Rows << QStringList{AndAdjustment(EmpSortName(emp.LastName, emp.FirstName)), AndAdjustment(emp.EmpCode),

@@ -1,6 +1,5 @@
 #include "core/records/TEmpBenefitPolicy.h"
 
-#include <QGuiApplication>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -11,7 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
-#include "core/Globals.h"
+#include "core/WaitCursor.h"
 
 namespace {
 

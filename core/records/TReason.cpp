@@ -1,6 +1,5 @@
 #include "core/records/TReason.h"
 
-#include <QGuiApplication>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -15,7 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
-#include "core/Globals.h"
+#include "core/WaitCursor.h"
 
 namespace {
 
@@ -201,25 +200,6 @@ void TExclusiveTableUse::Release()
     }
     if (m_afterReopen)
         m_afterReopen();
-}
-
-// --- helpers -------------------------------------------------------------------------------------
-
-QString ReasonDescription(int reasonID, TDaysawayDataMod *dataMod)
-{
-    TDaysawayDataMod *module = dataMod ? dataMod : DaysawayDataMod;
-    if (!module)
-        return QStringLiteral("<Reason Not Found>");
-    try {
-        db::Query query(module->DaysawayDB);
-        query.AddLine(QStringLiteral("select Reason from Reason where ReasonID = :ReasonID"));
-        query.SetParam(QStringLiteral("ReasonID"), reasonID);
-        query.Open();
-        if (!query.IsEmpty())
-            return query.AsString(QStringLiteral("Reason"));
-    } catch (const db::EngineError &) {
-    }
-    return QStringLiteral("<Reason Not Found>");
 }
 
 // --- TReasonRecClass -----------------------------------------------------------------------------
@@ -679,5 +659,23 @@ TIDStringList DeletedReasonRows()
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
         rows.Add(query.AsString(QStringLiteral("Reason")), query.AsInteger(QStringLiteral("ReasonID")));
+    return rows;
+}
+
+// --- row sources -------------------------------------------------------------------------------------
+
+TIDStringList NewAccrualReasonRows(const TAccrualListClass &list)
+{
+    TIDStringList rows;
+    TReasonListClass reasons;
+    reasons.LoadAll();
+    for (int r = 0; r < reasons.Count(); ++r) {
+        const TReasonRecClass *reason = reasons.Items(r);
+        bool used = false;
+        for (int i = 0; i < list.Count() && !used; ++i)
+            used = list.Items(i)->ReasonID == reason->ReasonID;
+        if (!used)
+            rows.Add(reason->Reason(), reason->ReasonID);
+    }
     return rows;
 }

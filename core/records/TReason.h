@@ -11,6 +11,8 @@
 #include "core/records/RecordRows.h"
 #include "core/records/TSQLRec.h"
 
+class TAccrualListClass;
+
 namespace db {
 class Query;
 }
@@ -135,8 +137,8 @@ private:
     int m_maxTextWidth = 0;
 };
 
-// The reason's description, "<Reason Not Found>" when it cannot be read.
-QString ReasonDescription(int reasonID, TDaysawayDataMod *dataMod = nullptr);
+// The reasons, in name order, that have no accrual start in the list yet.
+TIDStringList NewAccrualReasonRows(const TAccrualListClass &list);
 
 // The reasons in name order: "<New Daysaway Reason>" (id 0) first with withNew; with activeOnly the
 // inactive ones except keepReasonID left out.

@@ -5,13 +5,13 @@
 #include "core/AppMessage.h"
 #include "core/data/DADataMod.h"
 #include "core/data/DADelDataMod.h"
-#include "core/Globals.h"
 #include "core/data/TNextID.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
+#include "core/WaitCursor.h"
 
 namespace {
 
@@ -836,4 +836,28 @@ bool RunInDataTransaction(const std::function<bool()> &body)
         return false; // the guard rolls back what it started
     guard.Commit();
     return true;
+}
+
+// --- TRecordLock ------------------------------------------------------------------------------------------
+
+TRecordLock::TRecordLock(TSQLRecClass &record, const QString &user)
+    : m_record(record), m_user(user), m_held(record.Lock(user))
+{
+}
+
+TRecordLock::~TRecordLock()
+{
+    try {
+        Release();
+    } catch (...) {
+        // Leaving by an error already on its way: the lock is the other copies' to see as stale.
+    }
+}
+
+bool TRecordLock::Release()
+{
+    if (!m_held)
+        return true;
+    m_held = false;
+    return m_record.Unlock(m_user);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/AppMessage.h"
+#include "core/records/RecErrors.h"
 
 class TDaysawayDataMod;
 class TDeletedDataMod;
@@ -22,34 +23,26 @@ class Table;
 // Help context of every lock-conflict message.
 constexpr int LockHelpContext = 7100;
 
-// Exceptions of the record classes: each carries only its message.
-class ERecError : public std::runtime_error {
+class TSQLRecClass;
+
+// Holds a record's lock for as long as it lives, as a pair of Lock and Unlock would: leaving, an error on
+// the way included, unlocks (the user's own mark only). Held() says whether the lock was had; Release()
+// unlocks early and says whether that worked; Dismiss() forgets the lock of a row that is gone.
+class TRecordLock {
 public:
-    explicit ERecError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString Message() const { return m_message; }
+    TRecordLock(TSQLRecClass &record, const QString &user);
+    ~TRecordLock();
+    TRecordLock(const TRecordLock &) = delete;
+    TRecordLock &operator=(const TRecordLock &) = delete;
+
+    bool Held() const { return m_held; }
+    bool Release();
+    void Dismiss() { m_held = false; }
 
 private:
-    QString m_message;
-};
-class ERecNotFoundError : public ERecError {       // a load found no row
-public:
-    using ERecError::ERecError;
-};
-class ERecDeleteFailedError : public ERecError {   // a delete found no row
-public:
-    using ERecError::ERecError;
-};
-class ERecDeleteDuplicateError : public ERecError { // the store already holds the key
-public:
-    using ERecError::ERecError;
-};
-class ERecRestoreFailedError : public ERecError {  // a restore found no row in the store
-public:
-    using ERecError::ERecError;
-};
-class ERecRestoreDuplicateError : public ERecError { // the live table already holds the key
-public:
-    using ERecError::ERecError;
+    TSQLRecClass &m_record;
+    QString m_user;
+    bool m_held;
 };
 
 // "another user" for a holder beginning with "*", else the holder itself.

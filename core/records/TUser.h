@@ -4,26 +4,8 @@
 
 #include "core/records/RecordRows.h"
 #include "core/records/TSQLRec.h"
+#include "core/records/UserRights.h"
 
-
-// The rights word: one bit per right; each access group has its own word in the preferences.
-enum TUserRight : int {
-    urViewOwnEntries = 1,
-    urEditEntries = 2,
-    urDeptEntries = 4,
-    urAllEntries = 8,
-    urEmployees = 16,
-    urDepartments = 32,
-    urDataItems = 64,
-    urGlobalEntries = 128,
-    urPolicies = 256,
-    urReasons = 512,
-    urAdministration = 1024, // program users, backup, restore and import
-    urDeptEntriesView = 2048,
-    urAllEntriesView = 4096,
-    urEmpGroupDeptView = 8192,
-    urEmpGroupAllView = 16384,
-};
 
 class EDupUserNameError : public ERecError {
 public:

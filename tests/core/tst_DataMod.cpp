@@ -11,7 +11,6 @@
 #include "support/HelperProcess.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
-#include "windows/FormBase.h"
 
 namespace {
 
@@ -71,17 +70,16 @@ QByteArray FileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Opens a module on the fixture's folder; asked tells whether the data-folder dialog came up (it is
-// cancelled).
+// Opens a module on the fixture's folder; asked tells whether the user was asked for the data folder
+// (the question is cancelled).
 std::unique_ptr<TDaysawayDataMod> OpenNoticingTheDialog(TestDatabase &fixture, bool &asked)
 {
-    auto previous = SetExecModalScript([&](QDialog *) {
-        asked = true;
-        return int(QDialog::Rejected);
+    return fixture.OpenDataMod([&](TDaysawayDataMod &m) {
+        m.AskDataFolder = [&](const QString &) {
+            asked = true;
+            return std::optional<TDataFolderChoice>();
+        };
     });
-    auto dm = fixture.OpenDataMod();
-    SetExecModalScript(previous);
-    return dm;
 }
 
 // The copies a repair keeps beside the data file.
@@ -226,18 +224,23 @@ private slots:
         MessageRecorder messages;
         const QString chosen = fixture.Folder() + QStringLiteral("/elsewhere/deep");
         // Cancel stops the start-up without a message.
-        auto cancel = SetExecModalScript([](QDialog *) { return int(QDialog::Rejected); });
-        fixture.OpenDataMod();
+        QString asked;
+        fixture.OpenDataMod([&](TDaysawayDataMod &m) {
+            m.AskDataFolder = [&](const QString &folder) -> std::optional<TDataFolderChoice> {
+                asked = folder;
+                return std::nullopt;
+            };
+        });
         QVERIFY(StartupFailed);
         QCOMPARE(messages.Count(), 0);
+        QCOMPARE(asked, fixture.Folder());
+        // Without anyone to ask, the opening stops the same way.
+        fixture.OpenDataMod();
+        QVERIFY(StartupFailed);
         // Create in another folder: the tables go there and the folder is remembered.
-        SetExecModalScript([&](QDialog *dialog) {
-            dialog->findChild<QLineEdit *>(QStringLiteral("txtNewPath"))->setText(chosen);
-            dialog->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
-            return dialog->result();
+        auto dm = fixture.OpenDataMod([&](TDaysawayDataMod &m) {
+            m.AskDataFolder = [&](const QString &) { return std::optional<TDataFolderChoice>({chosen, true}); };
         });
-        auto dm = fixture.OpenDataMod();
-        SetExecModalScript(cancel);
         QVERIFY(!StartupFailed);
         QCOMPARE(dm->DaysawayDB.Directory(), chosen);
         QVERIFY(QFileInfo::exists(chosen + QStringLiteral("/Daysaway2.db")));
@@ -523,9 +526,7 @@ private slots:
         TestDatabase fixture;
         fixture.PrepareSettings(false);
         int released = 0;
-        auto cancel = SetExecModalScript([](QDialog *) { return int(QDialog::Rejected); });
         fixture.OpenDataMod([&](TDaysawayDataMod &m) { m.ReleaseSplash = [&]() { ++released; }; });
-        SetExecModalScript(cancel);
         QVERIFY(StartupFailed);
         QCOMPARE(released, 1);
     }

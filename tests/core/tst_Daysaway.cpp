@@ -4,6 +4,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/data/DADelDataMod.h"
+#include "core/records/DaysawayReportList.h"
 #include "core/records/TDaysaway.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"

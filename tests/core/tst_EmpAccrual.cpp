@@ -6,6 +6,7 @@
 #include "core/AppGlobals.h"
 #include "core/data/DADelDataMod.h"
 #include "core/records/TAccrual.h"
+#include "core/records/TReason.h"
 #include "core/records/TEmpBenefitPolicy.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"

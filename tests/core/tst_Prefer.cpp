@@ -10,6 +10,7 @@
 #include "support/FileHold.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
+#include "core/settings/AppSettings.h"
 
 namespace {
 const QString InitKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Initialization");

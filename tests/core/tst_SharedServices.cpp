@@ -5,6 +5,7 @@
 #include "core/AppGlobals.h"
 #include "core/Globals.h"
 #include "core/SharedServices.h"
+#include "windows/SharedServices.h"
 
 class TestSharedServices : public QObject {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "windows/About.h"
 #include "windows/Bugs.h"
 #include "windows/Splash.h"
+#include "windows/UiServices.h"
 
 namespace {
 const QString InitKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Initialization");
@@ -20,6 +21,8 @@ class TestAbout : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { InstallUiServices(); }
+
     void cleanup()
     {
         SetShellOpenHandler({});

@@ -20,6 +20,7 @@
 #include "windows/DayTip.h"
 #include "windows/main/Main.h"
 #include "windows/controls/QMCombo.h"
+#include "core/settings/AppSettings.h"
 
 namespace {
 

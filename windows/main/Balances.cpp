@@ -1,6 +1,5 @@
 #include "windows/main/Balances.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>

@@ -46,6 +46,10 @@
 #include "windows/Splash.h"
 #include "windows/controls/DateEdit.h"
 #include "windows/controls/QMCombo.h"
+#include "core/WaitCursor.h"
+#include "windows/ScreenMetrics.h"
+#include "windows/SharedServices.h"
+#include "core/settings/AppSettings.h"
 
 namespace {
 
@@ -183,51 +187,51 @@ void TfrmMain::BuildMenus()
 {
     QMenu *file = m_menuBar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    AddItem(file, "mnuFileBackup", 1024, QStringLiteral("&Backup Database..."), &TfrmMain::mnuFileBackupClick);
-    AddItem(file, "mnuFileRestore", 1024, QStringLiteral("&Restore from Backup..."), &TfrmMain::mnuFileRestoreClick);
-    AddSeparator(file, "mnuFileBar1", 1024);
+    AddItem(file, "mnuFileBackup", urAdministration, QStringLiteral("&Backup Database..."), &TfrmMain::mnuFileBackupClick);
+    AddItem(file, "mnuFileRestore", urAdministration, QStringLiteral("&Restore from Backup..."), &TfrmMain::mnuFileRestoreClick);
+    AddSeparator(file, "mnuFileBar1", urAdministration);
     AddItem(file, "mnuFileSetup", 0, QStringLiteral("&Printer Setup..."), &TfrmMain::mnuFileSetupClick);
     AddSeparator(file, "mnuFileBar2", 0);
-    AddItem(file, "mnuFileImport", 1024, QStringLiteral("&Import Data..."), &TfrmMain::mnuFileImportClick);
-    AddItem(file, "mnuFileExport", 6156, QStringLiteral("&Export Data..."), &TfrmMain::mnuFileExportClick);
-    AddSeparator(file, "mnuFileBar3", 4);
+    AddItem(file, "mnuFileImport", urAdministration, QStringLiteral("&Import Data..."), &TfrmMain::mnuFileImportClick);
+    AddItem(file, "mnuFileExport", urOthersEntries, QStringLiteral("&Export Data..."), &TfrmMain::mnuFileExportClick);
+    AddSeparator(file, "mnuFileBar3", urDeptEntries);
     AddItem(file, "mnuFileExit", 0, QStringLiteral("E&xit"), &TfrmMain::mnuFileExitClick);
 
     QMenu *edit = m_menuBar->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("mnuEdit"));
-    AddItem(edit, "mnuEditDaysaway", 6159, QStringLiteral("&Daysaway Entries..."), &TfrmMain::mnuDaysawayViewClick)
+    AddItem(edit, "mnuEditDaysaway", urAnyEntries, QStringLiteral("&Daysaway Entries..."), &TfrmMain::mnuDaysawayViewClick)
         ->setEnabled(false);
-    AddItem(edit, "mnuEditGlobal", 128, QStringLiteral("&Global Daysaway Entries..."), &TfrmMain::mnuDaysawayViewClick)
+    AddItem(edit, "mnuEditGlobal", urGlobalEntries, QStringLiteral("&Global Daysaway Entries..."), &TfrmMain::mnuDaysawayViewClick)
         ->setEnabled(false);
-    AddSeparator(edit, "mnuEditBar1", 143);
-    AddItem(edit, "mnuEditEmp", 16, QStringLiteral("&Employees..."), &TfrmMain::mnuEditEmpClick);
-    AddItem(edit, "mnuEditDept", 32, QStringLiteral("&Departments..."), &TfrmMain::mnuEditDeptClick);
-    AddItem(edit, "mnuEditFields", 64, QStringLiteral("&Custom Employee Data Items..."), &TfrmMain::mnuEditFieldsClick);
-    AddSeparator(edit, "mnuEditBar2", 112);
-    AddItem(edit, "mnuEditBenefit", 256, QStringLiteral("&Benefit Policies..."), &TfrmMain::mnuEditBenefitClick);
-    AddItem(edit, "mnuEditReason", 512, QStringLiteral("Daysaway &Reasons..."), &TfrmMain::mnuEditReasonClick);
-    AddSeparator(edit, "mnuEditBar3", 768);
-    AddItem(edit, "mnuEditUsers", 1024, QStringLiteral("Daysaway &Users..."), &TfrmMain::mnuEditUsersClick);
+    AddSeparator(edit, "mnuEditBar1", urViewOwnEntries | urEditEntries | urDeptEntries | urAllEntries | urGlobalEntries);
+    AddItem(edit, "mnuEditEmp", urEmployees, QStringLiteral("&Employees..."), &TfrmMain::mnuEditEmpClick);
+    AddItem(edit, "mnuEditDept", urDepartments, QStringLiteral("&Departments..."), &TfrmMain::mnuEditDeptClick);
+    AddItem(edit, "mnuEditFields", urDataItems, QStringLiteral("&Custom Employee Data Items..."), &TfrmMain::mnuEditFieldsClick);
+    AddSeparator(edit, "mnuEditBar2", urEmployees | urDepartments | urDataItems);
+    AddItem(edit, "mnuEditBenefit", urPolicies, QStringLiteral("&Benefit Policies..."), &TfrmMain::mnuEditBenefitClick);
+    AddItem(edit, "mnuEditReason", urReasons, QStringLiteral("Daysaway &Reasons..."), &TfrmMain::mnuEditReasonClick);
+    AddSeparator(edit, "mnuEditBar3", urPolicies | urReasons);
+    AddItem(edit, "mnuEditUsers", urAdministration, QStringLiteral("Daysaway &Users..."), &TfrmMain::mnuEditUsersClick);
     AddItem(edit, "mnuEditPreferences", 0, QStringLiteral("&Preferences..."), &TfrmMain::mnuEditPreferencesClick);
 
     m_reportMenu = m_menuBar->addMenu(QStringLiteral("&Report"));
     m_reportMenu->setObjectName(QStringLiteral("mnuReportMenu"));
     m_reportMenu->menuAction()->setObjectName(QStringLiteral("mnuReport"));
     m_reportMenu->menuAction()->setProperty(TagProperty, 319);
-    AddItem(m_reportMenu, "mnuReportDaysaway", 6159, QStringLiteral("&Daysaway Taken..."), &TfrmMain::mnuReportClick);
-    AddItem(m_reportMenu, "mnuReportCalendar", 6159, QStringLiteral("&Month Calendar..."), &TfrmMain::mnuReportClick);
+    AddItem(m_reportMenu, "mnuReportDaysaway", urAnyEntries, QStringLiteral("&Daysaway Taken..."), &TfrmMain::mnuReportClick);
+    AddItem(m_reportMenu, "mnuReportCalendar", urAnyEntries, QStringLiteral("&Month Calendar..."), &TfrmMain::mnuReportClick);
     AddItem(m_reportMenu, "mnuReportGlance", 0, QStringLiteral("Month At A &Glance..."), &TfrmMain::mnuReportGlanceClick);
-    AddItem(m_reportMenu, "mnuReportBalances", 6159, QStringLiteral("Daysaway &Balances..."), &TfrmMain::mnuReportClick);
-    AddSeparator(m_reportMenu, "mnuReportBar1", 304);
-    AddItem(m_reportMenu, "mnuReportDeptInfo", 32, QStringLiteral("&Department Information..."), &TfrmMain::mnuReportClick);
-    AddItem(m_reportMenu, "mnuReportEmpInfo", 16, QStringLiteral("&Employee Information..."), &TfrmMain::mnuReportClick);
-    AddItem(m_reportMenu, "mnuReportPolicyDetail", 256, QStringLiteral("&Benefit Policy Information..."),
+    AddItem(m_reportMenu, "mnuReportBalances", urAnyEntries, QStringLiteral("Daysaway &Balances..."), &TfrmMain::mnuReportClick);
+    AddSeparator(m_reportMenu, "mnuReportBar1", urEmployees | urDepartments | urPolicies);
+    AddItem(m_reportMenu, "mnuReportDeptInfo", urDepartments, QStringLiteral("&Department Information..."), &TfrmMain::mnuReportClick);
+    AddItem(m_reportMenu, "mnuReportEmpInfo", urEmployees, QStringLiteral("&Employee Information..."), &TfrmMain::mnuReportClick);
+    AddItem(m_reportMenu, "mnuReportPolicyDetail", urPolicies, QStringLiteral("&Benefit Policy Information..."),
             &TfrmMain::mnuReportClick);
 
     QMenu *help = m_menuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     AddItem(help, "mnuHelpContents", 0, QStringLiteral("Daysaway &Help"), &TfrmMain::mnuHelpContentsClick);
-    AddItem(help, "mnuHelpQuickStart", 2044, QStringLiteral("&Quick Start"), &TfrmMain::mnuHelpQuickStartClick);
+    AddItem(help, "mnuHelpQuickStart", urManaging, QStringLiteral("&Quick Start"), &TfrmMain::mnuHelpQuickStartClick);
     AddSeparator(help, "mnuHelpBar1", 0);
     AddItem(help, "mnuHelpTip", 0, QStringLiteral("Tip of the &Day..."), &TfrmMain::mnuHelpTipClick);
     AddSeparator(help, "mnuHelpBar2", 0);
@@ -983,11 +987,10 @@ QString TfrmMain::DayViewCaption() const
 
 void TfrmMain::RefreshDayView()
 {
-    constexpr int ViewingBits = 1 | 2 | 4 | 8 | 2048 | 4096 | 8192 | 16384;
     if (m_currentDay == 0)
         m_currentDay = Today();
     m_lblDayViewDate->setText(DayViewCaption());
-    if (UserRights & ViewingBits)
+    if (UserRights & urViewing)
         FillDayViewList(*m_dayList, m_currentDay);
     else
         m_dayList->clear(); // a list left from another day would show under this day's caption

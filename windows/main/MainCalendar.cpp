@@ -2,7 +2,6 @@
 // on days, an entry on another day, an entry on the trash), week scrolling and the chosen employee.
 #include "windows/main/Main.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
@@ -11,8 +10,8 @@
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/data/DaysawayViews.h"
-#include "core/Globals.h"
 #include "core/SharedServices.h"
+#include "core/records/DaysawayReportList.h"
 #include "core/records/TDaysaway.h"
 #include "core/records/TEmp.h"
 #include "core/records/TUser.h"
@@ -20,6 +19,7 @@
 #include "windows/PickDate.h"
 #include "windows/TimeRec.h"
 #include "windows/controls/QMCombo.h"
+#include "core/WaitCursor.h"
 
 namespace {
 
@@ -33,16 +33,6 @@ int ReadingPosition(int column, int row)
 {
     return row * 10 + column;
 }
-
-// The hourglass for the life of a piece of work: every way out, an error on the way included, gives the
-// cursor back.
-class HourglassScope {
-public:
-    HourglassScope() { SetHourglass(); }
-    ~HourglassScope() { ResetCursor(); }
-    HourglassScope(const HourglassScope &) = delete;
-    HourglassScope &operator=(const HourglassScope &) = delete;
-};
 
 } // namespace
 
@@ -144,7 +134,6 @@ void TfrmMain::LoadCalendarEntries()
     try {
         list.LoadEntries();
     } catch (const ERecNotFoundError &error) {
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Missing records"), error.Message(), mtInformation, mbOK);
     }
 
@@ -265,14 +254,13 @@ void TfrmMain::grdCalendarClick()
     const int row = m_calendar->currentRow();
     if (column < 0 || row < 0)
         return;
-    SetHourglass();
+    const TWaitCursor wait;
     TCalendarCell &cell = CalendarCells().At(column, row);
     if (!m_calendar->MultiPick)
         cell.Pick.Picked = true;
     if (cell.Date != 0)
         m_currentDay = cell.Date;
     RefreshDayView();
-    ResetCursor();
 }
 
 void TfrmMain::grdCalendarMouseMove(int column, int row)
@@ -298,7 +286,7 @@ void TfrmMain::grdCalendarDblClick()
     const int row = m_calendar->currentRow();
     if (column < 0 || row < 0 || !EmployeeChosen() || CalendarCells().At(column, row).Entries.empty())
         return;
-    const HourglassScope hourglass;
+    const TWaitCursor wait;
     const TDate day = CalendarCells().At(column, row).Date;
     TDaysawayListClass list;
     list.EmpID = m_employee->EmpID;
@@ -313,7 +301,6 @@ void TfrmMain::grdCalendarDblClick()
         // under us just as when nothing is left.
     }
     if (!found) {
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Missing Daysaway entry"),
                       QStringLiteral("This Daysaway entry has been deleted by another user."), mtInformation, mbOK);
         LoadCalendarEntries();
@@ -354,7 +341,6 @@ bool TfrmMain::PickUpEntry(int column, int row)
     } catch (const ERecNotFoundError &) {
         // Another copy deleted it since the calendar was loaded: show what is there now.
         picked->Clear();
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Missing Daysaway entry"),
                       QStringLiteral("This Daysaway entry has been deleted by another user."), mtInformation, mbOK);
         LoadCalendarEntries();
@@ -405,7 +391,6 @@ TfrmMain::DropOutcome TfrmMain::SaveDroppedEntry(TDaysawayRecClass &entry, int c
         if (!entry.Save(CurrentUserName))
             return DropOutcome::Failed;
     } catch (const EDuplicateDAKeyError &error) {
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Duplicate entry error"), error.Message(), mtInformation, mbOK);
         SetHourglass();
         return DropOutcome::Duplicate;
@@ -420,7 +405,7 @@ void TfrmMain::DropReason(int column, int row)
     const int reasonIndex = m_reasonBox->currentIndex();
     if (!EmployeeChosen() || reasonIndex < 0 || !(UserRights & urEditEntries))
         return;
-    SetHourglass();
+    const TWaitCursor wait;
     // One record for every day: never loaded, each save adds a row of its own.
     TDaysawayRecClass entry;
     entry.EmpID = m_employee->EmpID;
@@ -446,7 +431,6 @@ void TfrmMain::DropReason(int column, int row)
                 m_calendar->RepaintCell(c, r);
             }
         if (!outside.isEmpty()) {
-            ResetCursor();
             AppMessageDlg(QStringLiteral("Date outside employment"),
                           QStringLiteral("No entry was added on the following days because the employee was not "
                                          "employed on them: ")
@@ -458,7 +442,6 @@ void TfrmMain::DropReason(int column, int row)
     }
     RefreshBalances();
     RefreshDayView();
-    ResetCursor();
 }
 
 void TfrmMain::MoveEntry(int column, int row)
@@ -472,11 +455,10 @@ void TfrmMain::MoveEntry(int column, int row)
     TCalendarCell &target = cells.At(column, row);
     if (picked->RecType() == QLatin1String("G") || !m_employee->IsEmployedOn(target.Date))
         return;
-    SetHourglass();
-    if (!picked->Lock(CurrentUserName)) {
-        ResetCursor();
+    const TWaitCursor wait;
+    TRecordLock lock(*picked, CurrentUserName);
+    if (!lock.Held())
         return; // the record class has told who holds it
-    }
     const TDaysawayRecClass::SavedState before = picked->State();
     const TDate from = picked->WeekDate();
     picked->SetWeekDate(target.Date);
@@ -484,7 +466,6 @@ void TfrmMain::MoveEntry(int column, int row)
     try {
         saved = picked->Save(CurrentUserName);
     } catch (const EDuplicateDAKeyError &error) {
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Duplicate entry error"), error.Message(), mtInformation, mbOK);
     }
     if (!saved) {
@@ -492,7 +473,7 @@ void TfrmMain::MoveEntry(int column, int row)
         picked->SetWeekDate(from);
         picked->SetState(before);
     }
-    picked->Unlock(CurrentUserName);
+    lock.Release();
     if (saved) {
         TCalendarCell &origin = cells.At(m_dragColumn, m_dragRow);
         if (m_dragIndex < int(origin.Entries.size())) {
@@ -507,7 +488,6 @@ void TfrmMain::MoveEntry(int column, int row)
     }
     RefreshBalances();
     RefreshDayView();
-    ResetCursor();
 }
 
 // --- the trash can ----------------------------------------------------------------------------------
@@ -528,29 +508,27 @@ void TfrmMain::TrashEntry()
     TDaysawayRecClass *picked = PickedEntry();
     if (!picked || m_dragIndex < 0 || !EmployeeChosen() || !(UserRights & urEditEntries))
         return;
-    SetHourglass();
-    if (!picked->Lock(CurrentUserName)) {
-        ResetCursor();
+    const TWaitCursor wait;
+    TRecordLock lock(*picked, CurrentUserName);
+    if (!lock.Held())
         return;
-    }
     const bool global = picked->RecType() == QLatin1String("G");
     bool done = false;
     try {
         // A global entry is taken off this employee only; everybody else keeps it.
         done = global ? picked->ExemptFromGlobal(CurrentUserName, m_employee->EmpID) : picked->Delete(CurrentUserName);
     } catch (const ERecDeleteFailedError &error) {
-        picked->Unlock(CurrentUserName);
-        ResetCursor();
+        lock.Release();
         AppMessageDlg(QStringLiteral("Delete error"), error.Message(), mtWarning, mbOK);
         return;
     }
-    if (!done) {
-        picked->Unlock(CurrentUserName);
-        ResetCursor();
+    if (!done)
         return;
-    }
+    // A deleted row takes its lock mark with it; the global entry stays and is let go.
     if (global)
-        picked->Unlock(CurrentUserName);
+        lock.Release();
+    else
+        lock.Dismiss();
     TCalendarCell &origin = CalendarCells().At(m_dragColumn, m_dragRow);
     if (m_dragIndex < int(origin.Entries.size()))
         origin.Entries.erase(origin.Entries.begin() + m_dragIndex);
@@ -559,7 +537,6 @@ void TfrmMain::TrashEntry()
     ShowTrash(true);
     RefreshBalances();
     RefreshDayView();
-    ResetCursor();
 }
 
 void TfrmMain::imgTrashDblClick()
@@ -567,13 +544,12 @@ void TfrmMain::imgTrashDblClick()
     ClearDayPicks();
     if (!EmployeeChosen())
         return;
-    SetHourglass();
+    const TWaitCursor wait;
     const bool restored = ShowEntryRestore && ShowEntryRestore(this, m_employee->EmpID);
     if (restored) {
         LoadCalendarEntries();
         RefreshDayView();
     }
-    ResetCursor();
 }
 
 // --- scrolling, dates, the employee ----------------------------------------------------------------
@@ -593,9 +569,8 @@ void TfrmMain::spdCalendarScrollMouseDown(const QString &buttonName)
     m_scrollButton = buttonName;
     m_timer1->setInterval(ScrollFirstRepeat);
     m_timer1->start();
-    SetHourglass();
+    const TWaitCursor wait;
     ScrollCalendar(buttonName == QLatin1String("spdCalendarUp") ? -7 : 7);
-    ResetCursor();
 }
 
 void TfrmMain::spdCalendarScrollMouseUp()
@@ -606,7 +581,7 @@ void TfrmMain::spdCalendarScrollMouseUp()
 
 void TfrmMain::spdDateClick()
 {
-    SetHourglass();
+    const TWaitCursor wait;
     ClearDayPicks();
     TfrmPickDate picker(this);
     picker.DateText = FormatDate(m_currentDay != 0 ? m_currentDay : Today(), DateDisplayFormat);
@@ -632,12 +607,11 @@ void TfrmMain::cboEmpBoxClick()
     const int index = m_empBox->currentIndex();
     if (index < 0)
         return;
-    SetHourglass();
+    const TWaitCursor wait;
     m_employee->EmpID = m_empBox->GetItemData(index);
     try {
         m_employee->Load();
     } catch (const ERecNotFoundError &error) {
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Missing Employee"),
                       error.Message() + QStringLiteral(" This employee may have been deleted by")
                           + QStringLiteral(" another Daysaway user since you started the program."),
@@ -658,5 +632,4 @@ void TfrmMain::cboEmpBoxClick()
         m_reasonBox->setCursor(Qt::PointingHandCursor);
         m_reasonDrag->Enabled = true;
     }
-    ResetCursor();
 }

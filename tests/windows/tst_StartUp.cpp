@@ -11,6 +11,9 @@
 #include "core/StartUp.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
+#include "windows/FormBase.h"
+#include "windows/RegUpdate.h"
+#include "windows/UiServices.h"
 #include "support/MessageRecorder.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestDatabase.h"
@@ -82,6 +85,8 @@ private:
     RegistryFamily m_previousFamily = RegistryFamily::Other;
 
 private slots:
+    void initTestCase() { InstallUiServices(); }
+
     void init()
     {
         m_previousUser = CurrentUserName;

@@ -8,8 +8,11 @@
 #include <atomic>
 #include <thread>
 
+#include "core/AppGlobals.h"
 #include "core/data/CreateTables.h"
+#include "core/data/DADataMod.h"
 #include "windows/NewDBDlg.h"
+#include "windows/UiServices.h"
 #include "platform/db/Database.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
@@ -161,6 +164,30 @@ private slots:
         TfrmNewDBDlg::SetFolderBrowser(previous);
         QCOMPARE(startedAt, QStringLiteral("/typed/folder"));
         QCOMPARE(dialog.DataPath(), expected);
+    }
+
+    // The data module asks through this dialog: Cancel stops the start-up, a folder typed with Create
+    // gets the tables there.
+    void dataModuleAsksThroughTheDialog()
+    {
+        TestDatabase fixture;
+        fixture.PrepareSettings(false);
+        MessageRecorder messages;
+        const QString chosen = fixture.Folder() + QStringLiteral("/elsewhere/deep");
+        auto cancel = SetExecModalScript([](QDialog *) { return int(QDialog::Rejected); });
+        fixture.OpenDataMod([](TDaysawayDataMod &m) { InstallDataModWindows(m); });
+        QVERIFY(StartupFailed);
+        QCOMPARE(messages.Count(), 0);
+        SetExecModalScript([&](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("txtNewPath"))->setText(chosen);
+            dialog->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+            return dialog->result();
+        });
+        auto dm = fixture.OpenDataMod([](TDaysawayDataMod &m) { InstallDataModWindows(m); });
+        SetExecModalScript(cancel);
+        QVERIFY(!StartupFailed);
+        QCOMPARE(dm->DaysawayDB.Directory(), chosen);
+        QVERIFY(QFileInfo::exists(chosen + QStringLiteral("/Daysaway2.db")));
     }
 
     void controlsAreNamed()

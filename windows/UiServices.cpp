@@ -1,0 +1,65 @@
+#include "windows/UiServices.h"
+
+#include <QGuiApplication>
+#include <QPrinterInfo>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/StartUp.h"
+#include "core/WaitCursor.h"
+#include "core/data/CreateTables.h"
+#include "core/data/DADataMod.h"
+#include "windows/DataProgress.h"
+#include "windows/MessageBoxes.h"
+#include "windows/NewDBDlg.h"
+#include "windows/RegUpdate.h"
+#include "core/settings/AppSettings.h"
+
+namespace {
+
+bool HasScreen()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+void InstallUiServices()
+{
+    SetMessageBoxes(ShowMessageBox);
+    BusyCursorDisplay hourglass;
+    hourglass.push = [] {
+        if (HasScreen())
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    };
+    hourglass.pop = [] {
+        if (HasScreen())
+            QGuiApplication::restoreOverrideCursor();
+    };
+    hourglass.clear = [] {
+        if (!HasScreen())
+            return;
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    };
+    SetBusyCursorDisplay(std::move(hourglass));
+    SetNetworkWarningWindow(TfrmRegUpdate::ShowModal);
+    SetDefaultPrinterLookup([]() -> std::optional<QString> {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull())
+            return std::nullopt;
+        return info.printerName();
+    });
+}
+
+void InstallDataModWindows(TDaysawayDataMod &dataMod)
+{
+    dataMod.MakeProgress = [] { return std::make_unique<TPlainDataProgress>(); };
+    dataMod.AskDataFolder = [](const QString &folder) -> std::optional<TDataFolderChoice> {
+        TfrmNewDBDlg dialog(DaysawayTableNames());
+        dialog.SetDataPath(folder);
+        if (dialog.Execute() != QDialog::Accepted)
+            return std::nullopt;
+        return TDataFolderChoice{dialog.DataPath(), dialog.CreateMode()};
+    };
+}
