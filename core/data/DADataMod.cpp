@@ -340,7 +340,7 @@ QString TDaysawayDataMod::GetDataFolder()
         const QString program = ProgramFolder ? ProgramFolder() : QCoreApplication::applicationDirPath();
         const QString beside = WithSeparator(program) + QStringLiteral("Data");
         const bool local = IsLocalFolder ? IsLocalFolder(program) : IsLocalDrive(program);
-        if (!program.isEmpty() && !local && QFileInfo(beside).isDir())
+        if (Options.DataFolderBesideProgram && !program.isEmpty() && !local && QFileInfo(beside).isDir())
             folder = beside;
         else
             folder = WithSeparator(SpecialFolder(SpecialFolderKind::CommonAppData)) + QStringLiteral("Daysaway 2/Data");
@@ -365,7 +365,7 @@ void TDaysawayDataMod::ReportUnreadableDataFolder(const QString &reason, bool us
 
 void TDaysawayDataMod::SaveDataFolder(const QString &folder)
 {
-    if (m_userDataFolderUnreadable)
+    if (m_userDataFolderUnreadable || !Options.SaveDataFolder)
         return;
     WriteUserSetting(FoldersKey, QStringLiteral("DaysawayDataDir"), StripSeparators(folder));
 }
@@ -373,11 +373,17 @@ void TDaysawayDataMod::SaveDataFolder(const QString &folder)
 bool TDaysawayDataMod::LocateDataFiles(QString &folder)
 {
     const QString autoName = QStringLiteral("AutoCreateDatabase");
-    const bool autoCreate = ReadPreference(InitializationKey, autoName) == QLatin1String("Y");
+    const bool autoCreate = Options.CreateDatabase && ReadPreference(InitializationKey, autoName) == QLatin1String("Y");
     // One silent creation at most: the next start asks again.
-    WriteUserSetting(InitializationKey, autoName, QStringLiteral("N"));
+    if (Options.CreateDatabase)
+        WriteUserSetting(InitializationKey, autoName, QStringLiteral("N"));
 
     TfrmNewDBDlg dialog(DaysawayTableNames());
+    if (!Options.CreateDatabase) {
+        // Without creation the dialog can only point to existing data files.
+        dialog.SetLocateOnly(true);
+        dialog.setWindowTitle(QStringLiteral("Locate Daysaway 2 Data Files"));
+    }
     dialog.SetDataPath(WithoutLastChar(folder));
     if (dialog.CheckDataFiles())
         return true;
@@ -464,7 +470,8 @@ void TDaysawayDataMod::DataModuleCreate()
     if (!OpenTables(folder))
         return;
 
-    PrepareFixedQueries();
+    if (Options.PrepareQueries)
+        PrepareFixedQueries();
     ResetCursor();
 }
 
@@ -518,14 +525,15 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
                 } catch (const db::EngineError &) {
                     // A missing or damaged file is handled table by table below.
                 }
-                if (!version.isEmpty() && version < QLatin1String("4.00") && UpgradeEngine) {
+                if (Options.UpgradeDatabase && !version.isEmpty() && version < QLatin1String("4.00") && UpgradeEngine) {
                     if (!UpgradeEngine(*this, folder)) {
                         StartupFailed = true;
                         return false;
                     }
                 }
             }
-            CreateMemoryTables();
+            if (Options.PrepareQueries)
+                CreateMemoryTables();
         } catch (const db::EngineError &error) {
             DoReleaseSplash();
             ShowAccessError(folder, error.Message());
@@ -557,7 +565,7 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
             // Counting needs only the lock file; the table's own trouble is met in the loop below.
         }
         try {
-            alone = CountActiveUsers(*this) <= 0;
+            alone = Options.VerifyTables && CountActiveUsers(*this) <= 0;
         } catch (const db::EngineError &) {
             alone = false; // when in doubt, never repair under another copy's feet
         }
@@ -567,7 +575,8 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
         for (db::Table *table : m_tables) {
             ++TableCount;
             try {
-                UpdateTableStructure(DaysawayDB, table->TableName());
+                if (Options.UpgradeDatabase)
+                    UpdateTableStructure(DaysawayDB, table->TableName());
                 table->SetExclusive(false);
                 table->SetReadOnly(false);
                 if (alone) {
@@ -601,7 +610,9 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
                 }
             } catch (const db::EngineError &error) {
                 if (IsCorruption(error)) {
-                    if (!alone) {
+                    // Without the check at the opening, the repair's own exclusive holds find any
+                    // other copy that has the tables open.
+                    if (!alone && Options.VerifyTables) {
                         // Rebuilding a file that another copy has open would pull it from under it.
                         ShowUnableToRepair();
                         StopStartup();
