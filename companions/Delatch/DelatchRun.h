@@ -12,9 +12,9 @@ class TDaysawayDataMod;
 //
 // The exclusive access (semaphore 1 of Reason with no other copy holding a presence slot) is what
 // keeps an administrator program from starting, or saving, while locks it may own are cleared: it is
-// held from the check to the end of the run, and given back by EndExclusiveAccess, by ReleaseSlot's
-// caller closing the window, or at the latest by the destructor. The own presence slot is held for as
-// long as the window is open, so that another exclusive operation sees this program as a user.
+// held from the check to the end of the run (after a successful run, until the program ends), and
+// given back by EndExclusiveAccess or at the latest by the destructor. The own presence slot is held
+// for as long as the window is open, so that another exclusive operation sees this program as a user.
 class TDelatchRun {
 public:
     explicit TDelatchRun(TDaysawayDataMod &dataMod);
@@ -38,7 +38,7 @@ public:
     // missing counter rows, all six in one transaction.
     bool ValidateNextIDs();
 
-    // Called once per table cleared and once per counter set.
+    // Called once per table of the data module and once per counter.
     std::function<void()> StepProgress;
 
     // The counters' key words in the order they are set.
