@@ -55,8 +55,12 @@ void InstallUiServices()
 void InstallDataModWindows(TDaysawayDataMod &dataMod)
 {
     dataMod.MakeProgress = [] { return std::make_unique<TPlainDataProgress>(); };
-    dataMod.AskDataFolder = [](const QString &folder) -> std::optional<TDataFolderChoice> {
+    dataMod.AskDataFolder = [](const QString &folder, bool locateOnly) -> std::optional<TDataFolderChoice> {
         TfrmNewDBDlg dialog(DaysawayTableNames());
+        if (locateOnly) {
+            dialog.SetLocateOnly(true);
+            dialog.setWindowTitle(QStringLiteral("Locate Daysaway 2 Data Files"));
+        }
         dialog.SetDataPath(folder);
         if (dialog.Execute() != QDialog::Accepted)
             return std::nullopt;

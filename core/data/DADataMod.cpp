@@ -350,7 +350,7 @@ QString TDaysawayDataMod::GetDataFolder()
         const QString program = ProgramFolder ? ProgramFolder() : QCoreApplication::applicationDirPath();
         const QString beside = WithSeparator(program) + QStringLiteral("Data");
         const bool local = IsLocalFolder ? IsLocalFolder(program) : IsLocalDrive(program);
-        if (!program.isEmpty() && !local && QFileInfo(beside).isDir())
+        if (Options.DataFolderBesideProgram && !program.isEmpty() && !local && QFileInfo(beside).isDir())
             folder = beside;
         else
             folder = WithSeparator(SpecialFolder(SpecialFolderKind::CommonAppData)) + QStringLiteral("Daysaway 2/Data");
@@ -375,7 +375,7 @@ void TDaysawayDataMod::ReportUnreadableDataFolder(const QString &reason, bool us
 
 void TDaysawayDataMod::SaveDataFolder(const QString &folder)
 {
-    if (m_userDataFolderUnreadable)
+    if (m_userDataFolderUnreadable || !Options.SaveDataFolder)
         return;
     WriteUserSetting(FoldersKey, QStringLiteral("DaysawayDataDir"), StripSeparators(folder));
 }
@@ -383,9 +383,10 @@ void TDaysawayDataMod::SaveDataFolder(const QString &folder)
 bool TDaysawayDataMod::LocateDataFiles(QString &folder)
 {
     const QString autoName = QStringLiteral("AutoCreateDatabase");
-    const bool autoCreate = ReadPreference(InitializationKey, autoName) == QLatin1String("Y");
+    const bool autoCreate = Options.CreateDatabase && ReadPreference(InitializationKey, autoName) == QLatin1String("Y");
     // One silent creation at most: the next start asks again.
-    WriteUserSetting(InitializationKey, autoName, QStringLiteral("N"));
+    if (Options.CreateDatabase)
+        WriteUserSetting(InitializationKey, autoName, QStringLiteral("N"));
 
     if (MissingTables(WithoutLastChar(folder), DaysawayTableNames()).isEmpty())
         return true;
@@ -396,7 +397,8 @@ bool TDaysawayDataMod::LocateDataFiles(QString &folder)
     ResetCursor();
     if (!AskDataFolder)
         return false;
-    const std::optional<TDataFolderChoice> choice = AskDataFolder(WithoutLastChar(folder));
+    // Without creation the user can only point to existing data files.
+    const std::optional<TDataFolderChoice> choice = AskDataFolder(WithoutLastChar(folder), !Options.CreateDatabase);
     if (!choice)
         return false;
     folder = WithSeparator(choice->folder);
@@ -475,7 +477,8 @@ void TDaysawayDataMod::DataModuleCreate()
     if (!OpenTables(folder))
         return;
 
-    PrepareFixedQueries();
+    if (Options.PrepareQueries)
+        PrepareFixedQueries();
     ResetCursor();
 }
 
@@ -529,14 +532,15 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
                 } catch (const db::EngineError &) {
                     // A missing or damaged file is handled table by table below.
                 }
-                if (!version.isEmpty() && version < QLatin1String("4.00") && UpgradeEngine) {
+                if (Options.UpgradeDatabase && !version.isEmpty() && version < QLatin1String("4.00") && UpgradeEngine) {
                     if (!UpgradeEngine(*this, folder)) {
                         StartupFailed = true;
                         return false;
                     }
                 }
             }
-            CreateMemoryTables();
+            if (Options.PrepareQueries)
+                CreateMemoryTables();
         } catch (const db::EngineError &error) {
             DoReleaseSplash();
             ShowAccessError(folder, error.Message());
@@ -568,7 +572,7 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
             // Counting needs only the lock file; the table's own trouble is met in the loop below.
         }
         try {
-            alone = CountActiveUsers() <= 0;
+            alone = Options.VerifyTables && CountActiveUsers() <= 0;
         } catch (const db::EngineError &) {
             alone = false; // when in doubt, never repair under another copy's feet
         }
@@ -578,7 +582,8 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
         for (db::Table *table : m_tables) {
             ++TableCount;
             try {
-                UpdateTableStructure(DaysawayDB, table->TableName());
+                if (Options.UpgradeDatabase)
+                    UpdateTableStructure(DaysawayDB, table->TableName());
                 table->SetExclusive(false);
                 table->SetReadOnly(false);
                 if (alone) {
@@ -612,7 +617,9 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
                 }
             } catch (const db::EngineError &error) {
                 if (IsCorruption(error)) {
-                    if (!alone) {
+                    // Without the check at the opening, the repair's own exclusive holds find any
+                    // other copy that has the tables open.
+                    if (!alone && Options.VerifyTables) {
                         // Rebuilding a file that another copy has open would pull it from under it.
                         ShowUnableToRepair();
                         StopStartup();

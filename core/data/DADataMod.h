@@ -37,6 +37,23 @@ private:
     QString m_message;
 };
 
+// What the opening does besides opening the tables. The administrator program does all of it; the
+// lock-clearing program opens an existing database as it finds it (TDataModOptions::OpenOnly), so that
+// it never creates, upgrades, repairs or moves the data it is about to clean.
+struct TDataModOptions {
+    bool DataFolderBesideProgram = true; // a "Data" folder beside a program on a network drive
+    bool CreateDatabase = true;          // AutoCreateDatabase and the dialog's create choice
+    bool UpgradeDatabase = true;         // the engine upgrade and the structure update of each table
+    bool VerifyTables = true;            // verification and repair when no other copy is connected
+    bool PrepareQueries = true;          // the in-memory tables and the fixed queries
+    bool SaveDataFolder = true;          // the folder found or chosen is stored for the user
+
+    static TDataModOptions OpenOnly()
+    {
+        return {false, false, false, false, false, false};
+    }
+};
+
 // The one data module of the administrator program: the engine session, the database on the shared
 // data folder, one table component per data table and the fixed queries. Construct it, install the
 // hooks the caller needs, then call DataModuleCreate (the opening); StartupFailed tells whether it
@@ -84,6 +101,9 @@ public:
     bool FlushSuspended = false; // bulk writers stop the flush after each post
     int TableCount = 0;          // tables handled by the last opening or repair pass
 
+    // Set before DataModuleCreate.
+    TDataModOptions Options;
+
     // --- hooks the start-up installs (all optional) ---------------------------------------------
     // Takes the splash window down before a stop message.
     std::function<void()> ReleaseSplash;
@@ -94,9 +114,9 @@ public:
     std::function<bool(TDaysawayDataMod &, const QString &folder)> UpgradeEngine;
     // Makes the progress display of a new database; none installed: nothing is shown.
     std::function<std::unique_ptr<TDataProgress>()> MakeProgress;
-    // Asks where the data files are, or whether to create them, when the folder lacks some; nothing
-    // when the user cancelled. None installed: the opening stops as if cancelled.
-    std::function<std::optional<TDataFolderChoice>(const QString &folder)> AskDataFolder;
+    // Asks where the data files are, or whether to create them (never with locateOnly), when the folder
+    // lacks some; nothing when the user cancelled. None installed: the opening stops as if cancelled.
+    std::function<std::optional<TDataFolderChoice>(const QString &folder, bool locateOnly)> AskDataFolder;
     // Asks the application to end after a stop. Default: the running event loop ends.
     std::function<void()> TerminateApplication;
 

@@ -45,6 +45,31 @@ int GetMaxID(const QString &keyWord, TDaysawayDataMod *dataMod)
     return maxID;
 }
 
+void SetNextID(const QString &keyWord, int next, TDaysawayDataMod *dataMod)
+{
+    db::Table &table = Module(dataMod).tblNextID;
+    table.SetIndexName(QString());
+    const bool found = table.FindKey({keyWord});
+    try {
+        if (found) {
+            table.Edit();
+        } else {
+            table.Append();
+            table.SetField(QStringLiteral("TableName"), keyWord);
+        }
+        table.SetField(QStringLiteral("NextID"), next);
+        table.Post();
+    } catch (...) {
+        // The counters table serves every later id: it never stays in edit or insert state. Cancel
+        // leaves that state before it reads the row again, so its own failure changes nothing here.
+        try {
+            table.Cancel();
+        } catch (const db::EngineError &) {
+        }
+        throw;
+    }
+}
+
 int GetNextID(const QString &keyWord, TDaysawayDataMod *dataMod)
 {
     TDaysawayDataMod &module = Module(dataMod);
@@ -57,24 +82,7 @@ int GetNextID(const QString &keyWord, TDaysawayDataMod *dataMod)
     const int counter = found ? table.AsInteger(QStringLiteral("NextID")) : 0;
     const int maxID = GetMaxID(keyWord, &module);
     const int id = found ? (maxID >= counter ? maxID + 1 : counter) : (maxID <= 0 ? 1 : maxID + 1);
-    try {
-        if (found) {
-            table.Edit();
-        } else {
-            table.Append();
-            table.SetField(QStringLiteral("TableName"), keyWord);
-        }
-        table.SetField(QStringLiteral("NextID"), id + 1);
-        table.Post();
-    } catch (...) {
-        // The counters table serves every later id: it never stays in edit or insert state. Cancel
-        // leaves that state before it reads the row again, so its own failure changes nothing here.
-        try {
-            table.Cancel();
-        } catch (const db::EngineError &) {
-        }
-        throw;
-    }
+    SetNextID(keyWord, id + 1, &module);
     guard.Commit();
     return id;
 }

@@ -75,7 +75,7 @@ QByteArray FileBytes(const QString &path)
 std::unique_ptr<TDaysawayDataMod> OpenNoticingTheDialog(TestDatabase &fixture, bool &asked)
 {
     return fixture.OpenDataMod([&](TDaysawayDataMod &m) {
-        m.AskDataFolder = [&](const QString &) {
+        m.AskDataFolder = [&](const QString &, bool) {
             asked = true;
             return std::optional<TDataFolderChoice>();
         };
@@ -226,7 +226,7 @@ private slots:
         // Cancel stops the start-up without a message.
         QString asked;
         fixture.OpenDataMod([&](TDaysawayDataMod &m) {
-            m.AskDataFolder = [&](const QString &folder) -> std::optional<TDataFolderChoice> {
+            m.AskDataFolder = [&](const QString &folder, bool) -> std::optional<TDataFolderChoice> {
                 asked = folder;
                 return std::nullopt;
             };
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(StartupFailed);
         // Create in another folder: the tables go there and the folder is remembered.
         auto dm = fixture.OpenDataMod([&](TDaysawayDataMod &m) {
-            m.AskDataFolder = [&](const QString &) { return std::optional<TDataFolderChoice>({chosen, true}); };
+            m.AskDataFolder = [&](const QString &, bool) { return std::optional<TDataFolderChoice>({chosen, true}); };
         });
         QVERIFY(!StartupFailed);
         QCOMPARE(dm->DaysawayDB.Directory(), chosen);

@@ -1,0 +1,36 @@
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include "companions/Delatch/Delatchs.h"
+#include "core/AppGlobals.h"
+#include "core/WaitCursor.h"
+#include "core/data/DADataMod.h"
+#include "windows/FormBase.h"
+#include "windows/ScreenMetrics.h"
+#include "windows/UiServices.h"
+
+// The lock-clearing program: the data module opens the existing data files as they are, then the one
+// window runs. A data module that fails has shown its message, and the program ends.
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    InstallUiServices();
+    QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
+    QCoreApplication::setApplicationName(QStringLiteral("Delatchs"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Delatchs"));
+    InitScreenMetrics();
+
+    TDaysawayDataMod dataMod;
+    dataMod.Options = TDataModOptions::OpenOnly();
+    InstallDataModWindows(dataMod);
+    bool terminated = false;
+    dataMod.TerminateApplication = [&terminated]() { terminated = true; };
+    dataMod.DataModuleCreate();
+    ResetCursor();
+    if (terminated || StartupFailed)
+        return 1;
+
+    TfrmDelatchs window(dataMod);
+    window.show();
+    return app.exec();
+}
