@@ -77,3 +77,12 @@ QString GlyphLibraryName();   // by the screen's colour depth
 // Sizes, captions, borders and pictures of the panel's tool buttons (QToolButton children with a
 // positive "Tag" property) by ToolBarStyle and ButtonBorders.
 void ApplyToolbarStyle(QWidget *panel);
+
+namespace rpt {
+class TPageWriter;
+}
+
+// The common page header of every report: the date, the organisation's name and the page number on the
+// first line, the report title under them. Landscape widens the centre column and moves the page number
+// to the right edge of the wider page.
+void PrintPageHeader(rpt::TPageWriter &report, const QString &title, bool landscape);
