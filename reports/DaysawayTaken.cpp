@@ -8,10 +8,13 @@
 #include "core/Globals.h"
 #include "core/accrual/Accrual.h"
 #include "core/accrual/MemDaysaway.h"
+#include "core/data/DADataMod.h"
 #include "core/records/TDaysaway.h"
 #include "core/records/TEmp.h"
 #include "core/records/TReason.h"
+#include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
+#include "platform/db/Query.h"
 #include "platform/report/PageWriter.h"
 
 using rpt::TJustify;
@@ -57,6 +60,94 @@ public:
         GroupTotal = 0;
     }
 };
+
+// What the report needs of an employee, read with one cached query.
+class TTakenEmployee {
+public:
+    int EmpID = 0;
+    QString First;
+    QString Last;
+    TDate Start = 0;
+    TDate End = 0;
+    bool Eligible = true;
+
+    TDate StartDate() const { return Start; }
+    TDate EndDate() const { return End; }
+    QString GetSortName() const { return EmpSortName(Last, First); }
+    AccrualEmployee AsAccrualEmployee() const { return AccrualEmployee{EmpID, Start, End, Eligible}; }
+};
+
+// The employee by id; a missing one raises ERecNotFoundError through the employee record.
+TTakenEmployee LoadTakenEmployee(int empID)
+{
+    db::Query query(DaysawayDataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select FirstName, LastName, StartDate, EndDate, EligibleFlag from Employee where EmpID = :EmpID"));
+    query.SetParam(QStringLiteral("EmpID"), empID);
+    query.Open();
+    TTakenEmployee emp;
+    emp.EmpID = empID;
+    if (query.Eof()) {
+        query.Close();
+        TEmployeeRecClass record;
+        record.EmpID = empID;
+        record.Load();
+        emp.First = record.FirstName();
+        emp.Last = record.LastName();
+        emp.Start = record.StartDate();
+        emp.End = record.EndDate();
+        emp.Eligible = record.EligibleFlag();
+        return emp;
+    }
+    emp.First = query.AsString(QStringLiteral("FirstName"));
+    emp.Last = query.AsString(QStringLiteral("LastName"));
+    emp.Start = FromQDate(query.AsDate(QStringLiteral("StartDate")));
+    emp.End = FromQDate(query.AsDate(QStringLiteral("EndDate")));
+    emp.Eligible = query.AsBoolean(QStringLiteral("EligibleFlag"));
+    query.Close();
+    return emp;
+}
+
+// One leave entry as the report shows it.
+struct TTakenEntry {
+    TDate Date = 0;
+    int ReasonID = 0;
+    float Hours = 0;
+    QString Comments;
+};
+
+// The employee's own entries and the global ones not taken off the employee, inside the employment and
+// the period, in date order: the rows of the report list of entries (TDaysawayReportListClass), read in
+// one query rather than one load per entry.
+QList<TTakenEntry> LoadTakenEntries(const TTakenEmployee &emp, TDate startDate, TDate endDate)
+{
+    if (startDate < emp.StartDate())
+        startDate = emp.StartDate();
+    if (emp.EndDate() > 0 && emp.EndDate() < endDate)
+        endDate = emp.EndDate();
+    TExemptionList exemptions;
+    LoadExemptions(exemptions, emp.EmpID, startDate, endDate);
+    db::Query query(DaysawayDataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select * from Daysaway"));
+    query.AddLine(QStringLiteral(" where (EmpID = 0 or EmpID = :Selector) and WeekDate between :StartDate and :EndDate"));
+    query.AddLine(QStringLiteral(" order by WeekDate"));
+    query.SetParam(QStringLiteral("Selector"), emp.EmpID);
+    query.SetParam(QStringLiteral("StartDate"), ToQDate(startDate));
+    query.SetParam(QStringLiteral("EndDate"), ToQDate(endDate));
+    query.Open();
+    QList<TTakenEntry> entries;
+    for (query.First(); !query.Eof(); query.Next()) {
+        TTakenEntry entry;
+        entry.Date = FromQDate(query.AsDate(QStringLiteral("WeekDate")));
+        entry.ReasonID = query.AsInteger(QStringLiteral("ReasonID"));
+        if (IsExempt(exemptions, query.AsString(QStringLiteral("RecType")), emp.EmpID, entry.ReasonID, entry.Date))
+            continue;
+        entry.Hours = float(query.AsFloat(QStringLiteral("Hours")));
+        entry.Comments = query.AsString(QStringLiteral("Comments"));
+        entries << entry;
+    }
+    query.Close();
+    return entries;
+}
 
 QString Amount(float value)
 {
@@ -109,9 +200,9 @@ void FeedIn(TPageWriter &w, double size)
     w.SetFont(FontName, 11);
 }
 
-QString FullName(const TEmployeeRecClass &emp)
+QString FullName(const TTakenEmployee &emp)
 {
-    return emp.FirstName() + QLatin1Char(' ') + emp.LastName();
+    return emp.First + QLatin1Char(' ') + emp.Last;
 }
 
 // The body of one job.
@@ -130,16 +221,18 @@ private:
     }
     void Continuation(const QString &deptName, const QString &sortName);
     void GroupHeading(const QString &text, bool underline);
-    void PrintTakenEmployee(TEmployeeRecClass &emp, const QString &deptName);
+    void PrintTakenEmployee(TTakenEmployee &emp, const QString &deptName);
     void PrintTakenTotals(const QString &deptName, QChar level);
     void PrintName(const QString &text, const QColor &color);
     TTallyRecClass *Tally(int reasonID);
-    bool Balances(TEmployeeRecClass &emp, const TTallyRecClass &tally, QString &opening, QString &closing);
+    bool Balances(TAccrualEngine &engine, const TTakenEmployee &emp, const TTallyRecClass &tally, QString &basis,
+                  QString &opening, QString &closing);
 
     TPageWriter &w;
     TReportJob &job;
     std::vector<TTallyRecClass> m_tallies;
     QString m_footnote;
+    QStringList m_warnings;
 };
 
 void TTakenPrinter::Footer()
@@ -192,16 +285,17 @@ TTallyRecClass *TTakenPrinter::Tally(int reasonID)
     return nullptr;
 }
 
-bool TTakenPrinter::Balances(TEmployeeRecClass &emp, const TTallyRecClass &tally, QString &opening, QString &closing)
+bool TTakenPrinter::Balances(TAccrualEngine &engine, const TTakenEmployee &emp, const TTallyRecClass &tally,
+                             QString &basis, QString &opening, QString &closing)
 {
     try {
-        const QString basis = YearBasisName(emp.GetPolicyYearBasis(tally.ReasonID));
+        basis = YearBasisName(engine.GetPolicyYearBasis(tally.ReasonID));
         const TDate openStart = TakenYearStart(basis, job.StartDate, emp.StartDate());
-        const float openingHours = emp.CalcAccrual(tally.ReasonID, true, job.StartDate) -
-                                   emp.GetHoursTaken(tally.ReasonID, openStart, job.StartDate - 1);
+        const float openingHours = engine.CalcAccrual(tally.ReasonID, true, job.StartDate) -
+                                   engine.GetHoursTaken(tally.ReasonID, openStart, job.StartDate - 1);
         const TDate closeStart = TakenYearStart(basis, job.EndDate, emp.StartDate());
-        const float closingHours = emp.CalcAccrual(tally.ReasonID, true, job.EndDate) -
-                                   emp.GetHoursTaken(tally.ReasonID, closeStart, job.EndDate);
+        const float closingHours = engine.CalcAccrual(tally.ReasonID, true, job.EndDate) -
+                                   engine.GetHoursTaken(tally.ReasonID, closeStart, job.EndDate);
         opening = Amount(openingHours);
         closing = Amount(closingHours);
         return true;
@@ -209,44 +303,41 @@ bool TTakenPrinter::Balances(TEmployeeRecClass &emp, const TTallyRecClass &tally
     } catch (const ENoReasonRecError &) {
     } catch (const ENoAccrualRecError &) {
     } catch (const EAccrualExpiredError &error) {
-        ResetCursor();
-        AppMessageDlg(QStringLiteral("Accrual calculation error"), error.Message(), mtWarning, mbOK);
-        SetHourglass();
+        // Shown once the employee's reading is over: no other copy waits on a message box.
+        m_warnings << error.Message();
     }
     return false;
 }
 
-void TTakenPrinter::PrintTakenEmployee(TEmployeeRecClass &emp, const QString &deptName)
+void TTakenPrinter::PrintTakenEmployee(TTakenEmployee &emp, const QString &deptName)
 {
     const QString sortName = emp.GetSortName();
+    // One employee's rows are one piece of reading, so the engine takes its file locks once rather than at
+    // every statement.
+    std::unique_ptr<db::ReadScope> scope;
+    if (DaysawayDataMod)
+        scope = std::make_unique<db::ReadScope>(DaysawayDataMod->DaysawayDB);
     const auto breakWithHeadings = [&] {
         PageBreak();
         Continuation(deptName, sortName);
     };
 
-    TDaysawayReportListClass entries;
-    entries.Selector = emp.EmpID;
-    entries.StartDate = job.StartDate;
-    entries.EndDate = job.EndDate;
-    entries.LoadEntries();
-
-    for (int i = 0; i < entries.Count(); ++i) {
-        TDaysawayRecClass *entry = entries.Items(i);
-        if (job.ReasonID != 0 && entry->ReasonID() != job.ReasonID)
+    for (const TTakenEntry &entry : LoadTakenEntries(emp, job.StartDate, job.EndDate)) {
+        if (job.ReasonID != 0 && entry.ReasonID != job.ReasonID)
             continue;
         // An entry whose reason has no tally (a reason that vanished) is shown but counted nowhere.
-        TTallyRecClass *tally = Tally(entry->ReasonID());
+        TTallyRecClass *tally = Tally(entry.ReasonID);
         if (tally)
-            tally->AddHours(entry->Hours());
+            tally->AddHours(entry.Hours);
         if (!job.Detail)
             continue;
         if (w.LinesLeft() < 2)
             breakWithHeadings();
         w.Tab();
-        w.PrintTab(DateText(entry->WeekDate()));
-        PrintName(tally ? tally->Name : entry->GetReasonName(), ReportColor(tally ? tally->Color : entry->GetReasonColor()));
-        w.PrintTab(Amount(entry->Hours()));
-        const QString comment = entry->Comments().trimmed();
+        w.PrintTab(DateText(entry.Date));
+        PrintName(tally ? tally->Name : ReasonDescription(entry.ReasonID), ReportColor(tally ? tally->Color : clWindowText));
+        w.PrintTab(Amount(entry.Hours));
+        const QString comment = entry.Comments.trimmed();
         if (comment.isEmpty()) {
             w.NewLine();
             continue;
@@ -308,18 +399,22 @@ void TTakenPrinter::PrintTakenEmployee(TEmployeeRecClass &emp, const QString &de
         totalsHeadings(true);
     }
 
+    // The employee's balances: the leave table is filled once and one engine answers every reason from
+    // what it read.
+    std::unique_ptr<TAccrualEngine> engine;
     if (job.IncludeBalances) {
         try {
             LoadMemDaysaway(emp.EmpID, emp.StartDate(), emp.EndDate());
         } catch (const db::EngineError &error) {
             throw EReportException(MemDaysawayErrorText(emp.EmpID, error.Message()));
         }
+        engine = std::make_unique<TAccrualEngine>(emp.AsAccrualEmployee());
     }
 
     bool anniversaryShown = false;
     for (TTallyRecClass &tally : m_tallies) {
-        QString opening, closing;
-        const bool hasBalance = job.IncludeBalances && Balances(emp, tally, opening, closing);
+        QString basis, opening, closing;
+        const bool hasBalance = engine && Balances(*engine, emp, tally, basis, opening, closing);
         if (tally.EmpCount > 0 || hasBalance) {
             if (w.LinesLeft() < 2) {
                 if (job.Detail)
@@ -343,7 +438,6 @@ void TTakenPrinter::PrintTakenEmployee(TEmployeeRecClass &emp, const QString &de
                 w.PrintTab(opening);
                 w.PrintTab(closing);
                 w.Tab();
-                const QString basis = YearBasisName(emp.GetPolicyYearBasis(tally.ReasonID));
                 w.PrintTab(basis);
                 if (basis == QLatin1String("Anniv") && !anniversaryShown) {
                     anniversaryShown = true;
@@ -358,6 +452,14 @@ void TTakenPrinter::PrintTakenEmployee(TEmployeeRecClass &emp, const QString &de
     }
     if (job.Detail)
         w.RestoreTabs();
+    if (scope)
+        scope->End();
+    if (!m_warnings.isEmpty()) {
+        ResetCursor();
+        for (const QString &warning : std::exchange(m_warnings, {}))
+            AppMessageDlg(QStringLiteral("Accrual calculation error"), warning, mtWarning, mbOK);
+        SetHourglass();
+    }
 }
 
 void TTakenPrinter::PrintTakenTotals(const QString &deptName, QChar level)
@@ -403,9 +505,7 @@ void TTakenPrinter::Run()
     const int count = job.ItemCount();
     if (job.ByEmployee) {
         for (int i = 0; i < count; ++i) {
-            TEmployeeRecClass emp;
-            emp.EmpID = job.SelectedItems->IDs.at(i);
-            emp.Load();
+            TTakenEmployee emp = LoadTakenEmployee(job.SelectedItems->IDs.at(i));
             if (!job.NewPage) {
                 if (w.LinesLeft() < 3)
                     PageBreak();
@@ -419,10 +519,7 @@ void TTakenPrinter::Run()
             if (i == count - 1)
                 continue;
             if (job.NewPage) {
-                TEmployeeRecClass next;
-                next.EmpID = job.SelectedItems->IDs.at(i + 1);
-                next.Load();
-                job.GroupTitle = FullName(next);
+                job.GroupTitle = FullName(LoadTakenEmployee(job.SelectedItems->IDs.at(i + 1)));
                 PageBreak();
             } else {
                 w.NewLine();
@@ -458,9 +555,7 @@ void TTakenPrinter::Run()
                 } else if (!first) {
                     w.NewLine();
                 }
-                TEmployeeRecClass emp;
-                emp.EmpID = employees.IDs.at(e);
-                emp.Load();
+                TTakenEmployee emp = LoadTakenEmployee(employees.IDs.at(e));
                 w.SetBold(true);
                 w.PrintTab(emp.GetSortName());
                 w.NewLine();
@@ -523,10 +618,7 @@ void TakenBeforePrint(TReportJob &job)
     if (!job.NewPage || job.ItemCount() == 0)
         return;
     if (job.ByEmployee) {
-        TEmployeeRecClass emp;
-        emp.EmpID = job.SelectedItems->IDs.first();
-        emp.Load();
-        job.GroupTitle = FullName(emp);
+        job.GroupTitle = FullName(LoadTakenEmployee(job.SelectedItems->IDs.first()));
         return;
     }
     // Page 1 is titled by the first department that has anyone to print.

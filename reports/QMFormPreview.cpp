@@ -23,6 +23,7 @@
 #include "core/Globals.h"
 #include "core/SharedServices.h"
 #include "platform/report/PagePainter.h"
+#include "reports/PreviewGlyphs.h"
 #include "reports/ReportJob.h"
 
 namespace {
@@ -53,11 +54,8 @@ QToolButton *TQMPreviewForm::AddButton(const char *name, const QString &hint, co
     button->setToolTip(hint);
     button->setAutoRaise(!ButtonBorders);
     const QString size = ToolBarStyle >= 2 ? QStringLiteral("24") : QStringLiteral("16");
-    const QIcon icon(QStringLiteral(":/preview/") + glyph + size);
-    if (!icon.isNull())
-        button->setIcon(icon);
-    else
-        button->setText(hint.left(1));
+    button->setIcon(PreviewGlyph(glyph + size));
+    button->setIconSize(ToolBarStyle >= 2 ? QSize(24, 24) : QSize(16, 16));
     const int side = ToolBarStyle >= 2 ? 32 : ScaleByDPI(27);
     button->setFixedSize(side, side);
     connect(button, &QToolButton::clicked, this, [this, slot] { (this->*slot)(); });

@@ -143,9 +143,9 @@ void TPageWriter::PrintOnLine(const QString &text, TJustify justify, double base
     m_y = baseline;
     const double width = TextWidth(text);
     switch (justify) {
-    case TJustify::Left: PlaceText(text, m_secLeft); break;
-    case TJustify::Center: PlaceText(text, (m_secLeft + m_secRight - width) / 2); break;
-    case TJustify::Right: PlaceText(text, m_secRight - width); break;
+    case TJustify::Left: PlaceText(text, m_secLeft, width); break;
+    case TJustify::Center: PlaceText(text, (m_secLeft + m_secRight - width) / 2, width); break;
+    case TJustify::Right: PlaceText(text, m_secRight - width, width); break;
     }
     m_x = saveX;
     m_y = saveY;
@@ -236,15 +236,15 @@ void TPageWriter::PrintTab(const QString &text)
     case TJustify::Center: x = tab.Pos + (tab.Width - width) / 2; break;
     case TJustify::Right: x = tab.Pos + tab.Width - tab.Margin - width; break;
     }
-    PlaceText(text, x);
-    m_x = tab.Pos + tab.Width;
+    PlaceText(text, x, width); // the cursor stands after the text, so more can follow it in the tab
 }
 
-void TPageWriter::PlaceText(const QString &text, double x)
+void TPageWriter::PlaceText(const QString &text, double x, double width)
 {
     if (text.isEmpty())
         return;
-    const double width = TextWidth(text);
+    if (width < 0)
+        width = TextWidth(text);
     Page().Texts.append({x, m_y, width, text, m_font});
     m_x = x + width;
 }

@@ -151,7 +151,7 @@ public:
 private:
     void StartPage();
     SnapshotPage &Page();
-    void PlaceText(const QString &text, double x);
+    void PlaceText(const QString &text, double x, double width = -1);
     void PrintOnLine(const QString &text, TJustify justify, double baseline);
     void DrawTabDecoration(const TTabStop &tab);
     TJustify TabJustify(const TTabStop &tab) const { return m_rowOverride ? m_rowJustify : tab.Justify; }

@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <memory>
+#include <vector>
 
 namespace rpt {
 
@@ -21,32 +23,49 @@ public:
         m_device.setDotsPerMeterY(dotsPerMeter);
     }
 
+    // Reports measure the same few fonts and many repeated texts (dates, amounts, names): both the font's
+    // metrics and each text's width are kept.
     double Width(const FontSpec &font, const QString &text) const override
     {
-        return Metrics(font).horizontalAdvance(text) / MeasureDpi;
+        Entry &entry = Find(font);
+        auto found = entry.Widths.constFind(text);
+        if (found != entry.Widths.constEnd())
+            return found.value();
+        const double width = entry.Metrics.horizontalAdvance(text) / MeasureDpi;
+        if (entry.Widths.size() < 100000)
+            entry.Widths.insert(text, width);
+        return width;
     }
-    double Ascent(const FontSpec &font) const override { return Metrics(font).ascent() / MeasureDpi; }
-    double Descent(const FontSpec &font) const override { return Metrics(font).descent() / MeasureDpi; }
-    double LineHeight(const FontSpec &font) const override { return Metrics(font).lineSpacing() / MeasureDpi; }
+    double Ascent(const FontSpec &font) const override { return Find(font).Metrics.ascent() / MeasureDpi; }
+    double Descent(const FontSpec &font) const override { return Find(font).Metrics.descent() / MeasureDpi; }
+    double LineHeight(const FontSpec &font) const override { return Find(font).Metrics.lineSpacing() / MeasureDpi; }
 
 private:
-    const QFontMetricsF &Metrics(const FontSpec &spec) const
+    struct Entry {
+        QString Name;
+        double Size;
+        bool Bold;
+        bool Italic;
+        QFontMetricsF Metrics;
+        QHash<QString, double> Widths;
+    };
+
+    Entry &Find(const FontSpec &spec) const
     {
-        const QString key = QStringLiteral("%1|%2|%3|%4").arg(spec.Name).arg(spec.Size).arg(spec.Bold).arg(spec.Italic);
-        auto found = m_cache.find(key);
-        if (found == m_cache.end()) {
-            QFont font(spec.Name);
-            font.setPointSizeF(spec.Size);
-            font.setBold(spec.Bold);
-            font.setItalic(spec.Italic);
-            font.setHintingPreference(QFont::PreferNoHinting);
-            found = m_cache.insert(key, QFontMetricsF(font, &m_device));
-        }
-        return found.value();
+        for (auto &entry : m_cache)
+            if (entry->Size == spec.Size && entry->Bold == spec.Bold && entry->Italic == spec.Italic && entry->Name == spec.Name)
+                return *entry;
+        QFont font(spec.Name);
+        font.setPointSizeF(spec.Size);
+        font.setBold(spec.Bold);
+        font.setItalic(spec.Italic);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        m_cache.push_back(std::make_unique<Entry>(Entry{spec.Name, spec.Size, spec.Bold, spec.Italic, QFontMetricsF(font, &m_device), {}}));
+        return *m_cache.back();
     }
 
     QImage m_device;
-    mutable QHash<QString, QFontMetricsF> m_cache;
+    mutable std::vector<std::unique_ptr<Entry>> m_cache;
 };
 
 } // namespace

@@ -98,7 +98,7 @@ private slots:
             if (rowOverride)
                 w.SetRowJustify(TJustify::Right);
             w.PrintTab(QStringLiteral("abcd"));
-            QVERIFY(Near(w.XPos(), 3.0)); // the cursor stands at the tab's end
+            QVERIFY(Near(w.XPos(), expectedX + 4 * 5.0 / 72)); // the cursor stands after the text
             w.NewLine();
             w.PrintTab(QStringLiteral("next")); // the override lasts one row
         });
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(Near(page.Find(QStringLiteral("other"))->X, 5.0));
         QVERIFY(Near(page.Find(QStringLiteral("first"))->X, 1.0));
         QVERIFY(Near(page.Find(QStringLiteral("again"))->X, 3.0));
-        QVERIFY(Near(page.Find(QStringLiteral("past"))->X, 4.0));
+        QVERIFY(Near(page.Find(QStringLiteral("past"))->X, 3.0 + 5 * 5.0 / 72)); // right after "again"
         QCOMPARE(page.TextLines(), QStringList({QStringLiteral("second"), QStringLiteral("other"),
                                                 QStringLiteral("first | again | past")}));
     }

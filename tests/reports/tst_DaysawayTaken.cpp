@@ -167,6 +167,27 @@ private slots:
         QVERIFY(qAbs(amount->X + amount->Width - 4.35) < 1e-9);
     }
 
+    void entryOfAVanishedReason()
+    {
+        // An entry whose reason row is gone is listed but counted in no tally.
+        m_db.Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) VALUES (:E, :W, 9, 5, 'E')"),
+                  {{"E", Cid}, {"W", ToQDate(D(2024, 8, 1))}});
+        const TIDStringList items = Items({{"Cole, Cid", Cid}});
+        TfrmDAReport host;
+        SetJob(host, items, true, true, false);
+        const rpt::PageSnapshot snapshot = Generate(host);
+        m_db.Exec(QStringLiteral("DELETE FROM Daysaway WHERE ReasonID = 9"));
+        QCOMPARE(Body(snapshot.Pages.first()).mid(2), QStringList({
+            QStringLiteral("Cole, Cid"),
+            QStringLiteral("05/01/2024 | Sick | 8.00"),
+            QStringLiteral("08/01/2024 | <Reason Not Found> | 5.00"),
+            QStringLiteral("Totals:"),
+            QStringLiteral("Sick | 8.00"),
+            QStringLiteral("Report Period Totals"),
+            QStringLiteral("Sick | 8.00"),
+        }));
+    }
+
     void byDepartmentWithOneReason()
     {
         // Archive's only employee left before the period: it prints nothing and leaves no empty page.
