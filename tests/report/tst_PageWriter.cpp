@@ -317,6 +317,20 @@ private slots:
             QVERIFY2(out.contains(QStringLiteral("Zoë Ångström")) && out.contains(QStringLiteral("title> 3")), qPrintable(out));
         }
 
+        if (!Tool("pdffonts").isEmpty()) {
+            // Every font is embedded, so the file shows the same on a machine without it.
+            QProcess fonts;
+            fonts.start(Tool("pdffonts"), {pdf});
+            QVERIFY(fonts.waitForFinished());
+            const QStringList rows = QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+            QVERIFY(!rows.isEmpty());
+            for (const QString &row : rows) {
+                // The columns end with "emb sub uni" and the object number's two parts.
+                const QStringList columns = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                QVERIFY2(columns.size() > 5 && columns.at(columns.size() - 5) == QLatin1String("yes"), qPrintable(row));
+            }
+        }
+
         const QString html = dir.filePath(QStringLiteral("r.html"));
         QVERIFY2(RenderHtml(snapshot, html, &error), qPrintable(error));
         const QStringList pages = HtmlPageFiles(html, 3);

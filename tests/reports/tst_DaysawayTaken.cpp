@@ -188,6 +188,25 @@ private slots:
         }));
     }
 
+    void entriesKeepToTheEmployment()
+    {
+        // Hired in June: the global day of February is not hers, the one of July is.
+        m_db.Exec(QStringLiteral("INSERT INTO Employee (EmpID, FirstName, LastName, StartDate, ActiveFlag, EligibleFlag, DeptID) "
+                                 "VALUES (5, 'Eve', 'Ewing', :S, 1, 1, :D)"),
+                  {{"S", ToQDate(D(2024, 6, 1))}, {"D", int(Support)}});
+        m_db.Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) VALUES (0, :W, :R, 4, 'G')"),
+                  {{"W", ToQDate(D(2024, 2, 1))}, {"R", int(Personal)}});
+        const TIDStringList items = Items({{"Ewing, Eve", 5}});
+        TfrmDAReport host;
+        SetJob(host, items, true, true, false);
+        const rpt::PageSnapshot snapshot = Generate(host);
+        m_db.Exec(QStringLiteral("DELETE FROM Employee WHERE EmpID = 5"));
+        m_db.Exec(QStringLiteral("DELETE FROM Daysaway WHERE EmpID = 0 AND WeekDate = :W"), {{"W", ToQDate(D(2024, 2, 1))}});
+        QCOMPARE(Body(snapshot.Pages.first()).mid(2, 3), QStringList({QStringLiteral("Ewing, Eve"),
+                                                                      QStringLiteral("07/04/2024 | Vacation | 8.00"),
+                                                                      QStringLiteral("Totals:")}));
+    }
+
     void byDepartmentWithOneReason()
     {
         // Archive's only employee left before the period: it prints nothing and leaves no empty page.

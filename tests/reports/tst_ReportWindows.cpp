@@ -209,7 +209,8 @@ private slots:
 
     void previewShowsNoSetupWindow()
     {
-        FakePrinters printers({QStringLiteral("Laser")}, m_dir.filePath(QStringLiteral("unused.pdf")));
+        const QString printed = m_dir.filePath(QStringLiteral("printed-from-preview.pdf"));
+        FakePrinters printers({QStringLiteral("Laser")}, printed);
         const QString saved = m_dir.filePath(QStringLiteral("from-preview.rtf"));
         const FileDialogHandler previousDialog = SetFileDialogHandler([&](FileDialogRequest &request) {
             request.fileName = saved;
@@ -251,6 +252,8 @@ private slots:
                 preview->GotoPage(2);
                 preview->SaveAs();
                 QCOMPARE(preview->CurrentPage(), 2);
+                // Printing from the preview prints the whole report without a setup window.
+                preview->PrintReport();
             }();
             return int(QDialog::Accepted);
         });
@@ -260,6 +263,10 @@ private slots:
         SetFileDialogHandler(previousDialog);
         QCOMPARE(script.Shown, QStringList{QStringLiteral("TQMPreviewForm")});
         QCOMPARE(pages, 3);
+        QVERIFY(QFileInfo(printed).size() > 0);
+        const int printedPages = PdfPages(printed);
+        if (printedPages >= 0)
+            QCOMPARE(printedPages, 3);
         QFile rtf(saved);
         QVERIFY(rtf.open(QIODevice::ReadOnly));
         QVERIFY(rtf.readAll().startsWith("{\\rtf1"));
