@@ -24,17 +24,27 @@ void PaintPage(QPainter &painter, const SnapshotPage &page, double dpi)
         painter.setPen(pen);
         painter.drawLine(QPointF(line.X1 * dpi, line.Y1 * dpi), QPointF(line.X2 * dpi, line.Y2 * dpi));
     }
+    // Runs mostly share their neighbour's font and colour: the painter is told only of changes.
+    const FontSpec *current = nullptr;
     for (const TextRun &run : page.Texts) {
-        QFont font(run.Font.Name);
-        // The font is sized for the device's own resolution, so that a page drawn at another scale (the
-        // preview's zoom) keeps the widths the writer measured.
-        font.setPointSizeF(run.Font.Size * dpi / deviceDpi);
-        font.setBold(run.Font.Bold);
-        font.setItalic(run.Font.Italic);
-        font.setUnderline(run.Font.Underline);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        painter.setFont(font);
-        painter.setPen(QColor::fromRgb(run.Font.Color));
+        if (!current || !(run.Font == *current)) {
+            if (!current || run.Font.Name != current->Name || run.Font.Size != current->Size ||
+                run.Font.Bold != current->Bold || run.Font.Italic != current->Italic ||
+                run.Font.Underline != current->Underline) {
+                QFont font(run.Font.Name);
+                // The font is sized for the device's own resolution, so that a page drawn at another
+                // scale (the preview's zoom) keeps the widths the writer measured.
+                font.setPointSizeF(run.Font.Size * dpi / deviceDpi);
+                font.setBold(run.Font.Bold);
+                font.setItalic(run.Font.Italic);
+                font.setUnderline(run.Font.Underline);
+                font.setHintingPreference(QFont::PreferNoHinting);
+                painter.setFont(font);
+            }
+            if (!current || run.Font.Color != current->Color)
+                painter.setPen(QColor::fromRgb(run.Font.Color));
+            current = &run.Font;
+        }
         painter.drawText(QPointF(run.X * dpi, run.Y * dpi), run.Text);
     }
     painter.restore();
