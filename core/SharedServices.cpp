@@ -7,6 +7,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
+#include "platform/report/PageWriter.h"
 
 EConvertError::EConvertError(const QString &message)
     : std::runtime_error(message.toStdString()), m_message(message)
@@ -130,4 +131,45 @@ void GetShellFolderPath(SpecialFolderKind kind, QString &path)
     const QString found = SpecialFolder(kind);
     if (!found.isEmpty())
         path = found;
+}
+
+void PrintPageHeader(rpt::TPageWriter &report, const QString &title, bool landscape)
+{
+    using rpt::TJustify;
+    const QString fontName = QStringLiteral("Times New Roman");
+    const double margin = 0.02;
+    report.ClearTabs();
+    report.SetTab(0.5, TJustify::Left, 1.25, margin);
+    report.SetTab(1.75, TJustify::Center, landscape ? 7.5 : 5.0, margin);
+    report.SetTab(landscape ? 9.25 : 6.75, TJustify::Right, 1.25, margin);
+
+    report.SetYPos(0.5);
+    report.SetFont(fontName, 11);
+    report.PrintTab(QStringLiteral("Date: ") + FormatDate(Today(), DateDisplayFormat));
+
+    report.SetFont(fontName, 18);
+    report.SetBold(true);
+    QString organization = OrganizationName;
+    if (!landscape) {
+        // The portrait centre column is narrow: the name loses characters from its end until it fits.
+        while (!organization.isEmpty() && report.TextWidth(organization) > 5.1)
+            organization.chop(1);
+    }
+    if (organization.isEmpty())
+        report.Tab();
+    else
+        report.PrintTab(organization);
+
+    report.SetFont(fontName, 11);
+    report.PrintTab(QStringLiteral("Page: ") + QString::number(report.CurrentPage()));
+    report.NewLine();
+
+    report.SetYPos(0.9);
+    report.SetFont(fontName, 14);
+    report.SetBold(true);
+    // The title sits in the centre column of the first line.
+    report.Tab();
+    report.PrintTab(title);
+    report.NewLine();
+    report.ClearTabs();
 }

@@ -34,3 +34,12 @@ TDate ParseUserDate(const QString &text);
 QString GetSpecialFolder(SpecialFolderKind kind);
 // The folder's path into `path`; `path` is left unchanged when none can be found.
 void GetShellFolderPath(SpecialFolderKind kind, QString &path);
+
+namespace rpt {
+class TPageWriter;
+}
+
+// The common page header of every report: the date, the organisation's name and the page number on the
+// first line, the report title under them. Landscape widens the centre column and moves the page number
+// to the right edge of the wider page.
+void PrintPageHeader(rpt::TPageWriter &report, const QString &title, bool landscape);

@@ -1,0 +1,422 @@
+#include "platform/report/FileRenderers.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QMap>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/report/PagePainter.h"
+
+namespace rpt {
+
+namespace {
+
+void SetError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// Writes `data` into `path` through a temporary file that replaces the target only when complete.
+bool WriteWhole(const QString &path, const QByteArray &data, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        SetError(error, file.errorString());
+        return false;
+    }
+    if (file.write(data) != data.size()) {
+        SetError(error, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        SetError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QPageSize PageSizeOf(const SnapshotPage &page)
+{
+    return QPageSize(QSizeF(page.Width, page.Height), QPageSize::Inch, QString(), QPageSize::ExactMatch);
+}
+
+} // namespace
+
+TFileKind FileKindOf(const QString &fileType)
+{
+    const QString type = fileType.trimmed().toUpper();
+    if (type == QLatin1String("PDF"))
+        return TFileKind::Pdf;
+    if (type == QLatin1String("RTF"))
+        return TFileKind::Rtf;
+    if (type == QLatin1String("TXT"))
+        return TFileKind::Text;
+    return TFileKind::Html;
+}
+
+// --- PDF ----------------------------------------------------------------------------------------------
+
+bool RenderPdf(const PageSnapshot &snapshot, const QString &path, QString *error)
+{
+    QByteArray data;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QString::fromLatin1(ReportCreator));
+        writer.setTitle(snapshot.Title);
+        writer.setResolution(1200);
+        const auto setPage = [&](const SnapshotPage &page) {
+            writer.setPageLayout(QPageLayout(PageSizeOf(page), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        };
+        const QList<SnapshotPage> pages = snapshot.Pages.isEmpty() ? QList<SnapshotPage>{SnapshotPage()} : snapshot.Pages;
+        setPage(pages.first());
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            SetError(error, QStringLiteral("The PDF document could not be started."));
+            return false;
+        }
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (i > 0) {
+                setPage(pages.at(i));
+                writer.newPage();
+            }
+            PaintPage(painter, pages.at(i), writer.resolution());
+        }
+        painter.end();
+    }
+    return WriteWhole(path, data, error);
+}
+
+// --- Plain text ---------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr double CharsPerInch = 10;
+constexpr double LinesPerInch = 6;
+
+QString PageText(const SnapshotPage &page)
+{
+    // Half an inch stays free on the right, as on paper.
+    const int maxColumns = std::max(20, int(std::floor(page.Width * CharsPerInch)) - 5);
+    QStringList out;
+    int lastRow = -1;
+    for (const auto &line : page.RunLines()) {
+        int row = std::max(int(std::floor(line.first().Y * LinesPerInch)), lastRow + 1);
+        // Texts of a proportional font can need more room at 10 characters per inch than they had on the
+        // page: a text never overwrites its left neighbour, and what passes the right edge goes on a
+        // following line at its own column.
+        QList<QString> rows{QString()};
+        for (const TextRun &run : line) {
+            QString text = run.Text;
+            text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            int column = std::max(0, int(std::lround(run.X * CharsPerInch)));
+            int rowIndex = int(rows.size()) - 1;
+            QString *target = &rows[rowIndex];
+            if (!target->isEmpty())
+                column = std::max(column, int(target->size()) + 1);
+            if (column + text.size() > maxColumns) {
+                const int earliest = target->isEmpty() ? 0 : int(target->size()) + 1;
+                column = std::max(earliest, maxColumns - int(text.size()));
+            }
+            while (!text.isEmpty()) {
+                const int room = maxColumns - column;
+                if (room <= 0) {
+                    rows.append(QString());
+                    target = &rows.last();
+                    column = std::min(std::max(0, int(std::lround(run.X * CharsPerInch))), maxColumns - 1);
+                    continue;
+                }
+                const QString piece = text.left(room);
+                text.remove(0, piece.size());
+                if (target->size() < column)
+                    target->append(QString(column - target->size(), QLatin1Char(' ')));
+                target->append(piece);
+                if (!text.isEmpty()) {
+                    rows.append(QString());
+                    target = &rows.last();
+                    column = std::min(std::max(0, int(std::lround(run.X * CharsPerInch))), maxColumns - 1);
+                }
+            }
+        }
+        while (int(out.size()) < row)
+            out.append(QString());
+        for (const QString &r : rows)
+            out.append(r);
+        lastRow = int(out.size()) - 1;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString TextOf(const PageSnapshot &snapshot)
+{
+    QStringList pages;
+    for (const SnapshotPage &page : snapshot.Pages)
+        pages << PageText(page) + QLatin1Char('\n');
+    return pages.join(QLatin1Char('\f'));
+}
+
+bool RenderText(const PageSnapshot &snapshot, const QString &path, QString *error)
+{
+    return WriteWhole(path, TextOf(snapshot).toUtf8(), error);
+}
+
+// --- HTML ---------------------------------------------------------------------------------------------
+
+QStringList HtmlPageFiles(const QString &path, int pageCount)
+{
+    QStringList files{path};
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
+    for (int page = 2; page <= pageCount; ++page)
+        files << QStringLiteral("%1_%2%3").arg(base).arg(page).arg(suffix);
+    return files;
+}
+
+namespace {
+
+QString Inches(double value)
+{
+    return QString::number(value, 'f', 3) + QStringLiteral("in");
+}
+
+QByteArray HtmlPage(const PageSnapshot &snapshot, int index)
+{
+    const SnapshotPage &page = snapshot.Pages.at(index);
+    QByteArray data;
+    QXmlStreamWriter xml(&data);
+    xml.setAutoFormatting(true);
+    xml.writeDTD(QStringLiteral("<!DOCTYPE html>"));
+    xml.writeStartElement(QStringLiteral("html"));
+    xml.writeDefaultNamespace(QStringLiteral("http://www.w3.org/1999/xhtml"));
+    xml.writeStartElement(QStringLiteral("head"));
+    xml.writeEmptyElement(QStringLiteral("meta"));
+    xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
+    xml.writeTextElement(QStringLiteral("title"),
+                         QStringLiteral("%1 - Page %2").arg(snapshot.Title).arg(index + 1).trimmed());
+    xml.writeTextElement(QStringLiteral("style"),
+                         QStringLiteral("body { margin: 0; } .page { position: relative; width: %1; height: %2; } "
+                                        ".t { position: absolute; white-space: pre; line-height: 1; }")
+                             .arg(Inches(page.Width), Inches(page.Height)));
+    xml.writeEndElement(); // head
+    xml.writeStartElement(QStringLiteral("body"));
+    xml.writeStartElement(QStringLiteral("div"));
+    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("page"));
+    for (const ShadeRun &shade : page.Shades) {
+        const int grey = 255 - shade.Percent * 255 / 100;
+        xml.writeStartElement(QStringLiteral("div"));
+        xml.writeAttribute(QStringLiteral("style"),
+                           QStringLiteral("position: absolute; left: %1; top: %2; width: %3; height: %4; background: rgb(%5,%5,%5);")
+                               .arg(Inches(shade.Rect.x()), Inches(shade.Rect.y()), Inches(shade.Rect.width()),
+                                    Inches(shade.Rect.height()))
+                               .arg(grey));
+        xml.writeCharacters(QString());
+        xml.writeEndElement();
+    }
+    for (const LineRun &line : page.Lines) {
+        const double left = std::min(line.X1, line.X2), top = std::min(line.Y1, line.Y2);
+        const double width = std::max(std::abs(line.X2 - line.X1), line.Thickness);
+        const double height = std::max(std::abs(line.Y2 - line.Y1), line.Thickness);
+        xml.writeStartElement(QStringLiteral("div"));
+        xml.writeAttribute(QStringLiteral("style"),
+                           QStringLiteral("position: absolute; left: %1; top: %2; width: %3; height: %4; background: black;")
+                               .arg(Inches(left), Inches(top), Inches(width), Inches(height)));
+        xml.writeCharacters(QString());
+        xml.writeEndElement();
+    }
+    for (const TextRun &run : page.Texts) {
+        QString style = QStringLiteral("left: %1; top: %2; font-family: '%3', serif; font-size: %4pt; color: %5;")
+                            .arg(Inches(run.X), Inches(run.Y - run.Font.Size * 0.9 / 72.0), run.Font.Name)
+                            .arg(run.Font.Size)
+                            .arg(QColor::fromRgb(run.Font.Color).name());
+        if (run.Font.Bold)
+            style += QStringLiteral(" font-weight: bold;");
+        if (run.Font.Italic)
+            style += QStringLiteral(" font-style: italic;");
+        if (run.Font.Underline)
+            style += QStringLiteral(" text-decoration: underline;");
+        xml.writeStartElement(QStringLiteral("span"));
+        xml.writeAttribute(QStringLiteral("class"), QStringLiteral("t"));
+        xml.writeAttribute(QStringLiteral("style"), style);
+        xml.writeCharacters(run.Text);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement(); // div
+    xml.writeEndElement(); // body
+    xml.writeEndElement(); // html
+    xml.writeEndDocument();
+    return data;
+}
+
+} // namespace
+
+bool RenderHtml(const PageSnapshot &snapshot, const QString &path, QString *error)
+{
+    const int pages = std::max(1, snapshot.PageCount());
+    const QStringList files = HtmlPageFiles(path, pages);
+    PageSnapshot copy = snapshot;
+    if (copy.Pages.isEmpty())
+        copy.Pages.append(SnapshotPage());
+    // Every page is written before any replaces its file, so a failure leaves none of them behind.
+    std::vector<std::unique_ptr<QSaveFile>> outputs;
+    for (int i = 0; i < pages; ++i) {
+        auto file = std::make_unique<QSaveFile>(files.at(i));
+        const QByteArray data = HtmlPage(copy, i);
+        if (!file->open(QIODevice::WriteOnly) || file->write(data) != data.size()) {
+            SetError(error, file->errorString());
+            for (auto &open : outputs)
+                open->cancelWriting();
+            file->cancelWriting();
+            return false;
+        }
+        outputs.push_back(std::move(file));
+    }
+    for (auto &file : outputs) {
+        if (!file->commit()) {
+            SetError(error, file->errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- RTF ----------------------------------------------------------------------------------------------
+
+namespace {
+
+int Twips(double inches)
+{
+    return int(std::lround(inches * 1440));
+}
+
+QByteArray RtfText(const QString &text)
+{
+    QByteArray out;
+    for (const QChar ch : text) {
+        const ushort code = ch.unicode();
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('{') || ch == QLatin1Char('}')) {
+            out += '\\';
+            out += char(code);
+        } else if (ch == QLatin1Char('\t')) {
+            out += ' ';
+        } else if (code < 0x80) {
+            out += char(code);
+        } else {
+            out += "\\u" + QByteArray::number(qint16(code)) + '?';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray RtfOf(const PageSnapshot &snapshot)
+{
+    constexpr double LeftMargin = 0.25;
+    constexpr double TopMargin = 0.25;
+    QStringList fonts;
+    QList<QRgb> colors;
+    for (const SnapshotPage &page : snapshot.Pages)
+        for (const TextRun &run : page.Texts) {
+            if (!fonts.contains(run.Font.Name))
+                fonts << run.Font.Name;
+            if (!colors.contains(run.Font.Color))
+                colors << run.Font.Color;
+        }
+    if (fonts.isEmpty())
+        fonts << QStringLiteral("Times New Roman");
+
+    const SnapshotPage first = snapshot.Pages.isEmpty() ? SnapshotPage() : snapshot.Pages.first();
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+    for (int i = 0; i < fonts.size(); ++i)
+        out += "{\\f" + QByteArray::number(i) + "\\froman " + RtfText(fonts.at(i)) + ";}";
+    out += "}\n{\\colortbl;";
+    for (QRgb color : colors)
+        out += "\\red" + QByteArray::number(qRed(color)) + "\\green" + QByteArray::number(qGreen(color)) + "\\blue" +
+               QByteArray::number(qBlue(color)) + ';';
+    out += "}\n{\\info{\\title " + RtfText(snapshot.Title) + "}{\\doccomm " + ReportCreator + "}}\n";
+    out += "\\paperw" + QByteArray::number(Twips(first.Width)) + "\\paperh" + QByteArray::number(Twips(first.Height)) +
+           "\\margl" + QByteArray::number(Twips(LeftMargin)) + "\\margr" + QByteArray::number(Twips(LeftMargin)) +
+           "\\margt" + QByteArray::number(Twips(TopMargin)) + "\\margb" + QByteArray::number(Twips(TopMargin));
+    if (first.Width > first.Height)
+        out += "\\landscape";
+    out += '\n';
+
+    for (int p = 0; p < snapshot.PageCount(); ++p) {
+        const SnapshotPage &page = snapshot.Pages.at(p);
+        double previousBaseline = TopMargin;
+        bool firstLine = true;
+        for (const auto &line : page.RunLines()) {
+            // Each visual line is one paragraph of exact height reaching down to its baseline, its texts
+            // placed by left tab stops at their own positions.
+            const double baseline = line.first().Y;
+            double maxSize = 0;
+            for (const TextRun &run : line)
+                maxSize = std::max(maxSize, run.Font.Size);
+            int height = Twips(baseline - previousBaseline);
+            height = std::max(height, 20);
+            out += "\\pard\\plain";
+            if (p > 0 && firstLine)
+                out += "\\pagebb";
+            out += "\\sl-" + QByteArray::number(height) + "\\slmult0";
+            QByteArray body;
+            double stop = -1;
+            double end = LeftMargin;
+            QByteArray tabs;
+            for (const TextRun &run : line) {
+                const double x = std::max(run.X, LeftMargin) - LeftMargin;
+                if (x > stop + 0.01 && run.X >= end - 0.005) {
+                    tabs += "\\tx" + QByteArray::number(std::max(Twips(x), 1));
+                    body += "\\tab ";
+                    stop = x;
+                } else {
+                    body += ' ';
+                }
+                const int colorIndex = int(colors.indexOf(run.Font.Color)) + 1;
+                body += "{\\f" + QByteArray::number(fonts.indexOf(run.Font.Name)) + "\\fs" +
+                        QByteArray::number(int(std::lround(run.Font.Size * 2))) + (run.Font.Bold ? "\\b" : "") +
+                        (run.Font.Italic ? "\\i" : "") + (run.Font.Underline ? "\\ul" : "") + "\\cf" +
+                        QByteArray::number(colorIndex) + ' ' + RtfText(run.Text) + '}';
+                end = run.X + run.Width;
+            }
+            out += tabs + ' ' + body + "\\par\n";
+            previousBaseline = baseline;
+            firstLine = false;
+        }
+        if (page.Texts.isEmpty() && p > 0)
+            out += "\\pard\\plain\\pagebb\\par\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+bool RenderRtf(const PageSnapshot &snapshot, const QString &path, QString *error)
+{
+    return WriteWhole(path, RtfOf(snapshot), error);
+}
+
+bool RenderFile(TFileKind kind, const PageSnapshot &snapshot, const QString &path, QString *error)
+{
+    switch (kind) {
+    case TFileKind::Pdf: return RenderPdf(snapshot, path, error);
+    case TFileKind::Rtf: return RenderRtf(snapshot, path, error);
+    case TFileKind::Text: return RenderText(snapshot, path, error);
+    case TFileKind::Html: return RenderHtml(snapshot, path, error);
+    }
+    return false;
+}
+
+} // namespace rpt

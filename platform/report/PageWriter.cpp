@@ -1,0 +1,317 @@
+#include "platform/report/PageWriter.h"
+
+#include <cmath>
+
+namespace rpt {
+
+void TMemoBuffer::SetText(const QString &text)
+{
+    m_text = text;
+    m_text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    m_pos = 0;
+}
+
+QString TMemoBuffer::NextLine(const TextMetrics &metrics, const FontSpec &font, double width)
+{
+    if (Empty())
+        return {};
+    qsizetype end = m_text.indexOf(QLatin1Char('\n'), m_pos);
+    if (end < 0)
+        end = m_text.size();
+    const QString paragraph = m_text.mid(m_pos, end - m_pos);
+    if (metrics.Width(font, paragraph) <= width) {
+        m_pos = end + 1;
+        return paragraph;
+    }
+    // The longest run of whole words that fits; a single word too wide is cut where it stops fitting.
+    qsizetype lastBreak = -1;
+    qsizetype fit = 0;
+    for (qsizetype i = 1; i <= paragraph.size(); ++i) {
+        if (metrics.Width(font, paragraph.left(i)) > width)
+            break;
+        fit = i;
+        if (i < paragraph.size() && paragraph.at(i).isSpace())
+            lastBreak = i;
+    }
+    qsizetype take = lastBreak > 0 ? lastBreak : std::max<qsizetype>(fit, 1);
+    QString line = paragraph.left(take);
+    m_pos += take;
+    while (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char(' '))
+        ++m_pos;
+    return line;
+}
+
+TPageWriter::TPageWriter(std::shared_ptr<const TextMetrics> metrics)
+    : m_metrics(metrics ? std::move(metrics) : FontTextMetrics())
+{
+}
+
+void TPageWriter::SetPageSize(double width, double height)
+{
+    m_width = width;
+    m_height = height;
+}
+
+void TPageWriter::SetMargins(double left, double top, double right, double bottom)
+{
+    m_marLeft = left;
+    m_marTop = top;
+    m_marRight = right;
+    m_marBottom = bottom;
+}
+
+void TPageWriter::SetLandscape(bool landscape)
+{
+    m_landscape = landscape;
+}
+
+double TPageWriter::PageWidth() const
+{
+    return m_landscape ? m_height : m_width;
+}
+
+double TPageWriter::PageHeight() const
+{
+    return m_landscape ? m_width : m_height;
+}
+
+void TPageWriter::Execute()
+{
+    m_snapshot.Pages.clear();
+    m_page = 0;
+    m_aborted = false;
+    m_font = FontSpec();
+    m_tabs.clear();
+    m_savedTabs.clear();
+    if (OnBeforePrint)
+        OnBeforePrint(*this);
+    StartPage();
+    if (OnPrint)
+        OnPrint(*this);
+}
+
+void TPageWriter::NewPage()
+{
+    StartPage();
+}
+
+void TPageWriter::StartPage()
+{
+    if (m_aborted)
+        throw EReportAborted();
+    ++m_page;
+    SnapshotPage page;
+    page.Width = PageWidth();
+    page.Height = PageHeight();
+    m_snapshot.Pages.append(page);
+    m_secLeft = m_marLeft;
+    m_secTop = m_marTop;
+    m_secRight = PageWidth() - m_marRight;
+    m_secBottom = PageHeight() - m_marBottom;
+    m_bodyTop = m_secTop;
+    m_tabIndex = -1;
+    m_rowOverride = false;
+    m_x = m_secLeft;
+    m_y = m_secTop + m_metrics->Ascent(m_font);
+    if (OnStatus)
+        OnStatus(QString(StatusFormat).replace(QStringLiteral("%p"), QString::number(m_page)));
+    if (m_aborted)
+        throw EReportAborted();
+    if (OnPrintHeader)
+        OnPrintHeader(*this);
+}
+
+SnapshotPage &TPageWriter::Page()
+{
+    if (m_snapshot.Pages.isEmpty())
+        StartPage();
+    return m_snapshot.Pages.last();
+}
+
+void TPageWriter::Home()
+{
+    m_x = m_secLeft;
+    m_y = m_bodyTop + m_metrics->Ascent(m_font);
+    m_tabIndex = -1;
+    m_rowOverride = false;
+}
+
+void TPageWriter::PrintOnLine(const QString &text, TJustify justify, double baseline)
+{
+    const double saveX = m_x, saveY = m_y;
+    m_y = baseline;
+    const double width = TextWidth(text);
+    switch (justify) {
+    case TJustify::Left: PlaceText(text, m_secLeft, width); break;
+    case TJustify::Center: PlaceText(text, (m_secLeft + m_secRight - width) / 2, width); break;
+    case TJustify::Right: PlaceText(text, m_secRight - width, width); break;
+    }
+    m_x = saveX;
+    m_y = saveY;
+}
+
+void TPageWriter::PrintHeader(const QString &text, TJustify justify)
+{
+    PrintOnLine(text, justify, m_secTop + m_metrics->Ascent(m_font));
+}
+
+void TPageWriter::PrintFooter(const QString &text, TJustify justify)
+{
+    PrintOnLine(text, justify, m_secBottom - m_metrics->Descent(m_font));
+}
+
+void TPageWriter::ClearTabs()
+{
+    m_tabs.clear();
+    m_tabIndex = -1;
+}
+
+void TPageWriter::SetTab(const TTabStop &tab)
+{
+    m_tabs.append(tab);
+}
+
+void TPageWriter::SetTab(double pos, TJustify justify, double width, double margin, int lines, int shade)
+{
+    SetTab(TTabStop{pos, justify, width, margin, lines, lines, lines, lines, shade});
+}
+
+void TPageWriter::SaveTabs()
+{
+    m_savedTabs.append(m_tabs);
+}
+
+void TPageWriter::RestoreTabs()
+{
+    if (m_savedTabs.isEmpty())
+        return;
+    m_tabs = m_savedTabs.takeLast();
+    if (m_tabIndex >= m_tabs.size())
+        m_tabIndex = int(m_tabs.size()) - 1;
+}
+
+void TPageWriter::Tab()
+{
+    ++m_tabIndex;
+    if (m_tabIndex >= m_tabs.size())
+        return; // past the last stop the cursor stays where it is
+    const TTabStop &tab = m_tabs.at(m_tabIndex);
+    m_x = tab.Pos;
+    DrawTabDecoration(tab);
+}
+
+void TPageWriter::DrawTabDecoration(const TTabStop &tab)
+{
+    if (tab.Shade <= 0 && !tab.LineLeft && !tab.LineTop && !tab.LineRight && !tab.LineBottom)
+        return;
+    const double top = m_y - m_metrics->Ascent(m_font);
+    const double bottom = top + LineHeight();
+    const double left = tab.Pos, right = tab.Pos + tab.Width;
+    SnapshotPage &page = Page();
+    if (tab.Shade > 0)
+        page.Shades.append({QRectF(left, top, right - left, bottom - top), std::min(tab.Shade, 100)});
+    const auto line = [&](int pixels, double x1, double y1, double x2, double y2) {
+        if (pixels > 0)
+            page.Lines.append({x1, y1, x2, y2, double(pixels) / m_pixelsPerInch});
+    };
+    line(tab.LineLeft, left, top, left, bottom);
+    line(tab.LineTop, left, top, right, top);
+    line(tab.LineRight, right, top, right, bottom);
+    line(tab.LineBottom, left, bottom, right, bottom);
+}
+
+void TPageWriter::PrintTab(const QString &text)
+{
+    Tab();
+    if (m_tabIndex < 0 || m_tabIndex >= m_tabs.size()) {
+        Print(text);
+        return;
+    }
+    const TTabStop &tab = m_tabs.at(m_tabIndex);
+    const double width = TextWidth(text);
+    double x = tab.Pos + tab.Margin;
+    switch (TabJustify(tab)) {
+    case TJustify::Left: break;
+    case TJustify::Center: x = tab.Pos + (tab.Width - width) / 2; break;
+    case TJustify::Right: x = tab.Pos + tab.Width - tab.Margin - width; break;
+    }
+    PlaceText(text, x, width); // the cursor stands after the text, so more can follow it in the tab
+}
+
+void TPageWriter::PlaceText(const QString &text, double x, double width)
+{
+    if (text.isEmpty())
+        return;
+    if (width < 0)
+        width = TextWidth(text);
+    Page().Texts.append({x, m_y, width, text, m_font});
+    m_x = x + width;
+}
+
+void TPageWriter::Print(const QString &text)
+{
+    PlaceText(text, m_x);
+}
+
+void TPageWriter::PrintLeft(const QString &text, double x)
+{
+    PlaceText(text, x);
+}
+
+void TPageWriter::PrintCenter(const QString &text, double x)
+{
+    PlaceText(text, x - TextWidth(text) / 2);
+}
+
+void TPageWriter::PrintRight(const QString &text, double x)
+{
+    PlaceText(text, x - TextWidth(text));
+}
+
+void TPageWriter::PrintLn(const QString &text)
+{
+    Print(text);
+    NewLine();
+}
+
+void TPageWriter::NewLine()
+{
+    m_y += LineHeight();
+    m_x = m_secLeft;
+    m_tabIndex = -1;
+    m_rowOverride = false;
+}
+
+int TPageWriter::LinesLeft() const
+{
+    const double lineTop = m_y - m_metrics->Ascent(m_font);
+    const double room = m_secBottom - lineTop;
+    if (room <= 0)
+        return 0;
+    return int(std::floor(room / LineHeight() + 1e-9));
+}
+
+double TPageWriter::LineHeight() const
+{
+    return m_metrics->LineHeight(m_font);
+}
+
+double TPageWriter::TextWidth(const QString &text) const
+{
+    return m_metrics->Width(m_font, text);
+}
+
+void TPageWriter::DrawLine(double x1, double y1, double x2, double y2, int pixels)
+{
+    Page().Lines.append({x1, y1, x2, y2, double(std::max(pixels, 1)) / m_pixelsPerInch});
+}
+
+void TPageWriter::SetFont(const QString &name, double size)
+{
+    m_font = FontSpec();
+    m_font.Name = name;
+    m_font.Size = size;
+}
+
+} // namespace rpt

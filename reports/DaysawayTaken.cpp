@@ -1,0 +1,693 @@
+#include "reports/DaysawayTaken.h"
+
+#include <vector>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/FormatFloat.h"
+#include "core/Globals.h"
+#include "core/accrual/Accrual.h"
+#include "core/accrual/MemDaysaway.h"
+#include "core/data/DADataMod.h"
+#include "core/records/TDaysaway.h"
+#include "core/records/TEmp.h"
+#include "core/records/TReason.h"
+#include "platform/db/Database.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/Query.h"
+#include "platform/report/PageWriter.h"
+
+using rpt::TJustify;
+using rpt::TPageWriter;
+
+namespace {
+
+const QString FontName = QStringLiteral("Times New Roman");
+constexpr double TabMargin = 0.02;
+
+// One reason taking part, with its counts and totals for the current employee, the current department
+// and the whole report.
+class TTallyRecClass {
+public:
+    QString Name;
+    int ReasonID = 0;
+    int Color = 0;
+    int EmpCount = 0;
+    int GroupCount = 0;
+    int ReportCount = 0;
+    float EmpTotal = 0;
+    float GroupTotal = 0;
+    float ReportTotal = 0;
+
+    void AddHours(float hours)
+    {
+        EmpTotal += hours;
+        GroupTotal += hours;
+        ReportTotal += hours;
+        ++EmpCount;
+        ++GroupCount;
+        ++ReportCount;
+    }
+    void ClearEmployeeLevel()
+    {
+        EmpCount = 0;
+        EmpTotal = 0;
+    }
+    void ClearGroupLevel()
+    {
+        ClearEmployeeLevel();
+        GroupCount = 0;
+        GroupTotal = 0;
+    }
+};
+
+// What the report needs of an employee, read with one cached query.
+class TTakenEmployee {
+public:
+    int EmpID = 0;
+    QString First;
+    QString Last;
+    TDate Start = 0;
+    TDate End = 0;
+    bool Eligible = true;
+
+    TDate StartDate() const { return Start; }
+    TDate EndDate() const { return End; }
+    QString GetSortName() const { return EmpSortName(Last, First); }
+    AccrualEmployee AsAccrualEmployee() const { return AccrualEmployee{EmpID, Start, End, Eligible}; }
+};
+
+// The employee by id; a missing one raises ERecNotFoundError through the employee record.
+TTakenEmployee LoadTakenEmployee(int empID)
+{
+    db::Query query(DaysawayDataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select FirstName, LastName, StartDate, EndDate, EligibleFlag from Employee where EmpID = :EmpID"));
+    query.SetParam(QStringLiteral("EmpID"), empID);
+    query.Open();
+    TTakenEmployee emp;
+    emp.EmpID = empID;
+    if (query.Eof()) {
+        query.Close();
+        TEmployeeRecClass record;
+        record.EmpID = empID;
+        record.Load();
+        emp.First = record.FirstName();
+        emp.Last = record.LastName();
+        emp.Start = record.StartDate();
+        emp.End = record.EndDate();
+        emp.Eligible = record.EligibleFlag();
+        return emp;
+    }
+    emp.First = query.AsString(QStringLiteral("FirstName"));
+    emp.Last = query.AsString(QStringLiteral("LastName"));
+    emp.Start = FromQDate(query.AsDate(QStringLiteral("StartDate")));
+    emp.End = FromQDate(query.AsDate(QStringLiteral("EndDate")));
+    emp.Eligible = query.AsBoolean(QStringLiteral("EligibleFlag"));
+    query.Close();
+    return emp;
+}
+
+// One leave entry as the report shows it.
+struct TTakenEntry {
+    TDate Date = 0;
+    int ReasonID = 0;
+    float Hours = 0;
+    QString Comments;
+};
+
+// The employee's own entries and the global ones not taken off the employee, inside the employment and
+// the period, in date order: the rows of the report list of entries (TDaysawayReportListClass), read in
+// one query rather than one load per entry.
+QList<TTakenEntry> LoadTakenEntries(const TTakenEmployee &emp, TDate startDate, TDate endDate)
+{
+    if (startDate < emp.StartDate())
+        startDate = emp.StartDate();
+    if (emp.EndDate() > 0 && emp.EndDate() < endDate)
+        endDate = emp.EndDate();
+    TExemptionList exemptions;
+    LoadExemptions(exemptions, emp.EmpID, startDate, endDate);
+    db::Query query(DaysawayDataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select * from Daysaway"));
+    query.AddLine(QStringLiteral(" where (EmpID = 0 or EmpID = :Selector) and WeekDate between :StartDate and :EndDate"));
+    query.AddLine(QStringLiteral(" order by WeekDate"));
+    query.SetParam(QStringLiteral("Selector"), emp.EmpID);
+    query.SetParam(QStringLiteral("StartDate"), ToQDate(startDate));
+    query.SetParam(QStringLiteral("EndDate"), ToQDate(endDate));
+    query.Open();
+    QList<TTakenEntry> entries;
+    for (query.First(); !query.Eof(); query.Next()) {
+        TTakenEntry entry;
+        entry.Date = FromQDate(query.AsDate(QStringLiteral("WeekDate")));
+        entry.ReasonID = query.AsInteger(QStringLiteral("ReasonID"));
+        if (IsExempt(exemptions, query.AsString(QStringLiteral("RecType")), emp.EmpID, entry.ReasonID, entry.Date))
+            continue;
+        entry.Hours = float(query.AsFloat(QStringLiteral("Hours")));
+        entry.Comments = query.AsString(QStringLiteral("Comments"));
+        entries << entry;
+    }
+    query.Close();
+    return entries;
+}
+
+QString Amount(float value)
+{
+    return FormatFloat(HourDisplayFormat, value);
+}
+
+QString DateText(TDate date)
+{
+    return FormatDate(date, DateDisplayFormat);
+}
+
+struct TTabSpec {
+    double Pos;
+    TJustify Justify;
+    double Width;
+};
+
+// The page layouts (detail and summary) and the employee-totals layout of the detail form.
+const QList<TTabSpec> DetailTabs{{0.75, TJustify::Left, 2.5}, {1.0, TJustify::Left, 0.75}, {2.0, TJustify::Left, 2.0},
+                                 {4.0, TJustify::Right, 0.37}, {4.6, TJustify::Left, 3.4}};
+const QList<TTabSpec> SummaryTabs{{0.75, TJustify::Left, 2.5},  {1.0, TJustify::Left, 0.75}, {1.1, TJustify::Left, 2.0},
+                                  {3.1, TJustify::Right, 0.37}, {3.85, TJustify::Right, 0.37}, {4.6, TJustify::Right, 0.37},
+                                  {4.95, TJustify::Left, 0.1},  {5.2, TJustify::Left, 1.25}};
+const QList<TTabSpec> EmployeeTotalsTabs{{1.0, TJustify::Left, 0.75},  {2.0, TJustify::Left, 2.0},  {4.0, TJustify::Right, 0.37},
+                                         {4.75, TJustify::Right, 0.37}, {5.5, TJustify::Right, 0.37}, {5.85, TJustify::Left, 0.1},
+                                         {6.1, TJustify::Left, 1.25}};
+
+void SetTabs(TPageWriter &w, const QList<TTabSpec> &tabs)
+{
+    w.ClearTabs();
+    for (const TTabSpec &tab : tabs)
+        w.SetTab(tab.Pos, tab.Justify, tab.Width, TabMargin);
+}
+
+void SetPageTabs(TPageWriter &w, bool detail)
+{
+    SetTabs(w, detail ? DetailTabs : SummaryTabs);
+}
+
+void SetTakenTotalsTabs(TPageWriter &w)
+{
+    SetTabs(w, EmployeeTotalsTabs);
+}
+
+// A line feed in `size` points, then the body's 11 pt regular.
+void FeedIn(TPageWriter &w, double size)
+{
+    w.SetFontSize(size);
+    w.NewLine();
+    w.SetFont(FontName, 11);
+}
+
+QString FullName(const TTakenEmployee &emp)
+{
+    return emp.First + QLatin1Char(' ') + emp.Last;
+}
+
+// The body of one job.
+class TTakenPrinter {
+public:
+    TTakenPrinter(TPageWriter &w, TReportJob &job) : w(w), job(job) {}
+
+    void Run();
+
+private:
+    void Footer();
+    void PageBreak()
+    {
+        Footer();
+        w.NewPage();
+    }
+    void Continuation(const QString &deptName, const QString &sortName);
+    void GroupHeading(const QString &text, bool underline);
+    void PrintTakenEmployee(TTakenEmployee &emp, const QString &deptName);
+    void PrintTakenTotals(const QString &deptName, QChar level);
+    void PrintName(const QString &text, const QColor &color);
+    TTallyRecClass *Tally(int reasonID);
+    bool Balances(TAccrualEngine &engine, const TTakenEmployee &emp, const TTallyRecClass &tally, QString &basis,
+                  QString &opening, QString &closing);
+
+    TPageWriter &w;
+    TReportJob &job;
+    std::vector<TTallyRecClass> m_tallies;
+    QString m_footnote;
+    QStringList m_warnings;
+};
+
+void TTakenPrinter::Footer()
+{
+    w.SetSectionBottom(10.65);
+    w.ClearTabs();
+    w.SetSectionLeft(0.75);
+    w.SetFont(FontName, 9);
+    w.SetBold(true);
+    w.PrintFooter(m_footnote, TJustify::Left);
+    w.SetBold(false);
+}
+
+void TTakenPrinter::GroupHeading(const QString &text, bool underline)
+{
+    w.SetFont(FontName, 12);
+    w.SetBold(true);
+    w.SetUnderline(underline);
+    w.PrintTab(text);
+    FeedIn(w, 14);
+}
+
+void TTakenPrinter::Continuation(const QString &deptName, const QString &sortName)
+{
+    if (!deptName.isEmpty() && !job.NewPage)
+        GroupHeading(deptName + QStringLiteral(" - Continued"), true);
+    w.SetBold(true);
+    w.PrintTab(sortName + QStringLiteral(" - Continued"));
+    w.NewLine();
+    w.SetBold(false);
+}
+
+void TTakenPrinter::PrintName(const QString &text, const QColor &color)
+{
+    if (!job.UseReasonColors) {
+        w.PrintTab(text);
+        return;
+    }
+    const QColor previous = w.FontColor();
+    w.SetFontColor(color);
+    w.PrintTab(text);
+    w.SetFontColor(previous);
+}
+
+TTallyRecClass *TTakenPrinter::Tally(int reasonID)
+{
+    for (TTallyRecClass &tally : m_tallies)
+        if (tally.ReasonID == reasonID)
+            return &tally;
+    return nullptr;
+}
+
+bool TTakenPrinter::Balances(TAccrualEngine &engine, const TTakenEmployee &emp, const TTallyRecClass &tally,
+                             QString &basis, QString &opening, QString &closing)
+{
+    try {
+        basis = YearBasisName(engine.GetPolicyYearBasis(tally.ReasonID));
+        const TDate openStart = TakenYearStart(basis, job.StartDate, emp.StartDate());
+        const float openingHours = engine.CalcAccrual(tally.ReasonID, true, job.StartDate) -
+                                   engine.GetHoursTaken(tally.ReasonID, openStart, job.StartDate - 1);
+        const TDate closeStart = TakenYearStart(basis, job.EndDate, emp.StartDate());
+        const float closingHours = engine.CalcAccrual(tally.ReasonID, true, job.EndDate) -
+                                   engine.GetHoursTaken(tally.ReasonID, closeStart, job.EndDate);
+        opening = Amount(openingHours);
+        closing = Amount(closingHours);
+        return true;
+    } catch (const ENotEligibleError &) {
+    } catch (const ENoReasonRecError &) {
+    } catch (const ENoAccrualRecError &) {
+    } catch (const EAccrualExpiredError &error) {
+        // Shown once the employee's reading is over: no other copy waits on a message box.
+        m_warnings << error.Message();
+    }
+    return false;
+}
+
+void TTakenPrinter::PrintTakenEmployee(TTakenEmployee &emp, const QString &deptName)
+{
+    const QString sortName = emp.GetSortName();
+    // One employee's rows are one piece of reading, so the engine takes its file locks once rather than at
+    // every statement.
+    std::unique_ptr<db::ReadScope> scope;
+    if (DaysawayDataMod)
+        scope = std::make_unique<db::ReadScope>(DaysawayDataMod->DaysawayDB);
+    const auto breakWithHeadings = [&] {
+        PageBreak();
+        Continuation(deptName, sortName);
+    };
+
+    for (const TTakenEntry &entry : LoadTakenEntries(emp, job.StartDate, job.EndDate)) {
+        if (job.ReasonID != 0 && entry.ReasonID != job.ReasonID)
+            continue;
+        // An entry whose reason has no tally (a reason that vanished) is shown but counted nowhere.
+        TTallyRecClass *tally = Tally(entry.ReasonID);
+        if (tally)
+            tally->AddHours(entry.Hours);
+        if (!job.Detail)
+            continue;
+        if (w.LinesLeft() < 2)
+            breakWithHeadings();
+        w.Tab();
+        w.PrintTab(DateText(entry.Date));
+        PrintName(tally ? tally->Name : ReasonDescription(entry.ReasonID), ReportColor(tally ? tally->Color : clWindowText));
+        w.PrintTab(Amount(entry.Hours));
+        const QString comment = entry.Comments.trimmed();
+        if (comment.isEmpty()) {
+            w.NewLine();
+            continue;
+        }
+        const double left = w.SectionLeft(), right = w.SectionRight();
+        w.SetSectionLeft(4.6);
+        w.SetSectionRight(7.5);
+        w.Memo.SetText(comment);
+        while (!w.Memo.Empty()) {
+            w.PrintLeft(w.MemoLine(), w.SectionLeft());
+            w.NewLine();
+            if (!w.Memo.Empty() && w.LinesLeft() < 2) {
+                breakWithHeadings();
+                w.SetSectionLeft(4.6);
+                w.SetSectionRight(7.5);
+            }
+        }
+        w.SetSectionLeft(left);
+        w.SetSectionRight(right);
+    }
+    if (w.LinesLeft() < 2)
+        breakWithHeadings();
+
+    const auto totalsHeadings = [&](bool withTotalsWord) {
+        if (withTotalsWord)
+            w.PrintTab(QStringLiteral("Totals:"));
+        else
+            w.Tab();
+        if (job.IncludeBalances) {
+            w.Tab();
+            w.Tab();
+            w.PrintTab(QStringLiteral("Opening"));
+            w.PrintTab(QStringLiteral("Closing"));
+        }
+        w.NewLine();
+        if (job.IncludeBalances) {
+            w.SetUnderline(true);
+            w.Tab();
+            w.Tab();
+            w.PrintTab(QStringLiteral("Taken"));
+            w.PrintTab(QStringLiteral("Balance"));
+            w.PrintTab(QStringLiteral("Balance"));
+            w.SetUnderline(false);
+            w.PrintTab(QStringLiteral("*"));
+            w.SetUnderline(true);
+            w.PrintTab(QStringLiteral("Year"));
+            w.SetUnderline(false);
+            w.NewLine();
+        }
+        w.SetBold(false);
+    };
+    if (job.Detail) {
+        w.SetFontSize(3);
+        w.NewLine();
+        w.SetFont(FontName, 11);
+        w.SetBold(true);
+        w.SaveTabs();
+        SetTakenTotalsTabs(w);
+        totalsHeadings(true);
+    }
+
+    // The employee's balances: the leave table is filled once and one engine answers every reason from
+    // what it read.
+    std::unique_ptr<TAccrualEngine> engine;
+    if (job.IncludeBalances) {
+        try {
+            LoadMemDaysaway(emp.EmpID, emp.StartDate(), emp.EndDate());
+        } catch (const db::EngineError &error) {
+            throw EReportException(MemDaysawayErrorText(emp.EmpID, error.Message()));
+        }
+        engine = std::make_unique<TAccrualEngine>(emp.AsAccrualEmployee());
+    }
+
+    bool anniversaryShown = false;
+    for (TTallyRecClass &tally : m_tallies) {
+        QString basis, opening, closing;
+        const bool hasBalance = engine && Balances(*engine, emp, tally, basis, opening, closing);
+        if (tally.EmpCount > 0 || hasBalance) {
+            if (w.LinesLeft() < 2) {
+                if (job.Detail)
+                    w.RestoreTabs();
+                breakWithHeadings();
+                if (job.Detail) {
+                    w.SaveTabs();
+                    SetTakenTotalsTabs(w);
+                    if (job.IncludeBalances) {
+                        w.SetBold(true);
+                        totalsHeadings(false);
+                    }
+                }
+            }
+            if (!job.Detail)
+                w.Tab();
+            w.Tab();
+            PrintName(tally.Name, ReportColor(tally.Color));
+            w.PrintTab(Amount(tally.EmpTotal));
+            if (hasBalance) {
+                w.PrintTab(opening);
+                w.PrintTab(closing);
+                w.Tab();
+                w.PrintTab(basis);
+                if (basis == QLatin1String("Anniv") && !anniversaryShown) {
+                    anniversaryShown = true;
+                    w.SetFontSize(9);
+                    w.Print(QStringLiteral(" (") + DateText(emp.StartDate()) + QLatin1Char(')'));
+                    w.SetFontSize(11);
+                }
+            }
+            w.NewLine();
+        }
+        tally.ClearEmployeeLevel();
+    }
+    if (job.Detail)
+        w.RestoreTabs();
+    if (scope)
+        scope->End();
+    if (!m_warnings.isEmpty()) {
+        ResetCursor();
+        for (const QString &warning : std::exchange(m_warnings, {}))
+            AppMessageDlg(QStringLiteral("Accrual calculation error"), warning, mtWarning, mbOK);
+        SetHourglass();
+    }
+}
+
+void TTakenPrinter::PrintTakenTotals(const QString &deptName, QChar level)
+{
+    const QString heading = level == QLatin1Char('D') ? deptName + QStringLiteral(" Totals") : QStringLiteral("Report Period Totals");
+    for (TTallyRecClass &tally : m_tallies) {
+        const int count = level == QLatin1Char('D') ? tally.GroupCount : tally.ReportCount;
+        if (count <= 0)
+            continue;
+        if (w.LinesLeft() < 2) {
+            PageBreak();
+            if (!job.NewPage)
+                GroupHeading(heading, false);
+        }
+        w.Tab();
+        w.Tab();
+        PrintName(tally.Name, ReportColor(tally.Color));
+        w.PrintTab(Amount(level == QLatin1Char('D') ? tally.GroupTotal : tally.ReportTotal));
+        w.NewLine();
+    }
+    for (TTallyRecClass &tally : m_tallies)
+        tally.ClearGroupLevel();
+}
+
+void TTakenPrinter::Run()
+{
+    TReasonListClass reasons;
+    reasons.LoadAll();
+    for (int i = 0; i < reasons.Count(); ++i) {
+        const TReasonRecClass *reason = reasons.Items(i);
+        if (job.ReasonID != 0 && reason->ReasonID != job.ReasonID)
+            continue;
+        TTallyRecClass tally;
+        tally.Name = reason->Reason();
+        tally.ReasonID = reason->ReasonID;
+        tally.Color = reason->DisplayColor();
+        m_tallies.push_back(tally);
+    }
+    m_footnote = job.IncludeBalances ? QStringLiteral("* Closing Balance may not reflect Opening Balance minus Time Taken.")
+                                     : QString();
+
+    bool anyPrinted = false;
+    const int count = job.ItemCount();
+    if (job.ByEmployee) {
+        for (int i = 0; i < count; ++i) {
+            TTakenEmployee emp = LoadTakenEmployee(job.SelectedItems->IDs.at(i));
+            if (!job.NewPage) {
+                if (w.LinesLeft() < 3)
+                    PageBreak();
+                w.SetBold(true);
+                w.PrintTab(emp.GetSortName());
+                w.NewLine();
+                w.SetBold(false);
+            }
+            PrintTakenEmployee(emp, QString());
+            anyPrinted = true;
+            if (i == count - 1)
+                continue;
+            if (job.NewPage) {
+                job.GroupTitle = FullName(LoadTakenEmployee(job.SelectedItems->IDs.at(i + 1)));
+                PageBreak();
+            } else {
+                w.NewLine();
+            }
+        }
+    } else {
+        bool deptPrinted = false;
+        for (int d = 0; d < count; ++d) {
+            const QString deptName = job.SelectedItems->Strings.at(d);
+            TIDStringList employees;
+            FillEmployeesInRange(employees, job.SelectedItems->IDs.at(d), job.StartDate, job.EndDate);
+            if (employees.Count() == 0)
+                continue;
+            if (!job.NewPage) {
+                if (w.LinesLeft() < 6)
+                    PageBreak();
+                else if (deptPrinted) {
+                    w.NewLine();
+                    w.NewLine();
+                }
+                GroupHeading(deptName, true);
+            } else if (deptPrinted) {
+                // Only a department that printed ends its page, so no page stays empty.
+                job.GroupTitle = deptName;
+                PageBreak();
+            }
+            for (int e = 0; e < employees.Count(); ++e) {
+                const bool first = e == 0;
+                if (w.LinesLeft() < (first ? 3 : 4)) {
+                    PageBreak();
+                    if (!job.NewPage)
+                        GroupHeading(deptName + QStringLiteral(" - Continued"), true);
+                } else if (!first) {
+                    w.NewLine();
+                }
+                TTakenEmployee emp = LoadTakenEmployee(employees.IDs.at(e));
+                w.SetBold(true);
+                w.PrintTab(emp.GetSortName());
+                w.NewLine();
+                w.SetBold(false);
+                PrintTakenEmployee(emp, deptName);
+            }
+            if (w.LinesLeft() > 5) {
+                w.NewLine();
+                w.NewLine();
+            } else {
+                PageBreak();
+            }
+            GroupHeading(deptName + QStringLiteral(" Totals"), job.NewPage);
+            PrintTakenTotals(deptName, QLatin1Char('D'));
+            deptPrinted = true;
+            anyPrinted = true;
+        }
+    }
+
+    if (anyPrinted) {
+        job.TakenTotalsPage = true;
+        if (job.NewPage) {
+            job.GroupTitle = QStringLiteral("Report Totals");
+            PageBreak();
+        } else {
+            if (w.LinesLeft() > 5) {
+                w.NewLine();
+                w.NewLine();
+            } else {
+                PageBreak();
+            }
+            GroupHeading(QStringLiteral("Report Period Totals"), true);
+        }
+        PrintTakenTotals(QString(), QLatin1Char('R'));
+    }
+    Footer();
+}
+
+} // namespace
+
+TDate TakenYearStart(const QString &basis, TDate date, TDate employeeStart)
+{
+    int month = 1, day = 1;
+    if (basis == QLatin1String("Anniv") && employeeStart > 0) {
+        month = Month(employeeStart);
+        day = Day(employeeStart);
+    } else if (basis == QLatin1String("User")) {
+        month = UserYearMonth;
+        day = UserYearDay;
+    }
+    TDate start = NearestValidDate(Year(date), month, day);
+    if (start > date)
+        start = NearestValidDate(Year(date) - 1, month, day);
+    return start;
+}
+
+void TakenBeforePrint(TReportJob &job)
+{
+    job.TakenTotalsPage = false;
+    if (!job.NewPage || job.ItemCount() == 0)
+        return;
+    if (job.ByEmployee) {
+        job.GroupTitle = FullName(LoadTakenEmployee(job.SelectedItems->IDs.first()));
+        return;
+    }
+    // Page 1 is titled by the first department that has anyone to print.
+    job.GroupTitle = job.SelectedItems->Strings.first();
+    for (int d = 0; d < job.ItemCount(); ++d) {
+        TIDStringList employees;
+        FillEmployeesInRange(employees, job.SelectedItems->IDs.at(d), job.StartDate, job.EndDate);
+        if (employees.Count() > 0) {
+            job.GroupTitle = job.SelectedItems->Strings.at(d);
+            return;
+        }
+    }
+}
+
+void PrintTakenHeader(TPageWriter &w, const TReportJob &job)
+{
+    w.SetSectionTop(0.9);
+    w.SetFont(FontName, 14);
+    w.SetBold(true);
+    w.PrintHeader(QStringLiteral("From ") + DateText(job.StartDate) + QStringLiteral(" to ") + DateText(job.EndDate) +
+                      (job.Detail ? QStringLiteral(" - Detail Report") : QStringLiteral(" - Summary Report")),
+                  TJustify::Center);
+    w.SetSectionTop(1.2);
+    if (job.NewPage) {
+        w.PrintHeader(job.GroupTitle, TJustify::Center);
+        w.SetSectionTop(1.6);
+    } else {
+        w.SetSectionTop(1.4);
+    }
+    w.SetTopOfPage();
+    w.SetSectionBottom(10.5);
+    w.Home();
+
+    w.SetFont(FontName, 11);
+    SetPageTabs(w, job.Detail);
+    w.SetBold(true);
+    const bool totalsPage = job.TakenTotalsPage;
+    if (!job.Detail && job.IncludeBalances && !totalsPage) {
+        for (int i = 0; i < 4; ++i)
+            w.Tab();
+        w.PrintTab(QStringLiteral("Opening"));
+        w.PrintTab(QStringLiteral("Closing"));
+        w.NewLine();
+    }
+    w.SetUnderline(true);
+    w.Tab();
+    if (job.Detail && !totalsPage)
+        w.PrintTab(QStringLiteral("Date"));
+    else
+        w.Tab();
+    w.PrintTab(QStringLiteral("Reason"));
+    w.PrintTab(RecordInDays ? QStringLiteral("Days") : QStringLiteral("Hours"));
+    if (!totalsPage) {
+        if (job.Detail) {
+            w.PrintTab(QStringLiteral("Comments"));
+        } else if (job.IncludeBalances) {
+            w.PrintTab(QStringLiteral("Balance"));
+            w.PrintTab(QStringLiteral("Balance"));
+            w.SetUnderline(false);
+            w.PrintTab(QStringLiteral("*"));
+            w.SetUnderline(true);
+            w.PrintTab(QStringLiteral("Year"));
+        }
+    }
+    w.SetUnderline(false);
+    FeedIn(w, 14);
+}
+
+void PrintTakenReport(TPageWriter &w, TReportJob &job)
+{
+    TTakenPrinter(w, job).Run();
+}

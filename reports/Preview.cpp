@@ -1,0 +1,290 @@
+#include "reports/Preview.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPrinter>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/Globals.h"
+#include "core/SharedServices.h"
+#include "platform/report/FileRenderers.h"
+#include "platform/report/PageWriter.h"
+#include "reports/DaysawayTaken.h"
+#include "reports/QMFormPreview.h"
+#include "reports/QMFormSetup.h"
+#include "reports/QMFormStatus.h"
+#include "reports/QMPleaseWait.h"
+
+std::function<void(QWidget *)> TfrmDAReport::WindowCreatedHook;
+std::shared_ptr<const rpt::TextMetrics> TfrmDAReport::MetricsOverride;
+
+namespace {
+
+TReportKeyInfo Key(const char *key, const char *title, bool landscape = false)
+{
+    TReportKeyInfo info;
+    info.Key = QString::fromLatin1(key);
+    info.Title = QString::fromLatin1(title);
+    info.Landscape = landscape;
+    return info;
+}
+
+void Created(QWidget *window)
+{
+    if (TfrmDAReport::WindowCreatedHook)
+        TfrmDAReport::WindowCreatedHook(window);
+}
+
+// Closes a job's window on every way out.
+template <class T>
+struct OwnedWindow {
+    std::unique_ptr<T> window;
+    ~OwnedWindow()
+    {
+        if (window)
+            window->hide();
+    }
+};
+
+} // namespace
+
+const QList<TReportKeyInfo> &ReportKeys()
+{
+    static const QList<TReportKeyInfo> keys = [] {
+        TReportKeyInfo taken = Key("Daysaway", "Daysaway Taken");
+        taken.BeforePrint = [](TReportJob &job) { TakenBeforePrint(job); };
+        taken.Header = [](rpt::TPageWriter &w, TReportJob &job) { PrintTakenHeader(w, job); };
+        taken.Body = [](rpt::TPageWriter &w, TReportJob &job) { PrintTakenReport(w, job); };
+        return QList<TReportKeyInfo>{
+            taken,
+            Key("Balances", "Daysaway Reason Balances"),
+            Key("Calendar", "Daysaway Calendar", true),
+            Key("Glance", "Month At A Glance", true),
+            Key("Department", "Department List"),
+            Key("EmpInfo", "Employee Information List"),
+            Key("PolicyDetail", "Policy Detail List"),
+            Key("DaysawayList", " Daysaway List"),
+            Key("ReasonList", "Daysaway Reason List"),
+            Key("EmployeeList", "Employee List"),
+            Key("UserList", "Daysaway User List"),
+            Key("BenefitList", "Benefit Policy List"),
+            Key("UserFieldList", "Custom Employee Data Item List"),
+        };
+    }();
+    return keys;
+}
+
+const TReportKeyInfo *FindReportKey(const QString &key)
+{
+    for (const TReportKeyInfo &info : ReportKeys())
+        if (info.Key == key)
+            return &info;
+    return nullptr;
+}
+
+TfrmDAReport::TfrmDAReport(QWidget *owner) : TForm(owner)
+{
+    setObjectName(QStringLiteral("frmDAReport"));
+    FinishCreate();
+}
+
+TfrmDAReport::~TfrmDAReport()
+{
+    delete WaitWindow;
+    RunFormDestroy();
+}
+
+QString TfrmDAReport::ReportTitle() const
+{
+    if (Job.ReportKey == QLatin1String("Department"))
+        return Job.IncludeEmployees ? QStringLiteral("Department Information List") : QStringLiteral("Department List");
+    const TReportKeyInfo *info = FindReportKey(Job.ReportKey);
+    return info ? info->Title : QString();
+}
+
+void TfrmDAReport::ChoosePrinter()
+{
+    const QStringList printers = InstalledPrinters();
+    m_printer = printers.isEmpty() ? QString() : ::ChoosePrinter(printers, PrinterName, printers.first());
+}
+
+void TfrmDAReport::ReportBeforePrint(rpt::TPageWriter &report)
+{
+    report.SetLandscape(m_key && m_key->Landscape);
+    if (m_key && m_key->Landscape)
+        report.SetMargins(0.45, 0.5, 0.55, 0.5);
+    if (m_key && m_key->BeforePrint)
+        m_key->BeforePrint(Job);
+}
+
+void TfrmDAReport::ReportPrintHeader(rpt::TPageWriter &report)
+{
+    if (!m_key)
+        return;
+    PrintPageHeader(report, ReportTitle(), m_key->Landscape);
+    if (m_key->Header)
+        m_key->Header(report, Job);
+}
+
+void TfrmDAReport::ReportPrint(rpt::TPageWriter &report)
+{
+    if (m_key && m_key->Body) {
+        SetHourglass();
+        m_key->Body(report, Job);
+        ResetCursor();
+    }
+}
+
+void TfrmDAReport::Generate(const std::shared_ptr<const rpt::TextMetrics> &metrics)
+{
+    rpt::TPageWriter writer(metrics ? metrics : MetricsOverride);
+    RunWriter(writer);
+}
+
+void TfrmDAReport::RunWriter(rpt::TPageWriter &writer)
+{
+    m_key = FindReportKey(Job.ReportKey);
+    writer.SetTitle(ReportTitle());
+    writer.OnBeforePrint = [this](rpt::TPageWriter &w) { ReportBeforePrint(w); };
+    writer.OnPrintHeader = [this](rpt::TPageWriter &w) { ReportPrintHeader(w); };
+    writer.OnPrint = [this](rpt::TPageWriter &w) { ReportPrint(w); };
+    m_snapshot = {};
+    struct CursorBack {
+        ~CursorBack() { ResetCursor(); }
+    } cursor;
+    writer.Execute();
+    m_snapshot = writer.TakeSnapshot();
+}
+
+bool TfrmDAReport::RunGeneration()
+{
+    OwnedWindow<TQMStatusForm> status;
+    status.window = std::make_unique<TQMStatusForm>(this);
+    status.window->setWindowTitle(QStringLiteral("Report Status"));
+    Created(status.window.get());
+    rpt::TPageWriter writer(MetricsOverride);
+    status.window->OnCancel = [&writer] { writer.Abort(); };
+    status.window->show();
+    writer.OnStatus = [&status](const QString &text) {
+        status.window->SetStatus(text);
+        QCoreApplication::processEvents();
+    };
+    try {
+        RunWriter(writer);
+    } catch (const rpt::EReportAborted &) {
+        m_snapshot = {};
+        return false;
+    }
+    return true;
+}
+
+bool TfrmDAReport::RunSetup()
+{
+    auto setup = std::make_unique<TQMSetupForm>(this);
+    Created(setup.get());
+    setup->Setup(m_printer, m_snapshot.PageCount(), PrintOptions);
+    if (ExecModal(setup.get()) != QDialog::Accepted)
+        return false;
+    PrintOptions = setup->Options();
+    return true;
+}
+
+bool TfrmDAReport::PrintPages()
+{
+    std::unique_ptr<QPrinter> printer = MakePrinter(m_printer);
+    if (!printer || !PrintSnapshot(*printer, m_snapshot, PrintOptions)) {
+        AppMessageDlg(QStringLiteral("Report print error"),
+                      QStringLiteral("The report could not be sent to the printer ") + m_printer + QLatin1Char('.'),
+                      mtError, mbOK);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmDAReport::WriteFile(const QString &fileType, const QString &fileName)
+{
+    struct Look {
+        const char *message;
+        const char *caption;
+    };
+    const rpt::TFileKind kind = rpt::FileKindOf(fileType);
+    static const Look looks[] = {
+        {"Your PDF file is being created.  Please wait...", "Save As PDF File"},
+        {"Your RTF file is being created.  Please wait...", "Save As RTF File"},
+        {"Your Text file is being created.  Please wait...", "Save As Text File"},
+        {"Your HTML pages are being created.  Please wait...", "Save As HTML Pages"},
+    };
+    const Look &look = looks[int(kind)];
+    delete WaitWindow;
+    WaitWindow = new TfrmWait(this);
+    WaitWindow->setWindowTitle(QString::fromLatin1(look.caption));
+    WaitWindow->lblWaitMsg->setText(QString::fromLatin1(look.message));
+    Created(WaitWindow);
+    WaitWindow->show();
+    WaitWindow->repaint();
+    QCoreApplication::processEvents();
+    SetHourglass();
+    QString error;
+    const bool written = rpt::RenderFile(kind, m_snapshot, fileName, &error);
+    ResetCursor();
+    if (!written) {
+        WaitWindow->hide();
+        ShowFileBusy(fileName, error);
+    }
+    return written;
+}
+
+void TfrmDAReport::ShowPreview()
+{
+    auto preview = std::make_unique<TQMPreviewForm>(this);
+    preview->setWindowTitle(QStringLiteral("Report Preview"));
+    Created(preview.get());
+    preview->InitPreview(&m_snapshot);
+    if (!m_printer.isEmpty())
+        preview->OnPrint = [this] {
+            // Previews start without the setup step: the whole report prints straight away.
+            PrintOptions = TPrintOptions();
+            PrintPages();
+        };
+    preview->OnSave = [this](int filterIndex, const QString &fileName, QString &error) {
+        static const rpt::TFileKind kinds[] = {rpt::TFileKind::Pdf, rpt::TFileKind::Rtf, rpt::TFileKind::Text,
+                                               rpt::TFileKind::Html};
+        return rpt::RenderFile(kinds[std::clamp(filterIndex, 1, 4) - 1], m_snapshot, fileName, &error);
+    };
+    ExecModal(preview.get());
+}
+
+bool TfrmDAReport::Execute(TReportDestination destination, const QString &fileType, const QString &fileName)
+{
+    const TReportKeyInfo *key = FindReportKey(Job.ReportKey);
+    if (key && !key->Available()) {
+        AppMessageDlg(QStringLiteral("Report not available"),
+                      QStringLiteral("The report \"") + ReportTitle() +
+                          QStringLiteral("\" is not available in this version of the program."),
+                      mtInformation, mbOK);
+        return false;
+    }
+    ChoosePrinter();
+    if (destination == TReportDestination::Printer && (m_printer.isEmpty() || NoPrinter)) {
+        AppMessageDlg(QStringLiteral("No printers installed!"),
+                      QStringLiteral("The report cannot be printed because no printer is installed. "
+                                     "Preview the report or save it as a file instead."),
+                      mtInformation, mbOK);
+        return false;
+    }
+    if (!RunGeneration())
+        return false;
+    switch (destination) {
+    case TReportDestination::Printer:
+        if (!RunSetup())
+            return false;
+        return PrintPages();
+    case TReportDestination::Preview:
+        ShowPreview();
+        return true;
+    case TReportDestination::File:
+        return WriteFile(fileType, fileName);
+    }
+    return false;
+}

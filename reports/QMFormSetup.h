@@ -1,0 +1,51 @@
+#pragma once
+
+#include "reports/PrinterRender.h"
+#include "windows/FormBase.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The print setup window shown before every printer job: the chosen printer, the page range (all, a
+// selection text or from/to pages), copies, collation and duplex.
+class TQMSetupForm : public TForm {
+    Q_OBJECT
+public:
+    explicit TQMSetupForm(QWidget *parent = nullptr);
+
+    // The printer shown ("" when none is installed), the job's page count and the settings to start with.
+    void Setup(const QString &printerName, int pageCount, const TPrintOptions &options);
+    // The settings chosen; pages always lie between 1 and the page count.
+    TPrintOptions Options() const { return m_options; }
+
+    QLabel *PrinterLabel = nullptr;
+    QRadioButton *AllRB = nullptr;
+    QRadioButton *SelectionRB = nullptr;
+    QRadioButton *PagesRB = nullptr;
+    QLineEdit *SelectionEdit = nullptr;
+    QLabel *FromLabel = nullptr;
+    QLineEdit *FromEdit = nullptr;
+    QLabel *ToLabel = nullptr;
+    QLineEdit *ToEdit = nullptr;
+    QLineEdit *CopiesEdit = nullptr;
+    QCheckBox *CollateCK = nullptr;
+    QCheckBox *DuplexCK = nullptr;
+    QPushButton *OKBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+    QPushButton *SetupBtn = nullptr;
+
+protected:
+    void FormCreate() override;
+
+private:
+    void RangeChanged();
+    void OKClick();
+
+    int m_pageCount = 1;
+    bool m_hasPrinter = false;
+    TPrintOptions m_options;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <stdexcept>
+
+#include "core/DateLib.h"
+#include "core/records/RecordRows.h"
+
+// A report routine could not read what it needs; the job ends and the message reaches the caller.
+class EReportException : public std::runtime_error {
+public:
+    explicit EReportException(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The parameters of one report job, which the caller fills before starting it, and the state the layouts
+// keep for the length of that job (so that two jobs never share it).
+struct TReportJob {
+    QString ReportKey;
+    bool NewPage = false;
+    bool Detail = false;
+    bool ByEmployee = false;
+    bool ByPolicy = false;
+    bool OncePerDay = false;
+    bool UseReasonColors = false;
+    int EntryListYear = 0;
+    int EntryListEmpID = 0;
+    TDate StartDate = 0;
+    TDate EndDate = 0;
+    TDate AsOfDate = 0;
+    int ReasonID = 0;
+    bool PrintEmployeeInfo = false;
+    bool PrintAccrualStarts = false;
+    bool PrintComments = false;
+    bool PrintPolicies = false;
+    bool IncludeBalances = false;
+    bool PrintPolicyDetails = false;
+    bool PrintAssignedEmployees = false;
+    bool IncludeEmployees = false;
+    bool IncludeAllReasons = false;
+    bool IncludeDeptName = false;
+    bool IncludeTotals = false;
+    bool NewMonth = false;
+    QString EntryListOrder;
+    QString GroupTitle;
+    QString MonthTitle;
+    int EmployeeFilter = 0;
+    QString ColumnMode;
+    // The items to report on, in order, each with its record id; borrowed from the caller.
+    const TIDStringList *SelectedItems = nullptr;
+
+    // Layout state of the job.
+    bool TakenTotalsPage = false;    // the leave-taken report is printing its report totals
+    bool BalancesTotalsPage = false; // the reason-balances report is printing its totals
+
+    int ItemCount() const { return SelectedItems ? SelectedItems->Count() : 0; }
+};
+
+// A stored reason colour (a colour value with red in the low byte; negative values are system colours,
+// which print black).
+QColor ReportColor(int storedColor);
+
+// "File busy error" for a report file that could not be written, with the system's reason after the
+// program's own words.
+void ShowFileBusy(const QString &fileName, const QString &reason);

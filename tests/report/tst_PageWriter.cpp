@@ -1,0 +1,396 @@
+// The page writer and the file renderers: tab placement and the one-row justification, line counting and
+// page breaks with the header of every page, fonts, the memo wrap, boxes and shades, abort, and the four
+// file types written whole or not at all.
+#include <QtTest>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include "platform/report/FileRenderers.h"
+#include "platform/report/PageWriter.h"
+
+using namespace rpt;
+
+namespace {
+
+std::shared_ptr<const TextMetrics> Fixed()
+{
+    return std::make_shared<FixedTextMetrics>();
+}
+
+// Runs a body on a fresh writer with fixed metrics: every character of 10 pt text is 10/144 in wide.
+PageSnapshot Run(const std::function<void(TPageWriter &)> &body, const std::function<void(TPageWriter &)> &header = {})
+{
+    TPageWriter writer(Fixed());
+    writer.OnPrintHeader = header;
+    writer.OnPrint = body;
+    writer.Execute();
+    return writer.TakeSnapshot();
+}
+
+bool Near(double a, double b)
+{
+    return std::abs(a - b) < 1e-6;
+}
+
+QString Tool(const char *name)
+{
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+// A report of `pages` pages with a title, a name and an amount on each line.
+PageSnapshot Sample(int pages, double longTextWidthInches = 0)
+{
+    return Run([&](TPageWriter &w) {
+        w.SetFont(QStringLiteral("Times New Roman"), 11);
+        w.SetTab(0.75, TJustify::Left, 3, 0.02);
+        w.SetTab(4.0, TJustify::Right, 0.5, 0.02);
+        for (int page = 1; page <= pages; ++page) {
+            if (page > 1)
+                w.NewPage();
+            w.SetBold(true);
+            w.PrintLn(QStringLiteral("Page heading & <title> %1").arg(page));
+            w.SetBold(false);
+            w.PrintTab(QStringLiteral("Zoë Ångström"));
+            w.PrintTab(QStringLiteral("8.5"));
+            w.NewLine();
+            if (longTextWidthInches > 0) {
+                w.SetSectionLeft(4.6);
+                w.SetSectionRight(4.6 + longTextWidthInches);
+                w.Memo.SetText(QString(QStringLiteral("word ")).repeated(40));
+                while (!w.Memo.Empty())
+                    w.PrintLn(w.MemoLine());
+            }
+        }
+    });
+}
+
+} // namespace
+
+class TestPageWriter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tabsPlaceTextByJustification_data()
+    {
+        QTest::addColumn<int>("justify");
+        QTest::addColumn<bool>("rowOverride");
+        QTest::addColumn<double>("expectedX");
+        QTest::addColumn<double>("nextRowX");
+        // Tab at 2.0, 1.0 wide, margin 0.02; "abcd" at 10 pt is 4 * 5/72 in wide.
+        const double width = 4 * 5.0 / 72;
+        QTest::newRow("left") << int(TJustify::Left) << false << 2.02 << 2.02;
+        QTest::newRow("right") << int(TJustify::Right) << false << 3.0 - 0.02 - width << 3.0 - 0.02 - width;
+        QTest::newRow("centre") << int(TJustify::Center) << false << 2.5 - width / 2 << 2.5 - width / 2;
+        QTest::newRow("left tab, row set right") << int(TJustify::Left) << true << 3.0 - 0.02 - width << 2.02;
+    }
+    void tabsPlaceTextByJustification()
+    {
+        QFETCH(int, justify);
+        QFETCH(bool, rowOverride);
+        QFETCH(double, expectedX);
+        QFETCH(double, nextRowX);
+        const PageSnapshot snapshot = Run([&](TPageWriter &w) {
+            w.SetTab(2.0, TJustify(justify), 1.0, 0.02);
+            if (rowOverride)
+                w.SetRowJustify(TJustify::Right);
+            w.PrintTab(QStringLiteral("abcd"));
+            QVERIFY(Near(w.XPos(), expectedX + 4 * 5.0 / 72)); // the cursor stands after the text
+            w.NewLine();
+            w.PrintTab(QStringLiteral("next")); // the override lasts one row
+        });
+        const SnapshotPage &page = snapshot.Pages.first();
+        QCOMPARE(page.Texts.size(), 2);
+        QVERIFY2(Near(page.Texts.at(0).X, expectedX), qPrintable(QString::number(page.Texts.at(0).X)));
+        QVERIFY2(Near(page.Texts.at(1).X, nextRowX), qPrintable(QString::number(page.Texts.at(1).X)));
+    }
+
+    void tabsSkipSaveAndRestore()
+    {
+        const PageSnapshot snapshot = Run([](TPageWriter &w) {
+            w.SetTab(1.0, TJustify::Left, 1, 0);
+            w.SetTab(3.0, TJustify::Left, 1, 0);
+            w.Tab();
+            w.PrintTab(QStringLiteral("second"));
+            w.NewLine();
+            w.SaveTabs();
+            w.ClearTabs();
+            w.SetTab(5.0, TJustify::Left, 1, 0);
+            w.PrintTab(QStringLiteral("other"));
+            w.NewLine();
+            w.RestoreTabs();
+            w.PrintTab(QStringLiteral("first"));
+            w.PrintTab(QStringLiteral("again"));
+            w.PrintTab(QStringLiteral("past")); // no third stop: printed where the cursor is
+        });
+        const SnapshotPage &page = snapshot.Pages.first();
+        QVERIFY(Near(page.Find(QStringLiteral("second"))->X, 3.0));
+        QVERIFY(Near(page.Find(QStringLiteral("other"))->X, 5.0));
+        QVERIFY(Near(page.Find(QStringLiteral("first"))->X, 1.0));
+        QVERIFY(Near(page.Find(QStringLiteral("again"))->X, 3.0));
+        QVERIFY(Near(page.Find(QStringLiteral("past"))->X, 3.0 + 5 * 5.0 / 72)); // right after "again"
+        QCOMPARE(page.TextLines(), QStringList({QStringLiteral("second"), QStringLiteral("other"),
+                                                QStringLiteral("first | again | past")}));
+    }
+
+    void linesLeftDecidesPageBreaks()
+    {
+        // 10 pt lines are 12.5/72 in apart; the 0.8 in between the body top and the section bottom hold
+        // four of them.
+        int headers = 0;
+        QList<int> linesLeft;
+        const PageSnapshot snapshot = Run(
+            [&](TPageWriter &w) {
+                for (int i = 0; i < 12; ++i) {
+                    if (w.LinesLeft() < 1)
+                        w.NewPage();
+                    linesLeft << w.LinesLeft();
+                    w.PrintLn(QStringLiteral("line %1").arg(i));
+                }
+            },
+            [&](TPageWriter &w) {
+                ++headers;
+                w.SetSectionTop(1.0);
+                w.SetSectionBottom(2.0);
+                w.PrintHeader(QStringLiteral("Page %1").arg(w.CurrentPage()), TJustify::Center);
+                w.SetSectionTop(1.2);
+                w.SetTopOfPage();
+                w.Home();
+            });
+        QCOMPARE(headers, 3);
+        QCOMPARE(snapshot.PageCount(), 3);
+        QCOMPARE(linesLeft, QList<int>({4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1}));
+        for (int p = 0; p < 3; ++p) {
+            const QStringList lines = snapshot.Pages.at(p).TextLines();
+            QCOMPARE(lines.first(), QStringLiteral("Page %1").arg(p + 1));
+            QCOMPARE(lines.size(), 5);
+            // Every line of the body lies inside the section.
+            for (const TextRun &run : snapshot.Pages.at(p).Texts)
+                QVERIFY(run.Y <= 2.0);
+        }
+        // The header's centred line is centred between the section edges (0.5 and 8.0).
+        const TextRun *title = snapshot.Pages.at(1).Find(QStringLiteral("Page 2"));
+        QVERIFY(Near(title->X + title->Width / 2, 4.25));
+    }
+
+    void fontResetsStylesAndColour()
+    {
+        const PageSnapshot snapshot = Run([](TPageWriter &w) {
+            w.SetFont(QStringLiteral("Times New Roman"), 12);
+            w.SetBold(true);
+            w.SetUnderline(true);
+            w.SetFontColor(Qt::red);
+            w.Print(QStringLiteral("styled"));
+            w.SetFont(QStringLiteral("Times New Roman"), 11);
+            w.Print(QStringLiteral("plain"));
+        });
+        const TextRun *styled = snapshot.Pages.first().Find(QStringLiteral("styled"));
+        const TextRun *plain = snapshot.Pages.first().Find(QStringLiteral("plain"));
+        QVERIFY(styled->Font.Bold && styled->Font.Underline && styled->Font.Color == qRgb(255, 0, 0));
+        QVERIFY(!plain->Font.Bold && !plain->Font.Underline && plain->Font.Color == qRgb(0, 0, 0));
+        QCOMPARE(plain->Font.Size, 11.0);
+        QVERIFY(Near(plain->X, styled->X + styled->Width)); // text at the cursor follows on
+    }
+
+    void memoWrapsToTheSection_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QStringList>("lines");
+        // 10 pt: 0.5 in holds 7 characters.
+        QTest::newRow("fits") << QStringLiteral("short") << 0.5 << QStringList{QStringLiteral("short")};
+        QTest::newRow("word wrap") << QStringLiteral("aa bb cc dd") << 0.5
+                                   << QStringList{QStringLiteral("aa bb"), QStringLiteral("cc dd")};
+        QTest::newRow("line breaks kept") << QStringLiteral("one\r\ntwo") << 2.0
+                                          << QStringList{QStringLiteral("one"), QStringLiteral("two")};
+        QTest::newRow("long word cut") << QStringLiteral("abcdefghij") << 0.5
+                                       << QStringList{QStringLiteral("abcdefg"), QStringLiteral("hij")};
+    }
+    void memoWrapsToTheSection()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, width);
+        QFETCH(QStringList, lines);
+        QStringList got;
+        Run([&](TPageWriter &w) {
+            w.SetSectionLeft(4.0);
+            w.SetSectionRight(4.0 + width);
+            w.Memo.SetText(text);
+            while (!w.Memo.Empty() && got.size() < 10)
+                got << w.MemoLine();
+        });
+        QCOMPARE(got, lines);
+    }
+
+    void boxLinesAndShades()
+    {
+        const PageSnapshot snapshot = Run([](TPageWriter &w) {
+            w.SetPixelsPerInch(100);
+            w.SetTab(TTabStop{1.0, TJustify::Left, 2.0, 0.02, 2, 0, 0, 1, 25});
+            w.PrintTab(QStringLiteral("boxed"));
+        });
+        const SnapshotPage &page = snapshot.Pages.first();
+        QCOMPARE(page.Shades.size(), 1);
+        QCOMPARE(page.Shades.first().Percent, 25);
+        QVERIFY(Near(page.Shades.first().Rect.left(), 1.0));
+        QVERIFY(Near(page.Shades.first().Rect.width(), 2.0));
+        QCOMPARE(page.Lines.size(), 2); // left and bottom only
+        QVERIFY(Near(page.Lines.at(0).Thickness, 0.02));
+        QVERIFY(Near(page.Lines.at(0).X1, 1.0) && Near(page.Lines.at(0).X2, 1.0));
+        QVERIFY(Near(page.Lines.at(1).Y1, page.Lines.at(1).Y2));
+    }
+
+    void abortEndsTheJob()
+    {
+        TPageWriter writer(Fixed());
+        writer.OnStatus = [&](const QString &status) {
+            if (status == QLatin1String("Generating page 3"))
+                writer.Abort();
+        };
+        writer.OnPrint = [](TPageWriter &w) {
+            for (int i = 0; i < 10; ++i)
+                w.NewPage();
+        };
+        QVERIFY_THROWS_EXCEPTION(EReportAborted, writer.Execute());
+        QCOMPARE(writer.Snapshot().PageCount(), 3);
+    }
+
+    void fileTypePicksTheRenderer_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("pdf") << QStringLiteral("pdf") << int(TFileKind::Pdf);
+        QTest::newRow("rtf") << QStringLiteral("RTF") << int(TFileKind::Rtf);
+        QTest::newRow("txt") << QStringLiteral("TXT") << int(TFileKind::Text);
+        QTest::newRow("htm") << QStringLiteral("HTM") << int(TFileKind::Html);
+        QTest::newRow("anything") << QStringLiteral("DOC") << int(TFileKind::Html);
+    }
+    void fileTypePicksTheRenderer()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, kind);
+        QCOMPARE(int(FileKindOf(type)), kind);
+    }
+
+    void textKeepsColumnsAndWidth()
+    {
+        QLocale::setDefault(QLocale::c());
+        const PageSnapshot snapshot = Sample(2, 2.9);
+        const QString text = TextOf(snapshot);
+        QCOMPARE(text.count(QLatin1Char('\f')), 1);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            QVERIFY2(line.size() <= 80, qPrintable(line));
+        // At 10 characters per inch the name at 0.77 in starts in column 8 (the amount is right-aligned
+        // and follows it on the same line).
+        const QString nameLine = *std::find_if(lines.begin(), lines.end(),
+                                               [](const QString &l) { return l.contains(QStringLiteral("Zoë")); });
+        QCOMPARE(nameLine.indexOf(QStringLiteral("Zoë")), 8);
+        QVERIFY(nameLine.trimmed().endsWith(QStringLiteral("8.5")));
+        // Nothing of the long text is lost.
+        QCOMPARE(text.count(QStringLiteral("word")), 80);
+    }
+
+    void filesAreWrittenWhole()
+    {
+        QTemporaryDir dir;
+        const PageSnapshot snapshot = Sample(3);
+        QString error;
+
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        QVERIFY2(RenderPdf(snapshot, pdf, &error), qPrintable(error));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        if (!Tool("pdfinfo").isEmpty()) {
+            QProcess info;
+            info.start(Tool("pdfinfo"), {pdf});
+            QVERIFY(info.waitForFinished());
+            QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b"))));
+        }
+        if (!Tool("pdftotext").isEmpty()) {
+            QProcess text;
+            text.start(Tool("pdftotext"), {pdf, QStringLiteral("-")});
+            QVERIFY(text.waitForFinished());
+            const QString out = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(out.contains(QStringLiteral("Zoë Ångström")) && out.contains(QStringLiteral("title> 3")), qPrintable(out));
+        }
+
+        if (!Tool("pdffonts").isEmpty()) {
+            // Every font is embedded, so the file shows the same on a machine without it.
+            QProcess fonts;
+            fonts.start(Tool("pdffonts"), {pdf});
+            QVERIFY(fonts.waitForFinished());
+            const QStringList rows = QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+            QVERIFY(!rows.isEmpty());
+            for (const QString &row : rows) {
+                // The columns end with "emb sub uni" and the object number's two parts.
+                const QStringList columns = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                QVERIFY2(columns.size() > 5 && columns.at(columns.size() - 5) == QLatin1String("yes"), qPrintable(row));
+            }
+        }
+
+        const QString html = dir.filePath(QStringLiteral("r.html"));
+        QVERIFY2(RenderHtml(snapshot, html, &error), qPrintable(error));
+        const QStringList pages = HtmlPageFiles(html, 3);
+        QCOMPARE(pages.at(1), dir.filePath(QStringLiteral("r_2.html")));
+        for (const QString &page : pages) {
+            QFile file(page);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QXmlStreamReader xml(&file);
+            while (!xml.atEnd())
+                xml.readNext();
+            QVERIFY2(!xml.hasError(), qPrintable(page + QLatin1Char(' ') + xml.errorString()));
+            if (!Tool("xmllint").isEmpty())
+                QCOMPARE(QProcess::execute(Tool("xmllint"), {QStringLiteral("--noout"), page}), 0);
+        }
+
+        const QByteArray rtf = RtfOf(snapshot);
+        int depth = 0;
+        for (qsizetype i = 0; i < rtf.size(); ++i) {
+            if (rtf.at(i) == '\\') {
+                ++i;
+                continue;
+            }
+            depth += rtf.at(i) == '{' ? 1 : rtf.at(i) == '}' ? -1 : 0;
+            QVERIFY(depth >= 0);
+        }
+        QCOMPARE(depth, 0);
+        QCOMPARE(rtf.count("\\pagebb"), 2);
+        QVERIFY(rtf.contains("\\u" + QByteArray::number(0xEB) + "?")); // ë
+        QVERIFY(rtf.contains("Page heading & <title> 2"));
+    }
+
+    void failedWriteLeavesNoHalfFile()
+    {
+        QTemporaryDir dir;
+        const PageSnapshot snapshot = Sample(2);
+        // A folder that does not exist cannot take the file: every renderer says why and leaves nothing.
+        const QString missing = dir.filePath(QStringLiteral("missing"));
+        for (TFileKind kind : {TFileKind::Pdf, TFileKind::Rtf, TFileKind::Text, TFileKind::Html}) {
+            QString error;
+            QVERIFY(!RenderFile(kind, snapshot, missing + QStringLiteral("/out.x"), &error));
+            QVERIFY(!error.isEmpty());
+        }
+        QVERIFY(!QFileInfo::exists(missing));
+        // A target that is a folder is refused the same way.
+        QString error;
+        QVERIFY(!RenderText(snapshot, dir.path(), &error));
+        QVERIFY(QFileInfo(dir.path()).isDir());
+
+        // An older file stays as it was when the new one cannot be made whole.
+        const QString old = dir.filePath(QStringLiteral("old.txt"));
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("older report");
+        file.close();
+        QVERIFY(RenderText(snapshot, old));
+        QFile reread(old);
+        QVERIFY(reread.open(QIODevice::ReadOnly));
+        QVERIFY(reread.readAll().contains("Zoë"));
+    }
+};
+
+QTEST_MAIN(TestPageWriter)
+#include "tst_PageWriter.moc"

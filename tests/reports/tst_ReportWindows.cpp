@@ -1,0 +1,387 @@
+// The report host and its windows: the printer choice, page ranges, printing after the setup window (and
+// nothing when it is cancelled), the preview without a setup window and its navigation and saving, a
+// machine without printers, keys without a layout, and a job that ends by an exception or a Cancel.
+#include <QtTest>
+
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "core/AppGlobals.h"
+#include "core/SharedServices.h"
+#include "core/records/TSQLRec.h"
+#include "reports/Preview.h"
+#include "reports/QMFormPreview.h"
+#include "reports/QMFormSetup.h"
+#include "reports/QMFormStatus.h"
+#include "support/MessageRecorder.h"
+#include "TakenFixture.h"
+
+using namespace taken;
+
+namespace {
+
+class TallMetrics : public rpt::FixedTextMetrics {
+public:
+    double LineHeight(const rpt::FontSpec &font) const override { return FixedTextMetrics::LineHeight(font) * 6; }
+};
+
+int PdfPages(const QString &path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (tool.isEmpty())
+        return -1;
+    QProcess info;
+    info.start(tool, {path});
+    info.waitForFinished();
+    const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// Stands in for the print system: a list of printers and a printer that prints into a PDF file.
+struct FakePrinters {
+    explicit FakePrinters(QStringList names, QString output)
+    {
+        m_list = SetPrinterListLookup([names] { return names; });
+        m_factory = SetPrinterFactory([this, output](const QString &name) {
+            Chosen = name;
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(output);
+            return printer;
+        });
+    }
+    ~FakePrinters()
+    {
+        SetPrinterListLookup(m_list);
+        SetPrinterFactory(m_factory);
+    }
+    QString Chosen;
+    PrinterListLookup m_list;
+    PrinterFactory m_factory;
+};
+
+// Answers the modal windows of a job and keeps their class names.
+struct ModalScript {
+    explicit ModalScript(std::function<int(QDialog *)> answer)
+    {
+        m_previous = SetExecModalScript([this, answer](QDialog *dialog) {
+            Shown << QString::fromLatin1(dialog->metaObject()->className());
+            return answer(dialog);
+        });
+    }
+    ~ModalScript() { SetExecModalScript(m_previous); }
+    QStringList Shown;
+    ExecModalScript m_previous;
+};
+
+} // namespace
+
+class TestReportWindows : public QObject {
+    Q_OBJECT
+
+private:
+    RecordTestDatabase m_db;
+    TIDStringList m_items = Items({{"Sales", Sales}, {"Support", Support}});
+    QTemporaryDir m_dir;
+
+    void TakenJob(TfrmDAReport &host)
+    {
+        host.Job.ReportKey = QStringLiteral("Daysaway");
+        host.SetSelectedItems(&m_items);
+        host.Job.Detail = true;
+        host.Job.NewPage = true;
+        host.Job.StartDate = D(2024, 1, 1);
+        host.Job.EndDate = D(2024, 12, 31);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.IsValid());
+        QVERIFY(m_db.OpenWithStore());
+        Fill(m_db);
+        TfrmDAReport::MetricsOverride = std::make_shared<rpt::FixedTextMetrics>();
+    }
+    void init()
+    {
+        EnglishSettings();
+        NoPrinter = false;
+        PrinterName.clear();
+    }
+    void cleanupTestCase() { m_db.CloseStore(); }
+
+    void printerChoice_data()
+    {
+        QTest::addColumn<QStringList>("printers");
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("chosen");
+        const QStringList copies{QStringLiteral("Laser"), QStringLiteral("Laser (Copy 2)")};
+        QTest::newRow("exact name before a longer one") << copies << QStringLiteral("Laser") << QStringLiteral("Laser");
+        QTest::newRow("exact name listed last") << QStringList{copies[1], copies[0]} << QStringLiteral("Laser") << QStringLiteral("Laser");
+        QTest::newRow("substring: last match wins")
+            << QStringList{QStringLiteral("Office A"), QStringLiteral("Office B"), QStringLiteral("Plotter")}
+            << QStringLiteral("Office") << QStringLiteral("Office B");
+        QTest::newRow("no match keeps the default") << copies << QStringLiteral("Inkjet") << QStringLiteral("Laser");
+        QTest::newRow("no name keeps the default") << copies << QString() << QStringLiteral("Laser");
+    }
+    void printerChoice()
+    {
+        QFETCH(QStringList, printers);
+        QFETCH(QString, configured);
+        QFETCH(QString, chosen);
+        QCOMPARE(ChoosePrinter(printers, configured, QStringLiteral("Laser")), chosen);
+    }
+
+    void printPages_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("all") << 1 << 9999 << QString() << QList<int>{1, 2, 3, 4};
+        QTest::newRow("range clamped") << 0 << 12 << QString() << QList<int>{1, 2, 3, 4};
+        QTest::newRow("range") << 2 << 3 << QString() << QList<int>{2, 3};
+        QTest::newRow("selection") << 1 << 9999 << QStringLiteral("4,1-2") << QList<int>{4, 1, 2};
+        QTest::newRow("open ranges") << 1 << 9999 << QStringLiteral("-2,3-") << QList<int>{1, 2, 3, 4};
+        QTest::newRow("outside the report") << 1 << 9999 << QStringLiteral("7,0,3-9") << QList<int>{3, 4};
+    }
+    void printPages()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QString, selection);
+        QFETCH(QList<int>, pages);
+        TPrintOptions options;
+        options.FirstPage = first;
+        options.LastPage = last;
+        options.Selection = selection;
+        QCOMPARE(PrintPages(options, 4), pages);
+    }
+
+    void printGoesThroughTheSetupWindow()
+    {
+        const QString output = m_dir.filePath(QStringLiteral("printed.pdf"));
+        FakePrinters printers({QStringLiteral("Laser"), QStringLiteral("Laser (Copy 2)")}, output);
+        PrinterName = QStringLiteral("Laser");
+
+        {
+            ModalScript cancel([](QDialog *) { return int(QDialog::Rejected); });
+            TfrmDAReport host;
+            TakenJob(host);
+            QVERIFY(!host.Execute(TReportDestination::Printer));
+            QCOMPARE(cancel.Shown, QStringList{QStringLiteral("TQMSetupForm")});
+            QVERIFY(!QFileInfo::exists(output));
+        }
+
+        // Pages 2 to "99" of a three-page report, two copies on a printer that makes no copies itself.
+        ModalScript pages([](QDialog *dialog) {
+            auto *setup = qobject_cast<TQMSetupForm *>(dialog);
+            [&] {
+                QVERIFY(setup);
+                QCOMPARE(setup->PrinterLabel->text(), QStringLiteral("Laser"));
+                QCOMPARE(setup->ToEdit->text(), QStringLiteral("3"));
+            }();
+            setup->PagesRB->setChecked(true);
+            setup->FromEdit->setText(QStringLiteral("2"));
+            setup->ToEdit->setText(QStringLiteral("99"));
+            setup->CopiesEdit->setText(QStringLiteral("2"));
+            setup->OKBtn->click();
+            return setup->result();
+        });
+        TfrmDAReport host;
+        TakenJob(host);
+        QVERIFY(host.Execute(TReportDestination::Printer));
+        QCOMPARE(printers.Chosen, QStringLiteral("Laser"));
+        QCOMPARE(host.Snapshot().PageCount(), 3);
+        QCOMPARE(host.PrintOptions.FirstPage, 2);
+        QCOMPARE(host.PrintOptions.LastPage, 3);
+        QVERIFY(QFileInfo(output).size() > 0);
+        const int printed = PdfPages(output);
+        if (printed >= 0)
+            QCOMPARE(printed, QPrinter().supportsMultipleCopies() ? 2 : 4);
+    }
+
+    void previewShowsNoSetupWindow()
+    {
+        const QString printed = m_dir.filePath(QStringLiteral("printed-from-preview.pdf"));
+        FakePrinters printers({QStringLiteral("Laser")}, printed);
+        const QString saved = m_dir.filePath(QStringLiteral("from-preview.rtf"));
+        const FileDialogHandler previousDialog = SetFileDialogHandler([&](FileDialogRequest &request) {
+            request.fileName = saved;
+            request.filterIndex = 2;
+            return true;
+        });
+        int pages = 0;
+        ModalScript script([&](QDialog *dialog) {
+            auto *preview = qobject_cast<TQMPreviewForm *>(dialog);
+            [&] {
+                QVERIFY(preview);
+                pages = preview->PageCount();
+                QCOMPARE(preview->PageLabel->text(), QStringLiteral("of 3"));
+                QVERIFY(!preview->SBPrevPage->isEnabled() && preview->SBNextPage->isEnabled());
+                QVERIFY(preview->SBPrint->isEnabled());
+                // Go to page and the page edit keep to the report's pages.
+                preview->GotoPage(99);
+                QCOMPARE(preview->CurrentPage(), 3);
+                QVERIFY(!preview->SBNextPage->isEnabled() && preview->SBPrevPage->isEnabled());
+                const auto previousInput = TQMPreviewForm::SetInputHandler(
+                    [](const QString &caption, const QString &, const QString &) -> std::optional<QString> {
+                        return caption == QLatin1String("Go to Page") ? std::optional<QString>(QStringLiteral("-4")) : std::nullopt;
+                    });
+                preview->GoToPageQuery();
+                TQMPreviewForm::SetInputHandler(previousInput);
+                QCOMPARE(preview->CurrentPage(), 1);
+                preview->PageEdit->setText(QStringLiteral("2"));
+                emit preview->PageEdit->editingFinished();
+                QCOMPARE(preview->CurrentPage(), 2);
+                QTest::keyClick(preview, Qt::Key_E);
+                QCOMPARE(preview->CurrentPage(), 3);
+                QTest::keyClick(preview, Qt::Key_B);
+                QCOMPARE(preview->CurrentPage(), 1);
+                const double zoom = preview->Zoom();
+                QTest::keyClick(preview, Qt::Key_Plus);
+                QVERIFY(preview->Zoom() > zoom);
+                QCOMPARE(preview->ZoomEdit->text(), QString::number(preview->Zoom(), 'f', 1));
+                // Saving with the second file type writes RTF and stays on the page shown.
+                preview->GotoPage(2);
+                preview->SaveAs();
+                QCOMPARE(preview->CurrentPage(), 2);
+                // Printing from the preview prints the whole report without a setup window.
+                preview->PrintReport();
+            }();
+            return int(QDialog::Accepted);
+        });
+        TfrmDAReport host;
+        TakenJob(host);
+        QVERIFY(host.Execute(TReportDestination::Preview));
+        SetFileDialogHandler(previousDialog);
+        QCOMPARE(script.Shown, QStringList{QStringLiteral("TQMPreviewForm")});
+        QCOMPARE(pages, 3);
+        QVERIFY(QFileInfo(printed).size() > 0);
+        const int printedPages = PdfPages(printed);
+        if (printedPages >= 0)
+            QCOMPARE(printedPages, 3);
+        QFile rtf(saved);
+        QVERIFY(rtf.open(QIODevice::ReadOnly));
+        QVERIFY(rtf.readAll().startsWith("{\\rtf1"));
+    }
+
+    void withoutPrintersPreviewAndFilesStillWork()
+    {
+        FakePrinters printers({}, m_dir.filePath(QStringLiteral("never.pdf")));
+        MessageRecorder messages;
+        {
+            ModalScript script([](QDialog *) { return int(QDialog::Accepted); });
+            TfrmDAReport host;
+            TakenJob(host);
+            QVERIFY(!host.Execute(TReportDestination::Printer));
+            QVERIFY(messages.Contains(QStringLiteral("No printers installed!")));
+            QVERIFY(script.Shown.isEmpty());
+            QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("never.pdf"))));
+        }
+        bool printEnabled = true;
+        ModalScript script([&](QDialog *dialog) {
+            printEnabled = qobject_cast<TQMPreviewForm *>(dialog)->SBPrint->isEnabled();
+            return int(QDialog::Accepted);
+        });
+        TfrmDAReport preview;
+        TakenJob(preview);
+        QVERIFY(preview.Execute(TReportDestination::Preview));
+        QVERIFY(!printEnabled);
+        TfrmDAReport file;
+        TakenJob(file);
+        QVERIFY(file.Execute(TReportDestination::File, QStringLiteral("TXT"), m_dir.filePath(QStringLiteral("np.txt"))));
+    }
+
+    void keysWithoutLayout()
+    {
+        QCOMPARE(ReportKeys().size(), 13);
+        MessageRecorder messages;
+        ModalScript script([](QDialog *) { return int(QDialog::Accepted); });
+        TfrmDAReport host;
+        host.Job.ReportKey = QStringLiteral("Balances");
+        QVERIFY(!host.Execute(TReportDestination::Preview));
+        QVERIFY(messages.Contains(QStringLiteral("Report not available")));
+        QVERIFY(messages.Last().content.contains(QStringLiteral("\"Daysaway Reason Balances\"")));
+        QVERIFY(script.Shown.isEmpty());
+
+        // A key outside the table (keys are compared exactly) prints a page with nothing on it.
+        TfrmDAReport other;
+        other.Job.ReportKey = QStringLiteral("daysaway");
+        other.Generate();
+        QCOMPARE(other.Snapshot().PageCount(), 1);
+        QVERIFY(other.Snapshot().Pages.first().Texts.isEmpty());
+        other.Job.ReportKey = QStringLiteral("Department");
+        QCOMPARE(other.ReportTitle(), QStringLiteral("Department List"));
+        other.Job.IncludeEmployees = true;
+        QCOMPARE(other.ReportTitle(), QStringLiteral("Department Information List"));
+    }
+
+    void failedLayoutEndsTheJob()
+    {
+        QList<QPointer<QWidget>> windows;
+        TfrmDAReport::WindowCreatedHook = [&](QWidget *window) { windows << window; };
+        const TIDStringList missing = Items({{"Nobody", 999}});
+        {
+            TfrmDAReport host;
+            host.Job.ReportKey = QStringLiteral("Daysaway");
+            host.Job.ByEmployee = true;
+            host.SetSelectedItems(&missing);
+            host.Job.StartDate = D(2024, 1, 1);
+            host.Job.EndDate = D(2024, 12, 31);
+            QVERIFY_THROWS_EXCEPTION(ERecNotFoundError,
+                                     host.Execute(TReportDestination::File, QStringLiteral("PDF"), m_dir.filePath(QStringLiteral("x.pdf"))));
+            QCOMPARE(windows.size(), 1);
+            QVERIFY(windows.first().isNull()); // the status window is gone
+            QVERIFY(!QGuiApplication::overrideCursor());
+        }
+
+        // Cancel in the status window aborts the generation: no file.
+        windows.clear();
+        TfrmDAReport::WindowCreatedHook = [&](QWidget *window) {
+            if (auto *status = qobject_cast<TQMStatusForm *>(window))
+                QTimer::singleShot(0, status->CancelButton, &QPushButton::click);
+        };
+        TfrmDAReport::MetricsOverride = std::make_shared<TallMetrics>();
+        TfrmDAReport host;
+        TakenJob(host);
+        const QString path = m_dir.filePath(QStringLiteral("cancelled.pdf"));
+        QVERIFY(!host.Execute(TReportDestination::File, QStringLiteral("PDF"), path));
+        QVERIFY(!QFileInfo::exists(path));
+        TfrmDAReport::WindowCreatedHook = nullptr;
+        TfrmDAReport::MetricsOverride = std::make_shared<rpt::FixedTextMetrics>();
+    }
+
+    void setupWindowKeepsToTheReport()
+    {
+        TQMSetupForm setup;
+        TPrintOptions start;
+        start.Copies = 3;
+        setup.Setup(QStringLiteral("Laser"), 5, start);
+        QCOMPARE(setup.SelectionEdit->text(), QStringLiteral("1-5"));
+        QCOMPARE(setup.CopiesEdit->text(), QStringLiteral("3"));
+        setup.PagesRB->setChecked(true);
+        QVERIFY(setup.FromEdit->isEnabled() && !setup.SelectionEdit->isEnabled());
+        setup.FromEdit->setText(QStringLiteral("0"));
+        setup.ToEdit->setText(QString());
+        setup.CopiesEdit->setText(QStringLiteral("x"));
+        setup.OKBtn->click();
+        QCOMPARE(setup.Options().FirstPage, 1);
+        QCOMPARE(setup.Options().LastPage, 5);
+        QCOMPARE(setup.Options().Copies, 3); // an unreadable number is not taken over
+
+        TQMSetupForm none;
+        none.Setup(QString(), 2, TPrintOptions());
+        QCOMPARE(none.PrinterLabel->text(), QStringLiteral("No printers installed!"));
+        QVERIFY(!none.CopiesEdit->isEnabled() && !none.CollateCK->isEnabled() && !none.SetupBtn->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestReportWindows)
+#include "tst_ReportWindows.moc"
