@@ -21,9 +21,9 @@
 #include <QHash>
 #include <QTemporaryFile>
 
-namespace {
+#include <cstring>
 
-const QString kField = QStringLiteral("field");
+namespace {
 
 // Employee elements shared by the entry and benefit files, and the positions of the other files.
 enum { pLastName = 0, pFirstName = 1, pEmpCode = 2, pDeptName = 3, pDeptCode = 4, pFirstDetail = 5 };
@@ -31,10 +31,31 @@ enum { pStartDate = 3, pEndDate = 4, pEligible = 5, pEmpDeptName = 6, pEmpDeptCo
        pFirstCustom = 9 };
 enum { pDeptOwnName = 0, pDeptOwnCode = 1, pManager = 2, pMemberLast = 3, pMemberFirst = 4, pMemberCode = 5 };
 
-QString Hours(float value)
-{
-    return FormatFloat(HourDisplayFormat, value);
-}
+// Formatting is the dearest part of writing an entry, and an export repeats the same few hour amounts
+// and days many times over: each text is made once per run.
+class TFormatCache {
+public:
+    const QString &Hours(float value)
+    {
+        quint32 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        auto it = m_hours.constFind(bits);
+        if (it == m_hours.cend())
+            it = m_hours.insert(bits, FormatFloat(HourDisplayFormat, value));
+        return *it;
+    }
+    const QString &Date(TDate date)
+    {
+        auto it = m_dates.constFind(date);
+        if (it == m_dates.cend())
+            it = m_dates.insert(date, FormatDate(date, DateDisplayFormat));
+        return *it;
+    }
+
+private:
+    QHash<quint32, QString> m_hours;
+    QHash<TDate, QString> m_dates;
+};
 
 // The leave tally of one reason in the summary.
 struct TDATallyRecClass {
@@ -84,6 +105,7 @@ private:
     TEmployeeRecClass m_employee;
     TDeptRecClass m_dept;
     QList<int> m_customFieldIDs;
+    TFormatCache m_format;
 };
 
 bool TExportBuilder::AnyChecked(int from, int to) const
@@ -98,7 +120,7 @@ void TExportBuilder::Field(int position, const QString &value)
 {
     const int number = Number(position);
     if (number > 0)
-        m_writer.ValueElement(kField, value, {{QStringLiteral("id"), QString::number(number)}});
+        m_writer.NumberedValue("field", "id", number, value);
 }
 
 void TExportBuilder::Step(int maximum, int position)
@@ -117,14 +139,14 @@ void TExportBuilder::WriteDocument()
         throw EExportImportError(QStringLiteral("Please select the type of data you wish to export."));
 
     m_writer.WriteDeclaration();
-    m_writer.StartElement(QStringLiteral("transfer"), {{QStringLiteral("transfertype"), QStringLiteral("Export")}});
-    m_writer.TextElement(QStringLiteral("filename"), m_settings.FileName);
-    m_writer.TextElement(QStringLiteral("exporttype"), QString::fromLatin1(kinds[type]),
-                         {{QStringLiteral("details"), type == etEmployees ? QStringLiteral("no") : QStringLiteral("yes")}});
-    m_writer.StartElement(QStringLiteral("field_records"), {{QStringLiteral("delimiter"), m_settings.Delimiter}});
+    m_writer.StartElement("transfer", {{"transfertype", QStringLiteral("Export")}});
+    m_writer.TextElement("filename", m_settings.FileName);
+    m_writer.TextElement("exporttype", QString::fromLatin1(kinds[type]),
+                         {{"details", type == etEmployees ? QStringLiteral("no") : QStringLiteral("yes")}});
+    m_writer.StartElement("field_records", {{"delimiter", m_settings.Delimiter}});
     WriteFieldDescriptions();
     m_writer.EndElement();
-    m_writer.StartElement(QStringLiteral("data_records"));
+    m_writer.StartElement("data_records");
     switch (type) {
     case etSummary: ExportSummary(); break;
     case etDetail: ExportDetail(); break;
@@ -143,12 +165,12 @@ void TExportBuilder::WriteFieldDescriptions()
         if (number == 0)
             continue;
         const TExportFieldClass &element = m_settings.Elements.at(position);
-        m_writer.StartElement(QStringLiteral("field_description"), {{QStringLiteral("field_id"), QString::number(number)}});
-        m_writer.ValueElement(QStringLiteral("field_name"), element.FieldName);
-        m_writer.TextElement(QStringLiteral("datatype"), element.DataType);
-        m_writer.TextElement(QStringLiteral("maxlength"), QString::number(element.MaxLength));
+        m_writer.StartElement("field_description", {{"field_id", QString::number(number)}});
+        m_writer.ValueElement("field_name", element.FieldName);
+        m_writer.TextElement("datatype", element.DataType);
+        m_writer.TextElement("maxlength", QString::number(element.MaxLength));
         if (element.DataType == u"F")
-            m_writer.TextElement(QStringLiteral("precision"), HourPrecision(HourDisplayFormat));
+            m_writer.TextElement("precision", HourPrecision(HourDisplayFormat));
         m_writer.EndElement();
     }
 }
@@ -240,9 +262,9 @@ void TExportBuilder::ExportSummary()
             tally.Total = 0;
         }
         const QList<TEntryRow> entries = EmployeeEntries();
-        m_writer.StartElement(QStringLiteral("data_record"));
+        m_writer.StartElement("data_record");
         WriteEmployeeFields();
-        m_writer.StartElement(QStringLiteral("detail_records"));
+        m_writer.StartElement("detail_records");
         for (const TEntryRow &entry : entries) {
             TDATallyRecClass &tally = tallies[tallyOf.value(entry.ReasonID, notFound)];
             ++tally.Count;
@@ -251,9 +273,9 @@ void TExportBuilder::ExportSummary()
         for (const TDATallyRecClass &tally : tallies) {
             if (tally.Count == 0)
                 continue;
-            m_writer.StartElement(QStringLiteral("detail_record"));
+            m_writer.StartElement("detail_record");
             Field(pFirstDetail, tally.Reason);
-            Field(pFirstDetail + 1, Hours(tally.Total));
+            Field(pFirstDetail + 1, m_format.Hours(tally.Total));
             m_writer.EndElement();
         }
         m_writer.EndElement();
@@ -268,14 +290,14 @@ void TExportBuilder::ExportDetail()
         Step(employees.Count(), index);
         LoadEmployee(employees.IDs.at(index));
         const QList<TEntryRow> entries = EmployeeEntries();
-        m_writer.StartElement(QStringLiteral("data_record"));
+        m_writer.StartElement("data_record");
         WriteEmployeeFields();
-        m_writer.StartElement(QStringLiteral("detail_records"));
+        m_writer.StartElement("detail_records");
         for (const TEntryRow &entry : entries) {
-            m_writer.StartElement(QStringLiteral("detail_record"));
-            Field(pFirstDetail, FormatDate(entry.WeekDate, DateDisplayFormat));
+            m_writer.StartElement("detail_record");
+            Field(pFirstDetail, m_format.Date(entry.WeekDate));
             Field(pFirstDetail + 1, entry.ReasonName);
-            Field(pFirstDetail + 2, Hours(entry.Hours));
+            Field(pFirstDetail + 2, m_format.Hours(entry.Hours));
             m_writer.EndElement();
         }
         m_writer.EndElement();
@@ -297,9 +319,9 @@ void TExportBuilder::ExportBenefits()
             // Balances from a half-read leave table would be wrong: the export ends here, nothing written.
             throw ERecordFetchError(MemDaysawayErrorText(m_employee.EmpID, error.Message()));
         }
-        m_writer.StartElement(QStringLiteral("data_record"));
+        m_writer.StartElement("data_record");
         WriteEmployeeFields();
-        m_writer.StartElement(QStringLiteral("detail_records"));
+        m_writer.StartElement("detail_records");
         for (int r = 0; r < reasons.Count(); ++r) {
             const int reasonID = reasons.Items(r)->ReasonID;
             QString balanceText;
@@ -321,11 +343,11 @@ void TExportBuilder::ExportBenefits()
             const float taken = m_employee.GetHoursTaken(reasonID, year.Start, year.End);
             if (!m_settings.AllReasons && taken <= 0 && balanceText.isEmpty())
                 continue;
-            m_writer.StartElement(QStringLiteral("detail_record"));
+            m_writer.StartElement("detail_record");
             Field(pFirstDetail, reasons.Items(r)->Reason());
             Field(pFirstDetail + 1, balanceText);
-            Field(pFirstDetail + 2, Hours(taken));
-            Field(pFirstDetail + 3, balanceText.isEmpty() ? QString() : Hours(balance - taken));
+            Field(pFirstDetail + 2, m_format.Hours(taken));
+            Field(pFirstDetail + 3, balanceText.isEmpty() ? QString() : m_format.Hours(balance - taken));
             m_writer.EndElement();
         }
         m_writer.EndElement();
@@ -361,7 +383,7 @@ void TExportBuilder::ExportEmployees()
         Step(employees.Count(), index);
         LoadEmployee(employees.IDs.at(index));
         const bool hasDept = m_dept.DeptID > 0;
-        m_writer.StartElement(QStringLiteral("data_record"));
+        m_writer.StartElement("data_record");
         Field(pLastName, m_employee.LastName());
         Field(pFirstName, m_employee.FirstName());
         Field(pEmpCode, m_employee.EmpCode());
@@ -389,19 +411,19 @@ void TExportBuilder::ExportDepartments()
         m_dept.DeptID = depts.IDs.at(index);
         m_dept.Load();
         const QString manager = m_dept.GetManagerName();
-        m_writer.StartElement(QStringLiteral("data_record"));
+        m_writer.StartElement("data_record");
         Field(pDeptOwnName, m_dept.DeptName());
         Field(pDeptOwnCode, m_dept.DeptCode());
         Field(pManager, manager == u"<No Manager>" ? QString() : manager);
         if (withMembers) {
             TIDStringList members;
             FillDeptEmployees(members, EmpDisplayMode, m_dept.DeptID);
-            m_writer.StartElement(QStringLiteral("detail_records"));
+            m_writer.StartElement("detail_records");
             for (int id : members.IDs) {
                 m_employee.Clear();
                 m_employee.EmpID = id;
                 m_employee.Load();
-                m_writer.StartElement(QStringLiteral("detail_record"));
+                m_writer.StartElement("detail_record");
                 Field(pMemberLast, m_employee.LastName());
                 Field(pMemberFirst, m_employee.FirstName());
                 Field(pMemberCode, m_employee.EmpCode());

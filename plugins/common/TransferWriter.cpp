@@ -5,8 +5,6 @@
 
 #include <QIODevice>
 
-#include <algorithm>
-
 namespace {
 
 constexpr qsizetype kFlushSize = 1 << 20;
@@ -25,10 +23,23 @@ bool AllowedInXml(char16_t ch)
     return ch >= 0x20 ? ch != 0xFFFE && ch != 0xFFFF : ch == u'\t' || ch == u'\n' || ch == u'\r';
 }
 
+// Whether the text goes into the file as it is: no character to escape or drop.
+bool NeedsNoEscape(QStringView text, bool attribute)
+{
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'&' || c == u'<' || c == u'>' || c < 0x20 || c >= 0xFFFE || (attribute && c == u'"'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString EscapeXml(QStringView text, bool attribute)
 {
+    if (NeedsNoEscape(text, attribute))
+        return text.toString();
     QString out;
     out.reserve(text.size() + 8);
     for (QChar ch : text) {
@@ -80,15 +91,23 @@ void TTransferWriter::Indent()
     m_buffer.append(2 * m_open.size(), ' ');
 }
 
-void TTransferWriter::AppendTag(const QString &name, const Attributes &attributes)
+void TTransferWriter::AppendText(QStringView text, bool attribute)
+{
+    if (NeedsNoEscape(text, attribute))
+        m_buffer += text.toUtf8();
+    else
+        m_buffer += EscapeXml(text, attribute).toUtf8();
+}
+
+void TTransferWriter::AppendTag(QByteArrayView name, const Attributes &attributes)
 {
     m_buffer += '<';
-    m_buffer += name.toUtf8();
+    m_buffer += name;
     for (const auto &attribute : attributes) {
         m_buffer += ' ';
-        m_buffer += attribute.first.toUtf8();
+        m_buffer += attribute.first;
         m_buffer += "=\"";
-        m_buffer += EscapeXml(attribute.second, true).toUtf8();
+        AppendText(attribute.second, true);
         m_buffer += '"';
     }
 }
@@ -98,7 +117,7 @@ void TTransferWriter::OpenPending()
     if (!m_pending)
         return;
     m_pending = false;
-    const QString name = m_open.takeLast();
+    const QByteArray name = m_open.takeLast();
     Indent();
     AppendTag(name, m_pendingAttributes);
     m_buffer += ">\r\n";
@@ -106,10 +125,10 @@ void TTransferWriter::OpenPending()
     m_pendingAttributes.clear();
 }
 
-void TTransferWriter::StartElement(const QString &name, const Attributes &attributes)
+void TTransferWriter::StartElement(QByteArrayView name, const Attributes &attributes)
 {
     OpenPending();
-    m_open.append(name);
+    m_open.append(name.toByteArray());
     m_pending = true;
     m_pendingAttributes = attributes;
 }
@@ -120,45 +139,70 @@ void TTransferWriter::EndElement()
         return;
     if (m_pending) {
         m_pending = false;
-        const QString name = m_open.takeLast();
+        const QByteArray name = m_open.takeLast();
         Indent();
         AppendTag(name, m_pendingAttributes);
         m_buffer += "/>\r\n";
         m_pendingAttributes.clear();
     } else {
-        const QString name = m_open.takeLast();
+        const QByteArray name = m_open.takeLast();
         Indent();
         m_buffer += "</";
-        m_buffer += name.toUtf8();
+        m_buffer += name;
         m_buffer += ">\r\n";
     }
     FlushIfFull();
 }
 
-void TTransferWriter::TextElement(const QString &name, QStringView text, const Attributes &attributes)
+// The rest of a one-line element after its start tag's attributes: its text and end tag, or the close
+// of an empty-element tag.
+void TTransferWriter::AppendValueLine(QByteArrayView name, QStringView text)
 {
-    OpenPending();
-    Indent();
-    AppendTag(name, attributes);
     if (IsBlank(text)) {
         m_buffer += "/>\r\n";
     } else {
         m_buffer += '>';
-        m_buffer += EscapeXml(text).toUtf8();
+        AppendText(text, false);
         m_buffer += "</";
-        m_buffer += name.toUtf8();
+        m_buffer += name;
         m_buffer += ">\r\n";
     }
     FlushIfFull();
 }
 
-void TTransferWriter::ValueElement(const QString &name, QStringView text, const Attributes &attributes)
+void TTransferWriter::TextElement(QByteArrayView name, QStringView text, const Attributes &attributes)
 {
-    // Plain ASCII, by far the most common value, needs no trip through the code page.
-    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
-    if (!ascii && !ei::IsAnsiText(text))
+    OpenPending();
+    Indent();
+    AppendTag(name, attributes);
+    AppendValueLine(name, text);
+}
+
+void TTransferWriter::CountValue(QStringView text)
+{
+    if (!ei::IsAnsiText(text))
         ++m_nonAnsiValues;
+}
+
+void TTransferWriter::ValueElement(QByteArrayView name, QStringView text, const Attributes &attributes)
+{
+    CountValue(text);
     TextElement(name, text, attributes);
+}
+
+void TTransferWriter::NumberedValue(QByteArrayView name, QByteArrayView attribute, int number, QStringView text)
+{
+    CountValue(text);
+    OpenPending();
+    Indent();
+    m_buffer += '<';
+    m_buffer += name;
+    m_buffer += ' ';
+    m_buffer += attribute;
+    m_buffer += "=\"";
+    m_buffer += QByteArray::number(number);
+    m_buffer += '"';
+    AppendValueLine(name, text);
 }
 
 void TTransferWriter::FlushIfFull()

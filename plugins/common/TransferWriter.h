@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -17,22 +18,25 @@ QString EscapeXml(QStringView text, bool attribute = false);
 
 // Writes the transfer file: UTF-8, the declaration with standalone "yes", two blanks of indentation per
 // level, lines ending in CR LF. An element without children or with a blank text is written as one
-// empty-element tag; an element with children has its end tag on a line of its own.
+// empty-element tag; an element with children has its end tag on a line of its own. Element and
+// attribute names are plain ASCII.
 class TTransferWriter {
 public:
-    using Attributes = QList<QPair<QString, QString>>;
+    using Attributes = QList<QPair<QByteArray, QString>>;
 
     explicit TTransferWriter(QIODevice *device);
     TTransferWriter(const TTransferWriter &) = delete;
     TTransferWriter &operator=(const TTransferWriter &) = delete;
 
     void WriteDeclaration();
-    void StartElement(const QString &name, const Attributes &attributes = {});
+    void StartElement(QByteArrayView name, const Attributes &attributes = {});
     void EndElement();
     // One element on one line with its text.
-    void TextElement(const QString &name, QStringView text, const Attributes &attributes = {});
+    void TextElement(QByteArrayView name, QStringView text, const Attributes &attributes = {});
     // A data value: as TextElement, and counted when the value would not survive Windows-1252.
-    void ValueElement(const QString &name, QStringView text, const Attributes &attributes = {});
+    void ValueElement(QByteArrayView name, QStringView text, const Attributes &attributes = {});
+    // A data value whose element carries one number as its only attribute (a field and its id).
+    void NumberedValue(QByteArrayView name, QByteArrayView attribute, int number, QStringView text);
 
     // Writes out what is buffered; throws EExportImportError when the device refuses it. Every element
     // must have been ended.
@@ -45,13 +49,16 @@ public:
 private:
     void OpenPending();
     void Indent();
-    void AppendTag(const QString &name, const Attributes &attributes);
+    void AppendTag(QByteArrayView name, const Attributes &attributes);
+    void AppendValueLine(QByteArrayView name, QStringView text);
+    void AppendText(QStringView text, bool attribute);
+    void CountValue(QStringView text);
     void FlushIfFull();
 
     QIODevice *m_device;
     QByteArray m_buffer;
-    QList<QString> m_open; // names of the open elements, outermost first
-    bool m_pending = false; // the innermost start tag is not written yet: it may still end up empty
+    QList<QByteArray> m_open; // names of the open elements, outermost first
+    bool m_pending = false;   // the innermost start tag is not written yet: it may still end up empty
     Attributes m_pendingAttributes;
     int m_nonAnsiValues = 0;
 };
