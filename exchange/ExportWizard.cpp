@@ -152,6 +152,9 @@ TfrmExport::TfrmExport(QWidget *owner, const QString &transferFolder)
     PanelLayout(5)->addWidget(ProgressBar);
 
     for (TDateEdit *box : {txtStartDate, txtEndDate, txtAsOfDate}) {
+        // Required from the start ("Selected Daysaway Entries" is the first choice); checked once the
+        // record page is reached.
+        box->SetRequiredField(true);
         box->SetValidateInput(false);
         box->SetNoCheckTargets({cmdBack, btnAll});
         // The wizard words the messages itself: which date is missing, or the box's own text.

@@ -180,6 +180,43 @@ private slots:
         QCOMPARE(wizard.focusWidget()->objectName(), focus);
     }
 
+    void leavingADateBox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("start missing") << "txtStartDate" << "" << "Required field" << "Please select your Starting on date.";
+        QTest::newRow("end missing") << "txtEndDate" << "" << "Required field" << "Please select your Ending on date.";
+        QTest::newRow("as-of missing") << "txtAsOfDate" << "" << "Required field"
+                                       << "Please select the As Of date for calculating employee benefits.";
+        QTest::newRow("end unreadable")
+            << "txtEndDate" << "02/30/2024" << "Invalid date"
+            << "The date you entered - 02/30/2024 - is not valid.\n\n Please make sure your date is in the \"mm/dd/yyyy\" format.";
+        QTest::newRow("readable") << "txtAsOfDate" << "6/3/2024" << "" << "";
+    }
+    void leavingADateBox()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QFETCH(QString, content);
+        TfrmExport wizard(nullptr, kTransferDir);
+        auto *edit = wizard.findChild<TDateEdit *>(box);
+        QVERIFY(edit);
+        edit->SetValidateInput(true);
+        edit->setText(text);
+        MessageRecorder messages;
+        wizard.txtDateExit(edit);
+        QCOMPARE(messages.Count(), title.isEmpty() ? 0 : 1);
+        if (title.isEmpty()) {
+            QCOMPARE(edit->text(), QStringLiteral("06/03/2024"));
+            return;
+        }
+        QCOMPARE(messages.Last().instruction, title);
+        QCOMPARE(messages.Last().content, content);
+    }
+
     void recordPageOnlyForEntriesAndBenefits_data()
     {
         QTest::addColumn<int>("type");

@@ -330,6 +330,42 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
     }
 
+    void escaping_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("attribute");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("markup") << "a&b<c>d\"e" << false << "a&amp;b&lt;c&gt;d\"e";
+        QTest::newRow("markup in an attribute") << "a&b<c>d\"e" << true << "a&amp;b&lt;c&gt;d&quot;e";
+        QTest::newRow("line breaks") << "a\r\nb\tc" << false << "a&#13;\nb\tc";
+        QTest::newRow("line breaks in an attribute") << "a\r\nb\tc" << true << "a&#13;&#10;b&#9;c";
+        QTest::newRow("control characters") << QStringLiteral("a\u0001b\u001fc\uffff") << false << "abc";
+        QTest::newRow("plain") << QStringLiteral("\u0141\u00f3d\u017a") << true << QStringLiteral("\u0141\u00f3d\u017a");
+    }
+    void escaping()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, attribute);
+        QFETCH(QString, escaped);
+        QCOMPARE(EscapeXml(text, attribute), escaped);
+        // Whatever a stored value holds, the document stays readable and gives the value back, less
+        // only the characters XML cannot carry.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        TTransferWriter writer(&buffer);
+        writer.WriteDeclaration();
+        writer.TextElement("field", text, {{"id", text}});
+        writer.Finish();
+        QXmlStreamReader reader(buffer.data());
+        while (!reader.isStartElement() && !reader.atEnd())
+            reader.readNext();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QString kept = text;
+        kept.remove(QRegularExpression(QStringLiteral("[\\x{1}-\\x{8}\\x{b}\\x{c}\\x{e}-\\x{1f}\\x{fffe}\\x{ffff}]")));
+        QCOMPARE(reader.attributes().value(QStringLiteral("id")).toString(), kept);
+        QCOMPARE(reader.readElementText(), kept);
+    }
+
     void documentLayout()
     {
         TExportSettings settings = Settings(etDepartments, QStringLiteral("/tmp/out & more.txt"), QStringLiteral("\""));
