@@ -39,10 +39,21 @@ const CodePage &Table()
     return table;
 }
 
+bool IsAscii(QStringView text)
+{
+    for (QChar ch : text)
+        if (ch.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QByteArray ToAnsi(QStringView text)
 {
+    // Plain ASCII, most of any file, is the same in the code page.
+    if (IsAscii(text))
+        return text.toLatin1();
     const CodePage &cp = Table();
     QByteArray out;
     out.reserve(text.size());
@@ -71,12 +82,14 @@ QString FromAnsi(QByteArrayView bytes)
 
 QString AnsiSafe(QStringView text)
 {
+    if (IsAscii(text))
+        return text.toString();
     return FromAnsi(ToAnsi(text));
 }
 
 bool IsAnsiText(QStringView text)
 {
-    return AnsiSafe(text) == text;
+    return IsAscii(text) || AnsiSafe(text) == text;
 }
 
 void PutShortString(unsigned char *dest, int room, QStringView text, int maxChars)

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "exchange/ExportData.h"
+#include "exchange/WizardBase.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QRadioButton;
+class QToolButton;
+class TDateEdit;
+class TQMCheckListBox;
+
+// The modal "Data Export Wizard": what to export, which elements, which records, which format and file,
+// and a summary; its last page writes the transfer file and has the chosen plug-in turn it into the file.
+class TfrmExport : public TWizardBase {
+    Q_OBJECT
+public:
+    explicit TfrmExport(QWidget *owner = nullptr, const QString &transferFolder = PluginFolder());
+    ~TfrmExport() override;
+
+    QCheckBox *chkSkip = nullptr;
+    QComboBox *cboInfoType = nullptr;
+    TQMCheckListBox *lstDataElements = nullptr;
+    QWidget *pnlDaysaway = nullptr;
+    QWidget *pnlBenefits = nullptr;
+    TDateEdit *txtStartDate = nullptr;
+    TDateEdit *txtEndDate = nullptr;
+    TDateEdit *txtAsOfDate = nullptr;
+    QRadioButton *btnAll = nullptr;
+    QRadioButton *btnSelect = nullptr;
+    QCheckBox *chkReasons = nullptr;
+    QLineEdit *txtExportFile = nullptr;
+    QPushButton *spdBrowse = nullptr;
+    QLabel *lblSummary = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+
+    TDate StartDate = 0;
+    TDate EndDate = 0;
+    TDate AsOfDate = 0;
+    QList<TExportFieldClass> Elements;
+
+    void cmdNextClick() override;
+    void cmdBackClick() override;
+    void cboInfoTypeClick();
+    void cboFileTypeClick() override;
+    void LoadDataElements();
+    void lstDataElementsDblClick(int row);
+    void btnRangeClick();
+    void spdDateClick(TDateEdit *box);
+    void spdBrowseClick();
+    void txtDateExit(TDateEdit *box);
+    QString BuildSummary() const override;
+    void RunExport();
+
+    int ExportType() const;
+    // The wizard's choices as the builders take them.
+    TExportSettings Settings() const;
+
+protected:
+    void FormCreate() override;
+    void FormActivate() override;
+    void FormDestroy() override;
+
+private:
+    void NextPage();
+    // Checks a range or as-of box on Next: a missing or unreadable date is refused.
+    bool CheckDateBox(TDateEdit *box, const QString &missingText);
+    void ReportDateError(TDateEdit *box, const QString &message, bool missing);
+
+    QList<QWidget *> m_rangeControls; // the range boxes with their labels and calendar buttons
+};

@@ -1,0 +1,177 @@
+#include "exchange/WizardBase.h"
+
+#include "core/AppMessage.h"
+#include "core/Globals.h"
+#include "windows/main/Main.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TWizardBase::TWizardBase(QWidget *owner, const QString &mode, int helpBase, const QString &transferFolder)
+    : TForm(owner), m_mode(mode), m_helpBase(helpBase), m_transferFolder(transferFolder)
+{
+    auto *main = new QVBoxLayout(this);
+    for (int page = 0; page < PageCount; ++page) {
+        auto *panel = new QWidget(this);
+        panel->setObjectName(QStringLiteral("pnlWizard%1").arg(page + 1));
+        new QVBoxLayout(panel);
+        panel->hide();
+        main->addWidget(panel, 1);
+        m_panels << panel;
+    }
+
+    cboFileType = new QComboBox(this);
+    cboFileType->setObjectName(QStringLiteral("cboFileType"));
+    grpPrompt = new QGroupBox(this);
+    grpPrompt->setObjectName(QStringLiteral("grpPrompt"));
+    btnTabs = new QRadioButton(QStringLiteral("Tab"), grpPrompt);
+    btnTabs->setObjectName(QStringLiteral("btnTabs"));
+    btnTabs->setChecked(true);
+    btnChars = new QRadioButton(QStringLiteral("Character"), grpPrompt);
+    btnChars->setObjectName(QStringLiteral("btnChars"));
+    txtChars = new QLineEdit(grpPrompt);
+    txtChars->setObjectName(QStringLiteral("txtChars"));
+    txtChars->setMaxLength(1);
+    auto *prompt = new QHBoxLayout(grpPrompt);
+    prompt->addWidget(btnTabs);
+    prompt->addWidget(btnChars);
+    prompt->addWidget(txtChars);
+    prompt->addStretch(1);
+    grpPrompt->hide();
+
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdHelp = new QPushButton(QStringLiteral("Help"), this);
+    cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
+    cmdBack = new QPushButton(QStringLiteral("&Back"), this);
+    cmdBack->setObjectName(QStringLiteral("cmdBack"));
+    cmdBack->setEnabled(false);
+    cmdNext = new QPushButton(QStringLiteral("&Next"), this);
+    cmdNext->setObjectName(QStringLiteral("cmdNext"));
+    cmdNext->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cmdHelp);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdBack);
+    buttons->addWidget(cmdNext);
+    buttons->addWidget(cmdCancel);
+    main->addLayout(buttons);
+
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdHelp, &QPushButton::clicked, this, &TWizardBase::cmdHelpClick);
+    connect(cmdBack, &QPushButton::clicked, this, [this] { cmdBackClick(); });
+    connect(cmdNext, &QPushButton::clicked, this, [this] { cmdNextClick(); });
+    connect(cboFileType, &QComboBox::activated, this, [this] { cboFileTypeClick(); });
+    connect(btnTabs, &QRadioButton::clicked, this, &TWizardBase::btnTabsClick);
+    connect(txtChars, &QLineEdit::textEdited, this, &TWizardBase::txtCharsClick);
+    connect(txtChars, &QLineEdit::selectionChanged, this, [this] {
+        if (txtChars->hasFocus())
+            txtCharsClick();
+    });
+}
+
+QVBoxLayout *TWizardBase::PanelLayout(int page) const
+{
+    return static_cast<QVBoxLayout *>(m_panels.at(page)->layout());
+}
+
+void TWizardBase::ShowPage()
+{
+    for (int page = 0; page < PageCount; ++page)
+        m_panels.at(page)->setVisible(page == CurrentPage);
+    m_helpContext = m_helpBase + CurrentPage;
+}
+
+TEIPluginRecClass *TWizardBase::ChosenPlugin() const
+{
+    return m_plugins.Items(cboFileType->currentIndex());
+}
+
+void TWizardBase::LoadPlugins()
+{
+    try {
+        ::LoadPlugins(m_plugins, m_transferFolder, m_mode);
+    } catch (const EExportImportError &error) {
+        AppMessageDlg(error.Message(), QString(), mtError, mbOK);
+        return;
+    }
+    for (int i = 0; i < m_plugins.Count(); ++i)
+        cboFileType->addItem(m_plugins.Items(i)->Description);
+    cboFileType->setCurrentIndex(-1);
+}
+
+void TWizardBase::cmdHelpClick()
+{
+    SetHourglass();
+    ShowHelpContext(m_helpContext);
+    ResetCursor();
+}
+
+void TWizardBase::btnTabsClick()
+{
+    txtChars->clear();
+}
+
+void TWizardBase::txtCharsClick()
+{
+    btnChars->setChecked(true);
+}
+
+void TWizardBase::cboFileTypeClick()
+{
+    const TEIPluginRecClass *plugin = ChosenPlugin();
+    const QString prompt = plugin ? plugin->Param->Prompt() : QString();
+    grpPrompt->setVisible(!prompt.isEmpty());
+    if (!prompt.isEmpty())
+        grpPrompt->setTitle(QLatin1Char(' ') + prompt + QLatin1Char(' '));
+}
+
+QString TWizardBase::DelimiterText() const
+{
+    const TEIPluginRecClass *plugin = ChosenPlugin();
+    if (!plugin || plugin->Param->Prompt().isEmpty())
+        return QString();
+    return btnTabs->isChecked() ? QStringLiteral("TAB") : txtChars->text();
+}
+
+bool TWizardBase::CheckDelimiter()
+{
+    const TEIPluginRecClass *plugin = ChosenPlugin();
+    if (plugin && !plugin->Param->Prompt().isEmpty() && btnChars->isChecked() && txtChars->text().isEmpty()) {
+        Refuse(QStringLiteral("Required selection"),
+               QStringLiteral("Please enter the ") + grpPrompt->title() + QStringLiteral(" for your data."), txtChars);
+        return false;
+    }
+    return true;
+}
+
+void TWizardBase::Refuse(const QString &title, const QString &text, QWidget *focus)
+{
+    ResetCursor();
+    AppMessageDlg(title, text, mtInformation, mbOK);
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
+QString TWizardBase::SummaryTail(const QString &destination, int width) const
+{
+    const TEIPluginRecClass *plugin = ChosenPlugin();
+    const QString path = fontMetrics().elidedText(destination, Qt::ElideMiddle, qMax(width, 200));
+    return QStringLiteral("\n\nFormat:\t") + (plugin ? plugin->Description : QString()) +
+           QStringLiteral("\n\nDestination:\n") + path;
+}
+
+void TWizardBase::SetButtonsEnabled(bool enabled)
+{
+    if (!enabled)
+        m_backEnabled = cmdBack->isEnabled();
+    for (QPushButton *button : {cmdCancel, cmdHelp, cmdNext})
+        button->setEnabled(enabled);
+    cmdBack->setEnabled(enabled && m_backEnabled);
+}

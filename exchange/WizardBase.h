@@ -1,0 +1,84 @@
+#pragma once
+
+// What the export and import wizards share: the six-page machine with its four buttons, the plug-in
+// list behind the format box, the delimiter prompt and the summary's format and destination lines.
+
+#include "exchange/EIPlugin.h"
+#include "windows/FormBase.h"
+
+#include <QList>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QVBoxLayout;
+
+class TWizardBase : public TForm {
+    Q_OBJECT
+public:
+    static constexpr int PageCount = 6;
+
+    // mode "E" or "I"; transferFolder holds the plug-ins (the Transfer folder beside the program).
+    TWizardBase(QWidget *owner, const QString &mode, int helpBase, const QString &transferFolder);
+
+    int CurrentPage = 0;
+    // Shows panel CurrentPage + 1, hides the others and takes the page's help context.
+    void ShowPage();
+    int HelpContext() const { return m_helpContext; }
+
+    TEIPluginListClass &Plugins() { return m_plugins; }
+    // The chosen format's plug-in, or nullptr.
+    TEIPluginRecClass *ChosenPlugin() const;
+    QString TransferFolder() const { return m_transferFolder; }
+
+    QPushButton *cmdCancel = nullptr;
+    QPushButton *cmdHelp = nullptr;
+    QPushButton *cmdBack = nullptr;
+    QPushButton *cmdNext = nullptr;
+    QComboBox *cboFileType = nullptr;
+    QGroupBox *grpPrompt = nullptr;
+    QRadioButton *btnTabs = nullptr;
+    QRadioButton *btnChars = nullptr;
+    QLineEdit *txtChars = nullptr;
+
+    virtual void cmdNextClick() = 0;
+    virtual void cmdBackClick() = 0;
+    void cmdHelpClick();
+    void btnTabsClick();
+    void txtCharsClick();
+    // Shows the delimiter prompt for a plug-in that asks for one.
+    virtual void cboFileTypeClick();
+
+    // The summary page's text.
+    virtual QString BuildSummary() const = 0;
+
+protected:
+    // Fills the plug-in list and the format box; a plug-in that cannot be loaded stops the loading with
+    // its message, and the format box stays empty so the format page cannot be passed.
+    void LoadPlugins();
+    QWidget *Panel(int page) const { return m_panels.at(page); }
+    QVBoxLayout *PanelLayout(int page) const;
+    // "TAB", the typed character, or empty when the plug-in asks for no delimiter.
+    QString DelimiterText() const;
+    // The refusal of a character choice without a character; false when it was refused.
+    bool CheckDelimiter();
+    // An information message with OK, then the focus to the control.
+    void Refuse(const QString &title, const QString &text, QWidget *focus);
+    // The format and destination lines of the summary, the path shortened to the label's width.
+    QString SummaryTail(const QString &destination, int width) const;
+    // While a run is going, the buttons are off so the window cannot be left or closed under it.
+    void SetButtonsEnabled(bool enabled);
+    bool FormCloseQuery() override { return !m_running; }
+    bool m_running = false;
+
+private:
+    QString m_mode;
+    int m_helpBase;
+    int m_helpContext = 0;
+    QString m_transferFolder;
+    TEIPluginListClass m_plugins;
+    QList<QWidget *> m_panels;
+    bool m_backEnabled = false;
+};
