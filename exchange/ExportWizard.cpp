@@ -8,6 +8,9 @@
 #include "windows/PickDate.h"
 #include "windows/controls/DateEdit.h"
 #include "windows/controls/QMCombo.h"
+#include "core/WaitCursor.h"
+#include "windows/ScreenMetrics.h"
+#include "windows/SharedServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,6 +3,7 @@
 #include "core/AppMessage.h"
 #include "core/Globals.h"
 #include "windows/main/Main.h"
+#include "core/WaitCursor.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

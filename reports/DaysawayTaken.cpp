@@ -11,11 +11,13 @@
 #include "core/data/DADataMod.h"
 #include "core/records/TDaysaway.h"
 #include "core/records/TEmp.h"
+#include "core/records/RecHelpers.h"
 #include "core/records/TReason.h"
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/report/PageWriter.h"
+#include "core/WaitCursor.h"
 
 using rpt::TJustify;
 using rpt::TPageWriter;

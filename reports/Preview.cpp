@@ -15,6 +15,7 @@
 #include "reports/QMFormSetup.h"
 #include "reports/QMFormStatus.h"
 #include "reports/QMPleaseWait.h"
+#include "core/WaitCursor.h"
 
 std::function<void(QWidget *)> TfrmDAReport::WindowCreatedHook;
 std::shared_ptr<const rpt::TextMetrics> TfrmDAReport::MetricsOverride;

@@ -25,6 +25,9 @@
 #include "platform/report/PagePainter.h"
 #include "reports/PreviewGlyphs.h"
 #include "reports/ReportJob.h"
+#include "core/WaitCursor.h"
+#include "windows/ScreenMetrics.h"
+#include "windows/SharedServices.h"
 
 namespace {
 

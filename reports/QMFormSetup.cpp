@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/Globals.h"
+#include "windows/ScreenMetrics.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "reports/QMFormStatus.h"
 #include "support/MessageRecorder.h"
 #include "TakenFixture.h"
+#include "windows/SharedServices.h"
 
 using namespace taken;
 
