@@ -17,7 +17,10 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# `make run` installs the program for the user as an installer would: a first start creates the
+# database in the default data folder without asking.
 run: build
+	@scripts/first-start
 	$(BUILD)/bin/Daysaway2
 
 test: build

@@ -1,11 +1,14 @@
 // Writes a picture of the main window on a small made-up office: a month of one employee's leave with
 // comments, a company-wide day, a crowded day and the anniversary in view, the balances filled and the
-// day list showing a picked day. Run it on a real display (an X server); the first argument is the PNG.
+// day list showing a picked day. Run it on a real display (an X server); the first argument is the PNG,
+// the second the window's placement: "first" (the size a first start gives), "max" (maximised) or a size
+// such as "1024x700" (the default).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextStream>
@@ -13,6 +16,8 @@
 #include "bench/BenchData.h"
 #include "bench/BenchWindow.h"
 #include "core/AppGlobals.h"
+#include "core/settings/AppSettings.h"
+#include "core/settings/TPrefer.h"
 #include "core/data/DADataMod.h"
 #include "core/data/DADelDataMod.h"
 #include "platform/db/Query.h"
@@ -184,11 +189,34 @@ int main(int argc, char **argv)
     Office(dm).Build();
 
     MessageRecorder messages;
-    std::unique_ptr<TfrmMain> window = OpenSignedInMainWindow(fixture, QSize(1000, 700));
+    const QString placement = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("1024x700");
+    QSize size(1024, 700);
+    if (placement != QLatin1String("first") && placement != QLatin1String("max")) {
+        const QStringList parts = placement.split(QLatin1Char('x'));
+        if (parts.size() != 2 || parts[0].toInt() <= 0 || parts[1].toInt() <= 0) {
+            err << "placement is \"first\", \"max\" or WIDTHxHEIGHT, not " << placement << "\n";
+            return 1;
+        }
+        size = QSize(parts[0].toInt(), parts[1].toInt());
+    }
+    std::unique_ptr<TfrmMain> window = OpenSignedInMainWindow(fixture, size);
     if (!window) {
         err << "the main window did not sign in: " << messages.Last().instruction << "\n";
         return 1;
     }
+    if (placement == QLatin1String("first")) {
+        // What a first start shows: no placement saved yet.
+        GlobalPreferenceList().SetValue(QStringLiteral("StartupState"), QString());
+        window->RestoreWindowState();
+    } else if (placement == QLatin1String("max")) {
+        window->setWindowState(Qt::WindowMaximized);
+        Settle(300);
+        // A virtual X server without a window manager does not maximise: take the screen's space as a
+        // window manager would.
+        if (QScreen *screen = window->screen(); screen && window->width() < screen->availableGeometry().width() - 50)
+            window->setGeometry(screen->availableGeometry());
+    }
+    Settle(300);
     UserRights = AdminRights;
     // The user year starts on 1 June, inside the four weeks shown.
     UserYearMonth = 6;

@@ -1,7 +1,13 @@
 #include "windows/MessageBoxes.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <algorithm>
 #include <QPushButton>
 
 namespace {
@@ -39,6 +45,25 @@ QMessageBox::Icon IconOf(TMsgDlgType type)
     return QMessageBox::NoIcon;
 }
 
+// Messages often name a file of the data folder; a box as narrow as the toolkit makes it breaks such a
+// path across lines. The text labels are made wide enough for a path of the default data folder (within
+// what the screen allows).
+void FitMessageWidth(QMessageBox &box)
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                         + QStringLiteral("/Daysaway 2/Data/Daysaway2.before-repair.db");
+    int limit = 1000;
+    if (const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen()) {
+        const int screenWidth = screen->availableGeometry().width();
+        // The toolkit never makes a box wider than this; the icon takes its share of it.
+        limit = (screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)) - 100;
+    }
+    for (const char *name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        if (auto *label = box.findChild<QLabel *>(QLatin1String(name)))
+            label->setMinimumWidth(std::clamp(label->fontMetrics().horizontalAdvance(path) + 8, 0, std::max(limit, 0)));
+    }
+}
+
 } // namespace
 
 int ShowMessageBox(const MessageRequest &request)
@@ -50,6 +75,7 @@ int ShowMessageBox(const MessageRequest &request)
     box.setText(request.instruction);
     if (!request.content.isEmpty())
         box.setInformativeText(request.content);
+    FitMessageWidth(box);
 
     QList<QPair<QAbstractButton *, int>> results;
     for (const BoxButton &b : BoxButtons) {

@@ -118,6 +118,29 @@ QPointer<TfrmSplash> &StartupSplashSlot()
     return splash;
 }
 
+// The start-up splash stays on top of every window: a question or message of the start-up (the
+// data-folder dialog, a folder browser, an error box) would open under it. The first modal window that
+// shows releases it.
+class TSplashGuard : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget->isModal() && widget != StartupSplashSlot().data())
+                ReleaseStartupSplash();
+        }
+        return false;
+    }
+};
+
+QPointer<TSplashGuard> &SplashGuardSlot()
+{
+    static QPointer<TSplashGuard> guard;
+    return guard;
+}
+
 } // namespace
 
 // --- TfrmSplash ---------------------------------------------------------------------------------------------
@@ -215,6 +238,10 @@ TfrmSplash *ShowStartupSplash()
         splash->move(screen->availableGeometry().center() - splash->rect().center());
     splash->show();
     splash->repaint();
+    if (!SplashGuardSlot() && qApp) {
+        SplashGuardSlot() = new TSplashGuard(qApp);
+        qApp->installEventFilter(SplashGuardSlot().data());
+    }
     return splash;
 }
 
@@ -231,6 +258,12 @@ void RepaintStartupSplash()
 
 void ReleaseStartupSplash()
 {
+    if (TSplashGuard *guard = SplashGuardSlot().data()) {
+        SplashGuardSlot().clear();
+        guard->deleteLater(); // it may be running this very call
+        if (qApp)
+            qApp->removeEventFilter(guard);
+    }
     QPointer<TfrmSplash> &slot = StartupSplashSlot();
     if (TfrmSplash *splash = slot.data()) {
         slot.clear();

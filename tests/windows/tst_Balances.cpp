@@ -2,6 +2,7 @@
 // stored sort) and its day list (what the rights word lets the user see).
 #include <QtTest>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableWidget>
 
 #include "core/accrual/Accrual.h"
@@ -18,7 +19,9 @@
 #include "support/TestDatabase.h"
 #include "windows/main/Balances.h"
 #include "windows/main/Main.h"
+#include "windows/controls/ImageList.h"
 #include "windows/controls/QMCombo.h"
+#include "windows/controls/SortImages.h"
 
 namespace {
 
@@ -217,6 +220,91 @@ private slots:
         QCOMPARE(Cell(grid, row, 5), QString::number(ReasonID));
     }
 
+    // An item view shows a name as it is: only menu and button captions need "&" doubled.
+    void reasonNamesShownAsTheyAre()
+    {
+        AddReason(1, QStringLiteral("R&D"));
+        AddReason(2, QStringLiteral("Volunteer & Charity"));
+        AddReason(4, QStringLiteral("Plain && Doubled"));
+        TfrmMain window;
+        window.FillReasonBox();
+        const QTableWidget *grid = window.BalancesGrid();
+        QCOMPARE(Cell(grid, RowOfReason(grid, 1), 0), QStringLiteral("R&D"));
+        QCOMPARE(Cell(grid, RowOfReason(grid, 2), 0), QStringLiteral("Volunteer & Charity"));
+        QCOMPARE(Cell(grid, RowOfReason(grid, 4), 0), QStringLiteral("Plain && Doubled"));
+    }
+
+    // Sched always shows "#0.00" (0.00 without entries), and Balance is Available less Sched as the two
+    // are shown, so the three figures agree to the cent whatever the unrounded sums.
+    void figuresAgreeAsShown_data()
+    {
+        QTest::addColumn<QList<double>>("hours");
+        QTest::addColumn<QString>("sched");
+        QTest::newRow("no entries") << QList<double>{} << "0.00";
+        QTest::newRow("sum rounds up") << QList<double>{10.125} << "10.13";
+        QTest::newRow("sum rounds down") << QList<double>{0.25, 4.0625} << "4.31";
+    }
+    void figuresAgreeAsShown()
+    {
+        QFETCH(QList<double>, hours);
+        QFETCH(QString, sched);
+        AddReason(ReasonID, QStringLiteral("Vacation"));
+        AddEmployee(EmpID, QStringLiteral("Able"), QStringLiteral("Ann"), 1, D("2015-01-01"), 0);
+        AddPolicy(QStringLiteral("C"));
+        TDate day = D(QStringLiteral("2024-02-05"));
+        for (double h : hours)
+            AddEntry(EmpID, ReasonID, day++, h);
+
+        MessageRecorder messages;
+        TfrmMain window;
+        window.FillReasonBox();
+        window.Employee()->EmpID = EmpID;
+        window.Employee()->Load();
+        window.SetAsOfDate(D(QStringLiteral("2024-03-15")));
+        window.RefreshBalances();
+        const QTableWidget *grid = window.BalancesGrid();
+        const int row = RowOfReason(grid, ReasonID);
+        QCOMPARE(Cell(grid, row, 2), sched);
+        const QString available = Cell(grid, row, 3);
+        QVERIFY(!available.isEmpty());
+        QCOMPARE(Cell(grid, row, 4),
+                 FormatFloat(QStringLiteral("#0.00"), available.toDouble() - sched.toDouble()));
+        // The number the cell is drawn from is the same figure.
+        QCOMPARE(grid->item(row, 4)->data(Qt::UserRole).toDouble(), Cell(grid, row, 4).toDouble());
+        QCOMPARE(messages.Count(), 0);
+    }
+
+    // The as-of line shows the date the figures are for: the calendar start sets it to the Saturday of
+    // the third week, and the balances are computed for exactly that date (here in the next year, where
+    // another benefit year's entries count).
+    void asOfDateIsTheComputedDate()
+    {
+        AddReason(ReasonID, QStringLiteral("Vacation"));
+        AddEmployee(EmpID, QStringLiteral("Able"), QStringLiteral("Ann"), 1, D("2015-01-01"), 0);
+        AddPolicy(QStringLiteral("C"));
+        AddEntry(EmpID, ReasonID, D(QStringLiteral("2023-12-20")), 1);
+        AddEntry(EmpID, ReasonID, D(QStringLiteral("2024-01-10")), 2);
+
+        MessageRecorder messages;
+        TfrmMain window;
+        window.FillReasonBox();
+        window.Employee()->EmpID = EmpID;
+        window.Employee()->Load();
+        window.SetCalendarStart(D(QStringLiteral("2023-12-20")));
+        const TDate saturday = D(QStringLiteral("2024-01-06"));
+        QCOMPARE(window.AsOfDate(), saturday);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("lblAsOfDate"))->text(), QStringLiteral("01/06/2024"));
+        window.RefreshBalances();
+        const QTableWidget *grid = window.BalancesGrid();
+        const int row = RowOfReason(grid, ReasonID);
+        QCOMPARE(Cell(grid, row, 2), QStringLiteral("2.00"));
+        TEmployeeRecClass employee;
+        employee.EmpID = EmpID;
+        employee.Load();
+        LoadMemDaysaway(EmpID, employee.StartDate(), D("2999-12-31"));
+        QCOMPARE(Cell(grid, row, 3), FormatFloat(QStringLiteral("#0.00"), employee.CalcAccrual(ReasonID, false, saturday)));
+    }
+
     void benefitYearRange_data()
     {
         QTest::addColumn<TYearBasis>("basis");
@@ -338,12 +426,22 @@ private slots:
         QStringList names;
         for (int r = 0; r < grid->rowCount(); ++r)
             names << Cell(grid, r, 0);
-        QStringList expected = {"Alpha", "Beta && Co", "Gamma"};
+        QStringList expected = {"Alpha", "Beta & Co", "Gamma"};
         if (!ascending)
             std::reverse(expected.begin(), expected.end());
         QCOMPARE(names, expected);
         QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
         QCOMPARE(grid->currentRow(), 0);
+        // The Reason heading carries the sort glyph of the order (the second image ascending, the first
+        // descending); no other heading has one.
+        TImageList images;
+        LoadSortImages(&images);
+        const QIcon glyph = grid->horizontalHeaderItem(0)->icon();
+        QVERIFY(!glyph.isNull());
+        QCOMPARE(glyph.pixmap(images.Width(), images.Height()).toImage().convertToFormat(QImage::Format_ARGB32),
+                 images.Image(ascending ? 1 : 0).toImage().convertToFormat(QImage::Format_ARGB32));
+        for (int c = 1; c < 5; ++c)
+            QVERIFY(grid->horizontalHeaderItem(c)->icon().isNull());
     }
 
     void sortRoundTrip()

@@ -2,7 +2,15 @@
 // operation, what the first start shows, the employee box and the saved placement.
 #include <QtTest>
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include "core/AppGlobals.h"
@@ -27,6 +35,46 @@ namespace {
 const QString User = QStringLiteral("mainuser");
 const QString InitKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Initialization");
 TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+// The mnemonic letter of a caption ("E&mp" gives "M"), empty when it has none ("&&" is a plain "&").
+QString Mnemonic(const QString &caption)
+{
+    for (int i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            return caption[i + 1].toUpper();
+        ++i;
+    }
+    return QString();
+}
+
+// Captions whose mnemonic another one of the list already uses, as "caption/other".
+QStringList SharedMnemonics(const QStringList &captions)
+{
+    QMap<QString, QString> owners;
+    QStringList shared;
+    for (const QString &caption : captions) {
+        const QString letter = Mnemonic(caption);
+        if (letter.isEmpty())
+            continue;
+        if (owners.contains(letter))
+            shared << caption + QLatin1Char('/') + owners[letter];
+        owners.insert(letter, caption);
+    }
+    return shared;
+}
+
+// Days of the calendar that are picked, as "column,row".
+QStringList PickedDays(TfrmMain &window)
+{
+    QStringList picked;
+    for (int c = 0; c < TCalendarCells::Columns; ++c)
+        for (int r = 0; r < TCalendarCells::Rows; ++r)
+            if (window.CalendarCells().At(c, r).Pick.Picked)
+                picked << QStringLiteral("%1,%2").arg(c).arg(r);
+    return picked;
+}
 
 // Records the help contexts asked for and the modal dialogs opened, answering them with Cancel.
 struct StartRecorder {
@@ -77,6 +125,14 @@ private:
         window->show();
         if (!window->SignedIn())
             return nullptr;
+        return window;
+    }
+    // A main window past its deferred start: boxes filled, enabled, the calendar focused.
+    std::unique_ptr<TfrmMain> StartedWindow()
+    {
+        auto window = SignedInWindow();
+        if (window)
+            window->Timer1Timer();
         return window;
     }
 
@@ -339,8 +395,8 @@ private slots:
         QTest::addColumn<QRect>("geometry");   // null: the designed placement
         QTest::addColumn<bool>("maximized");
         QTest::newRow("maximised") << "0" << QRect() << true;
-        QTest::newRow("saved placement") << "10,20,700,500" << QRect(20, 10, 700, 500) << false;
-        QTest::newRow("blanks around numbers") << " 10, 20 ,700,500" << QRect(20, 10, 700, 500) << false;
+        QTest::newRow("saved placement") << "10,20,800,560" << QRect(20, 10, 800, 560) << false;
+        QTest::newRow("blanks around numbers") << " 10, 20 ,800,560" << QRect(20, 10, 800, 560) << false;
         QTest::newRow("empty") << "" << QRect() << false;
         QTest::newRow("words") << "maximised" << QRect() << false;
         QTest::newRow("three numbers") << "10,20,700" << QRect() << false;
@@ -365,13 +421,209 @@ private slots:
         }
         if (!geometry.isNull()) {
             QCOMPARE(window.geometry(), geometry);
-            QCOMPARE(window.WindowStateText(), QStringLiteral("10,20,700,500"));
+            QCOMPARE(window.WindowStateText(), QStringLiteral("10,20,800,560"));
             return;
         }
-        QCOMPARE(window.size(), QSize(std::max(TfrmMain::DesignWidth, window.minimumWidth()),
-                                      std::max(TfrmMain::DesignHeight, window.minimumHeight())));
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.size(),
+                 QSize(std::max(std::min(TfrmMain::DesignWidth, area.width()), window.minimumWidth()),
+                       std::max(std::min(TfrmMain::DesignHeight, area.height()), window.minimumHeight())));
         QVERIFY(area.intersects(window.geometry()));
+    }
+
+    // Tab walks the typed-input controls in order; inside the calendar only the arrow keys move, so
+    // tabbing through never picks a day (a later drop would book on every day passed).
+    void tabLeavesTheCalendarWithoutPicking()
+    {
+        AddEmployee(1, QStringLiteral("Able"), QStringLiteral("Ann"), 1, 0);
+        StartRecorder recorder;
+        MessageRecorder messages;
+        auto window = StartedWindow();
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const QStringList pickedBefore = PickedDays(*window);
+        const int columnBefore = window->CalendarGrid()->currentColumn();
+        const int rowBefore = window->CalendarGrid()->currentRow();
+
+        window->findChild<QWidget *>(QStringLiteral("cboEmpBox"))->setFocus();
+        QStringList order;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{"cboReasonBox", "grdCalendar", "spdAsOfDate", "grdBalances", "lstViewDay"}));
+        QCOMPARE(PickedDays(*window), pickedBefore);
+        QCOMPARE(window->CalendarGrid()->currentColumn(), columnBefore);
+        QCOMPARE(window->CalendarGrid()->currentRow(), rowBefore);
+
+        // The arrow keys still move the current day inside the calendar.
+        window->CalendarGrid()->setFocus();
+        window->CalendarGrid()->setCurrentCell(1, 1);
+        QTest::keyClick(window->CalendarGrid(), Qt::Key_Right);
+        QCOMPARE(window->CalendarGrid()->currentColumn(), 2);
+        QTest::keyClick(window->CalendarGrid(), Qt::Key_Down);
+        QCOMPARE(window->CalendarGrid()->currentRow(), 2);
+        window->close();
+    }
+
+    // Alt plus a letter must reach one caption: in the window (menu bar, tool-button captions, labels)
+    // and in each menu.
+    void mnemonicsUniquePerWindow_data()
+    {
+        QTest::addColumn<int>("style");
+        for (int style = 0; style <= 3; ++style)
+            QTest::newRow(qPrintable(QStringLiteral("tool bar style %1").arg(style))) << style;
+    }
+    void mnemonicsUniquePerWindow()
+    {
+        QFETCH(int, style);
+        TfrmMain window;
+        ToolBarStyle = style; // after the window has read the preferences
+        window.ApplyToolBarPreference();
+        QStringList captions;
+        for (QAction *action : window.findChild<QMenuBar *>()->actions())
+            captions << action->text();
+        for (QAbstractButton *button : window.findChildren<QAbstractButton *>())
+            captions << button->text();
+        for (QLabel *label : window.findChildren<QLabel *>())
+            if (label->buddy())
+                captions << label->text();
+        QVERIFY(captions.contains(QStringLiteral("&Help")));
+        QCOMPARE(SharedMnemonics(captions), QStringList());
+        for (QMenu *menu : window.findChildren<QMenu *>()) {
+            QStringList items;
+            for (QAction *action : menu->actions())
+                items << action->text();
+            QVERIFY2(SharedMnemonics(items).isEmpty(),
+                     qPrintable(menu->title() + QStringLiteral(": ") + SharedMnemonics(items).join(QStringLiteral(", "))));
+        }
+    }
+
+    // The long part of a hint shows in the status bar while the mouse is over the control, and goes
+    // when it leaves.
+    void statusBarShowsHints_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("tool button") << "spdDate" << "Click to select a beginning date for the calendar";
+        QTest::newRow("help button") << "spdHelp" << "Click to display help for the Main Screen";
+        QTest::newRow("week scroll") << "spdCalendarDown" << "Click to scroll the calendar forward a week";
+        QTest::newRow("as-of button") << "spdAsOfDate" << "Click to select a Reason Balances date";
+        QTest::newRow("reason box") << "cboReasonBox" << "Drag the Reason to the selected date(s) to add a Daysaway entry.";
+    }
+    void statusBarShowsHints()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, hint);
+        TfrmMain window;
+        auto *widget = window.findChild<QWidget *>(control);
+        QVERIFY(widget);
+        const QStatusBar *bar = window.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(widget, &enter);
+        QCOMPARE(bar->currentMessage(), hint);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+        QCOMPARE(bar->currentMessage(), QString());
+    }
+
+    // The first size shows the four weeks with a date and three entry lines per day, the minimum size
+    // still a date and two lines; the last week is never cut.
+    void calendarFitsWeeksAndLines_data()
+    {
+        QTest::addColumn<bool>("minimum");
+        QTest::addColumn<int>("entryLines");
+        QTest::newRow("first size") << false << 3;
+        QTest::newRow("minimum size") << true << 2;
+    }
+    void calendarFitsWeeksAndLines()
+    {
+        QFETCH(bool, minimum);
+        QFETCH(int, entryLines);
+        StartRecorder recorder;
+        MessageRecorder messages;
+        GlobalPreferenceList().SetValue(QStringLiteral("StartupState"), QString());
+        auto window = SignedInWindow();
+        QVERIFY(window);
+        window->resize(minimum ? window->minimumSize() : QSize(TfrmMain::DesignWidth, TfrmMain::DesignHeight));
+        QTest::qWait(30);
+        const TCalendarGrid *grid = window->CalendarGrid();
+        QFont bold = grid->font();
+        bold.setBold(true);
+        const int needed = QFontMetrics(bold).height() + entryLines * QFontMetrics(grid->font()).height() + 8;
+        for (int r = 0; r < TCalendarCells::Rows; ++r)
+            QVERIFY2(grid->rowHeight(r) >= needed,
+                     qPrintable(QStringLiteral("row %1: %2 < %3").arg(r).arg(grid->rowHeight(r)).arg(needed)));
+        const int last = TCalendarCells::Rows - 1;
+        QVERIFY(grid->rowViewportPosition(last) + grid->rowHeight(last) <= grid->viewport()->height());
+        QVERIFY(grid->mapTo(window.get(), QPoint(0, grid->height())).y()
+                <= window->findChild<QWidget *>(QStringLiteral("pnlBottom"))->y());
+        window->close();
+    }
+
+    // Narrowing the window, or leaving the maximised state, keeps every balances column with its heading
+    // in view or within reach of the scroll bar.
+    void balancesColumnsSurviveResizing()
+    {
+        Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, DisplayColor) values (2, 'Sick', 1, 0)"));
+        StartRecorder recorder;
+        MessageRecorder messages;
+        auto window = StartedWindow();
+        QVERIFY(window);
+        const QTableWidget *grid = window->BalancesGrid();
+        const QHeaderView *header = grid->horizontalHeader();
+        const auto check = [&](const QString &step) {
+            QTest::qWait(30); // the grid lays its columns out on a zero timer
+            QVERIFY2(!header->isHidden(), qPrintable(step));
+            const QScrollBar *scroll = grid->horizontalScrollBar();
+            for (int c = 0; c < 5; ++c) {
+                QVERIFY2(!grid->isColumnHidden(c), qPrintable(step));
+                QVERIFY2(header->sectionSize(c) >= 20, qPrintable(step));
+                // What lies beyond the visible part must be reachable by scrolling.
+                const int beyond = header->sectionViewportPosition(c) + header->sectionSize(c) - grid->viewport()->width();
+                QVERIFY2(beyond <= scroll->maximum() - scroll->value(),
+                         qPrintable(QStringLiteral("%1: column %2 is %3 pixels out of reach").arg(step).arg(c).arg(beyond)));
+            }
+            QVERIFY2(header->sectionSize(4) >= header->sectionSizeHint(4), qPrintable(step));
+        };
+        const QList<std::pair<QString, std::function<void()>>> steps = {
+            // As a window that started this wide: the rows are filled at this width.
+            {QStringLiteral("1150 wide"), [&]() {
+                 window->resize(1150, 700);
+                 QTest::qWait(30);
+                 window->FillReasonBox();
+             }},
+            {QStringLiteral("1000 wide"), [&]() { window->resize(1000, 700); }},
+            {QStringLiteral("minimum width"), [&]() { window->resize(window->minimumWidth(), 700); }},
+            {QStringLiteral("maximised"), [&]() { window->setWindowState(Qt::WindowMaximized); }},
+            {QStringLiteral("back from maximised"), [&]() {
+                 window->setWindowState(Qt::WindowNoState);
+                 window->resize(window->minimumSize());
+             }},
+        };
+        for (const auto &[step, act] : steps) {
+            act();
+            check(step);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        window->close();
+    }
+
+    // The balances are as of the Saturday of the calendar's third week from the start on: the sign-in
+    // must not put today back into the as-of line.
+    void asOfDateAfterStart()
+    {
+        StartRecorder recorder;
+        MessageRecorder messages;
+        auto window = StartedWindow();
+        QVERIFY(window);
+        const TDate sunday = Today() - (DayOfWeek(Today()) - 1);
+        QCOMPARE(window->AsOfDate(), sunday + 20);
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblAsOfDate"))->text(),
+                 FormatDate(sunday + 20, DateDisplayFormat));
+        window->close();
     }
 
     void globalButtonHiddenWithoutRight()

@@ -124,6 +124,30 @@ private slots:
         QCOMPARE(got, int(mrOk));
     }
 
+    // A message naming a file of the default data folder shows its path on one line, also for a long
+    // home folder, and the box still fits the screen.
+    void pathOfDataFolderFitsOneLine()
+    {
+        const QByteArray previous = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", "/home/margaret.fitzgerald-obrien/.local/share");
+        const QString path = QStringLiteral("/home/margaret.fitzgerald-obrien/.local/share/Daysaway 2/Data/Daysaway2.db");
+        int labelWidth = 0, pathWidth = 0, boxWidth = 0;
+        OnNextBox([&](QMessageBox *box) {
+            const QLabel *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+            labelWidth = label->width();
+            pathWidth = label->fontMetrics().horizontalAdvance(path);
+            boxWidth = box->frameGeometry().width();
+            box->accept();
+        });
+        AppMessageDlg(QStringLiteral("Data file error"), QStringLiteral("The data file could not be opened:\n") + path,
+                      mtWarning, mbOK);
+        qputenv("XDG_DATA_HOME", previous);
+        if (previous.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        QVERIFY2(labelWidth >= pathWidth, qPrintable(QStringLiteral("%1 < %2").arg(labelWidth).arg(pathWidth)));
+        QVERIFY(boxWidth <= QGuiApplication::primaryScreen()->availableGeometry().width());
+    }
+
     void escapeWithoutCancel()
     {
         OnNextBox([](QMessageBox *box) { box->reject(); });

@@ -1,6 +1,8 @@
 // The splash window: its version line and its part in the start-up sequence.
 #include <QtTest>
+#include <QDialog>
 #include <QLabel>
+#include <QPointer>
 
 #include "windows/Splash.h"
 
@@ -79,6 +81,39 @@ private slots:
         RepaintStartupSplash();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!splash);
+    }
+
+    // The splash stays on top of everything: the first question or message of the start-up (a modal
+    // window: the data-folder dialog, a folder browser, a message box) must not open under it. Windows
+    // that ask nothing, such as the main window, leave it up.
+    void modalWindowOfTheStartReleasesIt()
+    {
+        QPointer<TfrmSplash> splash = ShowStartupSplash();
+        QWidget plain;
+        plain.show();
+        QCOMPARE(StartupSplash(), splash.data());
+        QVERIFY(splash->isVisible());
+
+        QDialog question;
+        bool splashUpWhileAsked = true;
+        QTimer::singleShot(0, &question, [&]() {
+            splashUpWhileAsked = splash && splash->isVisible();
+            question.reject();
+        });
+        question.exec();
+        QVERIFY(!splashUpWhileAsked);
+        QVERIFY(!StartupSplash());
+
+        // Once released, a later modal window finds nothing to do, and a new splash is guarded again.
+        QDialog later;
+        QTimer::singleShot(0, &later, [&later]() { later.reject(); });
+        later.exec();
+        QPointer<TfrmSplash> again = ShowStartupSplash();
+        QDialog another;
+        QTimer::singleShot(0, &another, [&another]() { another.reject(); });
+        another.exec();
+        QVERIFY(!StartupSplash());
+        QVERIFY(again && !again->isVisible());
     }
 
     void buildFlag_data()

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -45,7 +47,9 @@
 #include "windows/RecordFillers.h"
 #include "windows/Splash.h"
 #include "windows/controls/DateEdit.h"
+#include "windows/controls/ImageList.h"
 #include "windows/controls/QMCombo.h"
+#include "windows/controls/SortImages.h"
 #include "core/WaitCursor.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/SharedServices.h"
@@ -154,6 +158,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     connect(m_timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
 
     TipsFile = DefaultTipsFile();
+    SetTabChain();
     FinishCreate();
 }
 
@@ -205,7 +210,7 @@ void TfrmMain::BuildMenus()
         ->setEnabled(false);
     AddSeparator(edit, "mnuEditBar1", urViewOwnEntries | urEditEntries | urDeptEntries | urAllEntries | urGlobalEntries);
     AddItem(edit, "mnuEditEmp", urEmployees, QStringLiteral("&Employees..."), &TfrmMain::mnuEditEmpClick);
-    AddItem(edit, "mnuEditDept", urDepartments, QStringLiteral("&Departments..."), &TfrmMain::mnuEditDeptClick);
+    AddItem(edit, "mnuEditDept", urDepartments, QStringLiteral("Dep&artments..."), &TfrmMain::mnuEditDeptClick);
     AddItem(edit, "mnuEditFields", urDataItems, QStringLiteral("&Custom Employee Data Items..."), &TfrmMain::mnuEditFieldsClick);
     AddSeparator(edit, "mnuEditBar2", urEmployees | urDepartments | urDataItems);
     AddItem(edit, "mnuEditBenefit", urPolicies, QStringLiteral("&Benefit Policies..."), &TfrmMain::mnuEditBenefitClick);
@@ -223,9 +228,9 @@ void TfrmMain::BuildMenus()
     AddItem(m_reportMenu, "mnuReportGlance", 0, QStringLiteral("Month At A &Glance..."), &TfrmMain::mnuReportGlanceClick);
     AddItem(m_reportMenu, "mnuReportBalances", urAnyEntries, QStringLiteral("Daysaway &Balances..."), &TfrmMain::mnuReportClick);
     AddSeparator(m_reportMenu, "mnuReportBar1", urEmployees | urDepartments | urPolicies);
-    AddItem(m_reportMenu, "mnuReportDeptInfo", urDepartments, QStringLiteral("&Department Information..."), &TfrmMain::mnuReportClick);
+    AddItem(m_reportMenu, "mnuReportDeptInfo", urDepartments, QStringLiteral("Dep&artment Information..."), &TfrmMain::mnuReportClick);
     AddItem(m_reportMenu, "mnuReportEmpInfo", urEmployees, QStringLiteral("&Employee Information..."), &TfrmMain::mnuReportClick);
-    AddItem(m_reportMenu, "mnuReportPolicyDetail", urPolicies, QStringLiteral("&Benefit Policy Information..."),
+    AddItem(m_reportMenu, "mnuReportPolicyDetail", urPolicies, QStringLiteral("Benefit &Policy Information..."),
             &TfrmMain::mnuReportClick);
 
     QMenu *help = m_menuBar->addMenu(QStringLiteral("&Help"));
@@ -378,12 +383,11 @@ void TfrmMain::BuildBottomPanel(QWidget *panel)
     auto *asOf = new QFrame(m_pnlAccruals);
     asOf->setObjectName(QStringLiteral("pnlAsOfDate"));
     asOf->setFrameShape(QFrame::StyledPanel);
-    auto *asOfText = new QLabel(asOf);
-    asOfText->setObjectName(QStringLiteral("lblAsOfDate"));
+    m_lblAsOfDate = new QLabel(asOf);
+    m_lblAsOfDate->setObjectName(QStringLiteral("lblAsOfDate"));
     m_txtAsOfDate = new TDateEdit(m_pnlAccruals);
     m_txtAsOfDate->setObjectName(QStringLiteral("txtAsOfDate"));
     m_txtAsOfDate->setVisible(false);
-    connect(m_txtAsOfDate, &QLineEdit::textChanged, asOfText, &QLabel::setText);
     m_spdAsOfDate = new QToolButton(m_pnlAccruals);
     m_spdAsOfDate->setObjectName(QStringLiteral("spdAsOfDate"));
     m_spdAsOfDate->setToolTip(QStringLiteral("Show Calendar"));
@@ -391,7 +395,7 @@ void TfrmMain::BuildBottomPanel(QWidget *panel)
     connect(m_spdAsOfDate, &QToolButton::clicked, this, [this]() { spdAsOfDateClick(); });
     auto *asOfLayout = new QHBoxLayout(asOf);
     asOfLayout->setContentsMargins(ScaleByDPI(3), 0, ScaleByDPI(3), 0);
-    asOfLayout->addWidget(asOfText);
+    asOfLayout->addWidget(m_lblAsOfDate);
 
     // The balances grid: its columns, sorting and sums come with the balances panel itself.
     m_pnlBalances = new QWidget(m_pnlAccruals);
@@ -403,8 +407,11 @@ void TfrmMain::BuildBottomPanel(QWidget *panel)
     m_balances->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_balances->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_balances->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_balances->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Columns that no longer fit a narrowed panel stay reachable by scrolling instead of being cut off.
+    m_balances->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_balances->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_balances->setTabKeyNavigation(false);
+    m_balances->viewport()->installEventFilter(this);
     m_balances->setShowGrid(false);
     m_balances->setItemDelegate(new TBalancesDelegate(m_balances));
     m_balances->verticalHeader()->setDefaultSectionSize(ScaleByDPI(16));
@@ -418,8 +425,12 @@ void TfrmMain::BuildBottomPanel(QWidget *panel)
         header->setObjectName(QStringLiteral("hdrBalances"));
         header->setSectionsClickable(true);
         header->setHighlightSections(false);
-        header->setSortIndicatorShown(true);
+        // The order shows as the program's own sort glyph on the Reason section (SortBalances); the
+        // style's indicator is not drawn by every style and would stand beside it where it is.
+        header->setSortIndicatorShown(false);
         header->setSortIndicator(0, Qt::AscendingOrder);
+        m_sortImages = new TImageList(this);
+        LoadSortImages(m_sortImages);
         connect(header, &QHeaderView::sectionClicked, this, [this](int section) { hdrBalancesSectionClick(section); });
         connect(header, &QHeaderView::sectionResized, this,
                 [this](int section, int oldSize, int newSize) { hdrBalancesSectionResize(section, oldSize, newSize); });
@@ -465,6 +476,33 @@ void TfrmMain::BuildBottomPanel(QWidget *panel)
     layout->addWidget(empData, 2);
 }
 
+void TfrmMain::SetTabChain()
+{
+    // Tab walks the controls that take typed input, top to bottom; the tool buttons are reached by mouse
+    // or by their menu commands. Inside the calendar and the lists the arrow keys move: Tab leaves them
+    // rather than stepping (and picking) from day to day.
+    for (QToolButton *button : m_toolButtons)
+        button->setFocusPolicy(Qt::NoFocus);
+    m_spdCalendarUp->setFocusPolicy(Qt::NoFocus);
+    m_spdCalendarDown->setFocusPolicy(Qt::NoFocus);
+    m_calendar->setTabKeyNavigation(false);
+    m_spdAsOfDate->setFocusPolicy(Qt::StrongFocus);
+    const QList<QWidget *> chain = {m_empBox, m_reasonBox, m_calendar, m_spdAsOfDate, m_balances, m_dayList};
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TfrmMain::SizeBottomPanel()
+{
+    // The bottom panel keeps the height of the as-of line and four balance rows under their heading;
+    // the calendar takes the rest of the window's height. The day list fits itself to that height.
+    QHeaderView *header = m_balances->horizontalHeader();
+    const int rows = 4 * m_balances->verticalHeader()->defaultSectionSize();
+    m_balances->setFixedHeight(header->sizeHint().height() + rows + 2 * m_balances->frameWidth());
+    m_dayList->setSizePolicy(m_dayList->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    m_pnlBottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
 QAction *TfrmMain::MenuItem(const QString &name) const
 {
     if (m_reportMenu && name == m_reportMenu->menuAction()->objectName())
@@ -494,6 +532,7 @@ void TfrmMain::FormCreate()
     m_bringForward = true;
 
     ApplyFormFonts(this);
+    SizeBottomPanel();
     setMinimumSize(ScaleByDPI(MinimumWidth), ScaleByDPI(MinimumHeight));
 
     LoadSettings();
@@ -726,8 +765,9 @@ void TfrmMain::ApplyToolBarPreference()
     const int style = qBound(0, ToolBarStyle, 3);
     const ToolBarSize &size = ToolBarSizes[style];
     const QString library = GlyphLibraryName();
+    // The captions' mnemonics differ from the menu bar's (Alt+H opens the Help menu, Alt+P the Help button).
     static const QStringList captions = {QStringLiteral("&List"), QStringLiteral("E&mp"),   QStringLiteral("&Global"),
-                                         QStringLiteral("Gl&ance"), QStringLiteral("&Dates"), QStringLiteral("&Help")};
+                                         QStringLiteral("Gl&ance"), QStringLiteral("&Dates"), QStringLiteral("Hel&p")};
     for (int i = 0; i < m_toolButtons.size(); ++i) {
         QToolButton *button = m_toolButtons[i];
         button->setAutoRaise(!ButtonBorders);
@@ -780,10 +820,12 @@ void TfrmMain::FillEmployeeBox()
 void TfrmMain::DesignedPlacement()
 {
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
-    const QSize size(std::max(ScaleByDPI(DesignWidth), minimumWidth()), std::max(ScaleByDPI(DesignHeight), minimumHeight()));
     QRect area(0, 0, 1024, 768);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
+    // On a small screen the first size shrinks to the screen, never below the minimum.
+    const QSize size(std::max(std::min(ScaleByDPI(DesignWidth), area.width()), minimumWidth()),
+                     std::max(std::min(ScaleByDPI(DesignHeight), area.height()), minimumHeight()));
     resize(size);
     move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
 }
@@ -849,7 +891,7 @@ void TfrmMain::FillReasonBox()
     for (int i = 0; i < m_reasonBox->count(); ++i) {
         if (i > 0)
             m_balances->insertRow(i);
-        m_balances->setItem(i, 0, new QTableWidgetItem(AndAdjustment(m_reasonBox->itemText(i))));
+        m_balances->setItem(i, 0, new QTableWidgetItem(m_reasonBox->itemText(i)));
         for (int c = 1; c <= 4; ++c)
             m_balances->setItem(i, c, new QTableWidgetItem);
         m_balances->setItem(i, 5, new QTableWidgetItem(QString::number(m_reasonBox->GetItemData(i))));
@@ -864,15 +906,35 @@ void TfrmMain::FillReasonBox()
 
 void TfrmMain::FitBalanceColumns()
 {
-    // The last visible column takes what the others leave, less room for the scroll bar once it shows.
-    int rest = m_balances->viewport()->width() > 0 ? m_balances->width() : ScaleByDPI(355);
+    // The last visible column takes what the others leave of the visible width (the viewport already
+    // leaves out a shown vertical scroll bar), but never less than its heading and a figure need: past that
+    // the grid scrolls sideways. Run again on every resize of the grid, so narrowing the window never
+    // leaves the column beyond the visible part.
+    const int visible = m_balances->viewport()->width();
+    int rest = visible > 0 ? visible : ScaleByDPI(355);
     for (int c = 0; c < 4; ++c)
         rest -= m_balances->columnWidth(c);
-    const bool scrolls = m_balances->viewport()->height() > 0
-                             ? m_balances->verticalHeader()->length() > m_balances->viewport()->height()
-                             : m_balances->rowCount() >= 5;
-    rest -= scrolls ? ScrollWidth() + 5 : 4;
-    m_balances->setColumnWidth(4, std::max(rest, ScaleByDPI(20)));
+    const int least = std::max(m_balances->horizontalHeader()->sectionSizeHint(4),
+                               m_balances->fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + ScaleByDPI(6));
+    m_balances->setColumnWidth(4, std::max(rest, least));
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    // Hints of the tool buttons, scroll buttons, reason box and menu items (the menu bar passes them up)
+    // arrive here; an empty one, on leaving a control, clears the line.
+    if (event->type() == QEvent::StatusTip && m_statusBar) {
+        m_statusBar->showMessage(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return TForm::event(event);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_balances && watched == m_balances->viewport() && event->type() == QEvent::Resize)
+        FitBalanceColumns();
+    return TForm::eventFilter(watched, event);
 }
 
 void TfrmMain::SortBalances()
@@ -880,6 +942,8 @@ void TfrmMain::SortBalances()
     const Qt::SortOrder order = m_balancesAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
     m_balances->sortItems(0, order);
     m_balances->horizontalHeader()->setSortIndicator(0, order);
+    if (QTableWidgetItem *reason = m_balances->horizontalHeaderItem(0))
+        reason->setIcon(QIcon(m_sortImages->Image(m_balancesAscending ? 1 : 0)));
 }
 
 void TfrmMain::ClearBalances()
@@ -891,12 +955,17 @@ void TfrmMain::ClearBalances()
 
 TDate TfrmMain::AsOfDate() const
 {
-    return m_txtAsOfDate->Date();
+    // The line is only ever written by SetAsOfDate; a date format changed since cannot be read back.
+    try {
+        return ParseUserDate(m_lblAsOfDate->text());
+    } catch (const EConvertError &) {
+        return 0;
+    }
 }
 
 void TfrmMain::SetAsOfDate(TDate date)
 {
-    m_txtAsOfDate->SetDate(date);
+    m_lblAsOfDate->setText(date != 0 ? FormatDate(date, DateDisplayFormat) : QString());
 }
 
 void TfrmMain::RefreshBalances()
@@ -911,10 +980,12 @@ void TfrmMain::RefreshBalances()
     if (!LoadMemDaysawayOrWarn(employee.EmpID, employee.StartDate(), empEnd))
         return;
 
-    const auto amountItem = [](bool present, float value) {
-        auto *item = new QTableWidgetItem(present ? FormatFloat(QStringLiteral("#0.00"), value) : QString());
-        if (present)
-            item->setData(Qt::UserRole, double(value));
+    // Each figure is shown as "#0.00"; the Balance is taken from the two figures as shown, so the three
+    // always agree to the cent.
+    const auto amountItem = [](double value) {
+        const QString text = FormatFloat(QStringLiteral("#0.00"), value);
+        auto *item = new QTableWidgetItem(text);
+        item->setData(Qt::UserRole, QString(text).replace(DecimalSeparator(), QLatin1Char('.')).toDouble());
         return item;
     };
     for (int r = 0; r < m_balances->rowCount(); ++r) {
@@ -949,9 +1020,17 @@ void TfrmMain::RefreshBalances()
         }
 
         m_balances->setItem(r, 1, new QTableWidgetItem(YearBasisName(year.Basis)));
-        m_balances->setItem(r, 2, amountItem(sched != 0, sched));
-        m_balances->setItem(r, 3, amountItem(hasAvailable, available));
-        m_balances->setItem(r, 4, amountItem(hasAvailable, available - sched));
+        QTableWidgetItem *schedItem = amountItem(sched);
+        m_balances->setItem(r, 2, schedItem);
+        if (hasAvailable) {
+            QTableWidgetItem *availableItem = amountItem(available);
+            m_balances->setItem(r, 3, availableItem);
+            m_balances->setItem(r, 4, amountItem(availableItem->data(Qt::UserRole).toDouble()
+                                                 - schedItem->data(Qt::UserRole).toDouble()));
+        } else {
+            m_balances->setItem(r, 3, new QTableWidgetItem);
+            m_balances->setItem(r, 4, new QTableWidgetItem);
+        }
     }
 }
 
@@ -1062,6 +1141,7 @@ void TfrmMain::spdEmpClick() {}
 void TfrmMain::spdAsOfDateClick()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ClearDayPicks();
     TfrmPickDate picker(this);
     picker.DateText = FormatDate(AsOfDate(), DateDisplayFormat);
     QGuiApplication::restoreOverrideCursor();

@@ -23,6 +23,7 @@ class QWidget;
 class TDateEdit;
 class TDaysawayRecClass;
 class TEmployeeRecClass;
+class TImageList;
 class TQMComboBox;
 class TQMListBox;
 
@@ -44,11 +45,13 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    // The design client size and the minimum window size, at 96 dots per inch.
-    static constexpr int DesignWidth = 619;
-    static constexpr int DesignHeight = 412;
-    static constexpr int MinimumWidth = 634;
-    static constexpr int MinimumHeight = 430;
+    // The first window size and the minimum window size, at 96 dots per inch. The first size shows the
+    // four weeks with a day's date and three entry lines per day on a 1366x768 screen; the minimum keeps
+    // the date and two entry lines.
+    static constexpr int DesignWidth = 900;
+    static constexpr int DesignHeight = 620;
+    static constexpr int MinimumWidth = 760;
+    static constexpr int MinimumHeight = 500;
     static constexpr int DeferredStartInterval = 3000;
 
     // Hides every menu item (and the Report menu) whose rights mask shares no bit with UserRights.
@@ -187,6 +190,9 @@ protected:
     void FormDestroy() override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The status bar's long hints: the window is no QMainWindow, so it shows them itself.
+    bool event(QEvent *event) override;
 
 private:
     void BuildToolBar(QWidget *panel);
@@ -197,6 +203,8 @@ private:
     QAction *AddSeparator(QMenu *menu, const char *name, int tag);
     void DesignedPlacement();
     void CloseFromActivation();
+    void SetTabChain();
+    void SizeBottomPanel();
 
     // Controls.
     QMenuBar *m_menuBar = nullptr;
@@ -225,8 +233,11 @@ private:
     QWidget *m_pnlAccruals = nullptr;
     QWidget *m_pnlBalances = nullptr;
     QToolButton *m_spdAsOfDate = nullptr;
+    // The as-of date the balances are computed for; the hidden date edit only holds today.
+    QLabel *m_lblAsOfDate = nullptr;
     TDateEdit *m_txtAsOfDate = nullptr;
     QTableWidget *m_balances = nullptr;
+    TImageList *m_sortImages = nullptr;
     QLabel *m_lblDayViewDate = nullptr;
     TQMListBox *m_dayList = nullptr;
     QStatusBar *m_statusBar = nullptr;
