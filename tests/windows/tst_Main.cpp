@@ -433,6 +433,21 @@ private slots:
 
     // Tab walks the typed-input controls in order; inside the calendar only the arrow keys move, so
     // tabbing through never picks a day (a later drop would book on every day passed).
+    // File > Export Data opens the export wizard.
+    void exportCommandOpensTheWizard()
+    {
+        AddEmployee(1, QStringLiteral("Able"), QStringLiteral("Ann"), 1, 0);
+        StartRecorder recorder;
+        MessageRecorder messages;
+        auto window = SignedInWindow();
+        QVERIFY(window);
+        window->Timer1Timer();
+        recorder.dialogs.clear();
+        window->MenuItem("mnuFileExport")->trigger();
+        QCOMPARE(recorder.dialogs, QStringList{QStringLiteral("TfrmExport")});
+        window->close();
+    }
+
     void tabLeavesTheCalendarWithoutPicking()
     {
         AddEmployee(1, QStringLiteral("Able"), QStringLiteral("Ann"), 1, 0);

@@ -32,6 +32,7 @@
 #include "core/settings/TPrefer.h"
 #include "core/records/TReason.h"
 #include "core/records/TUser.h"
+#include "exchange/ExportWizard.h"
 #include "core/data/UserSlots.h"
 #include "core/accrual/Accrual.h"
 #include "core/settings/AltRegistry.h"
@@ -1160,7 +1161,11 @@ void TfrmMain::mnuFileBackupClick() {}
 void TfrmMain::mnuFileRestoreClick() {}
 void TfrmMain::mnuFileSetupClick() {}
 void TfrmMain::mnuFileImportClick() {}
-void TfrmMain::mnuFileExportClick() {}
+void TfrmMain::mnuFileExportClick()
+{
+    TfrmExport wizard(this);
+    ExecModal(&wizard);
+}
 void TfrmMain::mnuEditEmpClick() {}
 void TfrmMain::mnuEditDeptClick() {}
 void TfrmMain::mnuEditFieldsClick() {}
