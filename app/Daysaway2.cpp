@@ -8,6 +8,7 @@
 #include "core/DateLib.h"
 #include "core/StartUp.h"
 #include "core/settings/TPrefer.h"
+#include "maintenance/Convert.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SingleInstance.h"
 #include "windows/FormBase.h"
@@ -18,11 +19,17 @@
 
 namespace {
 
-// Migration of version-1 data has no window in this build: say so and end.
+// The migration-only start: the data module, then the migration window as the only window.
 int RunConvertOnly()
 {
-    ShowMessage(QStringLiteral("The conversion of Daysaway version 1 data is not available in this version."));
-    return 0;
+    TDaysawayDataMod dataMod;
+    InstallDataModWindows(dataMod);
+    dataMod.DataModuleCreate();
+    if (StartupFailed)
+        return 1;
+    TfrmConvert window(dataMod);
+    window.show();
+    return QCoreApplication::exec();
 }
 
 } // namespace

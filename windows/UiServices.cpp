@@ -9,7 +9,7 @@
 #include "core/WaitCursor.h"
 #include "core/data/CreateTables.h"
 #include "core/data/DADataMod.h"
-#include "windows/DataProgress.h"
+#include "windows/Progress.h"
 #include "windows/MessageBoxes.h"
 #include "windows/NewDBDlg.h"
 #include "windows/RegUpdate.h"
@@ -54,7 +54,8 @@ void InstallUiServices()
 
 void InstallDataModWindows(TDaysawayDataMod &dataMod)
 {
-    dataMod.MakeProgress = [] { return std::make_unique<TPlainDataProgress>(); };
+    dataMod.MakeProgress = [&dataMod] { return std::make_unique<TProgressDataProgress>(dataMod); };
+    dataMod.UpgradeEngine = RunEngineUpgrade;
     dataMod.AskDataFolder = [](const QString &folder, bool locateOnly) -> std::optional<TDataFolderChoice> {
         TfrmNewDBDlg dialog(DaysawayTableNames());
         if (locateOnly) {

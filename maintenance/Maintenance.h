@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TDaysawayDataMod;
+
+// What backup, restore and the upgrade tell the window that shows them. Every hook is optional.
+struct TMaintenanceDisplay {
+    // The second step line comes into view and the arrow moves to it.
+    std::function<void()> SecondStep;
+    // The bar's position (the window has set its range).
+    std::function<void(int position)> Bar;
+    // The step text of the table being upgraded.
+    std::function<void(const QString &text)> UpgradeStep;
+};
+
+// The bar position of an archive batch: 1 at its start, 10001 at its end, in 64-bit arithmetic so that
+// archives over 2 GB move the bar as smaller ones do.
+int ZipBarPosition(qint64 bytesDone, qint64 batchTotal);
+
+// The archive name of the upgrade's automatic backup in the folder: Daysaway2DBBackup.zip, or the
+// first of Daysaway2DBBackup1.zip, Daysaway2DBBackup2.zip, ... that does not exist.
+QString UpgradeBackupName(const QString &dataFolder);
+
+// Backs up the data folder's data file into a ZIP archive and tests it. The archive is written under a
+// temporary name beside the target and moves over an older archive only after it tested good, so a
+// failed backup keeps the older one. Every table is closed for the backup; unless keepClosed, shared
+// access returns afterwards. True when the archive was written and tested good.
+bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool keepClosed,
+                    const TMaintenanceDisplay &display = {});
+
+// Brings back the data file from an archive. Only an archive whose entries are all bare file names of
+// plain files is taken; its data file is tested, extracted into a staging folder inside the data
+// folder and checked there (every table present, each passing the integrity check) before it replaces
+// the data file, so any failure leaves the data folder as it was. Data of an older engine version is
+// upgraded (upgrade: the caller's upgrade run, given the archive path). After a restore the
+// deleted-records store is emptied. True when the data file was replaced.
+bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
+                     const std::function<void(const QString &archivePath)> &upgrade,
+                     const TMaintenanceDisplay &display = {});
+
+// One upgrade of every table of the data module to the current layout and engine version, keeping
+// every row. A damaged table (engine code 8965) is passed over; any other engine error is shown and the
+// next table follows. The engine version is stamped only when no table failed. Log lines are appended
+// to `log` when given.
+bool UpgradeDatabaseTables(TDaysawayDataMod &dataMod, QStringList *log, const TMaintenanceDisplay &display = {});
+
+// Whether data of this engine version needs the upgrade (older than 4.00; none stored is current).
+bool NeedsEngineUpgrade(const QString &engineVersion);
+
+// Saves the upgrade log as DaysawayUpgrade.log in the folder; the path written, or empty on failure.
+QString SaveUpgradeLog(const QString &folder, const QStringList &lines);

@@ -1,0 +1,209 @@
+// The engine upgrade of a data file of the previous format version, at the opening and after a restore,
+// and the progress window's modes.
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include "core/AppGlobals.h"
+#include "core/data/CreateTables.h"
+#include "maintenance/Maintenance.h"
+#include "platform/db/Meta.h"
+#include "platform/zip/ZipArchive.h"
+#include "support/MessageRecorder.h"
+#include "support/SqlHelpers.h"
+#include "support/TestDatabase.h"
+#include "windows/FormBase.h"
+#include "windows/Progress.h"
+
+namespace {
+
+const QString PreviousVersion = QStringLiteral("3.10");
+
+// Turns the data file of the folder into one of the previous format version: the version stamp, and
+// table Dept in its older layout (no department code).
+void MakePreviousVersion(const QString &folder)
+{
+    db::Session session(QStringLiteral("Older"));
+    session.Open();
+    {
+        db::Database database(session, QStringLiteral("OlderData"));
+        database.SetDirectory(folder);
+        database.Connect();
+        TTableSchema dept = TableSchema(QStringLiteral("Dept"));
+        db::FieldDefs fields;
+        for (const db::FieldDef &field : dept.Fields)
+            if (field.Name != QLatin1String("DeptCode"))
+                fields << field;
+        db::Table(database, QStringLiteral("Dept")).AlterTable(fields, dept.Indexes);
+        ExecSql(database, QStringLiteral("UPDATE EngineMeta SET Value = :V WHERE Kind = 'engine' AND Name = 'Version'"),
+                {{QStringLiteral("V"), PreviousVersion}});
+        database.Disconnect();
+    }
+    session.Close();
+}
+
+// Answers the upgrade window as a user pressing Update would.
+struct UpdateScript {
+    UpdateScript()
+    {
+        m_previous = SetExecModalScript([](QDialog *dialog) {
+            auto *window = qobject_cast<TfrmProgress *>(dialog);
+            if (!window)
+                return int(QDialog::Rejected);
+            window->cmdContinueClick();
+            return window->result();
+        });
+    }
+    ~UpdateScript() { SetExecModalScript(m_previous); }
+    ExecModalScript m_previous;
+};
+
+} // namespace
+
+class tst_EngineUpgrade : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    int m_rows = 0;
+
+    int CountAll(TDaysawayDataMod &mod)
+    {
+        int rows = 0;
+        for (db::Table *table : mod.Tables())
+            rows += SqlInt(mod.DaysawayDB, QStringLiteral("SELECT COUNT(*) FROM ") + table->TableName());
+        return rows;
+    }
+
+    std::unique_ptr<TDaysawayDataMod> OpenWithUpgrade()
+    {
+        return m_db->OpenDataMod([](TDaysawayDataMod &mod) { mod.UpgradeEngine = RunEngineUpgrade; });
+    }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>();
+        QVERIFY(m_db->Open());
+        db::Database &data = m_db->DataMod().DaysawayDB;
+        ExecSql(data, QStringLiteral("INSERT INTO Dept (DeptID, DeptName, DeptCode) VALUES (1, 'Sales', 'S'), (2, 'Works', 'W')"));
+        ExecSql(data, QStringLiteral("INSERT INTO Reason (ReasonID, Reason) VALUES (1, 'Holiday'), (2, 'Sick')"));
+        ExecSql(data, QStringLiteral("INSERT INTO Employee (EmpID, LastName, FirstName) VALUES (7, 'Lind', 'Ada')"));
+        m_rows = CountAll(m_db->DataMod());
+        m_db->CloseMain();
+        MakePreviousVersion(m_db->Folder());
+    }
+
+    void cleanup() { m_db.reset(); }
+
+    void upgradeAtOpeningKeepsEveryRow()
+    {
+        MessageRecorder messages; // every question answered Yes, the log saved
+        UpdateScript update;
+        std::unique_ptr<TDaysawayDataMod> mod = OpenWithUpgrade();
+        QVERIFY(!StartupFailed);
+        QVERIFY(messages.Contains(QStringLiteral("Backup successful")));
+        QVERIFY(messages.Contains(QStringLiteral("Upgrade Complete")));
+        QCOMPARE(CountAll(*mod), m_rows);
+        QCOMPARE(SqlValue(mod->DaysawayDB, QStringLiteral("SELECT DeptName FROM Dept WHERE DeptID = 2")).toString(),
+                 QStringLiteral("Works"));
+        // The older layout is brought up to date, the stamp follows, and every table is sound.
+        ExecSql(mod->DaysawayDB, QStringLiteral("UPDATE Dept SET DeptCode = 'X' WHERE DeptID = 1"));
+        QCOMPARE(mod->tblReasons.EngineVersion(), QString::fromLatin1(db::CurrentEngineVersion));
+        for (db::Table *table : mod->Tables())
+            QVERIFY2(table->VerifyTable(), qPrintable(table->TableName()));
+        // The automatic backup holds the data as it was, and the log lies beside it.
+        const QString archive = m_db->Folder() + QStringLiteral("/Daysaway2DBBackup.zip");
+        QCOMPARE(zipfile::TestArchive(archive).Good, 1);
+        QVERIFY(QFileInfo::exists(m_db->Folder() + QStringLiteral("/DaysawayUpgrade.log")));
+        QVERIFY(messages.Contains(QStringLiteral("File saved to ")
+                                  + QDir::toNativeSeparators(m_db->Folder() + QStringLiteral("/DaysawayUpgrade.log"))));
+    }
+
+    void declinedUpgradeStopsTheStart()
+    {
+        MessageRecorder messages;
+        messages.Answer(mrNo);
+        UpdateScript update;
+        std::unique_ptr<TDaysawayDataMod> mod = OpenWithUpgrade();
+        QVERIFY(StartupFailed);
+        QVERIFY(messages.Contains(QStringLiteral("Update Daysaway Database ?")));
+        QVERIFY(!QFileInfo::exists(m_db->Folder() + QStringLiteral("/Daysaway2DBBackup.zip")));
+        mod.reset();
+        StartupFailed = false;
+        std::unique_ptr<TDaysawayDataMod> plain = m_db->OpenDataMod();
+        QCOMPARE(plain->tblReasons.EngineVersion(), PreviousVersion);
+    }
+
+    void failedBackupStopsTheUpgrade()
+    {
+        std::unique_ptr<TDaysawayDataMod> mod = m_db->OpenDataMod(); // no upgrade installed: opens as found
+        QVERIFY(!StartupFailed);
+        TfrmProgress window(*mod);
+        window.PrepareUpgrade(m_db->Folder());
+        window.BackupFileName = m_db->Folder() + QStringLiteral("/no such folder/backup.zip");
+        MessageRecorder messages;
+        window.cmdContinueClick();
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+        QVERIFY(messages.Contains(QStringLiteral("Backup failed")));
+        QVERIFY(messages.Contains(QStringLiteral("Upgrade stopped")));
+        QVERIFY(!messages.Contains(QStringLiteral("Upgrade Complete")));
+        QCOMPARE(mod->tblReasons.EngineVersion(), PreviousVersion);
+    }
+
+    void restoreOfAnOlderArchiveUpgradesAndOffersTheLog()
+    {
+        // An archive of the previous-version file, restored into a current database.
+        const QString archiveFolder = m_db->Folder() + QStringLiteral("/../archives");
+        QVERIFY(QDir().mkpath(archiveFolder));
+        const QString archive = QDir::cleanPath(archiveFolder + QStringLiteral("/older.zip"));
+        zipfile::CreateArchive(archive, {m_db->DataFilePath()});
+        QFile::remove(m_db->DataFilePath());
+        QVERIFY(m_db->Open()); // a new, current database
+        MessageRecorder messages;
+        TfrmProgress window(m_db->DataMod());
+        window.RestoreMode = true;
+        window.RunActivate();
+        QVERIFY(window.Restore(archive));
+        QVERIFY(messages.Contains(QStringLiteral("Outdated data files")));
+        QCOMPARE(m_db->DataMod().tblReasons.EngineVersion(), QString::fromLatin1(db::CurrentEngineVersion));
+        QCOMPARE(CountAll(m_db->DataMod()), m_rows);
+        QVERIFY(QFileInfo::exists(QDir::cleanPath(archiveFolder) + QStringLiteral("/DaysawayUpgrade.log")));
+    }
+
+    void backupNameTakesTheFirstFreeNumber()
+    {
+        const QString folder = m_db->Folder();
+        QCOMPARE(UpgradeBackupName(folder), folder + QStringLiteral("/Daysaway2DBBackup.zip"));
+        for (const char *name : {"Daysaway2DBBackup.zip", "Daysaway2DBBackup1.zip"}) {
+            QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(UpgradeBackupName(folder), folder + QStringLiteral("/Daysaway2DBBackup2.zip"));
+    }
+
+    void creationProgressShowsInTheWindow()
+    {
+        std::unique_ptr<TDaysawayDataMod> mod = m_db->OpenDataMod();
+        TProgressDataProgress progress(*mod);
+        progress.Begin(QStringLiteral("Creating Daysaway 2 Database..."), 13);
+        TfrmProgress *window = progress.Window();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->lblDeleted->text(), QStringLiteral("Creating Daysaway 2 Database..."));
+        QVERIFY(window->lblDeleted->font().bold());
+        QVERIFY(!window->lblLocked->isVisible() && !window->imgArrow->isVisible());
+        progress.StepIt();
+        progress.StepIt();
+        QCOMPARE(window->ProgressBar->maximum(), 13);
+        QCOMPARE(window->ProgressBar->value(), 2);
+        progress.Finish();
+        QVERIFY(!progress.Window());
+    }
+};
+
+QTEST_MAIN(tst_EngineUpgrade)
+#include "tst_EngineUpgrade.moc"
