@@ -171,6 +171,14 @@ bool TfrmDAReport::RunGeneration()
         status.window->SetStatus(text);
         QCoreApplication::processEvents();
     };
+    Job.WaitForAcknowledgement = [&status](const QString &text) {
+        ResetCursor(); // the user has to press the button
+        status.window->WaitForOk(text);
+    };
+    struct WaitEnds {
+        TReportJob &job;
+        ~WaitEnds() { job.WaitForAcknowledgement = nullptr; }
+    } waitEnds{Job};
     try {
         RunWriter(writer);
     } catch (const rpt::EReportAborted &) {
@@ -188,6 +196,7 @@ bool TfrmDAReport::RunSetup()
     if (ExecModal(setup.get()) != QDialog::Accepted)
         return false;
     PrintOptions = setup->Options();
+    m_printer = setup->PrinterName();
     return true;
 }
 

@@ -110,6 +110,8 @@ bool PrintSnapshot(QPrinter &printer, const rpt::PageSnapshot &snapshot, const T
     printer.setCollateCopies(options.Collate);
     printer.setDuplex(options.Duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
     printer.setCopyCount(std::max(1, options.Copies));
+    if (options.Grayscale)
+        printer.setColorMode(*options.Grayscale ? QPrinter::GrayScale : QPrinter::Color);
     // A printer that makes no copies itself gets the whole range once per copy.
     const int rounds = printer.supportsMultipleCopies() ? 1 : std::max(1, options.Copies);
     if (rounds > 1)

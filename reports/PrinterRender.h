@@ -5,13 +5,14 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/report/PageSnapshot.h"
 
 class QPrinter;
 
 // What the print setup window leaves for the printer: a page range (or a selection text such as "1-3,5"),
-// copies, collation and duplex.
+// copies, collation, duplex and what the printer's own setup chose besides.
 struct TPrintOptions {
     int FirstPage = 1;
     int LastPage = 9999;
@@ -19,6 +20,8 @@ struct TPrintOptions {
     int Copies = 1;
     bool Collate = false;
     bool Duplex = false;
+    // Set only by the printer's setup; unset leaves the printer's own default.
+    std::optional<bool> Grayscale;
 };
 
 // The pages to print, in order, each between 1 and pageCount: the selection text when there is one

@@ -6,11 +6,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "core/AppMessage.h"
 #include "core/Globals.h"
 #include "windows/ScreenMetrics.h"
 
@@ -90,6 +93,7 @@ TQMSetupForm::TQMSetupForm(QWidget *parent) : TForm(parent)
     connect(PagesRB, &QRadioButton::toggled, this, [this] { RangeChanged(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SetupBtn, &QPushButton::clicked, this, [this] { SetupClick(); });
     FinishCreate();
 }
 
@@ -108,8 +112,9 @@ void TQMSetupForm::Setup(const QString &printerName, int pageCount, const TPrint
 {
     m_pageCount = std::max(1, pageCount);
     m_hasPrinter = !printerName.isEmpty();
+    m_printerName = printerName;
     m_options = options;
-    PrinterLabel->setText(m_hasPrinter ? printerName : QStringLiteral("No printers installed!"));
+    ShowPrinter();
     FromEdit->setText(QStringLiteral("1"));
     ToEdit->setText(QString::number(m_pageCount));
     SelectionEdit->setText(QStringLiteral("1-") + QString::number(m_pageCount));
@@ -120,6 +125,53 @@ void TQMSetupForm::Setup(const QString &printerName, int pageCount, const TPrint
                             static_cast<QWidget *>(DuplexCK), static_cast<QWidget *>(SetupBtn)})
         widget->setEnabled(m_hasPrinter);
     OKBtn->setEnabled(m_hasPrinter);
+}
+
+void TQMSetupForm::ShowPrinter()
+{
+    PrinterLabel->setText(m_hasPrinter ? m_printerName : QStringLiteral("No printers installed!"));
+}
+
+void TQMSetupForm::SetupClick()
+{
+    if (!m_hasPrinter) {
+        AppMessageDlg(QStringLiteral("No printers installed!"),
+                      QStringLiteral("The printer cannot be set up because no printer is installed."),
+                      mtInformation, mbOK);
+        return;
+    }
+    std::unique_ptr<QPrinter> printer = MakePrinter(m_printerName);
+    if (!printer)
+        return;
+    // The dialog starts from what this window shows now.
+    bool ok = false;
+    const int copies = CopiesEdit->text().toInt(&ok);
+    printer->setCopyCount(ok && copies > 0 ? copies : std::max(1, m_options.Copies));
+    printer->setCollateCopies(CollateCK->isChecked());
+    printer->setDuplex(DuplexCK->isChecked() ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
+    if (m_options.Grayscale)
+        printer->setColorMode(*m_options.Grayscale ? QPrinter::GrayScale : QPrinter::Color);
+
+    // The page range belongs to this window and the paper to the report, so the dialog offers neither;
+    // nor printing to a file, which the report's own file types cover.
+    QPrintDialog dialog(printer.get(), this);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (ExecModal(&dialog) != QDialog::Accepted)
+        return;
+
+    m_options.Copies = std::max(1, printer->copyCount());
+    m_options.Collate = printer->collateCopies();
+    m_options.Duplex = printer->duplex() != QPrinter::DuplexNone;
+    m_options.Grayscale = printer->colorMode() == QPrinter::GrayScale;
+    CopiesEdit->setText(QString::number(m_options.Copies));
+    CollateCK->setChecked(m_options.Collate);
+    DuplexCK->setChecked(m_options.Duplex);
+    if (printer->outputFormat() == QPrinter::NativeFormat && !printer->printerName().isEmpty())
+        m_printerName = printer->printerName();
+    ShowPrinter();
 }
 
 void TQMSetupForm::RangeChanged()

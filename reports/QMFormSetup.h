@@ -21,6 +21,12 @@ public:
     void Setup(const QString &printerName, int pageCount, const TPrintOptions &options);
     // The settings chosen; pages always lie between 1 and the page count.
     TPrintOptions Options() const { return m_options; }
+    // The printer shown; the printer's setup may have switched to another installed one.
+    QString PrinterName() const { return m_printerName; }
+
+    // "&Setup": the chosen printer's own setup dialog. What it chose shows in the copies, collate and
+    // duplex controls and stays in the options; a printer picked there becomes the one shown.
+    void SetupClick();
 
     QLabel *PrinterLabel = nullptr;
     QRadioButton *AllRB = nullptr;
@@ -45,7 +51,10 @@ private:
     void RangeChanged();
     void OKClick();
 
+    void ShowPrinter();
+
     int m_pageCount = 1;
     bool m_hasPrinter = false;
+    QString m_printerName;
     TPrintOptions m_options;
 };

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 #include "core/DateLib.h"
@@ -56,6 +57,10 @@ struct TReportJob {
     // Layout state of the job.
     bool TakenTotalsPage = false;    // the leave-taken report is printing its report totals
     bool BalancesTotalsPage = false; // the reason-balances report is printing its totals
+
+    // Set by the host while the status window is up: shows the text there and holds the job until the
+    // user presses "Ok". Empty otherwise, when there is nobody to wait for.
+    std::function<void(const QString &)> WaitForAcknowledgement;
 
     int ItemCount() const { return SelectedItems ? SelectedItems->Count() : 0; }
 };

@@ -3,6 +3,9 @@
 // machine without printers, keys without a layout, and a job that ends by an exception or a Cancel.
 #include <QtTest>
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -381,6 +384,180 @@ private slots:
         none.Setup(QString(), 2, TPrintOptions());
         QCOMPARE(none.PrinterLabel->text(), QStringLiteral("No printers installed!"));
         QVERIFY(!none.CopiesEdit->isEnabled() && !none.CollateCK->isEnabled() && !none.SetupBtn->isEnabled());
+    }
+    // "&Setup" opens the chosen printer's own dialog, started from what the window shows; what it chose
+    // shows in the window and reaches the printer, and a cancelled dialog changes nothing.
+    void setupButtonOpensThePrinterSetup()
+    {
+        const QString output = m_dir.filePath(QStringLiteral("setup.pdf"));
+        FakePrinters printers({QStringLiteral("Laser")}, output);
+        PrinterName = QStringLiteral("Laser");
+        int copiesOffered = 0;
+        bool answer = false;
+        bool duplexKept = false; // a printer that cannot print both sides keeps no duplex
+        ModalScript script([&](QDialog *dialog) {
+            if (auto *setup = qobject_cast<TQMSetupForm *>(dialog)) {
+                setup->CopiesEdit->setText(QStringLiteral("2"));
+                setup->SetupBtn->click();
+                setup->OKBtn->click();
+                return setup->result();
+            }
+            auto *printDialog = qobject_cast<QPrintDialog *>(dialog);
+            if (!printDialog)
+                return int(QDialog::Rejected);
+            QPrinter *printer = printDialog->printer();
+            copiesOffered = printer->copyCount();
+            if (!answer) // the user changes the dialog, then cancels it
+            {
+                printer->setCopyCount(7);
+                printer->setColorMode(QPrinter::GrayScale);
+                return int(QDialog::Rejected);
+            }
+            printer->setCopyCount(3);
+            printer->setCollateCopies(true);
+            printer->setDuplex(QPrinter::DuplexLongSide);
+            duplexKept = printer->duplex() != QPrinter::DuplexNone;
+            printer->setColorMode(QPrinter::GrayScale);
+            return int(QDialog::Accepted);
+        });
+
+        for (const bool accepted : {false, true}) {
+            answer = accepted;
+            TfrmDAReport host;
+            TakenJob(host);
+            QVERIFY(host.Execute(TReportDestination::Printer));
+            QCOMPARE(copiesOffered, 2);
+            QCOMPARE(host.PrintOptions.Copies, accepted ? 3 : 2);
+            QCOMPARE(host.PrintOptions.Collate, accepted);
+            QCOMPARE(host.PrintOptions.Duplex, accepted && duplexKept);
+            QCOMPARE(host.PrintOptions.Grayscale.has_value(), accepted);
+            QCOMPARE(host.PrintOptions.Grayscale.value_or(false), accepted);
+            QCOMPARE(printers.Chosen, QStringLiteral("Laser"));
+            QCOMPARE(host.PrinterChoice(), QStringLiteral("Laser"));
+        }
+        QCOMPARE(script.Shown, QStringList({QStringLiteral("TQMSetupForm"), QStringLiteral("QPrintDialog"),
+                                             QStringLiteral("TQMSetupForm"), QStringLiteral("QPrintDialog")}));
+
+        // The window shows the dialog's choice at once.
+        TQMSetupForm setup;
+        setup.Setup(QStringLiteral("Laser"), 3, TPrintOptions());
+        setup.SetupClick();
+        QCOMPARE(setup.CopiesEdit->text(), QStringLiteral("3"));
+        QVERIFY(setup.CollateCK->isChecked());
+        QCOMPARE(setup.DuplexCK->isChecked(), duplexKept);
+        QCOMPARE(setup.PrinterLabel->text(), QStringLiteral("Laser"));
+
+        // Without a printer there is nothing to set up, and the window says so.
+        script.Shown.clear();
+        MessageRecorder messages;
+        TQMSetupForm none;
+        none.Setup(QString(), 2, TPrintOptions());
+        none.SetupClick();
+        QVERIFY(messages.Contains(QStringLiteral("No printers installed!")));
+        QVERIFY(script.Shown.isEmpty());
+    }
+
+    // The colour choice of the printer's setup reaches the printer; without one the printer keeps its own.
+    void printerKeepsTheColourChoice_data()
+    {
+        QTest::addColumn<int>("grayscale"); // -1: no choice made
+        QTest::addColumn<int>("printerDefault");
+        QTest::addColumn<int>("printed");
+        QTest::newRow("no choice, colour printer") << -1 << int(QPrinter::Color) << int(QPrinter::Color);
+        QTest::newRow("no choice, grey printer") << -1 << int(QPrinter::GrayScale) << int(QPrinter::GrayScale);
+        QTest::newRow("grey chosen") << 1 << int(QPrinter::Color) << int(QPrinter::GrayScale);
+        QTest::newRow("colour chosen") << 0 << int(QPrinter::GrayScale) << int(QPrinter::Color);
+    }
+    void printerKeepsTheColourChoice()
+    {
+        QFETCH(int, grayscale);
+        QFETCH(int, printerDefault);
+        QFETCH(int, printed);
+        TfrmDAReport host;
+        TakenJob(host);
+        host.Generate();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_dir.filePath(QStringLiteral("colour.pdf")));
+        printer.setColorMode(QPrinter::ColorMode(printerDefault));
+        TPrintOptions options;
+        if (grayscale >= 0)
+            options.Grayscale = grayscale == 1;
+        QVERIFY(PrintSnapshot(printer, host.Snapshot(), options));
+        QCOMPARE(int(printer.colorMode()), printed);
+    }
+
+    // While the job waits for an acknowledgement the button reads "Ok"; pressing it (or Esc) ends the
+    // wait without aborting, and afterwards the button cancels again.
+    void statusWindowWaitsForOk_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Ok pressed") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void statusWindowWaitsForOk()
+    {
+        QFETCH(bool, escape);
+        TQMStatusForm status;
+        int cancels = 0;
+        status.OnCancel = [&] { ++cancels; };
+        status.show();
+        QString buttonWhileWaiting;
+        bool waiting = false;
+        QTimer::singleShot(0, &status, [&] {
+            buttonWhileWaiting = status.CancelButton->text();
+            waiting = status.Waiting();
+            if (escape)
+                QTest::keyClick(&status, Qt::Key_Escape);
+            else
+                status.CancelButton->click();
+        });
+        QCOMPARE(status.WaitForOk(QStringLiteral("All pages written")), int(QDialog::Accepted));
+        QCOMPARE(buttonWhileWaiting, QStringLiteral("Ok"));
+        QVERIFY(waiting);
+        QCOMPARE(status.StatusLabel->text(), QStringLiteral("All pages written"));
+        QCOMPARE(status.result(), int(QDialog::Accepted));
+        QCOMPARE(cancels, 0);
+        QVERIFY(!status.Waiting());
+        QCOMPARE(status.CancelButton->text(), QStringLiteral("Cancel"));
+        status.CancelButton->click();
+        QCOMPARE(cancels, 1);
+    }
+
+    // A job that asks for an acknowledgement halts in the status window until "Ok" and then finishes.
+    void jobWaitsInTheStatusWindow()
+    {
+        TfrmDAReport::MetricsOverride = std::make_shared<TallMetrics>();
+        TfrmDAReport host;
+        TakenJob(host);
+        QPointer<TQMStatusForm> status;
+        QString buttonWhileWaiting;
+        bool visibleWhileWaiting = false;
+        TfrmDAReport::WindowCreatedHook = [&](QWidget *window) {
+            auto *created = qobject_cast<TQMStatusForm *>(window);
+            if (!created)
+                return;
+            status = created;
+            // Runs while the pages are written: the job asks, the user answers.
+            QTimer::singleShot(0, status, [&] {
+                QTimer::singleShot(0, status, [&] {
+                    buttonWhileWaiting = status->CancelButton->text();
+                    visibleWhileWaiting = status->isVisible();
+                    status->CancelButton->click();
+                });
+                QVERIFY(host.Job.WaitForAcknowledgement);
+                host.Job.WaitForAcknowledgement(QStringLiteral("Check the pages"));
+            });
+        };
+        const QString path = m_dir.filePath(QStringLiteral("acknowledged.pdf"));
+        const bool written = host.Execute(TReportDestination::File, QStringLiteral("PDF"), path);
+        TfrmDAReport::WindowCreatedHook = nullptr;
+        TfrmDAReport::MetricsOverride = std::make_shared<rpt::FixedTextMetrics>();
+        QVERIFY(written);
+        QCOMPARE(buttonWhileWaiting, QStringLiteral("Ok"));
+        QVERIFY(visibleWhileWaiting);
+        QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY(!host.Job.WaitForAcknowledgement); // nobody to wait for after the job
     }
 };
 
