@@ -150,24 +150,60 @@ private slots:
         QCOMPARE(m_db.Value(QStringLiteral("select count(*) from Dept where LockedBy is not null")).toInt(), 0);
     }
 
+    void recordDeletedByAnotherUser_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("departments") << "D" << "Dept" << "Missing Department record"
+                                     << "This Department has been deleted by another user and is no longer available.";
+        QTest::newRow("users") << "U" << "Users" << "Missing User record"
+                               << "This Daysaway User has been deleted by another user and is no longer available.";
+        QTest::newRow("reasons") << "R" << "Reason" << "Missing Reason record"
+                                 << "This Daysaway Reason has been deleted by another user and is no longer available.";
+        QTest::newRow("data items") << "F" << "Field" << "Missing record error"
+                                    << "This User Defined Field has been deleted by another user and is no longer available.";
+    }
     void recordDeletedByAnotherUser()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, table);
+        QFETCH(QString, title);
+        QFETCH(QString, content);
         AddDepts({"Alpha", "Beta"});
-        TfrmDepts list;
-        list.RunActivate();
-        m_db.Exec(QStringLiteral("delete from Dept where DeptID = 10"));
+        m_db.Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values (10, 'alice', 'A', 0), "
+                                 "(11, 'bob', 'A', 0)"));
+        m_db.Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, DisplayColor) values (10, 'Jury', 1, 0), "
+                                 "(11, 'Sick', 1, 0)"));
+        m_db.Exec(QStringLiteral("insert into Field (FieldID, FieldDesc, ActiveFlag) values (10, 'Badge', 1), (11, 'Car', 1)"));
+        std::unique_ptr<TfrmRecList> list;
+        if (kind == QLatin1String("D"))
+            list = std::make_unique<TfrmDepts>();
+        else if (kind == QLatin1String("U"))
+            list = std::make_unique<TfrmUsers>();
+        else if (kind == QLatin1String("R"))
+            list = std::make_unique<TfrmReasons>();
+        else
+            list = std::make_unique<TfrmFields>();
+        list->RunActivate();
+        QCOMPARE(list->RowID(0), 10);
+        m_db.Exec(QStringLiteral("delete from %1 where %2 = 10")
+                      .arg(table, kind == QLatin1String("D")   ? QStringLiteral("DeptID")
+                                  : kind == QLatin1String("U") ? QStringLiteral("UserID")
+                                  : kind == QLatin1String("R") ? QStringLiteral("ReasonID")
+                                                               : QStringLiteral("FieldID")));
         MessageRecorder messages;
         bool opened = false;
         DialogScript script([&](QDialog *) {
             opened = true;
             return int(QDialog::Rejected);
         });
-        list.spdEdit->click();
+        list->spdEdit->click();
         QVERIFY(!opened);
         QCOMPARE(messages.Count(), 1);
-        QCOMPARE(messages.Last().instruction, QStringLiteral("Missing Department record"));
-        QCOMPARE(messages.Last().content,
-                 QStringLiteral("This Department has been deleted by another user and is no longer available."));
+        QCOMPARE(messages.Last().instruction, title);
+        QCOMPARE(messages.Last().content, content);
         QCOMPARE(messages.Last().type, mtWarning);
     }
 
