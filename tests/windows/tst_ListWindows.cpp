@@ -276,6 +276,22 @@ private slots:
         QCOMPARE(list.CurrentRow(), 1);
     }
 
+    void refusedDeleteKeepsTheAdministratorCount()
+    {
+        m_db.Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID, LockedBy) values "
+                                 "(1, 'alice', 'A', 0, 'someone'), (2, 'dora', 'A', 0, null)"));
+        MessageRecorder messages;
+        TfrmUsers list;
+        list.RunActivate();
+        list.spdDelete->click(); // alice: held by another user
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Record lock error"));
+        QCOMPARE(list.AdminCount, 2);
+        list.MakeCurrent(1);
+        list.spdDelete->click(); // dora may go: alice is still an administrator
+        QCOMPARE(Column(list, 0), QStringList{"alice"});
+        QCOMPARE(list.AdminCount, 1);
+    }
+
     void undoBringsTheRowBack()
     {
         AddDepts({"Alpha", "Beta", "Gamma"});

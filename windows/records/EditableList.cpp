@@ -156,8 +156,10 @@ TfrmEditableList::TDeleteOutcome TfrmEditableList::DeleteRow(int row, bool block
         return TDeleteOutcome::Stopped;
     }
     try {
-        if (Record().Delete(CurrentUserName))
+        if (Record().Delete(CurrentUserName)) {
+            RowDeleted(row);
             return TDeleteOutcome::Deleted;
+        }
         Record().Unlock(CurrentUserName);
         ResetCursor();
         return TDeleteOutcome::Stopped;

@@ -61,6 +61,8 @@ protected:
         Q_UNUSED(block);
         return true;
     }
+    // A row whose record the delete has taken away (the grid still shows it).
+    virtual void RowDeleted(int row) { Q_UNUSED(row); }
     virtual QChar RestoreKind() const = 0;
     virtual QString PrintKey() const = 0;
     // Hands the rows to the report host; the grid itself by default.

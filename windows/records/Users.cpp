@@ -94,6 +94,12 @@ bool TfrmUsers::MayDelete(int row, bool block)
                           mtInformation, mbOK);
         return false;
     }
-    --AdminCount;
     return true;
+}
+
+void TfrmUsers::RowDeleted(int row)
+{
+    // counted down only for a delete that happened: a refused lock or delete leaves the count as it was
+    if (grdRecList->Cell(1, row) == AdministratorText)
+        --AdminCount;
 }

@@ -26,6 +26,7 @@ protected:
     QString MissingTitle() const override;
     QString MissingText() const override;
     bool MayDelete(int row, bool block) override;
+    void RowDeleted(int row) override;
     QChar RestoreKind() const override { return u'U'; }
     QString PrintKey() const override { return QStringLiteral("UserList"); }
     int HelpContext() const override { return 610; }
