@@ -61,6 +61,37 @@ private:
     }
     int Count(const QString &table) { return m_db.Count(QStringLiteral("select count(*) from ") + table); }
 
+    // Two records of the kind behind each window, ids 10 and 11, and the window on them.
+    std::unique_ptr<TfrmRecList> OpenKind(const QString &kind)
+    {
+        AddDepts({"Alpha", "Beta"});
+        m_db.Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values (10, 'alice', 'A', 0), "
+                                 "(11, 'bob', 'A', 0)"));
+        m_db.Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, DisplayColor) values (10, 'Jury', 1, 0), "
+                                 "(11, 'Sick', 1, 0)"));
+        m_db.Exec(QStringLiteral("insert into Field (FieldID, FieldDesc, ActiveFlag) values (10, 'Badge', 1), (11, 'Car', 1)"));
+        std::unique_ptr<TfrmRecList> list;
+        if (kind == QLatin1String("D"))
+            list = std::make_unique<TfrmDepts>();
+        else if (kind == QLatin1String("U"))
+            list = std::make_unique<TfrmUsers>();
+        else if (kind == QLatin1String("R"))
+            list = std::make_unique<TfrmReasons>();
+        else
+            list = std::make_unique<TfrmFields>();
+        list->RunActivate();
+        return list;
+    }
+    // Another user deletes the record with id 10 behind the window's back.
+    void DeleteBehind(const QString &kind, const QString &table)
+    {
+        m_db.Exec(QStringLiteral("delete from %1 where %2 = 10")
+                      .arg(table, kind == QLatin1String("D")   ? QStringLiteral("DeptID")
+                                  : kind == QLatin1String("U") ? QStringLiteral("UserID")
+                                  : kind == QLatin1String("R") ? QStringLiteral("ReasonID")
+                                                               : QStringLiteral("FieldID")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -171,28 +202,9 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, title);
         QFETCH(QString, content);
-        AddDepts({"Alpha", "Beta"});
-        m_db.Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values (10, 'alice', 'A', 0), "
-                                 "(11, 'bob', 'A', 0)"));
-        m_db.Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, DisplayColor) values (10, 'Jury', 1, 0), "
-                                 "(11, 'Sick', 1, 0)"));
-        m_db.Exec(QStringLiteral("insert into Field (FieldID, FieldDesc, ActiveFlag) values (10, 'Badge', 1), (11, 'Car', 1)"));
-        std::unique_ptr<TfrmRecList> list;
-        if (kind == QLatin1String("D"))
-            list = std::make_unique<TfrmDepts>();
-        else if (kind == QLatin1String("U"))
-            list = std::make_unique<TfrmUsers>();
-        else if (kind == QLatin1String("R"))
-            list = std::make_unique<TfrmReasons>();
-        else
-            list = std::make_unique<TfrmFields>();
-        list->RunActivate();
+        const std::unique_ptr<TfrmRecList> list = OpenKind(kind);
         QCOMPARE(list->RowID(0), 10);
-        m_db.Exec(QStringLiteral("delete from %1 where %2 = 10")
-                      .arg(table, kind == QLatin1String("D")   ? QStringLiteral("DeptID")
-                                  : kind == QLatin1String("U") ? QStringLiteral("UserID")
-                                  : kind == QLatin1String("R") ? QStringLiteral("ReasonID")
-                                                               : QStringLiteral("FieldID")));
+        DeleteBehind(kind, table);
         MessageRecorder messages;
         bool opened = false;
         DialogScript script([&](QDialog *) {
@@ -205,6 +217,35 @@ private slots:
         QCOMPARE(messages.Last().instruction, title);
         QCOMPARE(messages.Last().content, content);
         QCOMPARE(messages.Last().type, mtWarning);
+    }
+
+    void deletingAVanishedRecord_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("refilled");
+        QTest::newRow("departments") << "D" << "Dept" << "Delete error" << false;
+        QTest::newRow("users") << "U" << "Users" << "Delete error" << false;
+        QTest::newRow("reasons") << "R" << "Reason" << "Reason delete error" << true;
+        QTest::newRow("data items") << "F" << "Field" << "Delete error" << true;
+    }
+    void deletingAVanishedRecord()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, table);
+        QFETCH(QString, title);
+        QFETCH(bool, refilled);
+        const std::unique_ptr<TfrmRecList> list = OpenKind(kind);
+        DeleteBehind(kind, table);
+        MessageRecorder messages;
+        list->spdDelete->click();
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, title);
+        QCOMPARE(messages.Last().type, mtWarning);
+        QVERIFY(messages.Last().content.startsWith(QStringLiteral("Could not locate")));
+        QCOMPARE(list->grdRecList->RowCount(), refilled ? 1 : 2);
+        QCOMPARE(m_db.Count(QStringLiteral("select count(*) from ") + table), 1);
     }
 
     void deleteSingleAndByKey()
