@@ -18,7 +18,8 @@ public:
     QList<int> IDs;
 };
 
-// The rows of a record list grid in display order, each the cell texts from column 0 on, and whether the
+// The rows of a record list grid in display order, each the cell texts from column 0 on (as stored: grid
+// cells show "&" as it is, unlike labels), and whether the
 // deleted-record store holds records of the kind that can be brought back.
 struct TGridRows {
     QList<QStringList> Rows;

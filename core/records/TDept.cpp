@@ -195,7 +195,7 @@ TGridRows DeptGridRows()
     TGridRows grid;
     for (const DeptRow &row : DeptsByName()) {
         QString first, last;
-        grid.Rows << QStringList{AndAdjustment(row.Name), AndAdjustment(row.Code),
+        grid.Rows << QStringList{row.Name, row.Code,
                                  row.Active ? QStringLiteral("Yes") : QStringLiteral("No"),
                                  EmployeeName(DaysawayDataMod, row.ManagerID, first, last)
                                      ? first + QStringLiteral(" ") + last

@@ -632,7 +632,7 @@ TGridRows ReasonGridRows()
 {
     TGridRows grid;
     for (const ReasonRow &row : ReasonsByName())
-        grid.Rows << QStringList{AndAdjustment(row.Name), row.Active ? QStringLiteral("Yes") : QStringLiteral("No"),
+        grid.Rows << QStringList{row.Name, row.Active ? QStringLiteral("Yes") : QStringLiteral("No"),
                                  row.Policy ? QStringLiteral("Yes") : QStringLiteral("No"), QString::number(row.Color),
                                  QString::number(row.ID)};
     if (DeletedDataMod || DaysawayDataMod) {

@@ -273,7 +273,7 @@ TGridRows FieldGridRows()
     query.AddLine(QStringLiteral("select FieldID, FieldDesc, ActiveFlag from Field order by FieldDesc collate nocase"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
-        grid.Rows << QStringList{AndAdjustment(query.AsString(QStringLiteral("FieldDesc"))),
+        grid.Rows << QStringList{query.AsString(QStringLiteral("FieldDesc")),
                                  query.AsBoolean(QStringLiteral("ActiveFlag")) ? QStringLiteral("Yes") : QStringLiteral("No"),
                                  QString::number(query.AsInteger(QStringLiteral("FieldID")))};
     TUserFieldRecClass probe;

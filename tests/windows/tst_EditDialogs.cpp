@@ -1,0 +1,428 @@
+// The edit dialogs of reasons, departments, data items and users: the user dialog's checks in their
+// order, what each dialog saves, the question on closing with its three answers, boxes that find the
+// manager or employee by id, a record another user holds, and the description limit of a data item.
+#include <QtTest>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/AppGlobals.h"
+#include "core/records/TDept.h"
+#include "core/records/TReason.h"
+#include "core/records/TUser.h"
+#include "core/records/TUserField.h"
+#include "support/MessageRecorder.h"
+#include "support/RecordTestDatabase.h"
+#include "windows/controls/QMCombo.h"
+#include "windows/records/DeptRec.h"
+#include "windows/records/FieldRec.h"
+#include "windows/records/ReasonRec.h"
+#include "windows/records/UserRec.h"
+
+namespace {
+
+const QString User = QStringLiteral("EditUser");
+
+void Pick(TQMComboBox *box, int id)
+{
+    const int index = box->IndexOfData(id);
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void Type(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    emit edit->editingFinished();
+}
+
+} // namespace
+
+class TestEditDialogs : public QObject {
+    Q_OBJECT
+
+private:
+    RecordTestDatabase m_db;
+
+    // The record as a list window hands it over: loaded and locked for the user.
+    template <typename R> void Prepare(R &record)
+    {
+        QVERIFY(record.Lock(User));
+    }
+    // A dialog on the record, activated as showing it would.
+    template <typename D, typename R> std::unique_ptr<D> Open(R &record)
+    {
+        auto dialog = std::make_unique<D>();
+        dialog->SetRecord(&record);
+        dialog->RunActivate();
+        return dialog;
+    }
+    // A department as the list hands it over.
+    void LoadDept(TDeptRecClass &record, int id)
+    {
+        record.DeptID = id;
+        record.Load();
+        Prepare(record);
+    }
+    QVariant Stored(const QString &sql, const QVariantMap &params = {}) { return m_db.Value(sql, params); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.IsValid());
+        QVERIFY(m_db.OpenWithStore());
+        CurrentUserName = User;
+    }
+    void cleanupTestCase() { m_db.CloseStore(); }
+    void init()
+    {
+        m_db.DeleteRows({"Users", "Employee", "Dept", "Reason", "Field", "EmpField"});
+        // two current employees of the same name, and one who has left
+        for (const auto &[id, end] : {std::pair{1, QVariant()}, std::pair{2, QVariant()},
+                                      std::pair{3, QVariant(QDate(2020, 6, 30))}})
+            m_db.Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag) "
+                                     "values (:I, :L, :F, '2019-01-01', :E, 1)"),
+                      {{"I", id}, {"L", id == 3 ? "Cole" : "Ames"}, {"F", id == 3 ? "Cy" : "Bo"}, {"E", end}});
+        m_db.Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values "
+                                 "(1, 'alice', 'A', 0), (2, 'dora', 'A', 0), (3, 'bob', 'M', 2)"));
+        m_db.Exec(QStringLiteral("insert into Dept (DeptID, DeptName, DeptCode, ActiveFlag, ManagerID) values "
+                                 "(1, 'Sales', 'S', 1, 2), (2, 'Stores', 'ST', 1, 3)"));
+    }
+    void cleanup()
+    {
+        QVERIFY(!m_db.Data().InTransaction());
+        QGuiApplication::restoreOverrideCursor();
+    }
+
+    // --- the user dialog ---------------------------------------------------------------------------
+
+    void userChecks_data()
+    {
+        QTest::addColumn<int>("userID");      // 0: a new user
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("empID");       // the employee picked; 0 for none
+        QTest::addColumn<int>("adminCount");
+        QTest::addColumn<QString>("title");   // empty: saved
+        QTest::addColumn<QString>("content");
+
+        const QString id = QStringLiteral("Please assign a User ID to this Daysaway User.");
+        const QString last = QStringLiteral("This Daysaway User cannot be changed from the  Administrator Access Group at "
+                                            "this time.  You must have at least 1 Administrator user.");
+        const QString needsEmp = QStringLiteral("This Daysaway User must be assigned an Employee Name in order to access "
+                                                "information correctly as %1.");
+        QTest::newRow("no user id") << 0 << "" << "M" << 1 << 2 << "Required field" << id;
+        QTest::newRow("no user id before the last administrator")
+            << 1 << "" << "M" << 0 << 1 << "Required field" << id;
+        QTest::newRow("last administrator before the employee")
+            << 1 << "alice" << "M" << 0 << 1 << "Administrator user required" << last;
+        QTest::newRow("last administrator made an employee")
+            << 1 << "alice" << "E" << 1 << 1 << "Administrator user required" << last;
+        QTest::newRow("manager without employee") << 0 << "nina" << "M" << 0 << 2 << "Required field"
+                                                  << needsEmp.arg(QStringLiteral("a Manager"));
+        QTest::newRow("employee without employee") << 0 << "nina" << "E" << 0 << 2 << "Required field"
+                                                   << needsEmp.arg(QStringLiteral("an Employee"));
+        QTest::newRow("administrator needs no employee") << 0 << "nina" << "A" << 0 << 2 << "" << "";
+        QTest::newRow("new manager") << 0 << "nina" << "M" << 1 << 2 << "" << "";
+        QTest::newRow("one of two administrators to manager") << 1 << "alice" << "M" << 1 << 2 << "" << "";
+        QTest::newRow("name taken, letter case aside") << 0 << "BOB" << "M" << 1 << 2 << "Duplicate User record"
+                                                       << "This User ID has already been used.  Please try another one.";
+    }
+    void userChecks()
+    {
+        QFETCH(int, userID);
+        QFETCH(QString, name);
+        QFETCH(QString, group);
+        QFETCH(int, empID);
+        QFETCH(int, adminCount);
+        QFETCH(QString, title);
+        QFETCH(QString, content);
+
+        MessageRecorder messages;
+        TUserRecClass record;
+        record.UserID = userID;
+        if (userID)
+            QVERIFY(record.Load());
+        Prepare(record);
+        TfrmUserRec dialog;
+        dialog.SetRecord(&record);
+        dialog.AdminCount = adminCount;
+        dialog.RunActivate();
+        QSignalSpy finished(&dialog, &QDialog::finished);
+
+        Type(dialog.txtUserID, name);
+        QRadioButton *button = group == QLatin1String("A")   ? dialog.btnAdministrator
+                               : group == QLatin1String("M") ? dialog.btnManager
+                                                             : dialog.btnEmployee;
+        button->click();
+        if (group != QLatin1String("A"))
+            Pick(dialog.cboEmployees, empID);
+        dialog.cmdOK->click();
+
+        if (title.isEmpty()) {
+            QCOMPARE(messages.Count(), 0);
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QVERIFY(record.UserID > 0);
+            QCOMPARE(Stored(QStringLiteral("select UserName || '/' || UserAccess || '/' || EmpID from Users where UserID = :I"),
+                            {{"I", record.UserID}})
+                         .toString(),
+                     QStringLiteral("%1/%2/%3").arg(name, group).arg(group == QLatin1String("A") ? 0 : empID));
+        } else {
+            QCOMPARE(messages.Count(), 1);
+            QCOMPARE(messages.Last().instruction, title);
+            QCOMPARE(messages.Last().content, content);
+            QVERIFY(finished.isEmpty());
+            QCOMPARE(Stored(QStringLiteral("select count(*) from Users")).toInt(), 3);
+            QCOMPARE(Stored(QStringLiteral("select UserAccess from Users where UserID = 1")).toString(), QStringLiteral("A"));
+        }
+    }
+
+    void newUserStartsAsManager()
+    {
+        MessageRecorder messages;
+        TUserRecClass record;
+        Prepare(record);
+        TfrmUserRec dialog;
+        dialog.SetRecord(&record);
+        dialog.AdminCount = 2;
+        dialog.RunActivate();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("New Daysaway User"));
+        QVERIFY(dialog.btnManager->isChecked());
+        QCOMPARE(record.UserAccess(), QStringLiteral("M"));
+        QVERIFY(!record.Modified()); // closing untouched asks nothing
+        QVERIFY(dialog.cboEmployees->isEnabled());
+        QCOMPARE(dialog.cboEmployees->currentText(), QStringLiteral("<No Employee Name Assigned>"));
+
+        // the employee's choice survives a failed check and the activation that follows its message
+        Type(dialog.txtUserID, QStringLiteral("nina"));
+        dialog.btnEmployee->click();
+        dialog.cmdOK->click();
+        QVERIFY(messages.Contains(QStringLiteral("Required field")));
+        dialog.RunActivate();
+        QVERIFY(dialog.btnEmployee->isChecked());
+        QCOMPARE(record.UserAccess(), QStringLiteral("E"));
+        QVERIFY(record.Modified());
+
+        dialog.btnAdministrator->click();
+        QVERIFY(!dialog.cboEmployees->isEnabled());
+        dialog.btnManager->click();
+        QVERIFY(dialog.cboEmployees->isEnabled());
+    }
+
+    void employeeBoxFindsTheEmployeeById()
+    {
+        TUserRecClass record;
+        record.UserID = 3; // bob, linked to the second "Ames, Bo"
+        QVERIFY(record.Load());
+        Prepare(record);
+        const auto dialogPtr = Open<TfrmUserRec>(record);
+        TfrmUserRec &dialog = *dialogPtr;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit Daysaway User"));
+        QCOMPARE(dialog.cboEmployees->GetItemData(dialog.cboEmployees->currentIndex()), 2);
+        // an administrator's box starts disabled
+        TUserRecClass admin;
+        admin.UserID = 1;
+        QVERIFY(admin.Load());
+        Prepare(admin);
+        const auto adminDialogPtr = Open<TfrmUserRec>(admin);
+        TfrmUserRec &adminDialog = *adminDialogPtr;
+        QVERIFY(adminDialog.WasAdministrator);
+        QVERIFY(!adminDialog.cboEmployees->isEnabled());
+    }
+
+    // --- the department dialog ---------------------------------------------------------------------
+
+    void closingAsksToSave_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Yes saves") << int(mrYes) << true << "Sales East";
+        QTest::newRow("No discards") << int(mrNo) << true << "Sales";
+        QTest::newRow("Cancel stays") << int(mrCancel) << false << "Sales";
+    }
+    void closingAsksToSave()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(QString, stored);
+
+        MessageRecorder messages;
+        TDeptRecClass record;
+        LoadDept(record, 1);
+        const auto dialogPtr = Open<TfrmDeptRec>(record);
+        TfrmDeptRec &dialog = *dialogPtr;
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.txtDeptName->setText(QStringLiteral("Sales East")); // still in the field: closing writes it
+        messages.Answer(answer);
+        dialog.cmdCancel->click();
+
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Save Changes ?"));
+        QCOMPARE(messages.Last().content,
+                 QStringLiteral("This Department record has been modified. Do you want to save your changes?"));
+        QCOMPARE(messages.Last().buttons & (mbYes | mbNo | mbCancel), mbYes | mbNo | mbCancel);
+        QCOMPARE(finished.size(), closes ? 1 : 0);
+        // only OK's own save ends the dialog with OK
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(Stored(QStringLiteral("select DeptName from Dept where DeptID = 1")).toString(), stored);
+    }
+
+    void departmentSaveAndManagerById()
+    {
+        MessageRecorder messages;
+        {
+            // the manager is the second of two employees with one name
+            TDeptRecClass record;
+            LoadDept(record, 1);
+            const auto dialogPtr = Open<TfrmDeptRec>(record);
+            TfrmDeptRec &dialog = *dialogPtr;
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit Department"));
+            QCOMPARE(dialog.cboManagers->itemText(0), QStringLiteral("<No Manager>"));
+            QCOMPARE(dialog.cboManagers->GetItemData(dialog.cboManagers->currentIndex()), 2);
+            QCOMPARE(dialog.cboManagers->count(), 3); // the employee who left is not offered
+        }
+        {
+            // a manager who has left shows no manager, and the save keeps him
+            TDeptRecClass record;
+            LoadDept(record, 2);
+            const auto dialogPtr = Open<TfrmDeptRec>(record);
+            TfrmDeptRec &dialog = *dialogPtr;
+            QCOMPARE(dialog.cboManagers->currentIndex(), -1);
+            Type(dialog.txtDeptCode, QStringLiteral("ST2"));
+            dialog.cmdOK->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(Stored(QStringLiteral("select DeptCode || '/' || ManagerID from Dept where DeptID = 2")).toString(),
+                     QStringLiteral("ST2/3"));
+        }
+        {
+            TDeptRecClass record;
+            Prepare(record);
+            const auto dialogPtr = Open<TfrmDeptRec>(record);
+            TfrmDeptRec &dialog = *dialogPtr;
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("New Department"));
+            QCOMPARE(dialog.cboManagers->currentIndex(), 0);
+            Type(dialog.txtDeptName, QStringLiteral("R&D"));
+            Type(dialog.txtDeptCode, QStringLiteral("RD"));
+            dialog.chkActive->click(); // new departments start active
+            Pick(dialog.cboManagers, 1);
+            dialog.cmdOK->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(Stored(QStringLiteral("select DeptName || '/' || DeptCode || '/' || ActiveFlag || '/' || ManagerID "
+                                           "from Dept where DeptID = :I"),
+                            {{"I", record.DeptID}})
+                         .toString(),
+                     QStringLiteral("R&D/RD/0/1"));
+        }
+        {
+            // a name taken: the dialog stays open on the name
+            TDeptRecClass record;
+            Prepare(record);
+            const auto dialogPtr = Open<TfrmDeptRec>(record);
+            TfrmDeptRec &dialog = *dialogPtr;
+            QSignalSpy finished(&dialog, &QDialog::finished);
+            Type(dialog.txtDeptName, QStringLiteral("sales"));
+            dialog.cmdOK->click();
+            QCOMPARE(messages.Last().instruction, QStringLiteral("Duplicate record error"));
+            QCOMPARE(messages.Last().type, mtInformation);
+            QVERIFY(finished.isEmpty());
+        }
+        QCOMPARE(Stored(QStringLiteral("select count(*) from Dept")).toInt(), 3);
+    }
+
+    void recordHeldByAnotherUser()
+    {
+        m_db.Exec(QStringLiteral("update Dept set LockedBy = 'someone' where DeptID = 1"));
+        MessageRecorder messages;
+        TDeptRecClass record;
+        record.DeptID = 1;
+        record.Load();
+        QVERIFY(!record.Lock(User));
+        messages.Clear();
+        const auto dialogPtr = Open<TfrmDeptRec>(record);
+        TfrmDeptRec &dialog = *dialogPtr;
+        QVERIFY(!dialog.cmdOK->isEnabled());
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        Type(dialog.txtDeptName, QStringLiteral("Mine now"));
+        dialog.cmdCancel->click();
+        QCOMPARE(messages.Count(), 0); // the question needs an enabled OK
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(Stored(QStringLiteral("select DeptName from Dept where DeptID = 1")).toString(), QStringLiteral("Sales"));
+    }
+
+    // --- the data-item dialog ----------------------------------------------------------------------
+
+    void dataItemKeepsWhatTheColumnHolds()
+    {
+        TUserFieldRecClass record;
+        Prepare(record);
+        const auto dialogPtr = Open<TfrmFieldRec>(record);
+        TfrmFieldRec &dialog = *dialogPtr;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("New Custom Employee Data Item"));
+        const QString typed = QStringLiteral("Emergency contact name and the n");
+        QTest::keyClicks(dialog.txtFieldName, typed + QStringLiteral("umber to call"));
+        QCOMPARE(dialog.txtFieldName->text(), typed.left(30));
+        dialog.cmdOK->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(Stored(QStringLiteral("select FieldDesc from Field")).toString(), typed.left(30));
+        QCOMPARE(record.FieldDesc(), typed.left(30));
+    }
+
+    // --- the reason dialog -------------------------------------------------------------------------
+
+    void reasonSave()
+    {
+        TReasonRecClass record;
+        Prepare(record);
+        const auto dialogPtr = Open<TfrmReasonRec>(record);
+        TfrmReasonRec &dialog = *dialogPtr;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("New Daysaway Reason"));
+        Type(dialog.txtReason, QStringLiteral("Jury & Court"));
+        dialog.cboColorBox->setCurrentIndex(dialog.cboColorBox->findText(QStringLiteral("Red")));
+        QCOMPARE(dialog.txtReason->palette().color(QPalette::Text), QColor(Qt::red));
+        dialog.cmdOK->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(Stored(QStringLiteral("select Reason || '/' || DisplayColor || '/' || ActiveFlag from Reason")).toString(),
+                 QStringLiteral("Jury & Court/255/1"));
+
+        // reopened: the colour shows, and the default button puts the text colour back
+        TReasonRecClass again;
+        again.ReasonID = record.ReasonID;
+        again.Load();
+        Prepare(again);
+        const auto editPtr = Open<TfrmReasonRec>(again);
+        TfrmReasonRec &edit = *editPtr;
+        QCOMPARE(edit.windowTitle(), QStringLiteral("Edit Daysaway Reason"));
+        QCOMPARE(edit.cboColorBox->currentText(), QStringLiteral("Red"));
+        edit.spdDefault->click();
+        QCOMPARE(again.DisplayColor(), TReasonRecClass::DefaultDisplayColor);
+        edit.cmdOK->click();
+        QCOMPARE(Stored(QStringLiteral("select DisplayColor from Reason")).toInt(), TReasonRecClass::DefaultDisplayColor);
+    }
+
+    void reasonFromThePolicyWizardNeedsADescription()
+    {
+        for (const bool fromWizard : {true, false}) {
+            MessageRecorder messages;
+            TReasonRecClass record;
+            Prepare(record);
+            TfrmReasonRec dialog;
+            dialog.SetRecord(&record);
+            dialog.chkPolicy->setEnabled(!fromWizard);
+            dialog.RunActivate();
+            QSignalSpy finished(&dialog, &QDialog::finished);
+            dialog.cmdOK->click();
+            QCOMPARE(messages.Contains(QStringLiteral("Required field")), fromWizard);
+            QCOMPARE(finished.size(), fromWizard ? 0 : 1);
+            if (fromWizard)
+                QCOMPARE(messages.Last().content,
+                         QStringLiteral("Please enter the description for the Daysaway Reason to be used with this benefit."));
+        }
+    }
+};
+
+QTEST_MAIN(TestEditDialogs)
+#include "tst_EditDialogs.moc"

@@ -1,0 +1,242 @@
+#include "windows/records/EditableList.h"
+
+#include <QCollator>
+#include <QDialog>
+#include <QToolButton>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/WaitCursor.h"
+#include "core/records/TSQLRec.h"
+#include "reports/Preview.h"
+#include "windows/main/Main.h"
+
+namespace {
+
+TRestoreWindowRunner &RestoreRunner()
+{
+    static TRestoreWindowRunner runner;
+    return runner;
+}
+
+// The hourglass from the start of an action to its end, whichever way it ends.
+struct TActionCursor {
+    TActionCursor() { SetHourglass(); }
+    ~TActionCursor() { ResetCursor(); }
+};
+
+} // namespace
+
+TRestoreWindowRunner SetRestoreWindowRunner(TRestoreWindowRunner runner)
+{
+    TRestoreWindowRunner previous = std::move(RestoreRunner());
+    RestoreRunner() = std::move(runner);
+    return previous;
+}
+
+int RunRestoreWindow(TForm *owner, QChar kind)
+{
+    if (const TRestoreWindowRunner &runner = RestoreRunner())
+        return runner(owner, kind);
+    return QDialog::Rejected;
+}
+
+TfrmEditableList::TfrmEditableList(QWidget *owner)
+    : TfrmRecList(owner)
+{
+}
+
+TfrmEditableList::~TfrmEditableList() = default;
+
+void TfrmEditableList::FormActivate()
+{
+    // The list is filled once here; after the window's own dialogs the action that opened them refills.
+    if (FirstActivation())
+        RefreshList();
+    TfrmRecList::FormActivate();
+    ResetCursor();
+}
+
+void TfrmEditableList::RefreshList()
+{
+    grdRecList->BeginUpdate();
+    const bool deletedExist = FillGrid();
+    TfrmRecList::RefreshList();
+    spdUndo->setEnabled(deletedExist);
+    AfterRefill();
+    grdRecList->EndUpdate();
+}
+
+void TfrmEditableList::SetHints(const QString &help, const QString &add, const QString &edit, const QString &print,
+                                const QString &remove)
+{
+    spdHelp->setToolTip(help);
+    spdNewRec->setToolTip(add);
+    spdEdit->setToolTip(edit);
+    spdPrint->setToolTip(print);
+    spdDelete->setToolTip(remove);
+}
+
+int TfrmEditableList::CompareByText(TStringAlignGrid *grid, int col, int row1, int row2)
+{
+    static const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int result = collator.compare(grid->Cell(col, row1), grid->Cell(col, row2));
+    if (result != 0 || col == 0)
+        return result;
+    return collator.compare(grid->Cell(0, row1), grid->Cell(0, row2));
+}
+
+// --- New, Edit and double-click -------------------------------------------------------------------------
+
+void TfrmEditableList::spdRecClick(QObject *sender)
+{
+    TfrmRecList::spdRecClick(sender);
+    if (CancelAction)
+        return;
+    TActionCursor cursor;
+    const int id = sender == spdNewRec || ListEmpty() ? 0 : RowID(CurrentRow());
+    const int rememberedRow = CurrentRow();
+    Record().Clear();
+    SetRecordID(id);
+    if (id != 0) {
+        try {
+            LoadRecord();
+        } catch (const ERecNotFoundError &) {
+            Record().Clear();
+            ResetCursor();
+            AppMessageDlg(MissingTitle(), MissingText(), mtWarning, mbOK);
+            return;
+        }
+    }
+    // A row another user holds opens read-only; the refusal has been shown.
+    Record().Lock(CurrentUserName);
+    struct TEditCleanup {
+        TfrmEditableList &list;
+        ~TEditCleanup()
+        {
+            try {
+                list.Record().Unlock(CurrentUserName);
+            } catch (...) {
+            }
+            list.Record().Clear();
+        }
+    } cleanup{*this};
+    RunEditWindow();
+    RefreshList();
+    Reselect(rememberedRow, RecordID());
+}
+
+void TfrmEditableList::Reselect(int rememberedRow, int id)
+{
+    const int rows = grdRecList->RowCount();
+    int row = -1;
+    if (id != 0 && rows >= 2)
+        row = RowOfID(id); // a new record is found under the id its save gave it
+    if (row < 0)
+        row = rememberedRow >= 0 && rememberedRow < rows ? rememberedRow : rows - 1;
+    MakeCurrent(row);
+}
+
+// --- Delete ---------------------------------------------------------------------------------------------
+
+TfrmEditableList::TDeleteOutcome TfrmEditableList::DeleteRow(int row, bool block, bool &refreshAnyway)
+{
+    refreshAnyway = false;
+    if (!MayDelete(row, block))
+        return TDeleteOutcome::Refused;
+    Record().Clear();
+    SetRecordID(RowID(row));
+    LoadForDelete();
+    if (!Record().Lock(CurrentUserName)) {
+        ResetCursor();
+        return TDeleteOutcome::Stopped;
+    }
+    try {
+        if (Record().Delete(CurrentUserName)) {
+            RowDeleted(row);
+            return TDeleteOutcome::Deleted;
+        }
+        Record().Unlock(CurrentUserName);
+        ResetCursor();
+        return TDeleteOutcome::Stopped;
+    } catch (const ERecDeleteFailedError &error) {
+        Record().Unlock(CurrentUserName);
+        ResetCursor();
+        AppMessageDlg(DeleteErrorTitle(), error.Message(), mtWarning, mbOK);
+        refreshAnyway = RefreshAfterDeleteError();
+        return TDeleteOutcome::Stopped;
+    }
+}
+
+void TfrmEditableList::spdDeleteClick()
+{
+    TfrmRecList::spdDeleteClick();
+    if (CancelAction)
+        return;
+    TActionCursor cursor;
+    const QList<int> rows = PickedRows();
+    int lastHandled = rows.isEmpty() ? CurrentRow() : rows.first();
+    for (int row : rows) {
+        bool refreshAnyway = false;
+        const TDeleteOutcome outcome = DeleteRow(row, MultiPick, refreshAnyway);
+        Record().Clear();
+        if (outcome == TDeleteOutcome::Stopped) {
+            // A block stops at its first failure and leaves the list as it is, picks included, so the
+            // user sees where it stopped; a single delete refills only where the window says so.
+            if (MultiPick || !refreshAnyway)
+                return;
+            break;
+        }
+        if (outcome == TDeleteOutcome::Refused && !MultiPick)
+            break;
+        lastHandled = row;
+    }
+    MultiPick = false;
+    RefreshList();
+    const int rowCount = grdRecList->RowCount();
+    // the deleted row's place now holds the next record; the last row when the list got shorter
+    MakeCurrent(lastHandled < rowCount ? lastHandled : rowCount - 1);
+}
+
+void TfrmEditableList::grdRecListKeyUp(int &key, Qt::KeyboardModifiers modifiers)
+{
+    Q_UNUSED(modifiers);
+    if (key == Qt::Key_Delete)
+        spdDeleteClick();
+}
+
+// --- Undo, Print, Help ----------------------------------------------------------------------------------
+
+void TfrmEditableList::spdUndoClick()
+{
+    TActionCursor cursor;
+    const int rememberedRow = CurrentRow();
+    const int result = RunRestoreWindow(this, RestoreKind());
+    RefreshList();
+    if (result == QDialog::Accepted)
+        MakeCurrent(qMin(rememberedRow, grdRecList->RowCount() - 1));
+}
+
+void TfrmEditableList::PreparePrint(TfrmDAReport &host)
+{
+    host.ListGrid = grdRecList;
+}
+
+void TfrmEditableList::spdPrintClick()
+{
+    TActionCursor cursor;
+    TfrmDAReport host(this);
+    host.Job.ReportKey = PrintKey();
+    PreparePrint(host);
+    host.Execute(TReportDestination::Printer);
+}
+
+void TfrmEditableList::spdHelpClick()
+{
+    TWaitCursor wait;
+    ShowHelpContext(HelpContext());
+}
