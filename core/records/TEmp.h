@@ -88,6 +88,9 @@ public:
         EmpID = state.EmpID;
         m_modified = state.Modified;
         m_holder = state.Holder;
+        // A new employee whose row was rolled back is new again, not one whose row vanished.
+        if (EmpID == 0)
+            m_stored = false;
     }
 
 protected:

@@ -16,6 +16,10 @@
 #include "windows/controls/DateEdit.h"
 #include "windows/records/EmpRec.h"
 #include "windows/records/TermDate.h"
+#include "windows/records/UnDelete.h"
+#include "windows/controls/QMCombo.h"
+#include "windows/controls/StringAlignGrid.h"
+#include <QToolButton>
 
 namespace {
 
@@ -201,13 +205,15 @@ private slots:
         QTest::newRow("existing") << false;
         QTest::newRow("new") << true;
     }
-    // The accrual starts cannot be saved (another copy wrote a start of the same key meanwhile) after the
-    // employee's row and the removal of entries went in: all of it is rolled back, the employee object is
-    // as before the save, and once the obstacle is gone the same OK saves exactly once.
+    // The second accrual start cannot be saved (another copy wrote a start of the same key meanwhile)
+    // after the employee's row, the first start and the removal of entries went in: all of it is rolled
+    // back, the objects are as before the save, and once the obstacle is gone the same OK saves exactly
+    // once, the new employee (when new) closed without a question.
     void failureAfterTheEmployeeRollsBack()
     {
         QFETCH(bool, newEmployee);
         m_db.Exec(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (2, 'Sick', 1, 1)"));
+        m_db.Exec(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (3, 'Travel', 1, 1)"));
         m_db.Exec(QStringLiteral("INSERT INTO BenefitPolicy (PolicyID, ReasonID, PolicyName, AccrualCode, ValidateCode, "
                                  "RateIncrease, DefaultPolicy) VALUES (10, 2, 'Standard', 'C', 'Y', 'E', 1)"));
         AddEntry(D(2021, 3, 1));
@@ -221,17 +227,20 @@ private slots:
         editor.SetEmployee(&employee);
         editor.RunActivate();
         // what another copy wrote meanwhile: the start the editor is about to add
-        m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours) VALUES (:E, 2, 3)"), {{"E", expectedID}});
+        m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours) VALUES (:E, 3, 3)"), {{"E", expectedID}});
         Child<QLineEdit>(editor, "txtLastName")->setText(QStringLiteral("Moss"));
         editor.TextFieldExit(Child<QLineEdit>(editor, "txtLastName"));
         TypeDate(editor, "txtStartDate", QStringLiteral("03/10/2021"));
         if (!newEmployee) {
-            // a start of the editor's own for the benefit reason
-            auto start = std::make_unique<TEmpAccrualRecClass>();
-            start->SetReasonID(2);
-            start->SetAccrualDate(D(2021, 3, 10));
-            editor.AccrualList().Add(std::move(start));
+            // starts of the editor's own for the benefit reasons
+            for (int reason : {2, 3}) {
+                auto start = std::make_unique<TEmpAccrualRecClass>();
+                start->SetReasonID(reason);
+                start->SetAccrualDate(D(2021, 3, 10));
+                editor.AccrualList().Add(std::move(start));
+            }
         }
+        QCOMPARE(editor.AccrualList().Count(), 2);
         const auto before = employee.State();
 
         ConflictAnswers dialogs(QStringLiteral("remove"));
@@ -245,7 +254,15 @@ private slots:
         QCOMPARE(employee.Holder(), before.Holder);
         QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Employee WHERE LastName = 'Moss'")), 0);
         QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Daysaway WHERE EmpID = :E"), {{"E", Emp}}), 2);
-        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpBenefit")), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual")), 1);
+        QCOMPARE(editor.AccrualList().Count(), 2);
+        QVERIFY(editor.AccrualList().Items(0)->Modified());
+        if (newEmployee) {
+            // still a new employee, not one whose row vanished
+            messages.Clear();
+            QVERIFY(employee.Lock(User));
+            QCOMPARE(messages.Count(), 0);
+        }
 
         m_db.Exec(QStringLiteral("DELETE FROM EmpAccrual"));
         messages.Clear();
@@ -255,7 +272,7 @@ private slots:
         QCOMPARE(employee.EmpID, expectedID);
         QVERIFY(!employee.GetModified());
         QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Employee WHERE LastName = 'Moss'")), 1);
-        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE EmpID = :E AND ReasonID = 2"), {{"E", expectedID}}), 1);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE EmpID = :E"), {{"E", expectedID}}), 2);
         QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Daysaway WHERE EmpID = :E"), {{"E", Emp}}), newEmployee ? 2 : 1);
     }
 
@@ -340,6 +357,44 @@ private slots:
         editor.RunActivate();
         QVERIFY(!Child<QPushButton>(editor, "cmdOK")->isEnabled());
         QVERIFY(!Child<QLineEdit>(editor, "txtLastName")->isEnabled());
+    }
+
+    // A start of a reason without a policy can be deleted on the accrual page, at once, and Undo brings
+    // it back into the table and the page through the restore window.
+    void accrualStartDeletedAndRestored()
+    {
+        m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours, AccrualDate) VALUES (:E, 1, 8, '2021-03-01')"),
+                  {{"E", Emp}});
+        TEmployeeRecClass employee;
+        LoadEmployee(employee);
+        TfrmEmpRec editor;
+        editor.SetEmployee(&employee);
+        editor.RunActivate();
+        QCOMPARE(editor.AccrualList().Count(), 1);
+        QVERIFY(Child<QToolButton>(editor, "spdDelete")->isEnabled());
+        QVERIFY(!Child<QToolButton>(editor, "spdUndo")->isEnabled());
+
+        editor.spdDeleteClick();
+        QCOMPARE(editor.AccrualList().Count(), 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual")), 0);
+        QVERIFY(Child<QToolButton>(editor, "spdUndo")->isEnabled());
+
+        int listed = -1;
+        const ExecModalScript previous = SetExecModalScript([&listed](QDialog *dialog) {
+            auto *window = qobject_cast<TfrmUnDelete *>(dialog);
+            if (!window)
+                return int(QDialog::Rejected);
+            listed = window->List()->count();
+            window->List()->selectAll();
+            window->cmdOKClick();
+            return int(QDialog::Accepted);
+        });
+        editor.spdUndoClick();
+        SetExecModalScript(previous);
+        QCOMPARE(listed, 1);
+        QCOMPARE(editor.AccrualList().Count(), 1);
+        QCOMPARE(Child<TStringAlignGrid>(editor, "grdAccruals")->Cell(0, 0), QStringLiteral("Vacation"));
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE EmpID = :E"), {{"E", Emp}}), 1);
     }
 
     // Both names empty: the name is asked for on page 1; a first name alone is enough.
