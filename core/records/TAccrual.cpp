@@ -44,6 +44,10 @@ void TEmpAccrualRecClass::SetState(const TState &state)
     m_accruedHours = state.AccruedHours;
     m_modified = state.Modified;
     m_holder = state.Holder;
+    // A row written in a transaction that was rolled back is not there: the record is a new one again,
+    // not one whose row vanished.
+    if (m_loadedReason == 0)
+        m_stored = false;
 }
 
 QString TEmpAccrualRecClass::GetReasonName() const

@@ -639,3 +639,30 @@ bool TDaysawayListClass::UnlockAll(const QString &user)
     guard.Commit();
     return true;
 }
+
+// --- the store's deleted entries ---------------------------------------------------------------------
+
+QList<TDeletedEntryKey> DeletedEntryKeys(int empID)
+{
+    QList<TDeletedEntryKey> keys;
+    TDeletedDataMod *store = TDeletedDataMod::ForDataModule(DaysawayDataMod);
+    if (!store)
+        store = DeletedDataMod;
+    if (!store)
+        return keys;
+    db::Query query(store->StoreDatabase());
+    query.AddLine(QStringLiteral("select EmpID, WeekDate, ReasonID, RecType from Memory.DeletedDaysaway"));
+    query.AddLine(QStringLiteral(" where EmpID = :EmpID and (DeletedBy is null or DeletedBy = '')"));
+    query.AddLine(QStringLiteral(" order by WeekDate, ReasonID"));
+    query.SetParam(QStringLiteral("EmpID"), empID);
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        TDeletedEntryKey key;
+        key.WeekDate = FromQDate(query.AsDate(QStringLiteral("WeekDate")));
+        key.ReasonID = query.AsInteger(QStringLiteral("ReasonID"));
+        key.Global = query.AsInteger(QStringLiteral("EmpID")) == 0
+                     || query.AsString(QStringLiteral("RecType")) == QLatin1String("G");
+        keys << key;
+    }
+    return keys;
+}

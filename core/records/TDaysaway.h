@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMultiHash>
 #include <QString>
 #include <memory>
@@ -154,3 +155,14 @@ private:
     TDaysawayDataMod *m_dataMod = nullptr;
 };
 
+
+// The key of one user-deleted entry waiting in the store, and whether it is a global entry (one taken off
+// the employee, or one of the global list itself).
+struct TDeletedEntryKey {
+    TDate WeekDate = 0;
+    int ReasonID = 0;
+    bool Global = false;
+};
+// The user-deleted entries of one employee (0: the global ones) in the store, in date and reason order,
+// the order of the restore window's lines.
+QList<TDeletedEntryKey> DeletedEntryKeys(int empID);

@@ -562,3 +562,39 @@ TIDStringList DeletedEmployeeRows()
                  query.AsInteger(QStringLiteral("EmpID")));
     return rows;
 }
+
+void EmployeeEntryRange(int empID, TDate &earliest, TDate &latest)
+{
+    earliest = 0;
+    latest = 0;
+    db::Query query(DaysawayDataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select min(WeekDate) as EarlyDate, max(WeekDate) as LateDate from Daysaway"));
+    query.AddLine(QStringLiteral(" where EmpID = :EmpID"));
+    query.SetParam(QStringLiteral("EmpID"), empID);
+    query.Open();
+    if (query.IsEmpty())
+        return;
+    if (!query.IsNull(QStringLiteral("EarlyDate")))
+        earliest = FromQDate(query.AsDate(QStringLiteral("EarlyDate")));
+    if (!query.IsNull(QStringLiteral("LateDate")))
+        latest = FromQDate(query.AsDate(QStringLiteral("LateDate")));
+}
+
+void DeleteEntriesOutside(int empID, TDate date, bool before)
+{
+    const QString condition = before ? QStringLiteral("   and WeekDate < :Limit") : QStringLiteral("   and WeekDate > :Limit");
+    const auto run = [&](db::Database &database, const QString &table) {
+        db::Query query(database);
+        query.AddLine(QStringLiteral("delete from ") + table + QStringLiteral(" where EmpID = :EmpID"));
+        query.AddLine(condition);
+        query.SetParam(QStringLiteral("EmpID"), empID);
+        query.SetParam(QStringLiteral("Limit"), ToQDate(date));
+        query.ExecSQL();
+    };
+    run(DaysawayDataMod->DaysawayDB, QStringLiteral("Daysaway"));
+    TDeletedDataMod *store = TDeletedDataMod::ForDataModule(DaysawayDataMod);
+    if (!store)
+        store = DeletedDataMod;
+    if (store)
+        run(store->StoreDatabase(), QStringLiteral("Memory.DeletedDaysaway"));
+}

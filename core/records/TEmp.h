@@ -88,6 +88,9 @@ public:
         EmpID = state.EmpID;
         m_modified = state.Modified;
         m_holder = state.Holder;
+        // A new employee whose row was rolled back is new again, not one whose row vanished.
+        if (EmpID == 0)
+            m_stored = false;
     }
 
 protected:
@@ -120,6 +123,13 @@ private:
     bool m_isManager = false;
     bool m_isManagerKnown = false;
 };
+
+// The first and last day of the employee's own leave entries; both 0 when there are none.
+void EmployeeEntryRange(int empID, TDate &earliest, TDate &latest);
+// Removes the employee's own leave entries before `date` (before true) or after it, from table Daysaway
+// and from the deleted-records store, so that they cannot be restored either. Runs inside the caller's
+// transaction; a db::EngineError passes to the caller.
+void DeleteEntriesOutside(int empID, TDate date, bool before);
 
 // "Last, First"; the comma only when both names are present.
 QString EmpSortName(const QString &lastName, const QString &firstName);

@@ -42,6 +42,10 @@ void TEmpBenefitPolicyRecClass::SetState(const TState &state)
     m_loadedPolicy = state.LoadedPolicy;
     m_modified = state.Modified;
     m_holder = state.Holder;
+    // A row written in a transaction that was rolled back is not there: the record is a new one again,
+    // not one whose row vanished.
+    if (m_loadedPolicy == 0)
+        m_stored = false;
 }
 
 QString TEmpBenefitPolicyRecClass::DisplayName() const

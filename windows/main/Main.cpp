@@ -33,6 +33,7 @@
 #include "core/records/TReason.h"
 #include "core/records/TUser.h"
 #include "exchange/ExportWizard.h"
+#include "windows/records/UnDelete.h"
 #include "core/data/UserSlots.h"
 #include "core/accrual/Accrual.h"
 #include "core/settings/AltRegistry.h"
@@ -116,6 +117,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Daysaway 2 - Administrator"));
     setSizeGripEnabled(true);
+    ShowEntryRestore = [](QWidget *owner, int empID) { return ExecRestoreWindow(owner, QLatin1Char('T'), empID); };
 
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName(QStringLiteral("MainMenu"));

@@ -1,0 +1,760 @@
+#include "windows/records/BenefitWizard.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/WaitCursor.h"
+#include "core/records/TBenefit.h"
+#include "core/records/TReason.h"
+#include "windows/ColumnWidths.h"
+#include "windows/RecordFillers.h"
+#include "windows/ScreenMetrics.h"
+#include "windows/controls/NumCtrl.h"
+#include "windows/controls/QMCombo.h"
+#include "windows/controls/QMHeaderDesign.h"
+#include "windows/controls/StringAlignGrid.h"
+#include "windows/main/Main.h"
+
+namespace {
+
+const QString ProgramKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2");
+const QString GridName = QStringLiteral("Policy");
+const QString NextCaption = QStringLiteral("&Next");
+const QString FinishCaption = QStringLiteral("&Finish");
+
+QRadioButton *Radio(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QRadioButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+// A row (or column) of radio buttons that exclude each other, on a widget of its own.
+QWidget *RadioGroup(QWidget *group, std::initializer_list<QRadioButton *> buttons, bool vertical = false)
+{
+    QBoxLayout *layout = vertical ? static_cast<QBoxLayout *>(new QVBoxLayout(group)) : new QHBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QRadioButton *button : buttons)
+        layout->addWidget(button);
+    if (!vertical)
+        layout->addStretch(1);
+    return group;
+}
+
+TNumEdit *NumEdit(QWidget *parent, const char *name, const QString &mask, int decimals)
+{
+    auto *edit = new TNumEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    // plain numbers: the currency default would show a currency sign
+    edit->SetNumericType(ntGeneral);
+    edit->SetDecimals(decimals);
+    edit->Masks()->SetPositiveMask(mask);
+    edit->SetValidate(false);
+    return edit;
+}
+
+// Runs `handler` when the watched widget loses the focus or is pressed (a drop-down box about to open).
+class TEventHook : public QObject {
+public:
+    TEventHook(QObject *parent, QEvent::Type type, std::function<void()> handler)
+        : QObject(parent), m_type(type), m_handler(std::move(handler))
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_handler();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_handler;
+};
+
+} // namespace
+
+std::function<int(TForm *, TReasonRecClass &)> TfrmBenefitWizard::ReasonDialog;
+
+TfrmBenefitWizard::TfrmBenefitWizard(QWidget *owner)
+    : TForm(owner)
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(QStringLiteral("Benefit Policy Wizard"));
+    m_pages = new QStackedWidget(this);
+
+    // Page 0: the reason.
+    auto *page1 = new QWidget(m_pages);
+    page1->setObjectName(QStringLiteral("pnlWizard1"));
+    page1->setAutoFillBackground(true);
+    QPalette white = page1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    page1->setPalette(white);
+    auto *welcome = new QLabel(QStringLiteral("Benefit Policy Wizard"), page1);
+    QFont big = welcome->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 4);
+    welcome->setFont(big);
+    auto *selectLabel = new QLabel(QStringLiteral("Select Benefit"), page1);
+    m_reasons = new TQMComboBox(page1);
+    m_reasons->setObjectName(QStringLiteral("cboBenefit"));
+    selectLabel->setBuddy(m_reasons);
+    m_newReason = new QToolButton(page1);
+    m_newReason->setObjectName(QStringLiteral("spdReason"));
+    m_newReason->setText(QStringLiteral("New Reason"));
+    auto *reasonRow = new QHBoxLayout;
+    reasonRow->addWidget(m_reasons, 1);
+    reasonRow->addWidget(m_newReason);
+    auto *p1 = new QVBoxLayout(page1);
+    p1->addWidget(welcome);
+    p1->addStretch(1);
+    p1->addWidget(selectLabel);
+    p1->addLayout(reasonRow);
+    p1->addStretch(1);
+
+    // Page 1: the policy.
+    auto *page2 = new QWidget(m_pages);
+    page2->setObjectName(QStringLiteral("pnlWizard2"));
+    auto *title2 = new QLabel(QStringLiteral("Benefit Policy Accrual"), page2);
+    title2->setFont(big);
+    auto *nameLabel = new QLabel(QStringLiteral("Policy Name"), page2);
+    m_policyName = new QLineEdit(page2);
+    m_policyName->setObjectName(QStringLiteral("txtPolicyName"));
+    m_policyName->setMaxLength(30);
+    nameLabel->setBuddy(m_policyName);
+    m_defaultPanel = new QWidget(page2);
+    m_defaultPanel->setObjectName(QStringLiteral("pnlDefault"));
+    m_default = new QCheckBox(QStringLiteral("Default Policy for Benefit"), m_defaultPanel);
+    m_default->setObjectName(QStringLiteral("chkDefault"));
+    auto *defaultNote = new QLabel(QStringLiteral("The Default Policy is the policy that will be used if no other policy is "
+                                                  "assigned to the employee."),
+                                   m_defaultPanel);
+    defaultNote->setWordWrap(true);
+    auto *defaultLayout = new QVBoxLayout(m_defaultPanel);
+    defaultLayout->setContentsMargins(0, 0, 0, 0);
+    defaultLayout->addWidget(m_default);
+    defaultLayout->addWidget(defaultNote);
+    auto *basisBox = new QWidget(page2);
+    m_calendar = Radio(basisBox, "btnCalendar", QStringLiteral("Calendar Year"));
+    m_anniversary = Radio(basisBox, "btnAnniversary", QStringLiteral("Anniversary Year"));
+    m_userYear = Radio(basisBox, "btnUser", QStringLiteral("User defined Year"));
+    RadioGroup(basisBox, {m_calendar, m_anniversary, m_userYear});
+    auto *frequencyBox = new QWidget(page2);
+    m_annually = Radio(frequencyBox, "btnAnnually", QStringLiteral("Annually"));
+    m_monthly = Radio(frequencyBox, "btnMonthly", QStringLiteral("Monthly"));
+    RadioGroup(frequencyBox, {m_annually, m_monthly});
+    m_rateIncreasePanel = new QWidget(page2);
+    m_rateIncreasePanel->setObjectName(QStringLiteral("pnlRateIncrease"));
+    m_empAnniversary = Radio(m_rateIncreasePanel, "btnEmpAnniversary", QStringLiteral("Employee's Anniversary"));
+    m_benefitYear = Radio(m_rateIncreasePanel, "btnBenefitYear", QStringLiteral("Beginning of Benefit Year"));
+    RadioGroup(m_rateIncreasePanel, {m_empAnniversary, m_benefitYear});
+    auto *p2 = new QVBoxLayout(page2);
+    p2->addWidget(title2);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(m_policyName, 1);
+    p2->addLayout(nameRow);
+    p2->addWidget(m_defaultPanel);
+    p2->addWidget(new QLabel(QStringLiteral("The benefit year is based on the"), page2));
+    p2->addWidget(basisBox);
+    p2->addWidget(new QLabel(QStringLiteral("Employees get their earned time"), page2));
+    p2->addWidget(frequencyBox);
+    p2->addWidget(new QLabel(QStringLiteral("Benefit rate increases should be applied on the"), page2));
+    p2->addWidget(m_rateIncreasePanel);
+    p2->addStretch(1);
+
+    // Page 2: one rate band.
+    auto *page3 = new QWidget(m_pages);
+    page3->setObjectName(QStringLiteral("pnlWizard3"));
+    auto *title3 = new QLabel(QStringLiteral("Policy Rules"), page3);
+    title3->setFont(big);
+    m_start = NumEdit(page3, "txtStart", QStringLiteral("#,##0"), 0);
+    m_start->setReadOnly(true);
+    auto *startUnits = new QWidget(page3);
+    m_startYears = Radio(startUnits, "btnStartYears", QStringLiteral("Years"));
+    m_startMonths = Radio(startUnits, "btnStartMonths", QStringLiteral("Months"));
+    m_startYears->setEnabled(false);
+    m_startMonths->setEnabled(false);
+    RadioGroup(startUnits, {m_startYears, m_startMonths});
+    m_end = NumEdit(page3, "txtEnd", QStringLiteral("#,##0"), 0);
+    m_end->SetValue(80);
+    auto *endUnits = new QWidget(page3);
+    m_endYears = Radio(endUnits, "btnEndYears", QStringLiteral("Years"));
+    m_endMonths = Radio(endUnits, "btnEndMonths", QStringLiteral("Months"));
+    m_endYears->setChecked(true);
+    RadioGroup(endUnits, {m_endYears, m_endMonths});
+    m_hours = NumEdit(page3, "txtHours", QStringLiteral("###0.00"), 2);
+    auto *hourUnits = new QWidget(page3);
+    m_yearHours = Radio(hourUnits, "btnYearHours", QStringLiteral("Hours per year"));
+    m_periodHours = Radio(hourUnits, "btnPeriodHours", QStringLiteral("Hours for the entire period"));
+    m_yearHours->setChecked(true);
+    RadioGroup(hourUnits, {m_yearHours, m_periodHours}, true);
+    m_carryOver = NumEdit(page3, "txtCarryOver", QStringLiteral("###0.00"), 2);
+    m_carryOverLabel = new QLabel(QStringLiteral("hours into the next year"), page3);
+    m_max = new QCheckBox(QStringLiteral("and the balance may not exceed"), page3);
+    m_max->setObjectName(QStringLiteral("chkMax"));
+    m_maxHours = NumEdit(page3, "txtMaxHours", QStringLiteral("###0.00"), 2);
+    m_maxHoursLabel = new QLabel(QStringLiteral("hours at any time"), page3);
+    m_maxHoursLabel->setObjectName(QStringLiteral("lblMaxHours"));
+    auto *rules = new QGridLayout;
+    rules->addWidget(new QLabel(QStringLiteral("An employee who has worked"), page3), 0, 0, 1, 3);
+    rules->addWidget(new QLabel(QStringLiteral("at least"), page3), 1, 0);
+    rules->addWidget(m_start, 1, 1);
+    rules->addWidget(startUnits, 1, 2);
+    rules->addWidget(new QLabel(QStringLiteral("up to"), page3), 2, 0);
+    rules->addWidget(m_end, 2, 1);
+    rules->addWidget(endUnits, 2, 2);
+    rules->addWidget(new QLabel(QStringLiteral("will earn"), page3), 3, 0);
+    rules->addWidget(m_hours, 3, 1);
+    rules->addWidget(hourUnits, 3, 2);
+    rules->addWidget(new QLabel(QStringLiteral("and can carry over up to"), page3), 4, 0);
+    rules->addWidget(m_carryOver, 4, 1);
+    rules->addWidget(m_carryOverLabel, 4, 2);
+    rules->addWidget(m_max, 5, 0);
+    rules->addWidget(m_maxHours, 5, 1);
+    rules->addWidget(m_maxHoursLabel, 5, 2);
+    auto *p3 = new QVBoxLayout(page3);
+    p3->addWidget(title3);
+    p3->addLayout(rules);
+    p3->addWidget(new QLabel(QStringLiteral("The up to period can not be greater than 80 years (960 months)."), page3));
+    p3->addStretch(1);
+
+    // Page 3: the summary.
+    auto *page4 = new QWidget(m_pages);
+    page4->setObjectName(QStringLiteral("pnlWizard4"));
+    auto *title4 = new QLabel(QStringLiteral("Summary"), page4);
+    title4->setFont(big);
+    m_header = new TQMHeaderControl(page4);
+    m_header->setObjectName(QStringLiteral("hdrPolicy"));
+    const QList<QPair<QString, int>> sections{{QStringLiteral("at least"), 68},
+                                              {QStringLiteral("up to"), 68},
+                                              {QStringLiteral("will earn"), 146},
+                                              {QStringLiteral("and carry over"), 94},
+                                              {QStringLiteral("balance max"), 83}};
+    m_grid = new TStringAlignGrid(page4);
+    m_grid->setObjectName(QStringLiteral("grdPolicy"));
+    m_grid->SetColCount(int(sections.size()));
+    for (int i = 0; i < sections.size(); ++i) {
+        TQMHeaderSection *section = m_header->Sections().Add();
+        section->SetText(sections[i].first);
+        section->SetWidth(sections[i].second);
+        section->SetMinWidth(10);
+        section->SetAllowClick(false);
+        m_grid->SetColWidths(i, sections[i].second - 1);
+    }
+    m_header->OnSectionResize = [this](TQMCustomHeaderControl *, TQMHeaderSection *) { ArrangeSummaryColumns(); };
+    m_header->OnSectionTrack = [this](TQMCustomHeaderControl *, TQMHeaderSection *, int, TSectionTrackState) {
+        ArrangeSummaryColumns();
+    };
+    auto *p4 = new QVBoxLayout(page4);
+    p4->addWidget(title4);
+    p4->addWidget(new QLabel(QStringLiteral("An employee who has worked for your company for..."), page4));
+    p4->setSpacing(0);
+    p4->addWidget(m_header);
+    p4->addWidget(m_grid, 1);
+
+    m_pages->addWidget(page1);
+    m_pages->addWidget(page2);
+    m_pages->addWidget(page3);
+    m_pages->addWidget(page4);
+
+    auto *rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cancel->setAutoDefault(false);
+    m_example = new QPushButton(QStringLiteral("&Examples"), this);
+    m_example->setObjectName(QStringLiteral("cmdExample"));
+    m_example->setAutoDefault(false);
+    m_back = new QPushButton(QStringLiteral("&Back"), this);
+    m_back->setObjectName(QStringLiteral("cmdBack"));
+    m_back->setAutoDefault(false);
+    m_back->setEnabled(false);
+    m_next = new QPushButton(NextCaption, this);
+    m_next->setObjectName(QStringLiteral("cmdNext"));
+    m_next->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_example);
+    buttons->addStretch(1);
+    buttons->addWidget(m_back);
+    buttons->addWidget(m_next);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(m_pages, 1);
+    main->addWidget(rule);
+    main->addLayout(buttons);
+
+    connect(m_reasons, &QComboBox::activated, this, &TfrmBenefitWizard::cboBenefitClick);
+    m_reasons->installEventFilter(new TEventHook(this, QEvent::MouseButtonPress, [this]() { cboBenefitDropDown(); }));
+    connect(m_newReason, &QToolButton::clicked, this, &TfrmBenefitWizard::spdReasonClick);
+    m_policyName->installEventFilter(new TEventHook(this, QEvent::FocusOut, [this]() { txtPolicyNameExit(); }));
+    for (QRadioButton *basis : {m_calendar, m_anniversary, m_userYear})
+        connect(basis, &QRadioButton::clicked, this, &TfrmBenefitWizard::BasisClick);
+    connect(m_max, &QCheckBox::clicked, this, &TfrmBenefitWizard::chkMaxClick);
+    connect(m_carryOver, &QLineEdit::textChanged, this, &TfrmBenefitWizard::txtCarryOverChange);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_example, &QPushButton::clicked, this, &TfrmBenefitWizard::cmdExampleClick);
+    connect(m_back, &QPushButton::clicked, this, &TfrmBenefitWizard::cmdBackClick);
+    connect(m_next, &QPushButton::clicked, this, &TfrmBenefitWizard::cmdNextClick);
+
+    FinishCreate();
+}
+
+TfrmBenefitWizard::~TfrmBenefitWizard()
+{
+    RunFormDestroy();
+}
+
+void TfrmBenefitWizard::FormCreate()
+{
+    m_page = 0;
+    m_bandIndex = 0;
+    m_reasonByCaller = false;
+    if (RecordInDays) {
+        m_periodHours->setText(QStringLiteral("Days for the entire period"));
+        m_yearHours->setText(QStringLiteral("Days per year"));
+        m_carryOverLabel->setText(QStringLiteral("days into the next year"));
+        m_maxHoursLabel->setText(QStringLiteral("days at any time"));
+    }
+    FillReasonList(m_reasons, false);
+    RestoreHeaderWidths(m_header, m_grid, ProgramKey, GridName);
+    ApplyFormFonts(this);
+    m_newReason->setVisible(bool(ReasonDialog));
+    m_next->setEnabled(false);
+    ShowPage(0);
+}
+
+void TfrmBenefitWizard::FormActivate()
+{
+    if (FirstActivation())
+        ArrangeSummaryColumns();
+}
+
+void TfrmBenefitWizard::FormDestroy()
+{
+    SaveHeaderWidths(m_header, ProgramKey, GridName);
+}
+
+void TfrmBenefitWizard::ShowPage(int page)
+{
+    m_page = page;
+    m_pages->setCurrentIndex(page);
+}
+
+void TfrmBenefitWizard::SelectReason(int reasonID)
+{
+    m_reasons->setCurrentIndex(m_reasons->IndexOfData(reasonID));
+}
+
+void TfrmBenefitWizard::UpdateCaptionForReason()
+{
+    setWindowTitle(QStringLiteral("New ") + m_policy->GetReasonName() + QStringLiteral(" Policy"));
+}
+
+void TfrmBenefitWizard::SetPolicy(TBenefitRecClass *policy)
+{
+    m_policy = policy;
+    if (!policy)
+        return;
+    if (policy->PolicyID != 0) {
+        setWindowTitle(QStringLiteral("Edit  ") + policy->GetReasonName() + QStringLiteral(" ") + policy->PolicyName());
+        SelectReason(policy->ReasonID());
+        m_reasons->setEnabled(false);
+        m_newReason->setEnabled(false);
+        m_next->setEnabled(true);
+    } else if (policy->ReasonID() != 0) {
+        UpdateCaptionForReason();
+        SelectReason(policy->ReasonID());
+        m_reasonByCaller = true;
+        m_next->setEnabled(true);
+        GoToPolicyPage(false);
+    } else {
+        setWindowTitle(QStringLiteral("New  Policy"));
+        m_next->setEnabled(false);
+    }
+}
+
+void TfrmBenefitWizard::cboBenefitClick(int index)
+{
+    if (!m_policy || index < 0)
+        return;
+    m_policy->SetReasonID(m_reasons->GetItemData(index));
+    m_policy->CountReasonPolicies();
+    UpdateCaptionForReason();
+    m_next->setEnabled(true);
+}
+
+void TfrmBenefitWizard::cboBenefitDropDown()
+{
+    if (!m_reasons->isEnabled())
+        return;
+    const QString previous = m_reasons->currentText();
+    FillReasonList(m_reasons, false);
+    m_reasons->setCurrentIndex(m_reasons->findText(previous, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+}
+
+void TfrmBenefitWizard::spdReasonClick()
+{
+    if (!m_policy || !ReasonDialog)
+        return;
+    TReasonRecClass reason;
+    reason.SetPolicyFlag(true);
+    reason.Lock(CurrentUserName);
+    reason.SetModified(false);
+    if (ReasonDialog(this, reason) != QDialog::Accepted)
+        return;
+    reason.Unlock(CurrentUserName);
+    FillReasonList(m_reasons, false);
+    SelectReason(reason.ReasonID);
+    m_policy->SetReasonID(reason.ReasonID);
+    // Saving a reason that earns through policies made its default policy; the wizard edits that one.
+    m_policy->PolicyID = GetDefaultPolicyID(reason.ReasonID);
+    m_policy->Load();
+    m_policy->Lock(CurrentUserName);
+    cboBenefitClick(m_reasons->currentIndex());
+}
+
+void TfrmBenefitWizard::GoToPolicyPage(bool focusName)
+{
+    ShowPage(1);
+    m_back->setEnabled(true);
+    m_policyName->setText(m_policy->PolicyName());
+    const QString accrual = m_policy->AccrualCode();
+    if (accrual == QLatin1String("A"))
+        m_anniversary->setChecked(true);
+    else if (accrual == QLatin1String("U"))
+        m_userYear->setChecked(true);
+    else
+        m_calendar->setChecked(true);
+    BasisClick();
+    if (m_policy->ValidateCode() == QLatin1String("M"))
+        m_monthly->setChecked(true);
+    else
+        m_annually->setChecked(true);
+    if (accrual != QLatin1String("A")) {
+        if (m_policy->RateIncrease() == QLatin1String("B"))
+            m_benefitYear->setChecked(true);
+        else
+            m_empAnniversary->setChecked(true);
+    }
+    if (m_policy->PolicyCount() > 0) {
+        m_default->setChecked(m_policy->DefaultPolicy());
+    } else {
+        // a reason's first policy is its default
+        m_default->setChecked(true);
+        m_policy->SetDefaultPolicy(true);
+    }
+    // A default policy is not made non-default here: another one becomes the default instead.
+    m_defaultPanel->setEnabled(!m_default->isChecked());
+    if (focusName)
+        m_policyName->setFocus();
+}
+
+void TfrmBenefitWizard::GoToBandPage()
+{
+    ShowPage(2);
+    m_back->setEnabled(true);
+    m_policy->SetAccrualCode(m_anniversary->isChecked() ? QStringLiteral("A")
+                             : m_userYear->isChecked()  ? QStringLiteral("U")
+                                                        : QStringLiteral("C"));
+    m_policy->SetValidateCode(m_monthly->isChecked() ? QStringLiteral("M") : QStringLiteral("Y"));
+    m_policy->SetRateIncrease(m_benefitYear->isChecked() ? QStringLiteral("B") : QStringLiteral("E"));
+    m_policy->SetDefaultPolicy(m_default->isChecked());
+    if (m_policy->BandCount() == 0) {
+        auto band = std::make_unique<TBenefitDetailRecClass>();
+        band->PolicyID = m_policy->PolicyID;
+        band->SetStartMonths(0);
+        band->SetDisplayStartPeriod(QStringLiteral("M"));
+        band->SetEndMonths(OpenEndMonths);
+        band->SetDisplayEndPeriod(QStringLiteral("Y"));
+        m_policy->AddBand(std::move(band));
+    }
+    m_bandIndex = 0;
+    m_band = m_policy->Bands(0);
+    ShowBand();
+}
+
+double TfrmBenefitWizard::NumberOf(const TNumEdit *edit) const
+{
+    double value = 0;
+    if (!edit->ReadText(value))
+        return 0;
+    return value;
+}
+
+bool TfrmBenefitWizard::ReadBand()
+{
+    // The typed number as it stands: "1,000" (or "1.000" where the point groups digits) is a thousand.
+    const int typed = int(NumberOf(m_end));
+    const bool years = m_endYears->isChecked();
+    const float amount = float(NumberOf(m_hours));
+    const bool forPeriod = m_periodHours->isChecked();
+    const float carryOver = float(NumberOf(m_carryOver));
+    const float maximum = m_max->isChecked() ? float(NumberOf(m_maxHours)) : 0.0f;
+
+    const bool openEnd = years ? typed >= OpenEndMonths / 12 : typed >= OpenEndMonths;
+    if (openEnd) {
+        m_band->SetEndMonths(OpenEndMonths);
+        m_band->SetDisplayEndPeriod(QStringLiteral("Y"));
+        m_band->SetEarnedHours(amount);
+        m_band->SetDisplayEarnedHours(amount);
+        m_band->SetDisplayEarnedPeriod(forPeriod ? QStringLiteral("P") : QStringLiteral("Y"));
+        m_band->SetCarryOverHours(carryOver);
+        m_band->SetMaximumHours(maximum);
+        // Later bands leave the policy in memory only; the stored ones go when Finish saves the policy.
+        for (int i = m_policy->BandCount() - 1; i > m_bandIndex; --i)
+            m_policy->RemoveBand(i);
+        ShowPage(3);
+        SetNextCaption(true);
+        m_next->setEnabled(m_policy->Holder() == CurrentUserName);
+        FillSummary();
+        return true;
+    }
+
+    const int endMonths = years ? typed * 12 : typed;
+    if (endMonths <= m_band->StartMonths) {
+        QGuiApplication::restoreOverrideCursor();
+        AppMessageDlg(QStringLiteral("Period range error"),
+                      QStringLiteral("The \"up to\" period must be greater than the \"at least\" period.  Please check your "
+                                     "entry and make the necessary correction."),
+                      mtInformation, mbOK);
+        m_end->setFocus();
+        return false;
+    }
+    m_band->SetDisplayEndPeriod(years ? QStringLiteral("Y") : QStringLiteral("M"));
+    m_band->SetEndMonths(endMonths);
+    m_band->SetDisplayEarnedPeriod(forPeriod ? QStringLiteral("P") : QStringLiteral("Y"));
+    m_band->SetDisplayEarnedHours(amount);
+    m_band->SetEarnedHours(forPeriod ? amount * 12 / float(endMonths - m_band->StartMonths) : amount);
+    m_band->SetCarryOverHours(carryOver);
+    m_band->SetMaximumHours(maximum);
+
+    const TBenefitDetailRecClass *previous = m_band;
+    ++m_bandIndex;
+    if (m_bandIndex < m_policy->BandCount()) {
+        m_band = m_policy->Bands(m_bandIndex);
+    } else {
+        auto band = std::make_unique<TBenefitDetailRecClass>();
+        band->PolicyID = m_policy->PolicyID;
+        band->SetEndMonths(OpenEndMonths);
+        band->SetDisplayEndPeriod(QStringLiteral("Y"));
+        m_policy->AddBand(std::move(band));
+        m_band = m_policy->Bands(m_bandIndex);
+    }
+    m_band->SetDisplayStartPeriod(previous->DisplayEndPeriod());
+    m_band->SetStartMonths(previous->EndMonths());
+    ShowBand();
+    return true;
+}
+
+void TfrmBenefitWizard::ShowBand()
+{
+    if (!m_band)
+        return;
+    const bool startMonths = m_band->DisplayStartPeriod() == QLatin1String("M");
+    m_start->SetValue(startMonths ? m_band->StartMonths : m_band->StartMonths / 12);
+    (startMonths ? m_startMonths : m_startYears)->setChecked(true);
+    const bool endMonths = m_band->DisplayEndPeriod() == QLatin1String("M");
+    m_end->SetValue(endMonths ? m_band->EndMonths() : m_band->EndMonths() / 12);
+    (endMonths ? m_endMonths : m_endYears)->setChecked(true);
+    (m_band->DisplayEarnedPeriod() != QLatin1String("Y") ? m_periodHours : m_yearHours)->setChecked(true);
+    m_hours->SetValue(m_band->DisplayEarnedHours());
+    m_carryOver->SetValue(m_band->CarryOverHours());
+    txtCarryOverChange();
+    m_max->setChecked(m_band->MaximumHours() > 0);
+    chkMaxClick();
+    m_end->setFocus();
+}
+
+void TfrmBenefitWizard::SetNextCaption(bool finish)
+{
+    m_next->setText(finish ? FinishCaption : NextCaption);
+    m_next->setLayoutDirection(finish ? Qt::LeftToRight : Qt::RightToLeft);
+}
+
+void TfrmBenefitWizard::cmdNextClick()
+{
+    if (!m_policy)
+        return;
+    switch (m_page) {
+    case 0:
+        GoToPolicyPage(true);
+        break;
+    case 1:
+        txtPolicyNameExit();
+        if (m_policyName->text().trimmed().isEmpty()) {
+            QGuiApplication::restoreOverrideCursor();
+            AppMessageDlg(QStringLiteral("Required field"), QStringLiteral("Please enter the name for this policy."),
+                          mtInformation, mbOK);
+            m_policyName->setFocus();
+            return;
+        }
+        GoToBandPage();
+        break;
+    case 2:
+        ReadBand();
+        break;
+    default:
+        Finish();
+        break;
+    }
+}
+
+void TfrmBenefitWizard::Finish()
+{
+    const auto backTo = [this](const QString &message, int page) {
+        ResetCursor();
+        AppMessageDlg(QStringLiteral("Duplicate record error"), message, mtInformation, mbOK);
+        SetNextCaption(false);
+        m_next->setEnabled(true);
+        if (page == 0) {
+            ShowPage(0);
+            m_back->setEnabled(false);
+            m_reasons->setFocus();
+        } else {
+            GoToPolicyPage(true);
+        }
+    };
+    bool saved = false;
+    try {
+        const TWaitCursor wait;
+        saved = m_policy->Save(CurrentUserName);
+    } catch (const EDupReasonDescError &error) {
+        backTo(error.Message(), 0);
+        return;
+    } catch (const EDupPolicyNameError &error) {
+        backTo(error.Message(), 1);
+        return;
+    }
+    if (saved)
+        accept();
+}
+
+void TfrmBenefitWizard::cmdBackClick()
+{
+    switch (m_page) {
+    case 3:
+        ShowPage(2);
+        SetNextCaption(false);
+        m_next->setEnabled(true);
+        ShowBand();
+        break;
+    case 2:
+        if (m_bandIndex > 0) {
+            --m_bandIndex;
+            m_band = m_policy->Bands(m_bandIndex);
+            ShowBand();
+        } else {
+            ShowPage(1);
+            m_policyName->setFocus();
+        }
+        break;
+    case 1:
+        ShowPage(0);
+        m_back->setEnabled(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmBenefitWizard::cmdExampleClick()
+{
+    ShowHelpContext(170);
+}
+
+void TfrmBenefitWizard::txtPolicyNameExit()
+{
+    if (m_policy && m_page == 1)
+        m_policy->SetPolicyName(m_policyName->text());
+}
+
+void TfrmBenefitWizard::BasisClick()
+{
+    const bool anniversary = m_anniversary->isChecked();
+    if (anniversary)
+        m_empAnniversary->setChecked(true);
+    m_empAnniversary->setEnabled(!anniversary);
+    m_benefitYear->setEnabled(!anniversary);
+    m_rateIncreasePanel->setEnabled(!anniversary);
+}
+
+void TfrmBenefitWizard::chkMaxClick()
+{
+    const bool on = m_max->isChecked();
+    m_maxHours->setEnabled(on);
+    m_maxHoursLabel->setEnabled(on);
+    m_maxHours->SetValue(on && m_band ? m_band->MaximumHours() : 0.0);
+}
+
+void TfrmBenefitWizard::txtCarryOverChange()
+{
+    double value = 0;
+    if (!m_carryOver->ReadText(value))
+        return;
+    m_max->setEnabled(value > 0);
+    if (value <= 0) {
+        m_max->setChecked(false);
+        chkMaxClick();
+    }
+}
+
+void TfrmBenefitWizard::FillSummary()
+{
+    const QString unit = RecordInDays ? QStringLiteral("days") : QStringLiteral("hours");
+    m_grid->SetRowCount(m_policy->BandCount());
+    for (int row = 0; row < m_policy->BandCount(); ++row) {
+        const TBenefitDetailRecClass *band = m_policy->Bands(row);
+        QString atLeast;
+        if (band->StartMonths == 0)
+            atLeast = QString::asprintf("%3d months", 0);
+        else if (band->DisplayStartPeriod() != QLatin1String("M"))
+            atLeast = QString::asprintf("%3d years", band->StartMonths / 12);
+        else
+            atLeast = QString::asprintf("%3d months", band->StartMonths);
+        const QString upTo = band->DisplayEndPeriod() != QLatin1String("M")
+                                 ? QString::asprintf("%3d years", band->EndMonths() / 12)
+                                 : QString::asprintf("%3d months", band->EndMonths());
+        const QString earn = QString::asprintf("%6.2f ", double(band->DisplayEarnedHours())) + unit
+                             + (band->DisplayEarnedPeriod() != QLatin1String("P") ? QStringLiteral(" per year")
+                                                                                  : QStringLiteral(" for the period"));
+        m_grid->SetCell(0, row, atLeast);
+        m_grid->SetCell(1, row, upTo);
+        m_grid->SetCell(2, row, earn);
+        m_grid->SetCell(3, row, QString::asprintf("%6.2f ", double(band->CarryOverHours())) + unit);
+        m_grid->SetCell(4, row, QString::asprintf("%6.2f ", double(band->MaximumHours())) + unit);
+    }
+    ArrangeSummaryColumns();
+}
+
+void TfrmBenefitWizard::ArrangeSummaryColumns()
+{
+    const int count = m_header->Sections().Count();
+    int others = 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        const int width = m_header->Sections()[i]->Width();
+        m_grid->SetColWidths(i, width - 1);
+        others += width;
+    }
+    // The last column takes what is left of the grid's width.
+    int last = m_grid->viewport()->width() - others - count;
+    if (m_grid->RowCount() >= 8)
+        last -= ScrollWidth() + 1;
+    if (count > 0)
+        m_grid->SetColWidths(count - 1, qMax(10, last));
+}

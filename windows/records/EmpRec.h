@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "core/DateLib.h"
+#include "windows/FormBase.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QWidget;
+class TAccrualListClass;
+class TBenefitListClass;
+class TDateEdit;
+class TEmpBenefitPolicyListClass;
+class TEmpFieldRecClass;
+class TEmployeeRecClass;
+class TFlatImage;
+class TQMComboBox;
+class TQMHeaderControl;
+class TStringAlignGrid;
+class TUserFieldListClass;
+
+// The employee editor: one employee with the custom data values, comments, accrual starts and policy
+// assignments, on five pages, all saved at once in one transaction. Before it writes, the save compares
+// the employee's dates with the leave entries and the accrual starts and asks how each conflict is to
+// be resolved.
+class TfrmEmpRec : public TForm {
+    Q_OBJECT
+public:
+    explicit TfrmEmpRec(QWidget *owner = nullptr);
+    ~TfrmEmpRec() override;
+
+    // The employee to edit (EmpID 0 for a new one); the caller keeps it and its lock.
+    void SetEmployee(TEmployeeRecClass *employee) { m_employee = employee; }
+    TEmployeeRecClass *Employee() const { return m_employee; }
+
+    // The page shown, 1 to 5.
+    int CurrentPage() const { return m_page; }
+    void ShowPage(int page);
+
+    TAccrualListClass &AccrualList() { return *m_accruals; }
+    TEmpBenefitPolicyListClass &PolicyList() { return *m_policies; }
+
+    // Writes everything in one transaction; true only when it was committed.
+    bool ValidateAndSave();
+
+    // Handlers. The date leave rules return false (after their message) when the text holds no date.
+    bool txtStartDateExit();
+    bool txtEndDateExit();
+    void TextFieldExit(QWidget *field);
+    void chkBenefitsClick();
+    void chkManagerClick();
+    void chkActiveClick();
+    void cboDeptsClick(int index);
+    void cboDeptsDropDown();
+    void cboBenefitClick(int row, int index);
+    void spdBenefitClick(int row);
+    void spdStartDateClick();
+    void spdEndDateClick();
+    void grdAccrualsClick();
+    void spdRecClick(bool newStart);
+    void spdDeleteClick();
+    void spdUndoClick();
+    void spdPrintClick();
+    void cmdOKClick();
+    void cmdHelpClick();
+
+protected:
+    void FormCreate() override;
+    void FormActivate() override;
+    bool FormCloseQuery() override;
+    void FormDestroy() override;
+
+private:
+    void BuildPageBar();
+    void BuildPolicyPage();
+    void BuildCustomDataPage();
+    void LoadCustomValues();
+    void LoadPolicyBoxes();
+    void RefreshAccrualGrid();
+    void SelectAccrualRow(int reasonID);
+    // The user's answer to a leave entry outside the employment: 0 cancel, 1 use the entry's date,
+    // 2 remove the entries.
+    int AskDateConflict(bool startMode, TDate entryDate, const QString &typed);
+    // Steps 8 to 11 of the save inside the caller's transaction; false after the failing step's message.
+    bool WriteAll(bool isNew);
+    bool DateExit(TDateEdit *edit, bool start);
+    void FocusStart();
+    void FocusEnd();
+
+    TEmployeeRecClass *m_employee = nullptr;
+    std::unique_ptr<TBenefitListClass> m_benefits;
+    std::unique_ptr<TUserFieldListClass> m_fields;
+    std::vector<std::unique_ptr<TEmpFieldRecClass>> m_values;
+    std::unique_ptr<TAccrualListClass> m_accruals;
+    std::unique_ptr<TEmpBenefitPolicyListClass> m_policies;
+    bool m_loading = false;
+    // OK has just saved everything: the close asks nothing.
+    bool m_saved = false;
+    int m_page = 1;
+
+    QWidget *m_pageBar = nullptr;
+    QList<TFlatImage *> m_pageButtons;
+    QLabel *m_selection = nullptr;
+    QLabel *m_titlePicture = nullptr;
+    QStackedWidget *m_panels = nullptr;
+
+    QLineEdit *m_firstName = nullptr;
+    QLineEdit *m_lastName = nullptr;
+    QLineEdit *m_empCode = nullptr;
+    TDateEdit *m_startDate = nullptr;
+    QToolButton *m_pickStart = nullptr;
+    TDateEdit *m_endDate = nullptr;
+    QToolButton *m_pickEnd = nullptr;
+    QCheckBox *m_benefitsBox = nullptr;
+    TQMComboBox *m_depts = nullptr;
+    QCheckBox *m_manager = nullptr;
+    QLineEdit *m_position = nullptr;
+    QCheckBox *m_active = nullptr;
+
+    QWidget *m_customBox = nullptr;
+    QList<QLineEdit *> m_otherEdits;
+    QPlainTextEdit *m_comments = nullptr;
+
+    QToolButton *m_newRec = nullptr;
+    QToolButton *m_edit = nullptr;
+    QToolButton *m_print = nullptr;
+    QToolButton *m_undo = nullptr;
+    QToolButton *m_delete = nullptr;
+    QToolButton *m_pageHelp = nullptr;
+    TQMHeaderControl *m_accrualHeader = nullptr;
+    TStringAlignGrid *m_accrualGrid = nullptr;
+
+    QWidget *m_benefitBox = nullptr;
+    QList<QLabel *> m_benefitLabels;
+    QList<TQMComboBox *> m_benefitBoxes;
+    QList<QToolButton *> m_benefitButtons;
+
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_help = nullptr;
+
+    // The date texts changed since their leave rules, and whether those rules found a date.
+    bool m_startDirty = false;
+    bool m_startValid = true;
+    bool m_endDirty = false;
+    bool m_endValid = true;
+};
