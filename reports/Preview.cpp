@@ -11,6 +11,8 @@
 #include "platform/report/FileRenderers.h"
 #include "platform/report/PageWriter.h"
 #include "reports/DaysawayTaken.h"
+#include "reports/GlanceReport.h"
+#include "reports/MonthCalendar.h"
 #include "reports/QMFormPreview.h"
 #include "reports/QMFormSetup.h"
 #include "reports/QMFormStatus.h"
@@ -57,11 +59,18 @@ const QList<TReportKeyInfo> &ReportKeys()
         taken.BeforePrint = [](TReportJob &job) { TakenBeforePrint(job); };
         taken.Header = [](rpt::TPageWriter &w, TReportJob &job) { PrintTakenHeader(w, job); };
         taken.Body = [](rpt::TPageWriter &w, TReportJob &job) { PrintTakenReport(w, job); };
+        TReportKeyInfo calendar = Key("Calendar", "Daysaway Calendar", true);
+        calendar.BeforePrint = [](TReportJob &job) { CalendarBeforePrint(job); };
+        calendar.Header = [](rpt::TPageWriter &w, TReportJob &job) { PrintCalendarHeader(w, job); };
+        calendar.Body = [](rpt::TPageWriter &w, TReportJob &job) { PrintCalendarReport(w, job); };
+        TReportKeyInfo glance = Key("Glance", "Month At A Glance", true);
+        glance.Header = [](rpt::TPageWriter &w, TReportJob &job) { PrintGlanceHeader(w, job); };
+        glance.Body = [](rpt::TPageWriter &w, TReportJob &job) { PrintGlanceReport(w, job); };
         return QList<TReportKeyInfo>{
             taken,
             Key("Balances", "Daysaway Reason Balances"),
-            Key("Calendar", "Daysaway Calendar", true),
-            Key("Glance", "Month At A Glance", true),
+            calendar,
+            glance,
             Key("Department", "Department List"),
             Key("EmpInfo", "Employee Information List"),
             Key("PolicyDetail", "Policy Detail List"),
@@ -146,6 +155,7 @@ void TfrmDAReport::Generate(const std::shared_ptr<const rpt::TextMetrics> &metri
 void TfrmDAReport::RunWriter(rpt::TPageWriter &writer)
 {
     m_key = FindReportKey(Job.ReportKey);
+    Job.GlanceGrid = GlanceGrid;
     writer.SetTitle(ReportTitle());
     writer.OnBeforePrint = [this](rpt::TPageWriter &w) { ReportBeforePrint(w); };
     writer.OnPrintHeader = [this](rpt::TPageWriter &w) { ReportPrintHeader(w); };

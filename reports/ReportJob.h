@@ -8,6 +8,8 @@
 #include "core/DateLib.h"
 #include "core/records/RecordRows.h"
 
+class QTableWidget;
+
 // A report routine could not read what it needs; the job ends and the message reaches the caller.
 class EReportException : public std::runtime_error {
 public:
@@ -53,6 +55,8 @@ struct TReportJob {
     QString ColumnMode;
     // The items to report on, in order, each with its record id; borrowed from the caller.
     const TIDStringList *SelectedItems = nullptr;
+    // The month-at-a-glance window's grid for "Glance" (cell texts and column widths); borrowed from the host.
+    const QTableWidget *GlanceGrid = nullptr;
 
     // Layout state of the job.
     bool TakenTotalsPage = false;    // the leave-taken report is printing its report totals

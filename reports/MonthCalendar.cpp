@@ -1,0 +1,452 @@
+#include "reports/MonthCalendar.h"
+
+#include <map>
+#include <memory>
+
+#include "core/AppGlobals.h"
+#include "core/records/DaysawayReportList.h"
+#include "core/records/MonthGrid.h"
+#include "core/records/TDaysaway.h"
+#include "core/records/TEmp.h"
+#include "platform/report/PageWriter.h"
+
+using rpt::TJustify;
+using rpt::TPageWriter;
+
+namespace calendarpage {
+
+namespace {
+
+const QString FontName = QStringLiteral("Times New Roman");
+constexpr double FirstTab = 0.5;
+constexpr double TabMargin = 0.02;
+constexpr int Thick = 5;
+constexpr int Thin = 2;
+
+// The seven day tabs as boxes: the outer sides thick, the inner ones thin; `top` and `bottom` lines
+// as given (0 for none) and each column's shade.
+void SetBoxTabs(TPageWriter &w, const TWidths &widths, int top, int bottom, const TShades &shades = {}, bool sides = true)
+{
+    w.ClearTabs();
+    double pos = FirstTab;
+    for (int c = 0; c < 7; ++c) {
+        rpt::TTabStop tab;
+        tab.Pos = pos;
+        tab.Width = widths[size_t(c)];
+        tab.Margin = TabMargin;
+        tab.LineLeft = sides ? (c == 0 ? Thick : Thin) : 0;
+        tab.LineRight = sides ? (c == 6 ? Thick : Thin) : 0;
+        tab.LineTop = top;
+        tab.LineBottom = bottom;
+        tab.Shade = shades[size_t(c)];
+        w.SetTab(tab);
+        pos += tab.Width;
+    }
+}
+
+double ColumnLeft(const TWidths &widths, int col)
+{
+    double pos = FirstTab;
+    for (int c = 0; c < col; ++c)
+        pos += widths[size_t(c)];
+    return pos;
+}
+
+} // namespace
+
+QStringList LongDayNames()
+{
+    const QLocale locale;
+    QStringList names{locale.dayName(7)};
+    for (int d = 1; d <= 6; ++d)
+        names << locale.dayName(d);
+    return names;
+}
+
+double WeekendNameWidth(TPageWriter &w)
+{
+    const rpt::FontSpec before = w.Font();
+    w.SetFont(FontName, 14);
+    w.SetBold(true);
+    const QStringList names = LongDayNames();
+    const double width = std::max(w.TextWidth(names.first()), w.TextWidth(names.last()));
+    w.SetFontSpec(before);
+    return width;
+}
+
+QString FitToColumn(const TPageWriter &w, const QString &text, double width)
+{
+    QString shown = text;
+    while (!shown.isEmpty() && w.TextWidth(shown) > width - 0.03 + 1e-9)
+        shown.chop(1);
+    return shown;
+}
+
+void PrintDayNames(TPageWriter &w, const TWidths &widths, bool shortenNames)
+{
+    w.SetFont(FontName, 11);
+    w.Home();
+    SetBoxTabs(w, widths, Thick, Thick);
+    w.SetBold(true);
+    w.SetRowJustify(TJustify::Center);
+    const QStringList names = LongDayNames();
+    for (int c = 0; c < 7; ++c)
+        w.PrintTab(shortenNames ? FitToColumn(w, names.at(c), widths[size_t(c)]) : names.at(c));
+    w.NewLine();
+}
+
+void PrintClosingLine(TPageWriter &w, const TWidths &widths)
+{
+    w.SetFont(FontName, 11);
+    SetBoxTabs(w, widths, Thick, 0, {}, false);
+    for (int c = 0; c < 7; ++c)
+        w.Tab();
+    w.NewLine();
+}
+
+void TWeekPage::NewPage(TPageWriter &w)
+{
+    w.NewPage();
+    w.SetFont(FontName, 11);
+    LinesAfterHeader = w.LinesLeft();
+}
+
+void TWeekPage::BreakBeforeWeek(TPageWriter &w, int entryLines)
+{
+    w.SetFont(FontName, 11);
+    const int left = w.LinesLeft();
+    if (left < LinesAfterHeader && left < entryLines + 3) {
+        PrintClosingLine(w, Widths);
+        NewPage(w);
+    }
+}
+
+void TWeekPage::PrintDayRow(TPageWriter &w, TDate first, TDate last, const std::function<QString(TDate)> &text)
+{
+    w.SetFont(FontName, 11);
+    if (w.LinesLeft() < 3) {
+        PrintClosingLine(w, Widths);
+        NewPage(w);
+    }
+    const int firstCol = DayOfWeek(first) - 1;
+    const int lastCol = DayOfWeek(last) - 1;
+    for (int c = lastCol + 1; c < 7; ++c)
+        Shades[size_t(c)] = 0;
+    w.SetFont(FontName, 11);
+    w.SetBold(true);
+    SetBoxTabs(w, Widths, Thin, 0, Shades);
+    for (int c = 0; c < 7; ++c) {
+        if (c < firstCol || c > lastCol)
+            w.Tab();
+        else
+            w.PrintTab(text(first + (c - firstCol)));
+    }
+    w.NewLine();
+}
+
+void TWeekPage::PrintEntryRows(TPageWriter &w, const TWeekCells &cells, bool useColors)
+{
+    int rows = 0;
+    for (const QList<TDayLine> &cell : cells)
+        rows = std::max(rows, int(cell.size()));
+    for (int r = 0; r < rows; ++r) {
+        w.SetFont(FontName, 8);
+        SetBoxTabs(w, Widths, 0, 0, Shades);
+        for (int c = 0; c < 7; ++c) {
+            w.Tab();
+            const QList<TDayLine> &cell = cells[size_t(c)];
+            if (r >= cell.size())
+                continue;
+            const TDayLine &line = cell.at(r);
+            w.SetFont(FontName, line.Size);
+            w.SetBold(line.Bold);
+            if (useColors)
+                w.SetFontColor(ReportColor(line.Color));
+            w.SetXPos(ColumnLeft(Widths, c) + TabMargin);
+            w.Print(FitToColumn(w, line.Text, Widths[size_t(c)]));
+            w.SetFont(FontName, 8);
+        }
+        w.SetFont(FontName, r == rows - 1 ? 11 : 8);
+        w.NewLine();
+        if (w.LinesLeft() < 2)
+            NewPage(w);
+    }
+}
+
+} // namespace calendarpage
+
+using namespace calendarpage;
+
+namespace {
+
+// The landscape page's margins, which the report host sets for the calendar keys.
+constexpr double PrintableLess = 0.45 + 0.55;
+
+QString DateText(TDate date)
+{
+    return FormatDate(date, DateDisplayFormat);
+}
+
+int MonthKey(TDate date)
+{
+    return Year(date) * 12 + Month(date);
+}
+
+TWidths CalendarWidths(TPageWriter &w, const QString &mode)
+{
+    return ReportColumnWidths(mode == QLatin1String("Even") ? mode : QStringLiteral("Weekend"),
+                              w.PageWidth() - PrintableLess, WeekendNameWidth(w));
+}
+
+// The index of the last item holding `id`, or -1.
+int FindItemIndexById(const TIDStringList &items, int id)
+{
+    return int(items.IDs.lastIndexOf(id));
+}
+
+// One run of the calendar report.
+class TCalendarRun {
+public:
+    TCalendarRun(TPageWriter &w, TReportJob &job) : m_w(w), m_job(job) {}
+
+    void Run();
+
+private:
+    TIDStringList EmployeesOf(int item);
+    const TEmployeeRecClass &Employee(int empID);
+    void ForEachPeriod(const std::function<void(TDate, TDate)> &print);
+    void PrintPeriod(const TIDStringList &employees, TDate first, TDate last);
+    void PrintCombined(const QList<TIDStringList> &employees, TDate first, TDate last);
+    void FillWeek(const TIDStringList &employees, bool firstItem, TDate first, TDate last);
+    void PrintWeek(TDate first, TDate last);
+    QString DayNumber(TDate day) const;
+
+    TPageWriter &m_w;
+    TReportJob &m_job;
+    TWeekPage m_page;
+    TWeekCells m_cells;
+    int m_reportMonth = 0;
+    TExemptionList m_exemptions;
+    std::map<int, std::unique_ptr<TEmployeeRecClass>> m_employees;
+};
+
+const TEmployeeRecClass &TCalendarRun::Employee(int empID)
+{
+    auto found = m_employees.find(empID);
+    if (found == m_employees.end()) {
+        auto record = std::make_unique<TEmployeeRecClass>();
+        record->EmpID = empID;
+        record->Load(); // a missing employee ends the report
+        found = m_employees.emplace(empID, std::move(record)).first;
+    }
+    return *found->second;
+}
+
+TIDStringList TCalendarRun::EmployeesOf(int item)
+{
+    TIDStringList employees;
+    const int id = m_job.SelectedItems->IDs.at(item);
+    if (m_job.ByEmployee) {
+        const TEmployeeRecClass &emp = Employee(id);
+        const bool employed = (emp.EndDate() == 0 || emp.EndDate() >= m_job.StartDate) && emp.StartDate() <= m_job.EndDate;
+        if (employed)
+            employees.Add(m_job.SelectedItems->Strings.at(item), id);
+    } else {
+        FillEmployeesInRange(employees, id, m_job.StartDate, m_job.EndDate);
+    }
+    return employees;
+}
+
+void TCalendarRun::ForEachPeriod(const std::function<void(TDate, TDate)> &print)
+{
+    if (!m_job.NewMonth) {
+        print(m_job.StartDate, m_job.EndDate);
+        return;
+    }
+    // Every month that holds a day of the period, the last day included also when it is a month's first.
+    for (TDate day = m_job.StartDate; day <= m_job.EndDate;) {
+        if (day != m_job.StartDate) {
+            m_job.MonthTitle = FormatDate(day, QStringLiteral("mmmm yyyy"));
+            m_page.NewPage(m_w);
+        }
+        const TDate monthEnd = std::min(EncodeDate(Year(day), Month(day), 1) + DaysInMonth(day) - 1, m_job.EndDate);
+        print(day, monthEnd);
+        day = monthEnd + 1;
+    }
+}
+
+void TCalendarRun::Run()
+{
+    m_page.Widths = CalendarWidths(m_w, m_job.ColumnMode);
+    m_w.SetFont(FontName, 11);
+    m_page.LinesAfterHeader = m_w.LinesLeft();
+    m_reportMonth = MonthKey(m_job.StartDate);
+    LoadExemptions(m_exemptions, 0, m_job.StartDate, m_job.EndDate);
+    const int count = m_job.ItemCount();
+    if (m_job.NewPage) {
+        for (int i = 0; i < count; ++i) {
+            const TIDStringList employees = EmployeesOf(i);
+            m_page.Shades = {}; // each calendar starts unshaded
+            ForEachPeriod([&](TDate first, TDate last) { PrintPeriod(employees, first, last); });
+            if (i + 1 < count) {
+                m_job.GroupTitle = m_job.SelectedItems->Strings.at(i + 1);
+                m_job.MonthTitle = m_job.NewMonth ? FormatDate(m_job.StartDate, QStringLiteral("mmmm yyyy")) : QString();
+                m_page.NewPage(m_w);
+            }
+        }
+    } else {
+        QList<TIDStringList> employees;
+        for (int i = 0; i < count; ++i)
+            employees << EmployeesOf(i);
+        ForEachPeriod([&](TDate first, TDate last) { PrintCombined(employees, first, last); });
+    }
+}
+
+void TCalendarRun::PrintPeriod(const TIDStringList &employees, TDate first, TDate last)
+{
+    for (TDate weekFirst = first; weekFirst <= last;) {
+        const TDate weekLast = std::min(weekFirst + (7 - DayOfWeek(weekFirst)), last);
+        m_cells = {};
+        FillWeek(employees, true, weekFirst, weekLast);
+        PrintWeek(weekFirst, weekLast);
+        weekFirst = weekLast + 1;
+    }
+    PrintClosingLine(m_w, m_page.Widths);
+}
+
+void TCalendarRun::PrintCombined(const QList<TIDStringList> &employees, TDate first, TDate last)
+{
+    for (TDate weekFirst = first; weekFirst <= last;) {
+        const TDate weekLast = std::min(weekFirst + (7 - DayOfWeek(weekFirst)), last);
+        m_cells = {};
+        for (int i = 0; i < employees.size(); ++i) {
+            const TDayLine heading{m_job.SelectedItems->Strings.at(i), GlanceTextColor, 9, true};
+            if (m_job.IncludeDeptName)
+                for (QList<TDayLine> &cell : m_cells)
+                    cell << heading;
+            FillWeek(employees.at(i), i == 0, weekFirst, weekLast);
+            // a heading with nothing under it that day goes again
+            if (m_job.IncludeDeptName)
+                for (QList<TDayLine> &cell : m_cells)
+                    if (!cell.isEmpty() && cell.last().Text == heading.Text && cell.last().Bold)
+                        cell.removeLast();
+        }
+        PrintWeek(weekFirst, weekLast);
+        weekFirst = weekLast + 1;
+    }
+    PrintClosingLine(m_w, m_page.Widths);
+}
+
+void TCalendarRun::FillWeek(const TIDStringList &employees, bool firstItem, TDate first, TDate last)
+{
+    TDaysawayReportListClass list;
+    list.StartDate = first;
+    list.EndDate = last;
+    if (m_job.ByEmployee) {
+        if (employees.Count() > 0)
+            list.Selector = employees.IDs.first();
+        else if (m_job.OncePerDay && firstItem)
+            list.Selector = 0; // nobody employed in the period: the calendar keeps its global days
+        else
+            return;
+    }
+    list.LoadEntries();
+    const double employeeSize = m_job.ByEmployee && m_job.NewPage ? 9 : 8;
+    for (int i = 0; i < list.Count(); ++i) {
+        TDaysawayRecClass *entry = list.Items(i);
+        if (entry->EmpID < 0)
+            continue;
+        const TDate day = entry->WeekDate();
+        QList<TDayLine> &cell = m_cells[size_t(DayOfWeek(day) - 1)];
+        const QString reason = entry->GetReasonName();
+        const int color = entry->GetReasonColor();
+        if (entry->EmpID == 0 && m_job.OncePerDay) {
+            if (firstItem)
+                cell.prepend({QStringLiteral("Company ") + reason, color, 9, true});
+        } else if (entry->EmpID == 0) {
+            for (int k = 0; k < employees.Count(); ++k) {
+                const int empID = employees.IDs.at(k);
+                if (IsExempt(m_exemptions, QStringLiteral("G"), empID, entry->ReasonID(), day) ||
+                    !Employee(empID).IsEmployedOn(day))
+                    continue;
+                cell << TDayLine{employees.Strings.at(k) + QStringLiteral(" - ") + reason, color, employeeSize, false};
+            }
+        } else {
+            const int k = FindItemIndexById(employees, entry->EmpID);
+            if (k >= 0)
+                cell << TDayLine{employees.Strings.at(k) + QStringLiteral(" - ") + reason, color, employeeSize, false};
+        }
+    }
+}
+
+QString TCalendarRun::DayNumber(TDate day) const
+{
+    const QString number = QString::number(Day(day));
+    if (m_job.NewMonth || Day(day) != 1)
+        return QLatin1Char(' ') + number;
+    const QString month = FormatDate(day, QStringLiteral("mmm"));
+    const qsizetype m = DateDisplayFormat.indexOf(QLatin1Char('m'), 0, Qt::CaseInsensitive);
+    const qsizetype d = DateDisplayFormat.indexOf(QLatin1Char('d'), 0, Qt::CaseInsensitive);
+    if (m >= 0 && (d < 0 || m < d))
+        return QLatin1Char(' ') + month + QLatin1Char(' ') + number;
+    return QLatin1Char(' ') + number + QLatin1Char(' ') + month;
+}
+
+void TCalendarRun::PrintWeek(TDate first, TDate last)
+{
+    int lines = 0;
+    for (const QList<TDayLine> &cell : m_cells)
+        lines = std::max(lines, int(cell.size()));
+    m_page.BreakBeforeWeek(m_w, lines);
+    // Successive months are shaded alternately: a column changes its shade at each new month's first
+    // days. Months are told apart with their year, so a period longer than a year keeps alternating.
+    if (!m_job.NewMonth)
+        for (TDate day = first; day <= last; ++day)
+            if (Day(day) <= 7 && MonthKey(day) != m_reportMonth) {
+                int &shade = m_page.Shades[size_t(DayOfWeek(day) - 1)];
+                shade = shade ? 0 : 5;
+            }
+    m_page.PrintDayRow(m_w, first, last, [this](TDate day) { return DayNumber(day); });
+    m_page.PrintEntryRows(m_w, m_cells, m_job.UseReasonColors);
+}
+
+} // namespace
+
+void CalendarBeforePrint(TReportJob &job)
+{
+    job.GroupTitle = job.NewPage && job.ItemCount() > 0 ? job.SelectedItems->Strings.first() : QString();
+    job.MonthTitle = job.NewMonth ? FormatDate(job.StartDate, QStringLiteral("mmmm yyyy")) : QString();
+}
+
+void PrintCalendarHeader(TPageWriter &w, const TReportJob &job)
+{
+    w.SetSectionTop(0.9);
+    w.SetFont(FontName, 14);
+    w.SetBold(true);
+    w.PrintHeader(QStringLiteral("From ") + DateText(job.StartDate) + QStringLiteral(" to ") + DateText(job.EndDate),
+                  TJustify::Center);
+    const QString group = job.NewPage ? job.GroupTitle : QString();
+    if (!group.isEmpty()) {
+        w.SetSectionTop(1.2);
+        if (!job.MonthTitle.isEmpty())
+            w.PrintHeader(QStringLiteral("  ") + job.MonthTitle, TJustify::Left);
+        w.PrintHeader(group, TJustify::Center);
+        w.SetSectionTop(1.45);
+    } else {
+        if (!job.MonthTitle.isEmpty()) {
+            w.SetSectionTop(1.0);
+            w.PrintHeader(QStringLiteral("  ") + job.MonthTitle, TJustify::Left);
+        }
+        w.SetSectionTop(1.25);
+    }
+    w.SetTopOfPage();
+    w.SetSectionBottom(8.2);
+    PrintDayNames(w, CalendarWidths(w, job.ColumnMode), false);
+}
+
+void PrintCalendarReport(TPageWriter &report, TReportJob &job)
+{
+    if (job.ItemCount() == 0)
+        return;
+    TCalendarRun(report, job).Run();
+}
