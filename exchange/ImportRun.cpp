@@ -5,6 +5,7 @@
 #include "core/SharedServices.h"
 #include "core/WaitCursor.h"
 #include "core/data/DADataMod.h"
+#include "core/records/EntryAppend.h"
 #include "core/records/TAccrual.h"
 #include "core/records/TDaysaway.h"
 #include "core/records/TDept.h"
@@ -25,6 +26,33 @@
 #include <QStringDecoder>
 
 #include <optional>
+
+// Savepoints keep a record that fails from leaving anything behind (a reason or department created for
+// it, half its rows) while the rest of the run stays in its one transaction. The three statements of a
+// name are prepared once: a run takes a savepoint for every record.
+class TSavepointSql {
+public:
+    TSavepointSql(TDaysawayDataMod &dataMod, const QString &name)
+    {
+        const QString texts[] = {QStringLiteral("SAVEPOINT ") + name, QStringLiteral("RELEASE ") + name,
+                                 QStringLiteral("ROLLBACK TO ") + name};
+        for (int i = 0; i < 3; ++i) {
+            m_queries[i] = std::make_unique<db::Query>(dataMod.DaysawayDB);
+            m_queries[i]->AddLine(texts[i]);
+            m_queries[i]->Prepare();
+        }
+    }
+    void Begin() { m_queries[0]->ExecSQL(); }
+    void Release() { m_queries[1]->ExecSQL(); }
+    void RollBack()
+    {
+        m_queries[2]->ExecSQL();
+        m_queries[1]->ExecSQL();
+    }
+
+private:
+    std::unique_ptr<db::Query> m_queries[3];
+};
 
 namespace {
 
@@ -67,14 +95,9 @@ quint8 FieldTypeOf(const QString &letter)
     return iftNone;
 }
 
-// Savepoints keep a record that fails from leaving anything behind (a reason or department created for
-// it, half its rows) while the rest of the run stays in its one transaction.
 class TSavepoint {
 public:
-    TSavepoint(TDaysawayDataMod &dataMod, const char *name) : m_dataMod(dataMod), m_name(QString::fromLatin1(name))
-    {
-        m_dataMod.DaysawaySession.Exec(QStringLiteral("SAVEPOINT ") + m_name);
-    }
+    explicit TSavepoint(TSavepointSql &sql) : m_sql(sql) { m_sql.Begin(); }
     ~TSavepoint()
     {
         if (!m_done) {
@@ -88,18 +111,16 @@ public:
     void Keep()
     {
         m_done = true;
-        m_dataMod.DaysawaySession.Exec(QStringLiteral("RELEASE ") + m_name);
+        m_sql.Release();
     }
     void Undo()
     {
         m_done = true;
-        m_dataMod.DaysawaySession.Exec(QStringLiteral("ROLLBACK TO ") + m_name);
-        m_dataMod.DaysawaySession.Exec(QStringLiteral("RELEASE ") + m_name);
+        m_sql.RollBack();
     }
 
 private:
-    TDaysawayDataMod &m_dataMod;
-    QString m_name;
+    TSavepointSql &m_sql;
     bool m_done = false;
 };
 
@@ -149,12 +170,10 @@ QString TTextImportSource::Decode(const QByteArray &bytes, bool *utf8)
             *utf8 = true;
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (!decoder.hasError()) {
+    if (QByteArrayView(bytes).isValidUtf8()) {
         if (utf8)
             *utf8 = true;
-        return text;
+        return QString::fromUtf8(bytes);
     }
     if (utf8)
         *utf8 = false;
@@ -416,8 +435,7 @@ std::unique_ptr<TImportSource> MakeImportSource(const TImportSettings &settings)
 // --- the run --------------------------------------------------------------------------------------
 
 TImportRun::TImportRun(TDaysawayDataMod &dataMod, const TImportSettings &settings)
-    : m_dataMod(dataMod), m_settings(settings), m_employee(std::make_unique<TEmployeeRecClass>()),
-      m_entry(std::make_unique<TDaysawayRecClass>())
+    : m_dataMod(dataMod), m_settings(settings), m_employee(std::make_unique<TEmployeeRecClass>())
 {
     for (int column = 0; column < m_settings.ColumnTargets.size(); ++column) {
         const int target = m_settings.ColumnTargets[column];
@@ -717,16 +735,10 @@ void TImportRun::SaveEntry()
         AddError(QStringLiteral(" - Daysaway hours not a valid number."));
         return;
     }
-    m_entry->Clear();
-    m_entry->EmpID = empID;
-    m_entry->SetReasonID(m_reasonID);
-    m_entry->SetWeekDate(m_date);
-    m_entry->SetHours(m_hours);
+    if (!m_appender)
+        m_appender = std::make_unique<TEntryAppender>(&m_dataMod);
     try {
-        if (!m_entry->Save(CurrentUserName)) {
-            AddError(QStringLiteral(" - Database error saving record."));
-            return;
-        }
+        m_appender->Append(empID, m_date, m_reasonID, m_hours);
     } catch (const EDuplicateDAKeyError &) {
         AddError(QStringLiteral(" - A Daysaway entry already exists for this Employee for this Date and Reason"));
         return;
@@ -808,7 +820,8 @@ bool TImportRun::GiveAccrualStarts(int empID, TDate startDate)
         start->SetAccruedHours(0);
         list.Add(std::move(start));
     }
-    TSavepoint savepoint(m_dataMod, "ImportAccrual");
+    TSavepointSql sql(m_dataMod, QStringLiteral("ImportAccrual"));
+    TSavepoint savepoint(sql);
     if (list.SaveAll(CurrentUserName) >= 0) {
         savepoint.Undo();
         return false;
@@ -862,6 +875,7 @@ void TImportRun::Prepare()
 void TImportRun::ImportRecords(TImportSource &source, int count, const TImportProgress &progress)
 {
     source.Rewind();
+    m_recordSavepoint = std::make_unique<TSavepointSql>(m_dataMod, QStringLiteral("ImportRecord"));
     if (progress.SetProgress)
         progress.SetProgress(count, 0);
     int position = 0;
@@ -875,7 +889,7 @@ void TImportRun::ImportRecords(TImportSource &source, int count, const TImportPr
         }
         BeginRecord(source.RecordNumber(), source.RecordText());
         const int errorsBefore = int(m_errors.size());
-        TSavepoint savepoint(m_dataMod, "ImportRecord");
+        TSavepoint savepoint(*m_recordSavepoint);
         const QStringList &columns = source.Columns;
         const int mapped = int(qMin(columns.size(), m_settings.ColumnTargets.size()));
         for (int column = 0; column < mapped && !m_recordFailed; ++column) {

@@ -18,7 +18,8 @@
 #include <memory>
 
 class TDaysawayDataMod;
-class TDaysawayRecClass;
+class TEntryAppender;
+class TSavepointSql;
 class TDeptRecClass;
 class TEmployeeRecClass;
 class TReasonRecClass;
@@ -220,7 +221,8 @@ private:
 
     // Work records of the current source record.
     std::unique_ptr<TEmployeeRecClass> m_employee;
-    std::unique_ptr<TDaysawayRecClass> m_entry;
+    std::unique_ptr<TEntryAppender> m_appender;
+    std::unique_ptr<TSavepointSql> m_recordSavepoint;
     QString m_lastName, m_firstName, m_empCode;
     QString m_reasonName;
     int m_reasonID = 0;
