@@ -15,6 +15,7 @@
 #include "windows/controls/StringAlignGrid.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -171,6 +172,7 @@ TfrmImport::TfrmImport(TDaysawayDataMod &dataMod, QWidget *owner, const QString 
             grdFieldMapClick(grid->Row());
     };
     connect(cboMapFields, &QComboBox::activated, this, [this] { cboMapFieldsChange(); });
+    cboMapFields->installEventFilter(this);
 
     FinishCreate();
 }
@@ -287,7 +289,7 @@ void TfrmImport::cmdNextClick()
     case 3:
         if (!CheckRequiredMappings())
             return;
-        cboMapFields->hide();
+        cboMapFieldsExit();
         CloseSourceFile();
         NextPage();
         break;
@@ -312,7 +314,7 @@ void TfrmImport::cmdBackClick()
     if (CurrentPage == 1)
         cmdBack->setEnabled(false);
     if (CurrentPage == 3) {
-        cboMapFields->hide();
+        cboMapFieldsExit();
         CloseSourceFile();
     }
     if (CurrentPage == 4 && !OpenSourceFile())
@@ -564,6 +566,29 @@ bool TfrmImport::cboMapFieldsChange()
     cboMapFields->hide();
     m_comboRow = -1;
     return true;
+}
+
+void TfrmImport::cboMapFieldsExit()
+{
+    // The click let the row's target go; without a new choice the row still maps to it, so it must not
+    // be offered to another row.
+    const int row = m_comboRow;
+    m_comboRow = -1;
+    cboMapFields->hide();
+    if (row < 0 || row >= grdFieldMap->RowCount())
+        return;
+    bool ok = false;
+    const int target = grdFieldMap->Cell(3, row).toInt(&ok);
+    if (ok && target >= 0 && target < Targets.size())
+        Targets[target].Mapped = true;
+}
+
+bool TfrmImport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cboMapFields && event->type() == QEvent::FocusOut && m_comboRow >= 0
+        && !(cboMapFields->view() && cboMapFields->view()->isVisible()))
+        cboMapFieldsExit();
+    return TWizardBase::eventFilter(watched, event);
 }
 
 bool TfrmImport::CheckRequiredMappings()

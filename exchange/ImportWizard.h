@@ -61,6 +61,8 @@ public:
     void FillMapCombo(int row);
     // The box's choice for its row; false when it was refused.
     bool cboMapFieldsChange();
+    // Leaving the box without a choice: it hides, and the row keeps the target it shows.
+    void cboMapFieldsExit();
     bool CheckRequiredMappings();
     QString BuildSummary() const override;
     void RunImport();
@@ -73,6 +75,7 @@ protected:
     void FormCreate() override;
     void FormActivate() override;
     void FormDestroy() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void NextPage();

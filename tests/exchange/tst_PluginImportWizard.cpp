@@ -265,6 +265,15 @@ private slots:
         QVERIFY(!wizard.Targets[ipEntryDate].Mapped);
         // An empty sample can take it.
         QVERIFY(choose(3, QStringLiteral("Week Date")));
+        // Leaving the box without a choice keeps the row's target, so no other row is offered it.
+        wizard.grdFieldMapClick(3);
+        QVERIFY(!wizard.Targets[ipEntryDate].Mapped);
+        wizard.cboMapFieldsExit();
+        QVERIFY(wizard.cboMapFields->isHidden());
+        QVERIFY(wizard.Targets[ipEntryDate].Mapped);
+        wizard.grdFieldMapClick(2);
+        QCOMPARE(wizard.cboMapFields->findText(QStringLiteral("Week Date")), -1);
+        wizard.cboMapFieldsExit();
         QCOMPARE(wizard.Settings().ColumnTargets, (QList<int>{0, -1, -1, 3}));
     }
 
