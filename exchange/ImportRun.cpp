@@ -1,0 +1,984 @@
+#include "exchange/ImportRun.h"
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/SharedServices.h"
+#include "core/WaitCursor.h"
+#include "core/data/DADataMod.h"
+#include "core/records/EntryAppend.h"
+#include "core/records/TAccrual.h"
+#include "core/records/TDaysaway.h"
+#include "core/records/TDept.h"
+#include "core/records/TEmp.h"
+#include "core/records/TReason.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/Query.h"
+#include "platform/db/TransactionGuard.h"
+#include "platform/dbf/DbfTable.h"
+#include "plugins/common/TransferFieldRec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QScopeGuard>
+#include <QStringDecoder>
+
+#include <optional>
+
+// Savepoints keep a record that fails from leaving anything behind (a reason or department created for
+// it, half its rows) while the rest of the run stays in its one transaction. The three statements of a
+// name are prepared once: a run takes a savepoint for every record.
+class TSavepointSql {
+public:
+    TSavepointSql(TDaysawayDataMod &dataMod, const QString &name)
+    {
+        const QString texts[] = {QStringLiteral("SAVEPOINT ") + name, QStringLiteral("RELEASE ") + name,
+                                 QStringLiteral("ROLLBACK TO ") + name};
+        for (int i = 0; i < 3; ++i) {
+            m_queries[i] = std::make_unique<db::Query>(dataMod.DaysawayDB);
+            m_queries[i]->AddLine(texts[i]);
+            m_queries[i]->Prepare();
+        }
+    }
+    void Begin() { m_queries[0]->ExecSQL(); }
+    void Release() { m_queries[1]->ExecSQL(); }
+    void RollBack()
+    {
+        m_queries[2]->ExecSQL();
+        m_queries[1]->ExecSQL();
+    }
+
+private:
+    std::unique_ptr<db::Query> m_queries[3];
+};
+
+namespace {
+
+const QString MissingFileTitle = QStringLiteral("Missing import file");
+const QString MissingFileText =
+    QStringLiteral("The Data File you selected does not exist.  Please check your file selection and try again.");
+
+// Blanks and control characters off both ends.
+QString TrimValue(const QString &value)
+{
+    qsizetype start = 0, end = value.size();
+    while (start < end && value.at(start).unicode() <= 32)
+        ++start;
+    while (end > start && value.at(end - 1).unicode() <= 32)
+        --end;
+    return start == 0 && end == value.size() ? value : value.mid(start, end - start);
+}
+
+TDate ReadDate(const QString &value)
+{
+    try {
+        return ParseUserDate(value);
+    } catch (const EConvertError &) {
+        return 0;
+    }
+}
+
+quint8 FieldTypeOf(const QString &letter)
+{
+    if (letter == u"S")
+        return iftString;
+    if (letter == u"I")
+        return iftInteger;
+    if (letter == u"D")
+        return iftDate;
+    if (letter == u"T")
+        return iftTime;
+    if (letter == u"F")
+        return iftFloat;
+    return iftNone;
+}
+
+class TSavepoint {
+public:
+    explicit TSavepoint(TSavepointSql &sql) : m_sql(sql) { m_sql.Begin(); }
+    ~TSavepoint()
+    {
+        if (!m_done) {
+            try {
+                Undo();
+            } catch (...) {
+                // the whole transaction goes back on the way out
+            }
+        }
+    }
+    void Keep()
+    {
+        m_done = true;
+        m_sql.Release();
+    }
+    void Undo()
+    {
+        m_done = true;
+        m_sql.RollBack();
+    }
+
+private:
+    TSavepointSql &m_sql;
+    bool m_done = false;
+};
+
+} // namespace
+
+QString ImportFieldFileName(int kind)
+{
+    switch (kind) {
+    case ikEntries:
+        return QStringLiteral("daysaway.tid");
+    case ikEmployees:
+        return QStringLiteral("employee.tid");
+    default:
+        return QString();
+    }
+}
+
+QList<TImportFieldClass> LoadImportFields(int kind, const QString &folder)
+{
+    QList<TImportFieldClass> fields;
+    const QString fileName = ImportFieldFileName(kind);
+    if (fileName.isEmpty())
+        return fields;
+    const QList<TTransferFieldRec> records = ReadFieldFile(QDir(folder).filePath(fileName));
+    for (int i = 0; i < records.size(); ++i) {
+        TImportFieldClass field;
+        field.Caption = records[i].Caption;
+        field.FieldType = FieldTypeOf(records[i].DataType);
+        field.Size = records[i].MaxLength;
+        field.Position = i;
+        fields << field;
+    }
+    return fields;
+}
+
+// --- delimited text -------------------------------------------------------------------------------
+
+TTextImportSource::TTextImportSource(const QString &path, const QString &delimiter)
+    : m_path(path), m_delimiter(delimiter.left(1))
+{
+}
+
+QString TTextImportSource::Decode(const QByteArray &bytes, bool *utf8)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        if (utf8)
+            *utf8 = true;
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    }
+    if (QByteArrayView(bytes).isValidUtf8()) {
+        if (utf8)
+            *utf8 = true;
+        return QString::fromUtf8(bytes);
+    }
+    if (utf8)
+        *utf8 = false;
+    QStringDecoder ansi("windows-1252");
+    return ansi(bytes);
+}
+
+bool TTextImportSource::Open(QString *error)
+{
+    Close();
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    m_text = Decode(file.readAll(), &m_utf8);
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        m_text.clear();
+        return false;
+    }
+    m_open = true;
+    Rewind();
+    m_firstColumns.clear();
+    if (Next())
+        m_firstColumns = Columns;
+    Rewind();
+    return true;
+}
+
+void TTextImportSource::Close()
+{
+    m_open = false;
+    m_text.clear();
+    Columns.clear();
+}
+
+void TTextImportSource::Rewind()
+{
+    m_pos = 0;
+    m_line = 1;
+    m_recordLine = 0;
+    m_recordText.clear();
+    Columns.clear();
+}
+
+bool TTextImportSource::CutRecord(const QString &text, qsizetype &pos, QChar delimiter, bool hasDelimiter,
+                                  QStringList &columns, int &line)
+{
+    const qsizetype n = text.size();
+    if (pos >= n)
+        return false;
+    columns.clear();
+    const qsizetype start = pos;
+    const int startLine = line;
+    const auto isEnd = [&](qsizetype i) { return text.at(i) == u'\n' || text.at(i) == u'\r'; };
+
+    qsizetype i = pos;
+    bool quotedRecord = true;
+    for (;;) {
+        // Leading blanks before an opening quote belong to the layout, not to the value.
+        qsizetype q = i;
+        while (q < n && text.at(q) == u' ' && !(hasDelimiter && delimiter == u' '))
+            ++q;
+        QString field;
+        if (quotedRecord && q < n && text.at(q) == u'"') {
+            i = q + 1;
+            bool closed = false;
+            while (i < n) {
+                const QChar c = text.at(i);
+                if (c == u'"') {
+                    if (i + 1 < n && text.at(i + 1) == u'"') {
+                        field += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text.at(i + 1) == u'\n')))
+                    ++line;
+                field += c;
+                ++i;
+            }
+            if (!closed) {
+                // A quote never closed: read the record again as its plain line.
+                quotedRecord = false;
+                columns.clear();
+                i = start;
+                line = startLine;
+                continue;
+            }
+            // Whatever follows the closing quote up to the next delimiter stays with the value.
+            const qsizetype from = i;
+            while (i < n && !isEnd(i) && !(hasDelimiter && text.at(i) == delimiter))
+                ++i;
+            field += QStringView(text).mid(from, i - from);
+        } else {
+            const qsizetype from = i;
+            while (i < n && !isEnd(i) && !(hasDelimiter && text.at(i) == delimiter))
+                ++i;
+            field = text.mid(from, i - from);
+        }
+        columns << field;
+        if (i < n && hasDelimiter && text.at(i) == delimiter) {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    // The line end (CR LF, LF or CR).
+    if (i < n && text.at(i) == u'\r') {
+        ++i;
+        if (i < n && text.at(i) == u'\n')
+            ++i;
+    } else if (i < n && text.at(i) == u'\n') {
+        ++i;
+    }
+    ++line;
+    pos = i;
+    return true;
+}
+
+bool TTextImportSource::Next()
+{
+    if (!m_open)
+        return false;
+    for (;;) {
+        const qsizetype start = m_pos;
+        const int line = m_line;
+        if (!CutRecord(m_text, m_pos, m_delimiter.isEmpty() ? QChar() : m_delimiter.at(0), !m_delimiter.isEmpty(),
+                       Columns, m_line))
+            return false;
+        qsizetype end = m_pos;
+        while (end > start && (m_text.at(end - 1) == u'\n' || m_text.at(end - 1) == u'\r'))
+            --end;
+        const QStringView raw = QStringView(m_text).mid(start, end - start);
+        if (Columns.size() == 1 && raw.trimmed().isEmpty())
+            continue; // an empty line is no record; one of delimiters only is
+        m_recordLine = line;
+        m_recordText = raw.toString();
+        return true;
+    }
+}
+
+int TTextImportSource::CountRecords()
+{
+    const qsizetype pos = m_pos;
+    const int line = m_line, recordLine = m_recordLine;
+    const QString recordText = m_recordText;
+    const QStringList columns = Columns;
+    Rewind();
+    int count = 0;
+    while (Next())
+        ++count;
+    m_pos = pos;
+    m_line = line;
+    m_recordLine = recordLine;
+    m_recordText = recordText;
+    Columns = columns;
+    return count;
+}
+
+QStringList TTextImportSource::ColumnNames() const
+{
+    QStringList names;
+    const int count = qMax(1, int(m_firstColumns.size()));
+    for (int i = 1; i <= count; ++i)
+        names << QStringLiteral("Field %1").arg(i);
+    return names;
+}
+
+// --- dBase ----------------------------------------------------------------------------------------
+
+TDbfImportSource::TDbfImportSource(const QString &path) : m_path(path), m_table(std::make_unique<dbf::Table>()) {}
+
+TDbfImportSource::~TDbfImportSource() = default;
+
+bool TDbfImportSource::Open(QString *error)
+{
+    m_record = -1;
+    Columns.clear();
+    return m_table->Open(m_path, error);
+}
+
+void TDbfImportSource::Close()
+{
+    m_table->Close();
+    Columns.clear();
+}
+
+void TDbfImportSource::ReadRecord()
+{
+    Columns.clear();
+    for (int field = 0; field < m_table->FieldCount(); ++field) {
+        if (m_table->FieldType(field) == 'D') {
+            const QDate date = m_table->Date(m_record, field);
+            Columns << (date.isValid() ? FormatDate(FromQDate(date), DateDisplayFormat) : QString());
+        } else {
+            Columns << (m_table->IsNull(m_record, field) ? QString() : m_table->Text(m_record, field));
+        }
+    }
+}
+
+bool TDbfImportSource::Next()
+{
+    while (m_table->IsOpen() && m_record + 1 < m_table->RecordCount()) {
+        ++m_record;
+        if (!m_table->IsDeleted(m_record)) {
+            ReadRecord();
+            return true;
+        }
+    }
+    if (m_table->IsOpen())
+        m_record = m_table->RecordCount();
+    Columns.clear();
+    return false;
+}
+
+bool TDbfImportSource::Prior()
+{
+    for (int record = m_record - 1; record >= 0; --record) {
+        if (!m_table->IsDeleted(record)) {
+            m_record = record;
+            ReadRecord();
+            return true;
+        }
+    }
+    return false;
+}
+
+int TDbfImportSource::CountRecords()
+{
+    int count = 0;
+    for (int record = 0; record < m_table->RecordCount(); ++record)
+        if (!m_table->IsDeleted(record))
+            ++count;
+    return count;
+}
+
+QStringList TDbfImportSource::ColumnNames() const
+{
+    QStringList names;
+    for (int field = 0; field < m_table->FieldCount(); ++field)
+        names << m_table->FieldName(field);
+    return names;
+}
+
+std::unique_ptr<TImportSource> MakeImportSource(const TImportSettings &settings)
+{
+    if (settings.DBase)
+        return std::make_unique<TDbfImportSource>(settings.FileName);
+    return std::make_unique<TTextImportSource>(settings.FileName, settings.Delimiter);
+}
+
+// --- the run --------------------------------------------------------------------------------------
+
+TImportRun::TImportRun(TDaysawayDataMod &dataMod, const TImportSettings &settings)
+    : m_dataMod(dataMod), m_settings(settings), m_employee(std::make_unique<TEmployeeRecClass>())
+{
+    for (int column = 0; column < m_settings.ColumnTargets.size(); ++column) {
+        const int target = m_settings.ColumnTargets[column];
+        if (target >= 0 && target < m_settings.Fields.size() && m_settings.Kind == ikEntries
+            && m_settings.Fields[target].Position == ipEntryHours)
+            m_hoursMapped = true;
+    }
+}
+
+TImportRun::~TImportRun() = default;
+
+void TImportRun::AddError(const QString &text)
+{
+    m_errors << TErrorRecClass{QStringLiteral("Record %1").arg(m_recordNo) + text, m_recordText};
+}
+
+void TImportRun::LoadReasonCodes()
+{
+    m_codes.clear();
+    db::Query query(m_dataMod.DaysawayDB);
+    query.AddLine(QStringLiteral("SELECT ReasonCode, Reason FROM Reason"));
+    query.Open();
+    for (; !query.Eof() && !query.IsEmpty(); query.Next()) {
+        QString code = query.AsString(QStringLiteral("ReasonCode"));
+        if (code.isEmpty())
+            code = query.AsString(QStringLiteral("Reason"));
+        if (!code.isEmpty())
+            m_codes.insert(code.at(0));
+    }
+}
+
+QString TImportRun::NewReasonCode(const QString &name)
+{
+    const QString upper = name.toUpper();
+    for (const QChar c : upper) {
+        // A code is one character: half a surrogate pair is no code.
+        if (c.isSurrogate() || m_codes.contains(c))
+            continue;
+        m_codes.insert(c);
+        return QString(c);
+    }
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const QChar c = QLatin1Char(digit);
+        if (!m_codes.contains(c)) {
+            m_codes.insert(c);
+            return QString(c);
+        }
+    }
+    return QStringLiteral(" ");
+}
+
+int TImportRun::FindOrCreateReason(const QString &name)
+{
+    if (const auto known = m_reasonIDs.constFind(name); known != m_reasonIDs.cend())
+        return *known;
+    TReasonRecClass reason;
+    reason.SetReason(name);
+    try {
+        reason.LoadByName();
+        m_reasonIDs.insert(name, reason.ReasonID);
+        return reason.ReasonID;
+    } catch (const ERecNotFoundError &) {
+    }
+    reason.Clear();
+    reason.ReasonID = 0;
+    reason.SetReasonCode(NewReasonCode(name));
+    reason.SetReason(name);
+    reason.SetActiveFlag(true);
+    reason.SetPolicyFlag(false);
+    try {
+        if (!reason.Save(CurrentUserName)) {
+            AddError(QStringLiteral(" - Error saving Reason record."));
+            return 0;
+        }
+    } catch (const EDupReasonDescError &error) {
+        AddError(QStringLiteral(" - ") + error.Message());
+        return 0;
+    } catch (const EDupReasonCodeError &error) {
+        AddError(QStringLiteral(" - ") + error.Message());
+        return 0;
+    }
+    m_reasonIDs.insert(name, reason.ReasonID);
+    m_newReasons << name;
+    return reason.ReasonID;
+}
+
+int TImportRun::FindOrCreateDept(const QString &name, const QString &code)
+{
+    if (const auto known = m_deptIDs.constFind(name); known != m_deptIDs.cend())
+        return *known;
+    TDeptRecClass dept;
+    dept.SetDeptName(name);
+    try {
+        dept.LoadByName();
+        m_deptIDs.insert(name, dept.DeptID);
+        return dept.DeptID;
+    } catch (const ERecNotFoundError &) {
+    }
+    dept.Clear();
+    dept.DeptID = 0;
+    dept.SetActiveFlag(true);
+    dept.SetManagerID(0);
+    dept.SetDeptName(name);
+    dept.SetDeptCode(code);
+    try {
+        if (!dept.Save(CurrentUserName)) {
+            AddError(QStringLiteral(" - Error saving Department record, Employee Department not assigned."));
+            return 0;
+        }
+    } catch (const EDupDeptNameError &error) {
+        AddError(QStringLiteral(" - ") + error.Message() + QStringLiteral("  Employee Department not assigned."));
+        return 0;
+    }
+    m_deptIDs.insert(name, dept.DeptID);
+    m_newDepts << name;
+    return dept.DeptID;
+}
+
+void TImportRun::BeginRecord(int recordNo, const QString &recordText)
+{
+    m_recordNo = recordNo;
+    m_recordText = recordText;
+    m_recordFailed = false;
+    m_recordUndo = false;
+    m_codesBefore = m_codes;
+    m_newReasons.clear();
+    m_newDepts.clear();
+    m_employee->Clear();
+    m_employee->EmpID = 0;
+    m_lastName.clear();
+    m_firstName.clear();
+    m_empCode.clear();
+    m_reasonName.clear();
+    m_reasonID = 0;
+    m_date = 0;
+    m_hours = 0;
+    m_hoursGiven = false;
+    m_deptName.clear();
+    m_deptCode.clear();
+}
+
+bool TImportRun::StoreFieldValue(const QString &value, int target)
+{
+    if (target < 0 || target >= m_settings.Fields.size())
+        return true;
+    const int position = m_settings.Fields[target].Position;
+    const auto refuse = [this](const QString &text) {
+        AddError(text);
+        m_recordFailed = true;
+        return false;
+    };
+    if (m_settings.Kind == ikEntries) {
+        switch (position) {
+        case ipEntryLastName:
+            m_lastName = value;
+            break;
+        case ipEntryFirstName:
+            m_firstName = value;
+            break;
+        case ipEntryEmpCode:
+            m_empCode = value;
+            break;
+        case ipEntryDate:
+            m_date = ReadDate(value);
+            if (m_date == 0)
+                return refuse(QStringLiteral(" - Invalid WeekDate field"));
+            break;
+        case ipEntryReason:
+            m_reasonName = value;
+            if (value.isEmpty())
+                return refuse(QStringLiteral(" - Reason is required."));
+            m_reasonID = FindOrCreateReason(value);
+            if (m_reasonID == 0)
+                return refuse(QStringLiteral(" - Unable to create new Reason record."));
+            break;
+        case ipEntryHours: {
+            bool ok = false;
+            const float hours = QLocale().toFloat(value, &ok);
+            m_hoursGiven = true;
+            m_hours = ok ? hours : 0;
+            if (m_hours == 0)
+                return refuse(QStringLiteral(" - Daysaway hours not a valid number."));
+            break;
+        }
+        default:
+            break;
+        }
+        return true;
+    }
+    switch (position) {
+    case ipEmpLastName:
+        m_employee->SetLastName(value);
+        break;
+    case ipEmpFirstName:
+        m_employee->SetFirstName(value);
+        break;
+    case ipEmpCode:
+        m_employee->SetEmpCode(value);
+        break;
+    case ipEmpStartDate: {
+        const TDate date = ReadDate(value);
+        if (date == 0)
+            return refuse(QStringLiteral(" - Invalid Employee Start Date."));
+        m_employee->SetStartDate(date);
+        break;
+    }
+    case ipEmpEndDate:
+        if (!value.isEmpty()) {
+            const TDate date = ReadDate(value);
+            if (date == 0)
+                return refuse(QStringLiteral(" - Invalid Employee Term Date."));
+            m_employee->SetEndDate(date);
+        }
+        break;
+    case ipEmpEligible:
+        m_employee->SetEligibleFlag(value.isEmpty() || value == u"Y" || value == u"T");
+        break;
+    case ipEmpDeptName:
+        m_deptName = value;
+        break;
+    case ipEmpDeptCode:
+        m_deptCode = value;
+        break;
+    case ipEmpPosition:
+        m_employee->SetPosition(value);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void TImportRun::SaveImportedRecord()
+{
+    if (m_recordFailed)
+        return;
+    if (m_settings.Kind == ikEntries)
+        SaveEntry();
+    else if (m_settings.Kind == ikEmployees)
+        SaveEmployee();
+}
+
+void TImportRun::SaveEntry()
+{
+    int empID = 0;
+    if (!m_lastName.isEmpty() || !m_firstName.isEmpty()) {
+        const QPair<QString, QString> key{m_lastName, m_firstName};
+        if (const auto known = m_empByName.constFind(key); known != m_empByName.cend()) {
+            empID = *known;
+        } else {
+            TEmployeeRecClass lookup;
+            lookup.SetLastName(m_lastName);
+            lookup.SetFirstName(m_firstName);
+            empID = lookup.FindByName();
+            m_empByName.insert(key, empID);
+        }
+    } else if (!m_empCode.isEmpty()) {
+        if (const auto known = m_empByCode.constFind(m_empCode); known != m_empByCode.cend()) {
+            empID = *known;
+        } else {
+            // A code two employees share names neither of them: the entry would land on whichever the
+            // index lists first.
+            db::Query query(m_dataMod.DaysawayDB);
+            query.AddLine(QStringLiteral("SELECT EmpID FROM Employee WHERE EmpCode = :Code COLLATE NOCASE LIMIT 2"));
+            query.SetParam(QStringLiteral("Code"), m_empCode);
+            query.Open();
+            int found = 0;
+            for (; !query.Eof() && !query.IsEmpty(); query.Next()) {
+                empID = found == 0 ? query.AsInteger(QStringLiteral("EmpID")) : -1;
+                ++found;
+            }
+            m_empByCode.insert(m_empCode, empID);
+        }
+        if (empID < 0) {
+            AddError(QStringLiteral(" - More than one Employee record has this Employee ID."));
+            return;
+        }
+    }
+    if (empID == 0) {
+        AddError(QStringLiteral(" - No Employee record found."));
+        return;
+    }
+    if (m_reasonName.isEmpty()) {
+        AddError(QStringLiteral(" - Invalid Daysaway Reason, the Reason is required."));
+        return;
+    }
+    if (m_reasonID == 0) {
+        AddError(QStringLiteral(" - No Reason record found."));
+        return;
+    }
+    if (m_date == 0) {
+        AddError(QStringLiteral(" - Invalid Daysaway Week Date."));
+        return;
+    }
+    if (m_hoursMapped && !m_hoursGiven) {
+        // A line cut short before its hours would otherwise store an entry of no hours.
+        AddError(QStringLiteral(" - Daysaway hours not a valid number."));
+        return;
+    }
+    if (!m_appender)
+        m_appender = std::make_unique<TEntryAppender>(&m_dataMod);
+    try {
+        m_appender->Append(empID, m_date, m_reasonID, m_hours);
+    } catch (const EDuplicateDAKeyError &) {
+        AddError(QStringLiteral(" - A Daysaway entry already exists for this Employee for this Date and Reason"));
+        return;
+    }
+    ++m_imported;
+}
+
+void TImportRun::SaveEmployee()
+{
+    if (!m_deptName.isEmpty()) {
+        const int deptID = FindOrCreateDept(m_deptName, m_deptCode);
+        if (deptID == 0) {
+            AddError(QStringLiteral(" - Unable to create new Department record."));
+            return;
+        }
+        m_employee->SetDeptID(deptID);
+    }
+    if (m_employee->StartDate() == 0) {
+        AddError(QStringLiteral(" - Invalid Employee Start Date."));
+        return;
+    }
+    if (m_employee->LastName().isEmpty() && m_employee->FirstName().isEmpty()) {
+        AddError(QStringLiteral(" - Invalid Empoyee Name, a name is required."));
+        return;
+    }
+
+    TEmployeeRecClass *target = m_employee.get();
+    std::unique_ptr<TEmployeeRecClass> existing;
+    std::optional<TRecordLock> lock;
+    if (!m_settings.Replace) {
+        TEmployeeRecClass lookup;
+        lookup.SetLastName(m_employee->LastName());
+        lookup.SetFirstName(m_employee->FirstName());
+        if (const int empID = lookup.FindByName()) {
+            // The same person again: an update that keeps what the file does not say, and always the
+            // employee's active flag and comments.
+            existing = std::make_unique<TEmployeeRecClass>();
+            existing->EmpID = empID;
+            existing->Load();
+            lock.emplace(*existing, CurrentUserName);
+            if (!lock->Held()) {
+                AddError(QStringLiteral(" - Database error saving record."));
+                return;
+            }
+            existing->SetStartDate(m_employee->StartDate());
+            if (!m_employee->EmpCode().isEmpty())
+                existing->SetEmpCode(m_employee->EmpCode());
+            if (m_employee->EndDate() != 0)
+                existing->SetEndDate(m_employee->EndDate());
+            if (m_employee->DeptID() != 0)
+                existing->SetDeptID(m_employee->DeptID());
+            if (!m_employee->Position().isEmpty())
+                existing->SetPosition(m_employee->Position());
+            existing->SetEligibleFlag(m_employee->EligibleFlag());
+            target = existing.get();
+        }
+    }
+    if (!target->Save(CurrentUserName)) {
+        AddError(QStringLiteral(" - Database error saving record."));
+        return;
+    }
+    ++m_imported;
+    if (!m_settings.Replace && !GiveAccrualStarts(target->EmpID, target->StartDate()))
+        AddError(QStringLiteral(" - Error saving Benefit Accrual records for Employee but Employee record saved."));
+}
+
+bool TImportRun::GiveAccrualStarts(int empID, TDate startDate)
+{
+    TAccrualListClass list;
+    list.EmpID = empID;
+    list.LoadForEmployee();
+    if (list.Count() > 0 || m_policyReasons.isEmpty())
+        return true;
+    for (const int reasonID : std::as_const(m_policyReasons)) {
+        auto start = std::make_unique<TEmpAccrualRecClass>();
+        start->EmpID = empID;
+        start->SetReasonID(reasonID);
+        start->SetAccrualDate(startDate);
+        start->SetAccruedHours(0);
+        list.Add(std::move(start));
+    }
+    TSavepointSql sql(m_dataMod, QStringLiteral("ImportAccrual"));
+    TSavepoint savepoint(sql);
+    if (list.SaveAll(CurrentUserName) >= 0) {
+        savepoint.Undo();
+        return false;
+    }
+    savepoint.Keep();
+    return true;
+}
+
+void TImportRun::UndoRecord()
+{
+    m_codes = m_codesBefore;
+    for (const QString &name : std::as_const(m_newReasons))
+        m_reasonIDs.remove(name);
+    for (const QString &name : std::as_const(m_newDepts))
+        m_deptIDs.remove(name);
+}
+
+void TImportRun::Prepare()
+{
+    m_dataMod.SetAccessMode(1);
+    if (m_settings.Replace) {
+        static const char *const entryTables[] = {"tblEmpAccrual", "tblEmpBenefit", "tblDaysaway",
+                                                  "tblReasons", "tblBenefitDetail", "tblBenefit"};
+        static const char *const employeeTables[] = {"tblEmpField", "tblEmpBenefit", "tblEmps",
+                                                     "tblEmpAccrual", "tblDepts", "tblDaysaway"};
+        const auto empty = [this](const char *component) {
+            db::Table *table = m_dataMod.TableByName(QString::fromLatin1(component));
+            if (table)
+                table->EmptyTable();
+        };
+        if (m_settings.Kind == ikEntries) {
+            for (const char *component : entryTables)
+                empty(component);
+        } else {
+            for (const char *component : employeeTables)
+                empty(component);
+            db::Query users(m_dataMod.DaysawayDB);
+            users.AddLine(QStringLiteral("DELETE FROM Users WHERE EmpID > 0"));
+            users.ExecSQL();
+        }
+    }
+    m_dataMod.SetAccessMode(0);
+
+    LoadReasonCodes();
+    const TBenefitListClass policies{QFontMetrics(QFont())};
+    m_policyReasons.clear();
+    for (int i = 0; i < policies.Count(); ++i)
+        m_policyReasons << policies.GetReasonID(i);
+}
+
+void TImportRun::ImportRecords(TImportSource &source, int count, const TImportProgress &progress)
+{
+    source.Rewind();
+    m_recordSavepoint = std::make_unique<TSavepointSql>(m_dataMod, QStringLiteral("ImportRecord"));
+    if (progress.SetProgress)
+        progress.SetProgress(count, 0);
+    int position = 0;
+    while (source.Next()) {
+        ++position;
+        if (position % 64 == 0 || position == count) {
+            if (progress.SetProgress)
+                progress.SetProgress(count, position);
+            if (progress.ProcessMessages)
+                progress.ProcessMessages();
+        }
+        BeginRecord(source.RecordNumber(), source.RecordText());
+        const int errorsBefore = int(m_errors.size());
+        TSavepoint savepoint(*m_recordSavepoint);
+        const QStringList &columns = source.Columns;
+        const int mapped = int(qMin(columns.size(), m_settings.ColumnTargets.size()));
+        for (int column = 0; column < mapped && !m_recordFailed; ++column) {
+            const int target = m_settings.ColumnTargets[column];
+            if (target >= 0)
+                StoreFieldValue(TrimValue(columns[column]), target);
+        }
+        SaveImportedRecord();
+        // The accrual-start error is the one that keeps its employee; any other leaves nothing.
+        const bool failed = m_errors.size() > errorsBefore
+                            && !m_errors.last().Message.endsWith(QStringLiteral("but Employee record saved."));
+        if (failed) {
+            savepoint.Undo();
+            UndoRecord();
+        } else {
+            savepoint.Keep();
+        }
+    }
+}
+
+bool TImportRun::Run(const TImportProgress &progress)
+{
+    // The source first: nothing may be emptied for a file that cannot be read.
+    std::unique_ptr<TImportSource> source = MakeImportSource(m_settings);
+    if (!source->Open()) {
+        ResetCursor();
+        AppMessageDlg(MissingFileTitle, MissingFileText, mtInformation, mbOK);
+        return false;
+    }
+    const int count = source->CountRecords();
+
+    const bool flushWas = m_dataMod.FlushSuspended;
+    bool accessChanged = false;
+    std::optional<db::TransactionGuard> transaction;
+    // Every way out before the commit: the transaction goes back, shared access returns and the
+    // tables flush again.
+    const auto restore = [&] {
+        if (transaction) {
+            try {
+                transaction->Rollback();
+            } catch (...) {
+            }
+            transaction.reset();
+        }
+        if (accessChanged) {
+            accessChanged = false;
+            try {
+                m_dataMod.SetAccessMode(0);
+            } catch (...) {
+                // the message below or the caller's tells of the trouble
+            }
+        }
+        m_dataMod.FlushSuspended = flushWas;
+    };
+    auto onExit = qScopeGuard(restore);
+
+    QString failure;
+    try {
+        transaction.emplace(std::initializer_list<db::Database *>{&m_dataMod.DaysawayDB, &m_dataMod.MemoryDB});
+        m_dataMod.FlushSuspended = true;
+        accessChanged = true;
+        Prepare();
+        accessChanged = false;
+    } catch (const db::EngineError &error) {
+        failure = QString::number(error.Code()) + QStringLiteral(" - ") + error.Message() + QStringLiteral(".");
+    } catch (const EDataBaseAccessError &error) {
+        failure = error.Message();
+    }
+    if (!failure.isEmpty()) {
+        restore();
+        ResetCursor();
+        AppMessageDlg(QStringLiteral("Import error"),
+                      QStringLiteral("The following error occurred importing data:\r\r") + failure, mtWarning, mbOK);
+        return false;
+    }
+
+    ImportRecords(*source, count, progress);
+    source->Close();
+    transaction->Commit();
+    transaction.reset();
+    restore();
+    return true;
+}
+
+bool RunImport(TDaysawayDataMod &dataMod, const TImportSettings &settings, QList<TErrorRecClass> &errors,
+               const TImportProgress &progress)
+{
+    TImportRun run(dataMod, settings);
+    const bool ran = run.Run(progress);
+    errors = run.Errors();
+    return ran;
+}

@@ -1,0 +1,733 @@
+#include "exchange/ImportWizard.h"
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/Globals.h"
+#include "core/SharedServices.h"
+#include "core/WaitCursor.h"
+#include "core/data/DADataMod.h"
+#include "core/data/UserSlots.h"
+#include "core/settings/AltRegistry.h"
+#include "core/settings/TPrefer.h"
+#include "exchange/ImportErrors.h"
+#include "windows/ScreenMetrics.h"
+#include "windows/SharedServices.h"
+#include "windows/controls/StringAlignGrid.h"
+
+#include <QCheckBox>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const QStringList InfoTypes{QStringLiteral("Daysaway Data"), QStringLiteral("Employee Data")};
+const QString ProgramKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2");
+const QString FieldMapName = QStringLiteral("FieldMap");
+constexpr int MaxCellText = 80;
+
+QString ReadPreference(int type, const QString &key)
+{
+    TPreferenceRecClass preference;
+    preference.SetPreferType(type);
+    preference.SetKey(key);
+    return preference.Load() ? preference.PreferValue() : QString();
+}
+
+void WritePreference(int type, const QString &key, const QString &value)
+{
+    TPreferenceRecClass preference;
+    preference.SetPreferType(type);
+    preference.SetKey(key);
+    preference.SetPreferValue(value);
+    preference.Save(CurrentUserName);
+}
+
+QLabel *Title(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+// A grid cell shows one line of at most 80 characters.
+QString CellText(const QString &value)
+{
+    QString text = value.left(MaxCellText);
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+TfrmImport::TfrmImport(TDaysawayDataMod &dataMod, QWidget *owner, const QString &transferFolder)
+    : TWizardBase(owner, QStringLiteral("I"), 1310, transferFolder), m_dataMod(dataMod)
+{
+    setObjectName(QStringLiteral("frmImport"));
+    setWindowTitle(QStringLiteral("Data Import Wizard"));
+
+    // Page 0: welcome.
+    auto *welcome = new QLabel(QStringLiteral("The next few screens will help you import information into Daysaway."), Panel(0));
+    welcome->setWordWrap(true);
+    chkSkip = new QCheckBox(QStringLiteral("Skip this page next time."), Panel(0));
+    chkSkip->setObjectName(QStringLiteral("chkSkip"));
+    PanelLayout(0)->addWidget(welcome);
+    PanelLayout(0)->addStretch(1);
+    PanelLayout(0)->addWidget(chkSkip);
+
+    // Page 1: the kind of data.
+    cboInfoType = new QComboBox(Panel(1));
+    cboInfoType->setObjectName(QStringLiteral("cboInfoType"));
+    cboInfoType->addItems(InfoTypes);
+    PanelLayout(1)->addWidget(Title(QStringLiteral("Data Selection"), Panel(1)));
+    PanelLayout(1)->addWidget(cboInfoType);
+    PanelLayout(1)->addStretch(1);
+
+    // Page 2: the format and the file.
+    txtImportFile = new QLineEdit(Panel(2));
+    txtImportFile->setObjectName(QStringLiteral("txtImportFile"));
+    spdFileBrowse = new QPushButton(QStringLiteral("Browse..."), Panel(2));
+    spdFileBrowse->setObjectName(QStringLiteral("spdFileBrowse"));
+    spdFileBrowse->setEnabled(false);
+    auto *file = new QHBoxLayout;
+    file->addWidget(txtImportFile, 1);
+    file->addWidget(spdFileBrowse);
+    PanelLayout(2)->addWidget(Title(QStringLiteral("Data Format"), Panel(2)));
+    PanelLayout(2)->addWidget(cboFileType);
+    PanelLayout(2)->addLayout(file);
+    PanelLayout(2)->addWidget(grpPrompt);
+    PanelLayout(2)->addStretch(1);
+
+    // Page 3: the mapping.
+    grdFieldMap = new TStringAlignGrid(Panel(3));
+    grdFieldMap->setObjectName(QStringLiteral("grdFieldMap"));
+    grdFieldMap->SetColCount(4);
+    grdFieldMap->SetColumnHeaders({QStringLiteral("Data Field"), QStringLiteral("Sample Data"), QStringLiteral("Map To"), QString()});
+    grdFieldMap->horizontalHeader()->setObjectName(QStringLiteral("hdrFieldMap"));
+    grdFieldMap->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdFieldMap->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdFieldMap->setWordWrap(false);
+    cboMapFields = new QComboBox(grdFieldMap->viewport());
+    cboMapFields->setObjectName(QStringLiteral("cboMapFields"));
+    cboMapFields->hide();
+    spdPrevRec = new QPushButton(QStringLiteral("Prev Record"), Panel(3));
+    spdPrevRec->setObjectName(QStringLiteral("spdPrevRec"));
+    spdNextRec = new QPushButton(QStringLiteral("Next Record"), Panel(3));
+    spdNextRec->setObjectName(QStringLiteral("spdNextRec"));
+    lblRecNumber = new QLabel(QStringLiteral("Record 1"), Panel(3));
+    lblRecNumber->setObjectName(QStringLiteral("lblRecNumber"));
+    lblEncoding = new QLabel(Panel(3));
+    lblEncoding->setObjectName(QStringLiteral("lblEncoding"));
+    auto *stepping = new QHBoxLayout;
+    stepping->addWidget(spdPrevRec);
+    stepping->addWidget(lblRecNumber);
+    stepping->addWidget(spdNextRec);
+    stepping->addStretch(1);
+    PanelLayout(3)->addWidget(Title(QStringLiteral("Data Mapping"), Panel(3)));
+    PanelLayout(3)->addWidget(grdFieldMap, 1);
+    PanelLayout(3)->addLayout(stepping);
+    PanelLayout(3)->addWidget(lblEncoding);
+
+    // Page 4: add or replace.
+    btnAdd = new QRadioButton(QStringLiteral("Add my imported data to the current information already in Daysaway."), Panel(4));
+    btnAdd->setObjectName(QStringLiteral("btnAdd"));
+    btnAdd->setChecked(true);
+    btnReplace = new QRadioButton(QStringLiteral("Replace the current information in Daysaway with my imported data."), Panel(4));
+    btnReplace->setObjectName(QStringLiteral("btnReplace"));
+    PanelLayout(4)->addWidget(Title(QStringLiteral("Existing Data"), Panel(4)));
+    PanelLayout(4)->addWidget(btnAdd);
+    PanelLayout(4)->addWidget(btnReplace);
+    PanelLayout(4)->addStretch(1);
+
+    // Page 5: the summary.
+    lblSummary = new QLabel(Panel(5));
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setTextFormat(Qt::PlainText);
+    ProgressBar = new QProgressBar(Panel(5));
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    PanelLayout(5)->addWidget(Title(QStringLiteral("Summary"), Panel(5)));
+    PanelLayout(5)->addWidget(lblSummary, 1);
+    PanelLayout(5)->addWidget(ProgressBar);
+
+    connect(cboInfoType, &QComboBox::activated, this, &TfrmImport::cboInfoTypeClick);
+    connect(spdFileBrowse, &QPushButton::clicked, this, &TfrmImport::spdFileBrowseClick);
+    connect(txtImportFile, &QLineEdit::textEdited, this, [this] { MapBuilt = false; });
+    connect(btnTabs, &QRadioButton::clicked, this, [this] { MapBuilt = false; });
+    connect(txtChars, &QLineEdit::textEdited, this, [this] { MapBuilt = false; });
+    connect(spdPrevRec, &QPushButton::clicked, this, [this] { spdRecClick(false); });
+    connect(spdNextRec, &QPushButton::clicked, this, [this] { spdRecClick(true); });
+    grdFieldMap->OnClick = [this](TStringAlignGrid *grid) {
+        if (grid->Row() >= 0 && grid->Col() >= 0)
+            grdFieldMapClick(grid->Row());
+    };
+    connect(cboMapFields, &QComboBox::activated, this, [this] { cboMapFieldsChange(); });
+    cboMapFields->installEventFilter(this);
+
+    FinishCreate();
+}
+
+TfrmImport::~TfrmImport()
+{
+    RunFormDestroy();
+}
+
+void TfrmImport::FormCreate()
+{
+    cboInfoType->setCurrentIndex(-1);
+    cboFileType->setCurrentIndex(-1);
+    ApplyFormFonts(this);
+    grdFieldMap->setFont(font());
+    grdFieldMap->SetColWidths(3, -1);
+    grdFieldMap->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    const QList<int> widths = ReadColumnWidths(ProgramKey, FieldMapName, 2);
+    for (int col = 0; col < widths.size(); ++col)
+        grdFieldMap->SetColWidths(col, widths[col]);
+
+    CurrentPage = 0;
+    ShowPage();
+    if (ReadPreference(0, QStringLiteral("ShowImportPage")) == u"1") {
+        cmdNextClick();
+        chkSkip->setChecked(true);
+    }
+    LoadPlugins();
+}
+
+void TfrmImport::FormActivate()
+{
+    // Seven rows of the mapping grid in view, with its header.
+    const int height = grdFieldMap->horizontalHeader()->height() + 7 * grdFieldMap->DefaultRowHeight() + 12;
+    grdFieldMap->setMinimumHeight(height);
+    ResetCursor();
+}
+
+void TfrmImport::FormDestroy()
+{
+    WritePreference(0, QStringLiteral("ShowImportPage"), chkSkip->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    try {
+        WriteColumnWidths(ProgramKey, FieldMapName, {grdFieldMap->ColWidths(0), grdFieldMap->ColWidths(1)});
+    } catch (const std::exception &) {
+        // the widths are a convenience; a settings file that cannot be written was reported at start
+    }
+}
+
+int TfrmImport::ImportKind() const
+{
+    return cboInfoType->currentIndex();
+}
+
+bool TfrmImport::IsDBase() const
+{
+    const TEIPluginRecClass *plugin = ChosenPlugin();
+    return plugin && plugin->FileExt.toUpper() == u"DBF";
+}
+
+QString TfrmImport::SourceKey() const
+{
+    return QStringList{QString::number(ImportKind()), txtImportFile->text(), QString::number(cboFileType->currentIndex()), Delimiter}
+        .join(QChar(0));
+}
+
+void TfrmImport::NextPage()
+{
+    ++CurrentPage;
+    ShowPage();
+}
+
+void TfrmImport::cmdNextClick()
+{
+    const QString selection = QStringLiteral("Required selection");
+    switch (CurrentPage) {
+    case 0:
+        cmdBack->setEnabled(true);
+        NextPage();
+        break;
+    case 1:
+        if (ImportKind() < 0) {
+            Refuse(selection, QStringLiteral("Please select the type of data you wish to import."), cboInfoType);
+            return;
+        }
+        NextPage();
+        break;
+    case 2:
+        if (!ChosenPlugin()) {
+            Refuse(selection, QStringLiteral("Please select your data file format."), cboFileType);
+            return;
+        }
+        if (txtImportFile->text().trimmed().isEmpty()) {
+            Refuse(selection, QStringLiteral("Please select your import data file."), txtImportFile);
+            return;
+        }
+        if (!grpPrompt->isHidden()) {
+            if (btnTabs->isChecked()) {
+                Delimiter = QStringLiteral("\t");
+            } else {
+                Delimiter = txtChars->text().left(1);
+                if (Delimiter.isEmpty()) {
+                    Refuse(selection, QStringLiteral("Please enter the delimiter for fields in your import data file."),
+                           txtChars);
+                    return;
+                }
+            }
+        } else {
+            Delimiter.clear();
+        }
+        if (!OpenSourceFile())
+            return;
+        NextPage();
+        break;
+    case 3:
+        if (!CheckRequiredMappings())
+            return;
+        cboMapFieldsExit();
+        CloseSourceFile();
+        NextPage();
+        break;
+    case 4:
+        cmdNext->setText(QStringLiteral("&Import"));
+        ProgressBar->setValue(0);
+        NextPage();
+        lblSummary->setText(BuildSummary());
+        break;
+    case 5:
+        RunImport();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmImport::cmdBackClick()
+{
+    if (CurrentPage == 0)
+        return;
+    if (CurrentPage == 1)
+        cmdBack->setEnabled(false);
+    if (CurrentPage == 3) {
+        cboMapFieldsExit();
+        CloseSourceFile();
+    }
+    if (CurrentPage == 4 && !OpenSourceFile())
+        return;
+    if (CurrentPage == 5)
+        cmdNext->setText(QStringLiteral("&Next"));
+    --CurrentPage;
+    ShowPage();
+}
+
+void TfrmImport::cboInfoTypeClick()
+{
+    LoadImportFields();
+}
+
+void TfrmImport::LoadImportFields()
+{
+    for (int row = 0; row < grdFieldMap->RowCount(); ++row) {
+        grdFieldMap->SetCell(2, row, QString());
+        grdFieldMap->SetCell(3, row, QString());
+    }
+    Targets.clear();
+    MapBuilt = false;
+    if (ImportKind() < 0)
+        return;
+    try {
+        Targets = ::LoadImportFields(ImportKind(), TransferFolder());
+    } catch (const EExportImportError &error) {
+        ResetCursor();
+        AppMessageDlg(error.Message(), QString(), mtError, mbOK);
+    }
+}
+
+void TfrmImport::cboFileTypeClick()
+{
+    TWizardBase::cboFileTypeClick();
+    MapBuilt = false;
+    spdFileBrowse->setEnabled(ChosenPlugin() != nullptr);
+}
+
+void TfrmImport::spdFileBrowseClick()
+{
+    const TEIPluginRecClass *plugin = ChosenPlugin();
+    if (!plugin)
+        return;
+    QString folder;
+    if (!txtImportFile->text().trimmed().isEmpty())
+        folder = QFileInfo(txtImportFile->text()).absolutePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = ReadPreference(1, QStringLiteral("ImportPath"));
+    if (folder.isEmpty())
+        folder = GetSpecialFolder(SpecialFolderKind::Personal);
+    QString fileName;
+    int filterIndex = 1;
+    const bool chosen = ShowFileDialog(this, plugin->FileExt, plugin->FileFilter, folder, QStringLiteral("Import Data File"),
+                                       fileName, filterIndex, true, false, false, false, true);
+    if (chosen) {
+        txtImportFile->setText(fileName);
+        MapBuilt = false;
+        WritePreference(1, QStringLiteral("ImportPath"), QFileInfo(fileName).absolutePath());
+    }
+    ResetCursor();
+}
+
+bool TfrmImport::OpenSourceFile()
+{
+    TWaitCursor wait;
+    spdPrevRec->setEnabled(false);
+    spdNextRec->setEnabled(true);
+    lblRecNumber->setText(QStringLiteral("Record 1"));
+    if (MapBuilt && m_mapKey != SourceKey())
+        MapBuilt = false;
+    CloseSourceFile();
+    if (IsDBase()) {
+        m_source = std::make_unique<TDbfImportSource>(txtImportFile->text());
+        if (!m_source->Open()) {
+            m_source.reset();
+            Refuse(QStringLiteral("Invalid import file"),
+                   QStringLiteral("The Data File you selected is not a DBF format file.  Please check your file selection "
+                                  "and try again."),
+                   txtImportFile);
+            return false;
+        }
+        lblEncoding->clear();
+    } else {
+        auto text = std::make_unique<TTextImportSource>(txtImportFile->text(), Delimiter);
+        if (!text->Open()) {
+            Refuse(QStringLiteral("Missing file"),
+                   QStringLiteral("The Data File you selected does not exist.  Please check your file selection and try "
+                                  "again."),
+                   txtImportFile);
+            return false;
+        }
+        lblEncoding->setText(text->ReadAsUtf8() ? QStringLiteral("The file is read as UTF-8 text.")
+                                                : QStringLiteral("The file is read as Windows-1252 text."));
+        m_source = std::move(text);
+    }
+    if (!MapBuilt)
+        FillFieldMap();
+    // The first record, and one more so Next knows whether there is another.
+    for (int i = 0; i < 2 && !m_sourceAtEnd; ++i) {
+        if (m_source->Next()) {
+            m_samples << m_source->Columns;
+            m_sampleNumbers << m_source->RecordNumber();
+        } else {
+            m_sourceAtEnd = true;
+        }
+    }
+    ShowSampleRecord(0);
+    return true;
+}
+
+void TfrmImport::CloseSourceFile()
+{
+    if (m_source)
+        m_source->Close();
+    m_source.reset();
+    m_samples.clear();
+    m_sampleNumbers.clear();
+    m_sourceAtEnd = false;
+    SampleIndex = 0;
+}
+
+void TfrmImport::FillFieldMap()
+{
+    const QStringList names = m_source ? m_source->ColumnNames() : QStringList();
+    grdFieldMap->SetRowCount(int(names.size()));
+    for (int row = 0; row < names.size(); ++row) {
+        grdFieldMap->SetCell(0, row, names[row]);
+        for (int col = 1; col <= 3; ++col)
+            grdFieldMap->SetCell(col, row, QString());
+    }
+    for (TImportFieldClass &target : Targets)
+        target.Mapped = false;
+    MapBuilt = true;
+    m_mapKey = SourceKey();
+}
+
+void TfrmImport::ShowSampleRecord(int index)
+{
+    SampleIndex = index;
+    const QStringList record = index >= 0 && index < m_samples.size() ? m_samples[index] : QStringList();
+    for (int row = 0; row < grdFieldMap->RowCount(); ++row)
+        grdFieldMap->SetCell(1, row, CellText(record.value(row)));
+    UpdateRecordButtons();
+}
+
+void TfrmImport::UpdateRecordButtons()
+{
+    spdPrevRec->setEnabled(SampleIndex > 0);
+    spdNextRec->setEnabled(SampleIndex + 1 < m_samples.size());
+    const int number = IsDBase() ? m_sampleNumbers.value(SampleIndex, 1) : SampleIndex + 1;
+    lblRecNumber->setText(QStringLiteral("Record %1").arg(number));
+}
+
+void TfrmImport::spdRecClick(bool next)
+{
+    if (!m_source)
+        return;
+    int index = SampleIndex;
+    if (next && index + 1 < m_samples.size()) {
+        ++index;
+        if (index + 1 == m_samples.size() && !m_sourceAtEnd) {
+            if (m_source->Next()) {
+                m_samples << m_source->Columns;
+                m_sampleNumbers << m_source->RecordNumber();
+            } else {
+                m_sourceAtEnd = true;
+            }
+        }
+    } else if (!next && index > 0) {
+        --index;
+    }
+    ShowSampleRecord(index);
+}
+
+void TfrmImport::grdFieldMapClick(int row)
+{
+    if (row < 0 || row >= grdFieldMap->RowCount())
+        return;
+    bool ok = false;
+    const int mapped = grdFieldMap->Cell(3, row).toInt(&ok);
+    if (ok && mapped >= 0 && mapped < Targets.size())
+        Targets[mapped].Mapped = false;
+    m_comboRow = row;
+    FillMapCombo(row);
+    cboMapFields->setGeometry(grdFieldMap->CellRect(2, row));
+    cboMapFields->show();
+    cboMapFields->setFocus(Qt::OtherFocusReason);
+    if (isVisible())
+        cboMapFields->showPopup();
+}
+
+void TfrmImport::FillMapCombo(int row)
+{
+    cboMapFields->clear();
+    cboMapFields->addItem(QStringLiteral(" "), -1);
+    for (int i = 0; i < Targets.size(); ++i)
+        if (!Targets[i].Mapped)
+            cboMapFields->addItem(Targets[i].Caption, i);
+    const QString current = grdFieldMap->Cell(2, row);
+    cboMapFields->setCurrentIndex(current.isEmpty() ? -1 : cboMapFields->findText(current));
+}
+
+bool TfrmImport::cboMapFieldsChange()
+{
+    const int row = m_comboRow;
+    if (row < 0 || row >= grdFieldMap->RowCount()) {
+        cboMapFields->hide();
+        return true;
+    }
+    int index = cboMapFields->currentIndex();
+    if (index < 0) {
+        const QString current = grdFieldMap->Cell(2, row);
+        index = current.isEmpty() ? -1 : cboMapFields->findText(current);
+        if (index < 0) {
+            cboMapFields->hide();
+            m_comboRow = -1;
+            return true;
+        }
+    }
+    const int target = cboMapFields->itemData(index).toInt();
+    const QString caption = cboMapFields->itemText(index);
+    const QString sample = SampleIndex < m_samples.size() ? m_samples[SampleIndex].value(row).trimmed() : QString();
+    if (target >= 0 && caption.contains(QStringLiteral(" Date")) && !sample.isEmpty()) {
+        try {
+            ParseUserDate(sample);
+        } catch (const EConvertError &) {
+            // Nothing is mapped to the row: the target it had was let go with the click.
+            grdFieldMap->SetCell(2, row, QString());
+            grdFieldMap->SetCell(3, row, QString());
+            cboMapFields->hide();
+            m_comboRow = -1;
+            Refuse(QStringLiteral("Invalid field type"),
+                   QStringLiteral("The Sample Data for ") + caption + QStringLiteral(" is not a valid date.  Please check your")
+                       + QStringLiteral(" fields and try again."),
+                   grdFieldMap);
+            return false;
+        }
+    }
+    if (target < 0) {
+        grdFieldMap->SetCell(2, row, QString());
+        grdFieldMap->SetCell(3, row, QString());
+    } else {
+        grdFieldMap->SetCell(2, row, caption);
+        grdFieldMap->SetCell(3, row, QString::number(target));
+        Targets[target].Mapped = true;
+    }
+    cboMapFields->hide();
+    m_comboRow = -1;
+    return true;
+}
+
+void TfrmImport::cboMapFieldsExit()
+{
+    // The click let the row's target go; without a new choice the row still maps to it, so it must not
+    // be offered to another row.
+    const int row = m_comboRow;
+    m_comboRow = -1;
+    cboMapFields->hide();
+    if (row < 0 || row >= grdFieldMap->RowCount())
+        return;
+    bool ok = false;
+    const int target = grdFieldMap->Cell(3, row).toInt(&ok);
+    if (ok && target >= 0 && target < Targets.size())
+        Targets[target].Mapped = true;
+}
+
+bool TfrmImport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cboMapFields && event->type() == QEvent::FocusOut && m_comboRow >= 0
+        && !(cboMapFields->view() && cboMapFields->view()->isVisible()))
+        cboMapFieldsExit();
+    return TWizardBase::eventFilter(watched, event);
+}
+
+bool TfrmImport::CheckRequiredMappings()
+{
+    QSet<int> mapped;
+    for (int row = 0; row < grdFieldMap->RowCount(); ++row) {
+        bool ok = false;
+        const int target = grdFieldMap->Cell(3, row).toInt(&ok);
+        if (ok && target >= 0 && target < Targets.size())
+            mapped.insert(Targets[target].Position);
+    }
+    if (mapped.isEmpty()) {
+        Refuse(QStringLiteral("Required selection"), QStringLiteral("Please select the fields your import data will be stored in."),
+               grdFieldMap);
+        return false;
+    }
+    QStringList lines;
+    if (ImportKind() == ikEntries) {
+        if (!(mapped.contains(ipEntryLastName) && mapped.contains(ipEntryFirstName)) && !mapped.contains(ipEntryEmpCode))
+            lines << QStringLiteral("  -  Employee First and Last Name or Employee ID");
+        if (!mapped.contains(ipEntryDate))
+            lines << QStringLiteral("  -  Week Date");
+        if (!mapped.contains(ipEntryReason))
+            lines << QStringLiteral("  -  Reason");
+        if (!mapped.contains(ipEntryHours))
+            lines << QStringLiteral("  -  Hours");
+    } else {
+        if (!mapped.contains(ipEmpLastName) && !mapped.contains(ipEmpFirstName))
+            lines << QStringLiteral("  -  Employee First Name or Last Name");
+        if (!mapped.contains(ipEmpStartDate))
+            lines << QStringLiteral("  -  Start Date");
+    }
+    if (lines.isEmpty())
+        return true;
+    Refuse(QStringLiteral("Required selection"),
+           QStringLiteral("Please select the following fields:\r\r") + lines.join(QLatin1Char('\n'))
+               + QStringLiteral("\r\rfor the data you are importing."),
+           grdFieldMap);
+    return false;
+}
+
+QString TfrmImport::BuildSummary() const
+{
+    const TEIPluginRecClass *plugin = ChosenPlugin();
+    const QString path = fontMetrics().elidedText(txtImportFile->text(), Qt::ElideMiddle, qMax(lblSummary->width(), 200));
+    return QStringLiteral("Import:\t") + cboInfoType->currentText() + QStringLiteral("\n\nFrom:\n") + path
+           + QStringLiteral("\n\nFormat:\t") + (plugin ? plugin->Description : QString()) + QStringLiteral("\n\n")
+           + (btnReplace->isChecked() ? QStringLiteral("Replace current Daysaway information")
+                                      : QStringLiteral("Add to current Daysaway information"));
+}
+
+TImportSettings TfrmImport::Settings() const
+{
+    TImportSettings settings;
+    settings.Kind = ImportKind();
+    settings.FileName = txtImportFile->text();
+    settings.DBase = IsDBase();
+    settings.Delimiter = Delimiter;
+    settings.Replace = btnReplace->isChecked();
+    settings.Fields = Targets;
+    for (int row = 0; row < grdFieldMap->RowCount(); ++row) {
+        bool ok = false;
+        const int target = grdFieldMap->Cell(3, row).toInt(&ok);
+        settings.ColumnTargets << (ok ? target : -1);
+    }
+    return settings;
+}
+
+void TfrmImport::RunImport()
+{
+    SetButtonsEnabled(false);
+    m_running = true;
+    TImportProgress progress;
+    progress.SetProgress = [this](int maximum, int position) {
+        ProgressBar->setMaximum(qMax(maximum, 1));
+        ProgressBar->setValue(position);
+    };
+    progress.ProcessMessages = [] { QCoreApplication::processEvents(); };
+
+    QList<TErrorRecClass> errors;
+    bool ran = false;
+    QString failure;
+    {
+        TWaitCursor wait;
+        try {
+            ran = ::RunImport(m_dataMod, Settings(), errors, progress);
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+            if (failure.isEmpty())
+                failure = QStringLiteral("An unexpected error occurred.");
+        }
+    }
+    m_running = false;
+    SetButtonsEnabled(true);
+    ResetCursor();
+    if (!failure.isEmpty()) {
+        // The run was rolled back: the data is as it was, and the wizard stays for another try.
+        AppMessageDlg(failure, QString(), mtError, mbOK);
+        return;
+    }
+    if (!ran)
+        return;
+    ProgressBar->setValue(ProgressBar->maximum());
+    if (!errors.isEmpty()) {
+        TfrmImportErrors list(this);
+        list.ShowErrors(errors);
+        ExecModal(&list);
+    }
+    ResetCursor();
+    if (AppMessageDlg(QStringLiteral("Import Again ?"), QStringLiteral("Import Complete.  Do you want to Import another file?"),
+                      mtConfirmation, mbYes | mbNo) == mrYes) {
+        CurrentPage = 1;
+        ShowPage();
+        cmdNext->setText(QStringLiteral("&Next"));
+        ProgressBar->setValue(0);
+    } else {
+        accept();
+    }
+}
+
+bool RunImportCommand(TDaysawayDataMod &dataMod, QWidget *owner)
+{
+    bool accepted = false;
+    RunExclusive(dataMod, QStringLiteral("Unable to lock the database to import data.  Please try again later."),
+                 QStringLiteral("Other users are currently accessing Daysaway and you must have exclusive access to "
+                                "import data.  Please try again later."),
+                 [&] {
+                     SetHourglass();
+                     TfrmImport wizard(dataMod, owner);
+                     TForm *form = qobject_cast<TForm *>(owner);
+                     TForm noOwner;
+                     accepted = (form ? form : &noOwner)->ExecModal(&wizard) == QDialog::Accepted;
+                 });
+    try {
+        dataMod.SetAccessMode(0);
+    } catch (const EDataBaseAccessError &error) {
+        ResetCursor();
+        AppMessageDlg(error.Message(), QString(), mtWarning, mbOK);
+    }
+    ResetCursor();
+    return accepted;
+}

@@ -1,0 +1,396 @@
+// The import run on a real database: a table of source files in both modes with the error list and the
+// rows they leave, the early stops that must leave the data as it was, the codes of new reasons and the
+// delimited-text reader.
+#include <QtTest>
+
+#include "core/data/DADataMod.h"
+#include "exchange/ImportRun.h"
+#include "platform/db/Database.h"
+#include "support/MessageRecorder.h"
+#include "support/RecordTestDatabase.h"
+#include "support/TempDataFolder.h"
+
+#include "ImportFixture.h"
+
+#include <stdexcept>
+
+namespace {
+
+struct TImportCase {
+    int Kind = ikEntries;
+    bool Replace = false;
+    QString Delimiter = QStringLiteral(",");
+    QByteArray Bytes;
+    QStringList Errors;
+    QStringList Cleared; // prefixes of the snapshot lines the mode empties
+    QStringList Removed;
+    QStringList Added;
+};
+
+QList<int> AllColumns(int kind)
+{
+    QList<int> targets;
+    const int count = kind == ikEntries ? 6 : 9;
+    for (int i = 0; i < count; ++i)
+        targets << i;
+    return targets;
+}
+
+QStringList Messages(const QList<TErrorRecClass> &errors)
+{
+    QStringList list;
+    for (const TErrorRecClass &error : errors)
+        list << error.Message;
+    return list;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TImportCase)
+
+class TestPluginImportRun : public QObject {
+    Q_OBJECT
+
+    RecordTestDatabase m_db;
+    TempDataFolder m_files;
+
+    TImportSettings Settings(int kind, bool replace, const QString &delimiter, const QString &file) const
+    {
+        TImportSettings settings;
+        settings.Kind = kind;
+        settings.Replace = replace;
+        settings.Delimiter = delimiter;
+        settings.FileName = file;
+        settings.Fields = ImportTargets(kind);
+        settings.ColumnTargets = AllColumns(kind);
+        return settings;
+    }
+
+    // Back to shared access with flushing on, outside any transaction.
+    void VerifyRestored()
+    {
+        TDaysawayDataMod &dm = m_db.DataMod();
+        QVERIFY(!dm.DaysawayDB.InTransaction());
+        QVERIFY(!dm.FlushSuspended);
+        for (db::Table *table : dm.Tables()) {
+            QVERIFY2(table->IsActive(), qPrintable(table->TableName()));
+            QVERIFY2(!table->Exclusive(), qPrintable(table->TableName()));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_files.IsValid());
+        QVERIFY(m_db.OpenWithStore());
+    }
+    void cleanupTestCase() { m_db.CloseStore(); }
+    void init()
+    {
+        SetImportGlobals();
+        SeedImportFixture(m_db.Data());
+    }
+
+    void importCases_data()
+    {
+        QTest::addColumn<TImportCase>("c");
+        TImportCase c;
+        c.Bytes = "\"Baker\",\"Bo\",,06/03/2024,\"Sick\",4,\"note, with comma\"\r\n"
+                  "\r\n"
+                  "Ames,Al,,06/04/2024,\"Jury Duty\",\"7.5\",\"two\r\nlines\"\r\n"
+                  ",,E5,06/05/2024,Sick,8\r\n"
+                  ",,E4,06/06/2024,Sick,8\r\n"
+                  "Cole,Cy,,02/30/2024,Sick,8\r\n"
+                  "Cole,Cy,,06/07/2024,Sick\r\n"
+                  "Cole,Cy,,06/08/2024\r\n"
+                  "Nobody,Here,,06/09/2024,Ski Day,8\r\n"
+                  "Ames,Al,,01/10/2024,Vacation,8\r\n"
+                  "Evans,Eve,,06/10/2024,\"Sick \"\"flu\"\"\",2.5";
+        c.Errors = QStringList{
+            "Record 5 - More than one Employee record has this Employee ID.",
+            "Record 7 - Invalid WeekDate field",
+            "Record 8 - Daysaway hours not a valid number.",
+            "Record 9 - Invalid Daysaway Reason, the Reason is required.",
+            "Record 10 - No Employee record found.",
+            "Record 11 - A Daysaway entry already exists for this Employee for this Date and Reason",
+        };
+        c.Added = QStringList{"Entry|Baker|Sick|2024-06-03|4|E",
+                              "Entry|Ames|Jury Duty|2024-06-04|7.5|E",
+                              "Reason|Jury Duty|U|active 1|policy 0",
+                              "Entry|Nowak|Sick|2024-06-06|8|E",
+                              "Entry|Evans|Sick \"flu\"|2024-06-10|2.5|E",
+                              "Reason|Sick \"flu\"|I|active 1|policy 0"};
+        QTest::newRow("entries: quotes, empty and short lines, bad values") << c;
+
+        c = {};
+        c.Delimiter = QStringLiteral("\t");
+        c.Bytes = QByteArray("\xEF\xBB\xBF") + QStringLiteral("Nowak\t\u0141ukasz\t\t06/11/2024\tVacation\t8\n"
+                                                             "Dahl\tZo\u00eb\t\t06/12/2024\tUrlop \u015bwi\u0105teczny\t8\n")
+                                                  .toUtf8();
+        c.Added = QStringList{"Entry|Nowak|Vacation|2024-06-11|8|E",
+                              QStringLiteral("Entry|Dahl|Urlop \u015bwi\u0105teczny|2024-06-12|8|E"),
+                              QStringLiteral("Reason|Urlop \u015bwi\u0105teczny|U|active 1|policy 0")};
+        QTest::newRow("entries: UTF-8 with accented names") << c;
+
+        c = {};
+        c.Delimiter = QStringLiteral(";");
+        c.Bytes = "Dahl;Zo\xEB;;06/13/2024;Sick;3\r\n";
+        c.Added = QStringList{"Entry|Dahl|Sick|2024-06-13|3|E"};
+        QTest::newRow("entries: Windows-1252") << c;
+
+        c = {};
+        c.Bytes = "Last,First,Code,Date,Reason,Hours\r\nBaker,Bo,,06/03/2024,Sick,4\r\n";
+        c.Errors = QStringList{"Record 1 - Invalid WeekDate field"};
+        c.Added = QStringList{"Entry|Baker|Sick|2024-06-03|4|E"};
+        QTest::newRow("entries: a header line is a failed record") << c;
+
+        c = {};
+        c.Replace = true;
+        c.Bytes = "Baker,Bo,,06/03/2024,Sick,4\r\nAmes,Al,,06/04/2024,Vacation,8\r\nZed,Zo,,06/05/2024,Sick,8\r\n";
+        c.Errors = QStringList{"Record 3 - No Employee record found."};
+        c.Cleared = QStringList{"Entry|", "Reason|", "Start|", "Assigned|", "Policy|", "Band|"};
+        c.Added = QStringList{"Entry|Baker|Sick|2024-06-03|4|E", "Entry|Ames|Vacation|2024-06-04|8|E",
+                              "Reason|Sick|S|active 1|policy 0", "Reason|Vacation|V|active 1|policy 0"};
+        QTest::newRow("entries: replace") << c;
+
+        c = {};
+        c.Kind = ikEmployees;
+        c.Bytes = "Ames,Al,,03/01/2020,,y,,,\r\n"
+                  "Fox,Fay,E8,05/01/2024,,,Support,SU,Agent\r\n"
+                  "Gray,Gus,E9,bad,,Y,,,\r\n"
+                  "Hale,,E10,05/02/2024,13/45/2024,Y,,,\r\n"
+                  ",,E11,05/03/2024,,Y,,,\r\n"
+                  "Ives,Ian,E12,05/04/2024,12/31/2024,T,Marketing,MK,\r\n"
+                  "Jones,Jo,E13,,,Y,Legal,LG,\r\n";
+        c.Errors = QStringList{"Record 3 - Invalid Employee Start Date.", "Record 4 - Invalid Employee Term Date.",
+                               "Record 5 - Invalid Empoyee Name, a name is required.",
+                               "Record 7 - Invalid Employee Start Date."};
+        c.Removed = QStringList{"Emp|Ames|Al|E1|2020-01-01||active 0|eligible 1|Sales|Clerk|keep me"};
+        c.Added = QStringList{"Emp|Ames|Al|E1|2020-03-01||active 0|eligible 0|Sales|Clerk|keep me",
+                              "Emp|Fox|Fay|E8|2024-05-01||active 1|eligible 1|Support|Agent|",
+                              "Dept|Support|SU",
+                              "Start|Fox|Vacation|2024-05-01|0",
+                              "Emp|Ives|Ian|E12|2024-05-04|2024-12-31|active 1|eligible 1|Marketing||",
+                              "Dept|Marketing|MK",
+                              "Start|Ives|Vacation|2024-05-04|0"};
+        QTest::newRow("employees: add updates a namesake") << c;
+
+        c = {};
+        c.Kind = ikEmployees;
+        c.Replace = true;
+        c.Bytes = "Fox,Fay,E8,05/01/2024,,,Sales,SA2,Agent\r\n";
+        c.Cleared = QStringList{"Emp|", "Dept|", "Start|", "Assigned|", "Entry|", "User|ames"};
+        c.Added = QStringList{"Emp|Fox|Fay|E8|2024-05-01||active 1|eligible 1|Sales|Agent|", "Dept|Sales|SA2"};
+        QTest::newRow("employees: replace") << c;
+    }
+    void importCases()
+    {
+        QFETCH(TImportCase, c);
+        const QStringList before = ImportSnapshot(m_db.Data());
+        const QString file = m_files.FilePath(QStringLiteral("source.txt"));
+        QVERIFY(WriteBytes(file, c.Bytes));
+        MessageRecorder messages;
+        QList<TErrorRecClass> errors;
+        QVERIFY(RunImport(m_db.DataMod(), Settings(c.Kind, c.Replace, c.Delimiter, file), errors));
+        QCOMPARE(Messages(errors), c.Errors);
+        QCOMPARE(messages.Count(), 0);
+        VerifyRestored();
+
+        QStringList expected;
+        for (const QString &line : before) {
+            bool cleared = c.Removed.contains(line);
+            for (const QString &prefix : c.Cleared)
+                cleared = cleared || line.startsWith(prefix);
+            if (!cleared)
+                expected << line;
+        }
+        expected << c.Added;
+        expected.sort();
+        QCOMPARE(ImportSnapshot(m_db.Data()), expected);
+    }
+
+    // The error list shows the record as it stood, line breaks inside quotes included.
+    void errorsCarryTheRecordText()
+    {
+        const QString file = m_files.FilePath(QStringLiteral("text.txt"));
+        QVERIFY(WriteBytes(file, "Nobody,Here,,06/09/2024,Sick,8,\"a\nb\"\nZed\n"));
+        QList<TErrorRecClass> errors;
+        QVERIFY(RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(","), file), errors));
+        QCOMPARE(errors.size(), 2);
+        QCOMPARE(errors[0].SourceRecord, QStringLiteral("Nobody,Here,,06/09/2024,Sick,8,\"a\nb\""));
+        QCOMPARE(errors[1].Message, QStringLiteral("Record 3 - No Employee record found."));
+        QCOMPARE(errors[1].SourceRecord, QStringLiteral("Zed"));
+    }
+
+    // A source that cannot be read stops the run before anything is emptied.
+    void missingSourceChangesNothing()
+    {
+        const QStringList before = ImportSnapshot(m_db.Data());
+        MessageRecorder messages;
+        QList<TErrorRecClass> errors;
+        QVERIFY(!RunImport(m_db.DataMod(),
+                           Settings(ikEntries, true, QStringLiteral(","), m_files.FilePath(QStringLiteral("gone.txt"))),
+                           errors));
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Missing import file"));
+        QCOMPARE(messages.Last().content,
+                 QStringLiteral("The Data File you selected does not exist.  Please check your file selection and try again."));
+        QCOMPARE(ImportSnapshot(m_db.Data()), before);
+        VerifyRestored();
+    }
+
+    // Another copy with the tables open: exclusive access fails in the preparation. Nothing is
+    // emptied, the message comes after the roll-back, and shared access is back so a later run works.
+    void preparationErrorRollsBack()
+    {
+        const QString file = m_files.FilePath(QStringLiteral("prep.txt"));
+        QVERIFY(WriteBytes(file, "Baker,Bo,,06/03/2024,Sick,4\r\n"));
+        const QStringList before = ImportSnapshot(m_db.Data());
+        {
+            auto other = m_db.SecondCopy();
+            QVERIFY(other);
+            MessageRecorder messages;
+            messages.WatchTransaction(m_db.Data());
+            QList<TErrorRecClass> errors;
+            QVERIFY(!RunImport(m_db.DataMod(), Settings(ikEntries, true, QStringLiteral(","), file), errors));
+            QCOMPARE(messages.Count(), 1);
+            QCOMPARE(messages.Last().instruction, QStringLiteral("Import error"));
+            QVERIFY2(messages.Last().content.startsWith(QStringLiteral("The following error occurred importing data:\r\r")),
+                     qPrintable(messages.Last().content));
+            QCOMPARE(messages.Last().type, mtWarning);
+            QVERIFY(messages.ShownInTransaction().isEmpty());
+            QCOMPARE(ImportSnapshot(m_db.Data()), before);
+            VerifyRestored();
+        }
+        QList<TErrorRecClass> errors;
+        QVERIFY(RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(","), file), errors));
+        QVERIFY(errors.isEmpty());
+        QVERIFY(ImportSnapshot(m_db.Data()).contains(QStringLiteral("Entry|Baker|Sick|2024-06-03|4|E")));
+    }
+
+    // An unexpected error half-way through a replacing run: the emptied tables and the rows already
+    // imported go back, and the error reaches the caller afterwards.
+    void errorInTheMiddleRollsBackTheReplace()
+    {
+        const QString file = m_files.FilePath(QStringLiteral("long.txt"));
+        QByteArray bytes;
+        for (int day = 1; day <= 28; ++day)
+            for (const char *reason : {"Sick", "Vacation", "Jubilee", "Leave"})
+                bytes += QStringLiteral("Baker,Bo,,02/%1/2024,%2,1\r\n").arg(day, 2, 10, QLatin1Char('0')).arg(QLatin1String(reason)).toLatin1();
+        QVERIFY(WriteBytes(file, bytes));
+        const QStringList before = ImportSnapshot(m_db.Data());
+        TImportProgress progress;
+        int maximum = 0;
+        progress.SetProgress = [&](int max, int) { maximum = max; };
+        progress.ProcessMessages = [] { throw std::runtime_error("stopped"); };
+        QList<TErrorRecClass> errors;
+        MessageRecorder messages;
+        messages.WatchTransaction(m_db.Data());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 RunImport(m_db.DataMod(), Settings(ikEntries, true, QStringLiteral(","), file), errors, progress));
+        QCOMPARE(maximum, 112);
+        QCOMPARE(ImportSnapshot(m_db.Data()), before);
+        VerifyRestored();
+        QVERIFY(messages.ShownInTransaction().isEmpty());
+    }
+
+    void newReasonCode_data()
+    {
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("first letter free") << "VS" << "Jury Duty" << "J";
+        QTest::newRow("next letter") << "JVS" << "Jury Duty" << "U";
+        QTest::newRow("the blank counts") << "JURY" << "Jury Duty" << " ";
+        QTest::newRow("then digits") << "JURY DT" << "Jury Duty" << "0";
+        QTest::newRow("first free digit") << "JURY DT012" << "Jury Duty" << "3";
+        QTest::newRow("nothing left") << "JURY DT0123456789" << "Jury Duty" << " ";
+        QTest::newRow("beyond 8 bits") << QStringLiteral("\u0141") << QStringLiteral("\u0142\u00f3d\u017a")
+                                       << QStringLiteral("\u00d3");
+        QTest::newRow("upper-cased") << "" << "sick" << "S";
+    }
+    void newReasonCode()
+    {
+        QFETCH(QString, taken);
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        const TImportSettings settings = Settings(ikEntries, false, QString(), QString());
+        TImportRun run(m_db.DataMod(), settings);
+        for (const QChar c : taken)
+            run.ReasonCodes().insert(c);
+        QCOMPARE(run.NewReasonCode(name), code);
+        // The code is taken from now on, unless it is the blank of a name with nothing left.
+        const bool nothingLeft = code == u" " && taken.contains(u' ');
+        QCOMPARE(run.ReasonCodes().contains(code.at(0)), !nothingLeft || taken.contains(code.at(0)));
+        if (!nothingLeft)
+            QVERIFY(run.NewReasonCode(name) != code);
+    }
+
+    // The codes in use come from every reason: its code, or the first letter of a reason without one.
+    void reasonCodesInUse()
+    {
+        m_db.Exec(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ReasonCode, ActiveFlag) VALUES (9, 'Bereavement', NULL, 1)"));
+        const TImportSettings settings = Settings(ikEntries, false, QString(), QString());
+        TImportRun run(m_db.DataMod(), settings);
+        run.LoadReasonCodes();
+        QCOMPARE(run.ReasonCodes(), (QSet<QChar>{u'V', u'S', u'J', u'B'}));
+    }
+
+    void textRecords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QStringList>("records"); // "<line>:" + columns joined by "|"
+        QTest::newRow("tabs give four columns") << "a\tb\tc\td\r\n" << "\t" << QStringList{"1:a|b|c|d"};
+        QTest::newRow("CR, LF and CR LF") << "a,b\rc,d\ne,f\r\ng" << "," << QStringList{"1:a|b", "2:c|d", "3:e|f", "4:g"};
+        QTest::newRow("empty lines are no records") << "\n\na\n\n \nb\n" << "," << QStringList{"3:a", "6:b"};
+        QTest::newRow("delimiters only are a record") << "\t\t\n" << "\t" << QStringList{"1:||"};
+        QTest::newRow("quoted delimiter, quote, line break")
+            << "\"a,b\",\"say \"\"hi\"\"\",\"x\r\ny\"\nnext" << ","
+            << QStringList{"1:a,b|say \"hi\"|x\r\ny", "3:next"};
+        QTest::newRow("blank before a quote") << "a, \"b,c\"" << "," << QStringList{"1:a|b,c"};
+        QTest::newRow("quote inside a plain value") << "5\" disk,x" << "," << QStringList{"1:5\" disk|x"};
+        QTest::newRow("quote left open reads as plain")
+            << "a,\"b\nc,d\n" << "," << QStringList{"1:a|\"b", "2:c|d"};
+        QTest::newRow("trailing and doubled delimiters") << "a,,b,\n" << "," << QStringList{"1:a||b|"};
+        QTest::newRow("no delimiter") << "a,b\tc\n" << "" << QStringList{"1:a,b\tc"};
+    }
+    void textRecords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, delimiter);
+        QFETCH(QStringList, records);
+        const QString file = m_files.FilePath(QStringLiteral("records.txt"));
+        QVERIFY(WriteBytes(file, text.toUtf8()));
+        TTextImportSource source(file, delimiter);
+        QVERIFY(source.Open());
+        QStringList read;
+        while (source.Next())
+            read << QString::number(source.RecordNumber()) + QLatin1Char(':') + source.Columns.join(QLatin1Char('|'));
+        QCOMPARE(read, records);
+        QCOMPARE(source.CountRecords(), records.size());
+    }
+
+    void decoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("mark") << QByteArray("\xEF\xBB\xBFZo\xC3\xAB") << QStringLiteral("Zo\u00eb") << true;
+        QTest::newRow("valid UTF-8") << QByteArray("Zo\xC3\xAB") << QStringLiteral("Zo\u00eb") << true;
+        QTest::newRow("Windows-1252") << QByteArray("Zo\xEB \x80") << QStringLiteral("Zo\u00eb \u20ac") << false;
+        QTest::newRow("plain ASCII") << QByteArray("abc") << QStringLiteral("abc") << true;
+    }
+    void decoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(bool, utf8);
+        bool readAsUtf8 = !utf8;
+        QCOMPARE(TTextImportSource::Decode(bytes, &readAsUtf8), text);
+        QCOMPARE(readAsUtf8, utf8);
+    }
+};
+
+QTEST_MAIN(TestPluginImportRun)
+#include "tst_PluginImportRun.moc"

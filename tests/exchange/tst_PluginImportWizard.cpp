@@ -1,0 +1,558 @@
+// The import wizard driven offscreen: the refusals of its pages, the mapping grid over a text file with
+// sample stepping and the date check, the required targets, a mapping kept or rebuilt, a whole run with
+// its error list, the error list's file, the dBase twin of a text file, and the main window's command
+// under the exclusive-operation lock.
+#include <QtTest>
+
+#include "core/data/DADataMod.h"
+#include "core/data/UserSlots.h"
+#include "core/settings/TPrefer.h"
+#include "exchange/ImportErrors.h"
+#include "exchange/ImportWizard.h"
+#include "support/MessageRecorder.h"
+#include "support/RecordTestDatabase.h"
+#include "support/TempDataFolder.h"
+#include "windows/SharedServices.h"
+#include "windows/controls/StringAlignGrid.h"
+
+#include "ImportFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const QString kTransferDir = QStringLiteral(DAYSAWAY_TRANSFER_DIR);
+const QString kDelimited = QStringLiteral("Delimited Text");
+
+// A Transfer folder with the field files, the delimited-text plug-in and the dBase format.
+void MakeTransfer(TempDataFolder &folder)
+{
+    for (const QString &name : QDir(kTransferDir).entryList({QStringLiteral("*.tid"), QStringLiteral("EISplitRows.plg")}, QDir::Files))
+        QFile::copy(QDir(kTransferDir).filePath(name), folder.FilePath(name));
+    QFile::copy(QStringLiteral(PLUGIN_FIXTURE_DIR "/EIDBaseImport.plg"), folder.FilePath(QStringLiteral("EIDBaseImport.plg")));
+}
+
+struct TPageInput {
+    int Kind = ikEntries;
+    QString Format = kDelimited;
+    QString File;
+    bool Characters = false;
+    QString Character;
+};
+
+// Next from page 0 until page 3 is reached or a message appears.
+void DriveToMapping(TfrmImport &wizard, const TPageInput &input, const MessageRecorder &messages)
+{
+    for (int presses = 0; presses < 5 && wizard.CurrentPage < 3 && messages.Count() == 0; ++presses) {
+        if (wizard.CurrentPage == 1) {
+            wizard.cboInfoType->setCurrentIndex(input.Kind);
+            wizard.cboInfoTypeClick();
+        } else if (wizard.CurrentPage == 2) {
+            wizard.cboFileType->setCurrentIndex(wizard.cboFileType->findText(input.Format));
+            wizard.cboFileTypeClick();
+            wizard.txtImportFile->setText(input.File);
+            if (input.Characters) {
+                wizard.btnChars->setChecked(true);
+                wizard.txtChars->setText(input.Character);
+            }
+        }
+        wizard.cmdNextClick();
+    }
+}
+
+// Maps the grid's rows to the targets of the same number (row k to target k), as far as both go.
+bool MapInOrder(TfrmImport &wizard, int rows)
+{
+    for (int row = 0; row < rows; ++row) {
+        wizard.grdFieldMapClick(row);
+        const int index = wizard.cboMapFields->findText(wizard.Targets.value(row).Caption);
+        if (index < 0)
+            return false;
+        wizard.cboMapFields->setCurrentIndex(index);
+        if (!wizard.cboMapFieldsChange())
+            return false;
+    }
+    return true;
+}
+
+QStringList Column(TStringAlignGrid *grid, int col)
+{
+    QStringList cells;
+    for (int row = 0; row < grid->RowCount(); ++row)
+        cells << grid->Cell(col, row);
+    return cells;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TPageInput)
+
+class TestPluginImportWizard : public QObject {
+    Q_OBJECT
+
+    RecordTestDatabase m_db;
+    TempDataFolder m_transfer;
+    TempDataFolder m_files;
+
+    QString File(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_files.FilePath(name);
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.OpenWithStore());
+        QVERIFY(m_transfer.IsValid() && m_files.IsValid());
+        MakeTransfer(m_transfer);
+    }
+    void cleanupTestCase() { m_db.CloseStore(); }
+    void init()
+    {
+        SetImportGlobals();
+        SeedImportFixture(m_db.Data());
+    }
+    void cleanup() { SetExecModalScript({}); }
+
+    void refusals_data()
+    {
+        QTest::addColumn<TPageInput>("input");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("focus");
+        const QString selection = QStringLiteral("Required selection");
+        const QString existing = File(QStringLiteral("plain.txt"), "a\tb\n");
+        TPageInput in;
+        in.Kind = -1;
+        QTest::newRow("no kind") << in << 1 << selection << "Please select the type of data you wish to import." << "cboInfoType";
+        in = {};
+        in.Format.clear();
+        in.File = existing;
+        QTest::newRow("no format") << in << 2 << selection << "Please select your data file format." << "cboFileType";
+        in = {};
+        QTest::newRow("no file") << in << 2 << selection << "Please select your import data file." << "txtImportFile";
+        in = {};
+        in.File = existing;
+        in.Characters = true;
+        QTest::newRow("character without one") << in << 2 << selection
+                                               << "Please enter the delimiter for fields in your import data file." << "txtChars";
+        in = {};
+        in.File = m_files.FilePath(QStringLiteral("gone.txt"));
+        QTest::newRow("missing file") << in << 2 << "Missing file"
+                                      << "The Data File you selected does not exist.  Please check your file selection and try again."
+                                      << "txtImportFile";
+        in = {};
+        in.Format = QStringLiteral("dBase Table");
+        in.File = existing;
+        QTest::newRow("not a table") << in << 2 << "Invalid import file"
+                                     << "The Data File you selected is not a DBF format file.  Please check your file selection and try again."
+                                     << "txtImportFile";
+    }
+    void refusals()
+    {
+        QFETCH(TPageInput, input);
+        QFETCH(int, page);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, focus);
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        MessageRecorder messages;
+        DriveToMapping(wizard, input, messages);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, title);
+        QCOMPARE(messages.Last().content, text);
+        QCOMPARE(messages.Last().type, mtInformation);
+        QCOMPARE(wizard.CurrentPage, page);
+        QVERIFY(wizard.focusWidget());
+        QCOMPARE(wizard.focusWidget()->objectName(), focus);
+    }
+
+    // Three tabs on the first line give four columns; Next and Prev step through the lines read so far.
+    void columnsAndSampleStepping()
+    {
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        MessageRecorder messages;
+        TPageInput input;
+        input.File = File(QStringLiteral("steps.txt"), "a\tb\tc\td\n1\t2\n\nx\t\"y\r\nz\"\n");
+        DriveToMapping(wizard, input, messages);
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(wizard.CurrentPage, 3);
+        QCOMPARE(Column(wizard.grdFieldMap, 0), (QStringList{"Field 1", "Field 2", "Field 3", "Field 4"}));
+        QCOMPARE(Column(wizard.grdFieldMap, 1), (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(wizard.lblRecNumber->text(), QStringLiteral("Record 1"));
+        QCOMPARE(wizard.lblEncoding->text(), QStringLiteral("The file is read as UTF-8 text."));
+        QVERIFY(!wizard.spdPrevRec->isEnabled());
+        QVERIFY(wizard.spdNextRec->isEnabled());
+
+        wizard.spdRecClick(true);
+        QCOMPARE(Column(wizard.grdFieldMap, 1), (QStringList{"1", "2", "", ""}));
+        QCOMPARE(wizard.lblRecNumber->text(), QStringLiteral("Record 2"));
+        QVERIFY(wizard.spdPrevRec->isEnabled());
+        wizard.spdRecClick(true);
+        // The empty line is no record; a line break inside quotes shows on one line.
+        QCOMPARE(Column(wizard.grdFieldMap, 1), (QStringList{"x", "y  z", "", ""}));
+        QCOMPARE(wizard.lblRecNumber->text(), QStringLiteral("Record 3"));
+        QVERIFY(!wizard.spdNextRec->isEnabled());
+        wizard.spdRecClick(false);
+        QCOMPARE(wizard.lblRecNumber->text(), QStringLiteral("Record 2"));
+        QVERIFY(wizard.spdPrevRec->isEnabled());
+        QVERIFY(wizard.spdNextRec->isEnabled());
+        wizard.spdRecClick(false);
+        QVERIFY(!wizard.spdPrevRec->isEnabled());
+        QCOMPARE(Column(wizard.grdFieldMap, 1), (QStringList{"a", "b", "c", "d"}));
+    }
+
+    // The box offers the targets not yet mapped; a " Date" target takes a date sample or an empty one.
+    void mappingAndTheDateCheck()
+    {
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        MessageRecorder messages;
+        TPageInput input;
+        input.Characters = true;
+        input.Character = QStringLiteral(";");
+        input.File = File(QStringLiteral("map.txt"), "Baker;06/03/2024;not a date;\n");
+        DriveToMapping(wizard, input, messages);
+        QCOMPARE(wizard.CurrentPage, 3);
+        QCOMPARE(wizard.grdFieldMap->RowCount(), 4);
+
+        const auto choose = [&](int row, const QString &caption) {
+            wizard.grdFieldMapClick(row);
+            wizard.cboMapFields->setCurrentIndex(wizard.cboMapFields->findText(caption));
+            return wizard.cboMapFieldsChange();
+        };
+        wizard.grdFieldMapClick(0);
+        QCOMPARE(wizard.cboMapFields->count(), 7);
+        QCOMPARE(wizard.cboMapFields->itemText(0), QStringLiteral(" "));
+        QVERIFY(choose(0, QStringLiteral("Employee Last Name")));
+        QVERIFY(choose(1, QStringLiteral("Week Date")));
+        QCOMPARE(messages.Count(), 0);
+
+        // Mapped targets are not offered again; the row's own is, preselected.
+        wizard.grdFieldMapClick(1);
+        QCOMPARE(wizard.cboMapFields->findText(QStringLiteral("Employee Last Name")), -1);
+        QCOMPARE(wizard.cboMapFields->currentText(), QStringLiteral("Week Date"));
+        // No choice made: the row keeps its target.
+        wizard.cboMapFields->setCurrentIndex(-1);
+        QVERIFY(wizard.cboMapFieldsChange());
+        QCOMPARE(wizard.grdFieldMap->Cell(2, 1), QStringLiteral("Week Date"));
+        QVERIFY(wizard.Targets[ipEntryDate].Mapped);
+
+        // Row 2's sample is no date: refused, nothing mapped there, and the target is still free.
+        QVERIFY(choose(2, QStringLiteral("Hours")));
+        wizard.grdFieldMapClick(1);
+        wizard.cboMapFields->setCurrentIndex(0);
+        QVERIFY(wizard.cboMapFieldsChange()); // row 1 let go of its date
+        QVERIFY(!choose(2, QStringLiteral("Week Date")));
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Invalid field type"));
+        QCOMPARE(messages.Last().content,
+                 QStringLiteral("The Sample Data for Week Date is not a valid date.  Please check your fields and try again."));
+        QCOMPARE(wizard.grdFieldMap->Cell(2, 2), QString());
+        QVERIFY(!wizard.Targets[ipEntryHours].Mapped);
+        QVERIFY(!wizard.Targets[ipEntryDate].Mapped);
+        // An empty sample can take it.
+        QVERIFY(choose(3, QStringLiteral("Week Date")));
+        // Leaving the box without a choice keeps the row's target, so no other row is offered it.
+        wizard.grdFieldMapClick(3);
+        QVERIFY(!wizard.Targets[ipEntryDate].Mapped);
+        wizard.cboMapFieldsExit();
+        QVERIFY(wizard.cboMapFields->isHidden());
+        QVERIFY(wizard.Targets[ipEntryDate].Mapped);
+        wizard.grdFieldMapClick(2);
+        QCOMPARE(wizard.cboMapFields->findText(QStringLiteral("Week Date")), -1);
+        wizard.cboMapFieldsExit();
+        QCOMPARE(wizard.Settings().ColumnTargets, (QList<int>{0, -1, -1, 3}));
+    }
+
+    void requiredMappings_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<int>>("mapped"); // target positions
+        QTest::addColumn<QString>("text");      // empty: accepted
+        const QString head = QStringLiteral("Please select the following fields:\r\r");
+        const QString tail = QStringLiteral("\r\rfor the data you are importing.");
+        QTest::newRow("nothing") << int(ikEntries) << QList<int>{} << "Please select the fields your import data will be stored in.";
+        QTest::newRow("entries by name") << int(ikEntries) << QList<int>{0, 1, 3, 4, 5} << "";
+        QTest::newRow("entries by code") << int(ikEntries) << QList<int>{2, 3, 4, 5} << "";
+        QTest::newRow("entries, last name only")
+            << int(ikEntries) << QList<int>{0, 4}
+            << head + "  -  Employee First and Last Name or Employee ID\n  -  Week Date\n  -  Hours" + tail;
+        QTest::newRow("employees, first name") << int(ikEmployees) << QList<int>{1, 3} << "";
+        QTest::newRow("employees without names or start")
+            << int(ikEmployees) << QList<int>{2} << head + "  -  Employee First Name or Last Name\n  -  Start Date" + tail;
+    }
+    void requiredMappings()
+    {
+        QFETCH(int, kind);
+        QFETCH(QList<int>, mapped);
+        QFETCH(QString, text);
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        MessageRecorder messages;
+        TPageInput input;
+        input.Kind = kind;
+        input.File = File(QStringLiteral("required.txt"), QByteArray(9, '\t') + "\n");
+        DriveToMapping(wizard, input, messages);
+        QCOMPARE(wizard.CurrentPage, 3);
+        for (int i = 0; i < mapped.size(); ++i) {
+            wizard.grdFieldMapClick(i);
+            wizard.cboMapFields->setCurrentIndex(wizard.cboMapFields->findText(wizard.Targets[mapped[i]].Caption));
+            QVERIFY(wizard.cboMapFieldsChange());
+        }
+        QCOMPARE(wizard.CheckRequiredMappings(), text.isEmpty());
+        QCOMPARE(messages.Count(), text.isEmpty() ? 0 : 1);
+        if (!text.isEmpty()) {
+            QCOMPARE(messages.Last().instruction, QStringLiteral("Required selection"));
+            QCOMPARE(messages.Last().content, text);
+        }
+    }
+
+    // Back and Next with the same choices keep the mapping; another delimiter builds it anew.
+    void mappingKeptOrRebuilt()
+    {
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        MessageRecorder messages;
+        TPageInput input;
+        input.File = File(QStringLiteral("keep.txt"), "Baker\tBo\t\t06/03/2024\tSick\t4\n");
+        DriveToMapping(wizard, input, messages);
+        QVERIFY(MapInOrder(wizard, 6));
+        wizard.cmdNextClick();
+        QCOMPARE(wizard.CurrentPage, 4);
+        wizard.cmdBackClick();
+        QCOMPARE(wizard.CurrentPage, 3);
+        QCOMPARE(wizard.grdFieldMap->Cell(2, 5), QStringLiteral("Hours"));
+        wizard.cmdBackClick();
+        wizard.cmdNextClick();
+        QCOMPARE(wizard.CurrentPage, 3);
+        QCOMPARE(wizard.grdFieldMap->Cell(2, 0), QStringLiteral("Employee Last Name"));
+
+        wizard.cmdBackClick();
+        wizard.btnChars->setChecked(true);
+        wizard.txtChars->setText(QStringLiteral(","));
+        emit wizard.txtChars->textEdited(QStringLiteral(","));
+        wizard.cmdNextClick();
+        QCOMPARE(wizard.CurrentPage, 3);
+        QCOMPARE(wizard.grdFieldMap->RowCount(), 1);
+        QCOMPARE(wizard.grdFieldMap->Cell(2, 0), QString());
+        for (const TImportFieldClass &target : std::as_const(wizard.Targets))
+            QVERIFY(!target.Mapped);
+        QCOMPARE(messages.Count(), 0);
+    }
+
+    // A whole run through the pages: the error list with the failed record, then Import Again.
+    void runShowsTheErrorsAndStartsAgain()
+    {
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        MessageRecorder messages;
+        TPageInput input;
+        input.File = File(QStringLiteral("run.txt"), "Baker\tBo\t\t06/03/2024\tSick\t4\nZed\tZo\t\t06/03/2024\tSick\t4\n");
+        DriveToMapping(wizard, input, messages);
+        QVERIFY(MapInOrder(wizard, 6));
+        wizard.cmdNextClick();
+        wizard.btnReplace->setChecked(true);
+        wizard.cmdNextClick();
+        QCOMPARE(wizard.CurrentPage, 5);
+        QCOMPARE(wizard.cmdNext->text(), QStringLiteral("&Import"));
+        QVERIFY2(wizard.lblSummary->text().startsWith(QStringLiteral("Import:\tDaysaway Data\n\nFrom:\n")), qPrintable(wizard.lblSummary->text()));
+        QVERIFY(wizard.lblSummary->text().endsWith(QStringLiteral("\n\nFormat:\tDelimited Text\n\nReplace current Daysaway information")));
+
+        QString listed;
+        SetExecModalScript([&](QDialog *dialog) {
+            if (auto *errors = qobject_cast<TfrmImportErrors *>(dialog))
+                listed = errors->memErrors->toPlainText();
+            return int(QDialog::Accepted);
+        });
+        messages.Answer(mrYes);
+        wizard.cmdNextClick();
+        QCOMPARE(listed, QStringLiteral("Zed\tZo\t\t06/03/2024\tSick\t4\n** Record 2 - No Employee record found."));
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Import Again ?"));
+        QCOMPARE(messages.Last().content, QStringLiteral("Import Complete.  Do you want to Import another file?"));
+        QCOMPARE(wizard.CurrentPage, 1);
+        QCOMPARE(wizard.cmdNext->text(), QStringLiteral("&Next"));
+        QCOMPARE(wizard.ProgressBar->value(), 0);
+        const QStringList after = ImportSnapshot(m_db.Data());
+        QVERIFY(after.contains(QStringLiteral("Entry|Baker|Sick|2024-06-03|4|E")));
+        QVERIFY(!after.contains(QStringLiteral("Entry|Ames|Vacation|2024-01-10|8|E")));
+
+        // Straight through again with every choice kept; no failure, no list; No closes with OK.
+        listed.clear();
+        wizard.btnAdd->setChecked(true);
+        input.File = File(QStringLiteral("run.txt"), "Cole\tCy\t\t06/04/2024\tSick\t2\n");
+        for (int i = 0; i < 4 && wizard.CurrentPage < 5; ++i)
+            wizard.cmdNextClick();
+        QCOMPARE(wizard.CurrentPage, 5);
+        messages.Clear();
+        messages.Answer(mrNo);
+        wizard.cmdNextClick();
+        QVERIFY(listed.isEmpty());
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        QVERIFY(ImportSnapshot(m_db.Data()).contains(QStringLiteral("Entry|Cole|Sick|2024-06-04|2|E")));
+    }
+
+    // The list saved as text; the folder is remembered and the next save starts there. An older value
+    // holding a file's path starts in that file's folder.
+    void errorListSavedToFile()
+    {
+        TempDataFolder out;
+        QVERIFY(QDir(out.Path()).mkpath(QStringLiteral("lists")));
+        QList<FileDialogRequest> requests;
+        QString answer = out.FilePath(QStringLiteral("lists/errors.txt"));
+        const FileDialogHandler previous = SetFileDialogHandler([&](FileDialogRequest &request) {
+            requests << request;
+            request.fileName = answer;
+            return true;
+        });
+        {
+            TPreferenceRecClass preference;
+            preference.SetPreferType(1);
+            preference.SetKey(QStringLiteral("ImportError"));
+            preference.SetPreferValue(out.FilePath(QStringLiteral("old.txt")));
+            preference.Save(CurrentUserName);
+        }
+        TfrmImportErrors list;
+        list.ShowErrors({{QStringLiteral("Record 1 - One."), QStringLiteral("a,b")},
+                         {QStringLiteral("Record 3 - Two."), QStringLiteral("c")}});
+        QCOMPARE(list.memErrors->toPlainText(), QStringLiteral("a,b\n** Record 1 - One.\n\nc\n** Record 3 - Two."));
+        list.cmdSaveClick();
+        answer = out.FilePath(QStringLiteral("second.txt"));
+        list.cmdSaveClick();
+        SetFileDialogHandler(previous);
+
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].title, QStringLiteral("Save Daysaway Import Errors"));
+        QCOMPARE(requests[0].defaultExt, QStringLiteral("txt"));
+        QCOMPARE(requests[0].filter, QStringLiteral("Daysaway Import Errors (*.txt)|*.txt|All Files (*.*)|*.*"));
+        QVERIFY(requests[0].overwritePrompt);
+        QVERIFY(!requests[0].open);
+        QCOMPARE(QDir(requests[0].initialDir), QDir(out.Path()));
+        QCOMPARE(QDir(requests[1].initialDir), QDir(out.FilePath(QStringLiteral("lists"))));
+        QFile saved(out.FilePath(QStringLiteral("lists/errors.txt")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("a,b\r\n** Record 1 - One.\r\n\r\nc\r\n** Record 3 - Two."));
+        QCOMPARE(QDir(ImportErrorFolder()), QDir(out.Path()));
+    }
+
+    // A dBase table written through shapelib imports the same rows, with the same errors, as the
+    // comma-separated file it was made from.
+    void dBaseTwinImportsLikeItsTextFile()
+    {
+        struct Row {
+            QString Last, First, Date, Reason, Hours;
+        };
+        const QList<Row> rows{{"Baker", "Bo", "2024-06-03", "Sick", "4"},
+                              {"Dahl", QStringLiteral("Zo\u00eb"), "2024-06-04", "Jury Duty", "7.5"},
+                              {"Zed", "Zo", "2024-06-05", "Sick", "1"},
+                              {"Cole", "Cy", "", "Sick", "2"}};
+        QByteArray csv;
+        QByteArray table = "LAST:C:30\tFIRST:C:20\tWHEN:D:8\tREASON:C:30\tHOURS:N:6:2\n";
+        for (const Row &row : rows) {
+            const QDate date = QDate::fromString(row.Date, Qt::ISODate);
+            csv += QStringLiteral("%1,%2,%3,%4,%5\r\n")
+                       .arg(row.Last, row.First, date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : QString(),
+                            row.Reason, row.Hours)
+                       .toUtf8();
+            table += QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+                         .arg(row.Last, row.First, date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString(),
+                              row.Reason, row.Hours)
+                         .toUtf8();
+        }
+        const QString dbfPath = m_files.FilePath(QStringLiteral("twin.dbf"));
+        QProcess writer;
+        writer.start(QStringLiteral(TEST_HELPER_DIR "/dbfwriter"), {dbfPath, File(QStringLiteral("twin.tsv"), table)});
+        QVERIFY(writer.waitForFinished(60000));
+        QVERIFY2(writer.exitCode() == 0, writer.readAllStandardOutput().constData());
+
+        TImportSettings settings;
+        settings.Kind = ikEntries;
+        settings.Fields = ImportTargets(ikEntries);
+        settings.ColumnTargets = {0, 1, 3, 4, 5};
+        settings.FileName = File(QStringLiteral("twin.csv"), csv);
+        settings.Delimiter = QStringLiteral(",");
+        QList<TErrorRecClass> textErrors, tableErrors;
+        QVERIFY(RunImport(m_db.DataMod(), settings, textErrors));
+        const QStringList fromText = ImportSnapshot(m_db.Data());
+
+        SeedImportFixture(m_db.Data());
+        settings.FileName = dbfPath;
+        settings.DBase = true;
+        settings.Delimiter.clear();
+        QVERIFY(RunImport(m_db.DataMod(), settings, tableErrors));
+        QCOMPARE(ImportSnapshot(m_db.Data()), fromText);
+        QVERIFY(fromText.contains(QStringLiteral("Entry|Dahl|Jury Duty|2024-06-04|7.5|E")));
+        QCOMPARE(textErrors.size(), 2);
+        QCOMPARE(tableErrors.size(), 2);
+        for (int i = 0; i < textErrors.size(); ++i)
+            QCOMPARE(tableErrors[i].Message, textErrors[i].Message);
+        QCOMPARE(tableErrors[0].Message, QStringLiteral("Record 3 - No Employee record found."));
+        QCOMPARE(tableErrors[1].Message, QStringLiteral("Record 4 - Invalid WeekDate field"));
+
+        // The wizard lists the table's fields by name and shows dates in the display format.
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        MessageRecorder messages;
+        TPageInput input;
+        input.Format = QStringLiteral("dBase Table");
+        input.File = dbfPath;
+        DriveToMapping(wizard, input, messages);
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(Column(wizard.grdFieldMap, 0), (QStringList{"LAST", "FIRST", "WHEN", "REASON", "HOURS"}));
+        QCOMPARE(wizard.grdFieldMap->Cell(1, 2), QStringLiteral("06/03/2024"));
+        wizard.spdRecClick(true);
+        QCOMPARE(wizard.grdFieldMap->Cell(1, 1), QStringLiteral("Zo\u00eb"));
+        QCOMPARE(wizard.lblRecNumber->text(), QStringLiteral("Record 2"));
+    }
+
+    // The main window's command: refused while another copy is connected, otherwise the wizard runs
+    // under the lock, which is free again afterwards.
+    void commandRunsUnderTheExclusiveLock()
+    {
+        TDaysawayDataMod &dm = m_db.DataMod();
+        const int own = AcquireUserSlot(dm);
+        int shown = 0;
+        SetExecModalScript([&](QDialog *dialog) {
+            if (qobject_cast<TfrmImport *>(dialog)) {
+                ++shown;
+                // the lock is held while the wizard is open
+                auto other = m_db.SecondCopy();
+                if (other && !ExclusiveOperationRunning(*other))
+                    shown += 100;
+            }
+            return int(QDialog::Rejected);
+        });
+        {
+            MessageRecorder messages;
+            auto other = m_db.SecondCopy();
+            QVERIFY(other);
+            const int theirs = AcquireUserSlot(*other);
+            QVERIFY(!RunImportCommand(dm, nullptr));
+            QCOMPARE(shown, 0);
+            QCOMPARE(messages.Count(), 1);
+            QCOMPARE(messages.Last().instruction,
+                     QStringLiteral("Other users are currently accessing Daysaway and you must have exclusive access to import "
+                                    "data.  Please try again later."));
+            ReleaseUserSlot(*other, theirs);
+        }
+        MessageRecorder messages;
+        QVERIFY(!RunImportCommand(dm, nullptr));
+        QCOMPARE(shown, 1);
+        QCOMPARE(messages.Count(), 0);
+        QVERIFY(!ExclusiveOperationRunning(dm));
+        ReleaseUserSlot(dm, own);
+    }
+};
+
+QTEST_MAIN(TestPluginImportWizard)
+#include "tst_PluginImportWizard.moc"
