@@ -101,6 +101,21 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput()).trimmed();
+    // The server answers before the first start, so that no start is timed waiting for it.
+    QElapsedTimer serverWait;
+    serverWait.start();
+    const auto answers = [&display] {
+        QProcess probe;
+        probe.start(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), display});
+        return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    };
+    while (!answers()) {
+        if (serverWait.elapsed() > 10000 || xvfb.state() != QProcess::Running) {
+            out << "the X server on " << display << " does not answer\n";
+            return 1;
+        }
+        QThread::msleep(50);
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
