@@ -28,7 +28,14 @@ void BenchExec(db::Query &query, const QVariantMap &params)
     query.ExecSQL();
 }
 
-QList<AccrualEmployee> BuildBenchData(TDaysawayDataMod &dm, bool oddHours)
+int BenchEmployeesFromEnvironment()
+{
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("BENCH_EMPLOYEES", &ok);
+    return ok && count >= 100 && count <= 100000 ? count : BenchEmployeeCount;
+}
+
+QList<AccrualEmployee> BuildBenchData(TDaysawayDataMod &dm, bool oddHours, int employeeCount)
 {
     // The order of the random draws is the data: keep it when changing this function, or every figure
     // the benchmarks print moves.
@@ -70,7 +77,7 @@ QList<AccrualEmployee> BuildBenchData(TDaysawayDataMod &dm, bool oddHours)
         const QString own = QStringLiteral("E");
         const QString global = QStringLiteral("G");
         const QDate firstHire(2008, 1, 1);
-        for (int e = 1; e <= BenchEmployeeCount; ++e) {
+        for (int e = 1; e <= employeeCount; ++e) {
             AccrualEmployee emp;
             emp.EmpID = e;
             emp.StartDate = FromQDate(firstHire.addDays(random.bounded(365 * 4)));
@@ -97,7 +104,7 @@ QList<AccrualEmployee> BuildBenchData(TDaysawayDataMod &dm, bool oddHours)
             for (int r : {1, 2}) {
                 const QDate day(year, 12, 24 + r);
                 BenchExec(entry, {{"E", 0}, {"W", day}, {"R", r}, {"H", 8.0}, {"T", global}});
-                for (int e = 3; e <= BenchEmployeeCount; e += 50)
+                for (int e = 3; e <= employeeCount; e += 50)
                     BenchExec(entry, {{"E", -e}, {"W", day}, {"R", r}, {"H", 8.0}, {"T", own}});
             }
     } catch (...) {

@@ -30,7 +30,12 @@ QList<BenchReasonSetup> BenchReasons();
 
 // Fills the empty data module's folder in one transaction and returns the employees as the accrual engine
 // sees them. oddHours: hours without an exact binary form, so a change in the order of summing shows.
-QList<AccrualEmployee> BuildBenchData(TDaysawayDataMod &dm, bool oddHours = false);
+// The first employees of a larger folder are the same as those of a smaller one.
+QList<AccrualEmployee> BuildBenchData(TDaysawayDataMod &dm, bool oddHours = false,
+                                      int employeeCount = BenchEmployeeCount);
+
+// BENCH_EMPLOYEES from the environment (100 to 100,000), else the default count.
+int BenchEmployeesFromEnvironment();
 
 // How much the folder holds, for the benchmarks' headers.
 struct BenchDataSize {

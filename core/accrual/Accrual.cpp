@@ -10,6 +10,7 @@
 #include "core/data/DADataMod.h"
 #include "platform/db/Cursor.h"
 #include "platform/db/Database.h"
+#include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 
@@ -196,6 +197,15 @@ public:
     QHash<int, TReasonRow> Reasons;                    // by reason
     QHash<int, std::optional<TAccrualPolicy>> Policies; // by policy; empty when it cannot be read
 
+    // Everything one employee's figures can ask for, read at once (Preload): then a reason, start or
+    // policy missing from the hashes is missing from the tables, and nothing is asked one by one.
+    bool Preloaded = false;
+    int PreloadedEmpID = 0;
+    QHash<int, int> Assignments;     // reason -> the employee's policy
+    QHash<int, int> DefaultPolicies; // reason -> its default policy
+
+    void Preload(db::Database &database, int empID);
+
     // MemDaysaway in the order of its primary key, which is the order the summing query adds in,
     // so every sum comes out to the same bit. Read again once anything on the connection wrote.
     bool LeaveRead = false;
@@ -210,16 +220,116 @@ public:
 
 namespace {
 
+// The rows as both the one-by-one lookups and the reading at once take them, so that both give the
+// same values to the bit.
+TAccrualEngine::TAccrualStart StartRow(const db::Query &query)
+{
+    TAccrualEngine::TAccrualStart start;
+    start.Found = true;
+    start.Hours = F(query.AsFloat(QStringLiteral("AccruedHours")));
+    start.Date = FromQDate(query.AsDate(QStringLiteral("AccrualDate")));
+    return start;
+}
+
+TReasonRow ReasonRow(const db::Query &query)
+{
+    TReasonRow row;
+    row.Found = true;
+    row.Description = query.AsString(QStringLiteral("Reason"));
+    row.PolicyFlag = query.AsBoolean(QStringLiteral("PolicyFlag"));
+    return row;
+}
+
+// A policy without its bands.
+TAccrualPolicy PolicyRow(const db::Query &query)
+{
+    TAccrualPolicy policy;
+    policy.PolicyID = query.AsInteger(QStringLiteral("PolicyID"));
+    policy.ReasonID = query.AsInteger(QStringLiteral("ReasonID"));
+    policy.AccrualCode = query.AsString(QStringLiteral("AccrualCode"));
+    policy.ValidateCode = query.AsString(QStringLiteral("ValidateCode"));
+    policy.RateIncrease = query.AsString(QStringLiteral("RateIncrease"));
+    return policy;
+}
+
+TAccrualBand BandRow(const db::Query &query)
+{
+    TAccrualBand band;
+    band.StartMonths = query.AsInteger(QStringLiteral("StartMonths"));
+    band.EndMonths = query.AsInteger(QStringLiteral("EndMonths"));
+    band.EarnedHours = F(query.AsFloat(QStringLiteral("EarnedHours")));
+    band.CarryOverHours = F(query.AsFloat(QStringLiteral("CarryOverHours")));
+    band.MaximumHours = F(query.AsFloat(QStringLiteral("MaximumHours")));
+    return band;
+}
+
+} // namespace
+
+void TAccrualLookups::Preload(db::Database &database, int empID)
+{
+    // The same values the one-by-one lookups read, in the same order: a policy's bands by StartMonths,
+    // and of the policies marked as default the last in id order.
+    db::Query starts(database);
+    starts.AddLine(QStringLiteral("select ReasonID, AccrualDate, AccruedHours from EmpAccrual where EmpID = :EmpID"));
+    starts.SetParam(QStringLiteral("EmpID"), empID);
+    starts.Open();
+    for (starts.First(); !starts.Eof(); starts.Next())
+        Starts.insert(starts.AsInteger(QStringLiteral("ReasonID")), StartRow(starts));
+    starts.Close();
+
+    db::Query assigned(database);
+    assigned.AddLine(QStringLiteral("select ReasonID, PolicyID from EmpBenefit where EmpID = :EmpID"));
+    assigned.SetParam(QStringLiteral("EmpID"), empID);
+    assigned.Open();
+    for (assigned.First(); !assigned.Eof(); assigned.Next())
+        Assignments.insert(assigned.AsInteger(QStringLiteral("ReasonID")),
+                           assigned.AsInteger(QStringLiteral("PolicyID")));
+    assigned.Close();
+
+    db::Query reasons(database);
+    reasons.AddLine(QStringLiteral("select ReasonID, Reason, PolicyFlag from Reason"));
+    reasons.Open();
+    for (reasons.First(); !reasons.Eof(); reasons.Next())
+        Reasons.insert(reasons.AsInteger(QStringLiteral("ReasonID")), ReasonRow(reasons));
+    reasons.Close();
+
+    db::Query policies(database);
+    policies.AddLine(QStringLiteral("select PolicyID, ReasonID, AccrualCode, ValidateCode, RateIncrease, DefaultPolicy "
+                                    "from BenefitPolicy order by PolicyID"));
+    policies.Open();
+    for (policies.First(); !policies.Eof(); policies.Next()) {
+        const TAccrualPolicy policy = PolicyRow(policies);
+        if (policies.AsBoolean(QStringLiteral("DefaultPolicy")))
+            DefaultPolicies.insert(policy.ReasonID, policy.PolicyID);
+        Policies.insert(policy.PolicyID, policy);
+    }
+    policies.Close();
+
+    db::Query bands(database);
+    bands.AddLine(QStringLiteral("select PolicyID, StartMonths, EndMonths, EarnedHours, CarryOverHours, MaximumHours "
+                                 "from BenefitDetail order by PolicyID, StartMonths"));
+    bands.Open();
+    for (bands.First(); !bands.Eof(); bands.Next()) {
+        const auto policy = Policies.find(bands.AsInteger(QStringLiteral("PolicyID")));
+        if (policy == Policies.end())
+            continue; // bands of a policy that is gone are never read
+        (*policy)->Bands << BandRow(bands);
+    }
+    bands.Close();
+
+    Preloaded = true;
+    PreloadedEmpID = empID;
+}
+
+namespace {
+
 TReasonRow QueryReason(db::Query &query, int reasonID)
 {
     TReasonRow row;
     query.SetParam(QStringLiteral("ReasonID"), reasonID);
     query.Open();
-    if (!query.IsEmpty()) {
-        row.Found = true;
-        row.Description = query.AsString(QStringLiteral("Reason"));
-        row.PolicyFlag = query.AsBoolean(QStringLiteral("PolicyFlag"));
-    }
+    if (!query.IsEmpty())
+        row = ReasonRow(query);
     query.Close();
     return row;
 }
@@ -229,6 +339,8 @@ TReasonRow ReadReason(TAccrualLookups &lookups, int reasonID)
     const auto found = lookups.Reasons.constFind(reasonID);
     if (found != lookups.Reasons.cend())
         return found.value();
+    if (lookups.Preloaded)
+        return TReasonRow();
     const TReasonRow row = QueryReason(lookups.Reason, reasonID);
     lookups.Reasons.insert(reasonID, row);
     return row;
@@ -267,12 +379,17 @@ float QueryHoursTaken(int ReasonID, TDate fromDate, TDate toDate)
 
 TAccrualEngine::TAccrualEngine(const AccrualEmployee &employee) : m_emp(employee) {}
 
+TAccrualEngine::TAccrualEngine(const AccrualEmployee &employee, std::shared_ptr<TAccrualLookups> lookups)
+    : m_emp(employee), m_lookups(std::move(lookups))
+{
+}
+
 TAccrualEngine::~TAccrualEngine() = default;
 
 TAccrualLookups &TAccrualEngine::Lookups()
 {
     if (!m_lookups)
-        m_lookups = std::make_unique<TAccrualLookups>(DaysawayDataMod->DaysawayDB);
+        m_lookups = std::make_shared<TAccrualLookups>(DaysawayDataMod->DaysawayDB);
     return *m_lookups;
 }
 
@@ -422,6 +539,12 @@ int TAccrualEngine::PolicyIDFor(int ReasonID)
     const auto known = l.PolicyIDs.constFind(ReasonID);
     if (known != l.PolicyIDs.cend())
         return known.value();
+    if (l.Preloaded && l.PreloadedEmpID == m_emp.EmpID) {
+        const auto assigned = l.Assignments.constFind(ReasonID);
+        const int id = assigned != l.Assignments.cend() ? assigned.value() : l.DefaultPolicies.value(ReasonID, 0);
+        l.PolicyIDs.insert(ReasonID, id);
+        return id;
+    }
     db::ReadScope scope(DaysawayDataMod->DaysawayDB);
     l.Assignment.SetParam(QStringLiteral("EmpID"), m_emp.EmpID);
     l.Assignment.SetParam(QStringLiteral("ReasonID"), ReasonID);
@@ -460,6 +583,8 @@ bool TAccrualEngine::LoadPolicy(int PolicyID, TAccrualPolicy &policy)
         policy = *known.value();
         return true;
     }
+    if (l.Preloaded)
+        return false;
     db::ReadScope scope(DaysawayDataMod->DaysawayDB);
     l.Policy.SetParam(QStringLiteral("PolicyID"), PolicyID);
     l.Policy.Open();
@@ -469,24 +594,14 @@ bool TAccrualEngine::LoadPolicy(int PolicyID, TAccrualPolicy &policy)
         l.Policies.insert(PolicyID, std::nullopt);
         return false;
     }
+    policy = PolicyRow(l.Policy);
     policy.PolicyID = PolicyID;
-    policy.ReasonID = l.Policy.AsInteger(QStringLiteral("ReasonID"));
-    policy.AccrualCode = l.Policy.AsString(QStringLiteral("AccrualCode"));
-    policy.ValidateCode = l.Policy.AsString(QStringLiteral("ValidateCode"));
-    policy.RateIncrease = l.Policy.AsString(QStringLiteral("RateIncrease"));
     l.Policy.Close();
 
     l.Bands.SetParam(QStringLiteral("PolicyID"), PolicyID);
     l.Bands.Open();
-    for (l.Bands.First(); !l.Bands.Eof(); l.Bands.Next()) {
-        TAccrualBand band;
-        band.StartMonths = l.Bands.AsInteger(QStringLiteral("StartMonths"));
-        band.EndMonths = l.Bands.AsInteger(QStringLiteral("EndMonths"));
-        band.EarnedHours = F(l.Bands.AsFloat(QStringLiteral("EarnedHours")));
-        band.CarryOverHours = F(l.Bands.AsFloat(QStringLiteral("CarryOverHours")));
-        band.MaximumHours = F(l.Bands.AsFloat(QStringLiteral("MaximumHours")));
-        policy.Bands << band;
-    }
+    for (l.Bands.First(); !l.Bands.Eof(); l.Bands.Next())
+        policy.Bands << BandRow(l.Bands);
     l.Bands.Close();
     scope.End();
     l.Policies.insert(PolicyID, policy);
@@ -566,14 +681,13 @@ TAccrualEngine::TAccrualStart TAccrualEngine::AccrualStartFor(int ReasonID)
     if (known != l.Starts.cend())
         return known.value();
     TAccrualStart start;
+    if (l.Preloaded && l.PreloadedEmpID == m_emp.EmpID)
+        return start;
     l.AccrualStart.SetParam(QStringLiteral("EmpID"), m_emp.EmpID);
     l.AccrualStart.SetParam(QStringLiteral("ReasonID"), ReasonID);
     l.AccrualStart.Open();
-    if (!l.AccrualStart.IsEmpty()) {
-        start.Found = true;
-        start.Hours = F(l.AccrualStart.AsFloat(QStringLiteral("AccruedHours")));
-        start.Date = FromQDate(l.AccrualStart.AsDate(QStringLiteral("AccrualDate")));
-    }
+    if (!l.AccrualStart.IsEmpty())
+        start = StartRow(l.AccrualStart);
     l.AccrualStart.Close();
     l.Starts.insert(ReasonID, start);
     return start;
@@ -708,34 +822,39 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
     QList<TMonthHours> monthRows;
     const bool summed = MonthTotals(ReasonID, SegStart, SegEnd, d, monthRows);
 
-    db::Query &months = DaysawayDataMod->qryMemMonthHours;
-    months.Close();
-    // The month table is the engine's own scratch: filling it leaves MemDaysaway as it was, so the
-    // reading of the leave stays good across it when it was good before. It is emptied also when the
-    // months come from the reading, so that it never holds an earlier segment's months.
-    // An engine error passes to the caller: a total without some months' leave would be wrong.
-    TAccrualLookups &l = Lookups();
-    const db::Session &session = DaysawayDataMod->DaysawayDB.GetSession();
-    const bool leaveCurrent = l.LeaveCurrent(session);
-    DaysawayDataMod->qryUnloadAccrual.ExecSQL();
-    if (!summed) {
-        for (db::Query *load : {&DaysawayDataMod->qryLoadAccrual1, &DaysawayDataMod->qryLoadAccrual2}) {
-            load->SetParam(QStringLiteral("ReasonID"), ReasonID);
-            load->SetParam(QStringLiteral("StartDate"), ToQDate(SegStart));
-            load->SetParam(QStringLiteral("EndDate"), ToQDate(SegEnd));
-            load->SetParam(QStringLiteral("TempDay"), d);
-            load->ExecSQL();
-        }
-        DaysawayDataMod->qryLoadAccrual3.ExecSQL();
-        months.Open();
-        for (months.First(); !months.Eof(); months.Next())
-            monthRows << TMonthHours{months.AsInteger(QStringLiteral("YearNo")),
-                                   months.AsInteger(QStringLiteral("MonthNo")),
-                                   F(months.AsFloat(QStringLiteral("TotalHours")))};
+    if (!summed || !m_scratchEmptied) {
+        // The month table is the engine's own scratch, read only here and emptied before each use;
+        // with the months summed from the leave in hand it is only emptied once per engine, so that
+        // a scratch table that cannot be used fails the first capped band whatever the dates.
+        // Filling it leaves MemDaysaway as it was, so the reading of the leave stays good across it
+        // when it was good before. An engine error passes to the caller: a total without some
+        // months' leave would be wrong.
+        db::Query &months = DaysawayDataMod->qryMemMonthHours;
         months.Close();
+        TAccrualLookups &l = Lookups();
+        const db::Session &session = DaysawayDataMod->DaysawayDB.GetSession();
+        const bool leaveCurrent = l.LeaveCurrent(session);
+        DaysawayDataMod->qryUnloadAccrual.ExecSQL();
+        m_scratchEmptied = true;
+        if (!summed) {
+            for (db::Query *load : {&DaysawayDataMod->qryLoadAccrual1, &DaysawayDataMod->qryLoadAccrual2}) {
+                load->SetParam(QStringLiteral("ReasonID"), ReasonID);
+                load->SetParam(QStringLiteral("StartDate"), ToQDate(SegStart));
+                load->SetParam(QStringLiteral("EndDate"), ToQDate(SegEnd));
+                load->SetParam(QStringLiteral("TempDay"), d);
+                load->ExecSQL();
+            }
+            DaysawayDataMod->qryLoadAccrual3.ExecSQL();
+            months.Open();
+            for (months.First(); !months.Eof(); months.Next())
+                monthRows << TMonthHours{months.AsInteger(QStringLiteral("YearNo")),
+                                       months.AsInteger(QStringLiteral("MonthNo")),
+                                       F(months.AsFloat(QStringLiteral("TotalHours")))};
+            months.Close();
+        }
+        if (leaveCurrent)
+            l.LeaveStamp = db::CurrentWriteStamp(session);
     }
-    if (leaveCurrent)
-        l.LeaveStamp = db::CurrentWriteStamp(session);
 
     auto monthStartOnOrBefore = [d](TDate x) {
         const TDate start = NearestValidDate(Year(x), Month(x), d);
@@ -1116,29 +1235,136 @@ float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float Openin
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The computation LoadMemDaysaway began: the employee's lookups read with the leave, the one engine that
+// answers from them, and the write stamp after the last thing it did.
+struct TComputation {
+    const TDaysawayDataMod *DataMod = nullptr;
+    int EmpID = 0;
+    db::WriteStamp Stamp;
+    std::shared_ptr<TAccrualLookups> Lookups;
+    std::unique_ptr<TAccrualEngine> Engine;
+};
+
+TComputation &Computation()
+{
+    static TComputation computation;
+    return computation;
+}
+
+db::Session *ConnectedSession()
+{
+    db::Database &database = DaysawayDataMod->DaysawayDB;
+    return database.IsConnected() ? &database.GetSession() : nullptr;
+}
+
+// The computation when it still stands for what is on the connection.
+TComputation *CurrentComputation()
+{
+    TComputation &c = Computation();
+    if (!c.Lookups || c.DataMod != DaysawayDataMod)
+        return nullptr;
+    const db::Session *session = ConnectedSession();
+    if (!session || c.Stamp != db::CurrentWriteStamp(*session)) {
+        EndAccrualComputation();
+        return nullptr;
+    }
+    return &c;
+}
+
+// Runs `work` on the computation's engine for the employee, or on a fresh engine when there is none for
+// them. The engine writes only its own scratch table, so what it did leaves the computation standing;
+// an engine error ends it.
+template <typename Work>
+auto WithEngine(const AccrualEmployee &employee, Work work)
+{
+    TComputation *c = CurrentComputation();
+    if (!c || c->EmpID != employee.EmpID) {
+        TAccrualEngine engine(employee);
+        return work(engine);
+    }
+    if (!c->Engine || !(c->Engine->Employee() == employee))
+        c->Engine = std::make_unique<TAccrualEngine>(employee, c->Lookups);
+    const auto restamp = [c] {
+        if (const db::Session *session = ConnectedSession())
+            c->Stamp = db::CurrentWriteStamp(*session);
+        else
+            EndAccrualComputation();
+    };
+    try {
+        auto result = work(*c->Engine);
+        restamp();
+        return result;
+    } catch (const db::EngineError &) {
+        EndAccrualComputation();
+        throw;
+    } catch (...) {
+        restamp(); // the refusals (not eligible, no accrual, expired) are answers, not failures
+        throw;
+    }
+}
+
+} // namespace
+
+void BeginAccrualComputation(int EmpID)
+{
+    EndAccrualComputation();
+    db::Database &database = DaysawayDataMod->DaysawayDB;
+    auto lookups = std::make_shared<TAccrualLookups>(database);
+    db::ReadScope scope(database);
+    lookups->Preload(database, EmpID);
+    scope.End();
+    TComputation &c = Computation();
+    c.DataMod = DaysawayDataMod;
+    c.EmpID = EmpID;
+    c.Stamp = db::CurrentWriteStamp(database.GetSession());
+    c.Lookups = std::move(lookups);
+}
+
+void EndAccrualComputation()
+{
+    TComputation &c = Computation();
+    c.Engine.reset();
+    c.Lookups.reset();
+    c.DataMod = nullptr;
+    c.EmpID = 0;
+}
+
 float CalcAccrual(const AccrualEmployee &employee, int ReasonID, bool ForReport, TDate AsOf, float &carriedHours)
 {
-    TAccrualEngine engine(employee);
     carriedHours = 0;
-    const float result = engine.CalcAccrual(ReasonID, ForReport, AsOf);
-    carriedHours = engine.CarriedHours;
-    return result;
+    return WithEngine(employee, [&](TAccrualEngine &engine) {
+        engine.CarriedHours = 0;
+        const float result = engine.CalcAccrual(ReasonID, ForReport, AsOf);
+        carriedHours = engine.CarriedHours;
+        return result;
+    });
 }
 
 float GetHoursTaken(int ReasonID, TDate fromDate, TDate toDate)
 {
-    // One question: the summing query answers it straight from the index.
     if (toDate < fromDate)
         return 0;
+    // Within a computation the leave as read sums in the order the query adds; otherwise one question
+    // to the summing query.
+    if (TComputation *c = CurrentComputation()) {
+        if (!c->Engine)
+            c->Engine = std::make_unique<TAccrualEngine>(AccrualEmployee{c->EmpID}, c->Lookups);
+        const AccrualEmployee employee = c->Engine->Employee();
+        return WithEngine(employee, [&](TAccrualEngine &engine) {
+            return engine.GetHoursTaken(ReasonID, fromDate, toDate);
+        });
+    }
     return QueryHoursTaken(ReasonID, fromDate, toDate);
 }
 
 TYearBasis GetPolicyYearBasis(const AccrualEmployee &employee, int ReasonID)
 {
-    return TAccrualEngine(employee).GetPolicyYearBasis(ReasonID);
+    return WithEngine(employee, [&](TAccrualEngine &engine) { return engine.GetPolicyYearBasis(ReasonID); });
 }
 
 TBenefitYear BenefitYear(const AccrualEmployee &employee, int ReasonID, TDate AsOf)
 {
-    return TAccrualEngine(employee).BenefitYear(ReasonID, AsOf);
+    return WithEngine(employee, [&](TAccrualEngine &engine) { return engine.BenefitYear(ReasonID, AsOf); });
 }

@@ -35,6 +35,7 @@ struct AccrualEmployee {
     TDate StartDate = 0; // hire date; 0 = none
     TDate EndDate = 0;   // last day of employment; 0 = still employed
     bool Eligible = true;
+    bool operator==(const AccrualEmployee &other) const = default;
 };
 
 // One rate band as the engine uses it.
@@ -89,6 +90,8 @@ class TAccrualLookups;
 class TAccrualEngine {
 public:
     explicit TAccrualEngine(const AccrualEmployee &employee);
+    // An engine answering from lookups already read (the employee's, see BeginAccrualComputation).
+    TAccrualEngine(const AccrualEmployee &employee, std::shared_ptr<TAccrualLookups> lookups);
     ~TAccrualEngine();
     TAccrualEngine(const TAccrualEngine &) = delete;
     TAccrualEngine &operator=(const TAccrualEngine &) = delete;
@@ -153,8 +156,19 @@ private:
 
     AccrualEmployee m_emp;
     TDate m_openingDate = 0; // service start when there is no hire date
-    std::unique_ptr<TAccrualLookups> m_lookups;
+    bool m_scratchEmptied = false; // the scratch month table was emptied once by this engine
+    std::shared_ptr<TAccrualLookups> m_lookups;
 };
+
+// One computation for an employee across many calls. LoadMemDaysaway begins one right after it filled
+// the leave table, inside the same read of the data file: every assignment, accrual start, policy with
+// its bands and reason the employee's balances need is read there at once. The entry points below then
+// answer from that reading and from one reading of the leave, with one engine for every reason, for as
+// long as nothing is written on the connection and the employee asked about is the one loaded. Any
+// other call computes afresh, as before. An engine error drops the computation. Throws
+// db::EngineError when the lookups cannot be read (nothing is kept then).
+void BeginAccrualComputation(int EmpID);
+void EndAccrualComputation();
 
 // The entry point in the shape the employee record delegates to: computes and leaves the carried part
 // in `carriedHours`.

@@ -1,5 +1,6 @@
 #include "core/accrual/MemDaysaway.h"
 
+#include "core/accrual/Accrual.h"
 #include "core/data/DADataMod.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -7,7 +8,8 @@
 void LoadMemDaysaway(int EmpID, TDate StartDate, TDate EndDate)
 {
     TDaysawayDataMod &dm = *DaysawayDataMod;
-    // Both reads of the data file under one lock.
+    EndAccrualComputation();
+    // The leave and everything the employee's balances look up, under one lock of the data file.
     db::ReadScope scope(dm.DaysawayDB);
     dm.qryUnloadMemory.ExecSQL();
     // Without a hire date every global entry up to the end date counts.
@@ -19,6 +21,7 @@ void LoadMemDaysaway(int EmpID, TDate StartDate, TDate EndDate)
     dm.qryLoadMemory.ExecSQL();
     dm.qryEmpGlobalDel.SetParam(QStringLiteral("EmpID"), EmpID);
     dm.qryEmpGlobalDel.ExecSQL();
+    BeginAccrualComputation(EmpID);
     scope.End();
 }
 

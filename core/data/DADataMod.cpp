@@ -11,6 +11,7 @@
 #include "core/data/DataProgress.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/FileRepair.h"
+#include "platform/db/TableCheck.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
 #include "core/WaitCursor.h"
@@ -587,9 +588,10 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
                 table->SetExclusive(false);
                 table->SetReadOnly(false);
                 if (alone) {
+                    // The quick check at every start; the full check decides the repair and follows it.
                     bool verified = true;
                     try {
-                        verified = table->VerifyTable();
+                        verified = db::QuickCheckTable(*table);
                     } catch (const db::EngineError &) {
                     }
                     if (!verified) {

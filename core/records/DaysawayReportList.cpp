@@ -2,6 +2,7 @@
 
 #include "core/data/DADataMod.h"
 #include "core/records/TEmp.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 
 TDaysawayDataMod *TDaysawayReportListClass::DataModule() const { return m_dataMod ? m_dataMod : DaysawayDataMod; }
@@ -25,6 +26,8 @@ bool TDaysawayReportListClass::LoadEntries()
         LoadExemptions(exemptions, Selector, StartDate, EndDate, dataMod);
     }
 
+    // The list and the load of each entry under one lock of the data file, not one per entry.
+    db::ReadScope scope(dataMod->DaysawayDB);
     db::Query query(dataMod->DaysawayDB);
     query.AddLine(QStringLiteral("select * from Daysaway"));
     switch (Selector) {
@@ -61,5 +64,6 @@ bool TDaysawayReportListClass::LoadEntries()
         item->Load();
         m_items.push_back(std::move(item));
     }
+    scope.End();
     return true;
 }

@@ -14,6 +14,38 @@ WriteStamp CurrentWriteStamp(const Session &session)
     return WriteStamp{handle, handle ? static_cast<long long>(sqlite3_total_changes64(handle)) : 0};
 }
 
+CachedStatement::CachedStatement(Session &session, const QString &sql) : m_handle(session.Handle())
+{
+    m_prepared = session.PrepareCached(sql);
+    m_stmt = m_prepared->Statements.value(0);
+    if (!m_stmt)
+        throw EngineError(ErrorCode::Misuse, QStringLiteral("The statement has no SQL text."));
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+CachedStatement::~CachedStatement()
+{
+    sqlite3_reset(m_stmt);
+}
+
+void CachedStatement::Bind(const QString &name, const QVariant &value)
+{
+    const int position = sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
+    if (position > 0)
+        BindValue(m_handle, m_stmt, position, value);
+}
+
+bool CachedStatement::Step()
+{
+    return StepRow(m_handle, m_stmt);
+}
+
+QVariant CachedStatement::Column(int column) const
+{
+    return ColumnValue(m_stmt, column);
+}
+
 Cursor::Cursor(Session &session, const QString &sql) : m_handle(session.Handle())
 {
     m_prepared = session.PrepareCached(sql);

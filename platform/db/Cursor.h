@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 struct sqlite3;
@@ -21,6 +22,28 @@ struct WriteStamp {
     bool operator==(const WriteStamp &other) const = default;
 };
 WriteStamp CurrentWriteStamp(const Session &session);
+
+// One statement from the session's statement cache, for a reader that runs the same text again and
+// again (a table's row fetches): prepared once per session, its bindings cleared when taken and the
+// statement reset when it goes, so it never keeps the files' read locks. Parameters bind by name
+// (":Name"; a name the text lacks is ignored). A failed step throws the mapped EngineError. Keep
+// one at a time per statement text.
+class CachedStatement {
+public:
+    CachedStatement(Session &session, const QString &sql); // throws EngineError when the text does not prepare
+    ~CachedStatement();
+    CachedStatement(const CachedStatement &) = delete;
+    CachedStatement &operator=(const CachedStatement &) = delete;
+
+    void Bind(const QString &name, const QVariant &value);
+    bool Step(); // true while a row is ready
+    QVariant Column(int column) const;
+
+private:
+    sqlite3 *m_handle;
+    std::shared_ptr<PreparedSql> m_prepared;
+    sqlite3_stmt *m_stmt = nullptr;
+};
 
 // A forward-only cursor over one statement without parameters from the session's statement cache,
 // reading each row's values as stored, without conversion, for readers that walk many rows and must

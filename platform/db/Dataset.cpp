@@ -19,6 +19,10 @@ QStringList Dataset::FieldNames() const
 
 int Dataset::FieldIndex(const QString &name) const
 {
+    // Callers mostly spell a column as it was declared: that finds it without folding the name.
+    const auto exact = m_fieldIndex.constFind(name);
+    if (exact != m_fieldIndex.constEnd())
+        return exact.value();
     const auto it = m_fieldIndex.constFind(name.toLower());
     if (it == m_fieldIndex.constEnd())
         throw EngineError(ErrorCode::NoSuchField, QStringLiteral("Field '%1' not found.").arg(name));
@@ -29,10 +33,15 @@ void Dataset::SetFieldLayout(const FieldDefs &fields)
 {
     m_fields = fields;
     m_fieldIndex.clear();
-    // The first of two same-named result columns wins, as a reader of the row expects.
-    for (int i = 0; i < fields.size(); ++i)
-        if (!m_fieldIndex.contains(fields[i].Name.toLower()))
-            m_fieldIndex.insert(fields[i].Name.toLower(), i);
+    // The first of two same-named result columns wins, as a reader of the row expects. Each is kept
+    // under its folded name and under its name as declared.
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString folded = fields[i].Name.toLower();
+        if (m_fieldIndex.contains(folded))
+            continue;
+        m_fieldIndex.insert(folded, i);
+        m_fieldIndex.insert(fields[i].Name, i);
+    }
     ClearRow();
 }
 

@@ -60,7 +60,7 @@ protected:
     void ClearRow();
 
     FieldDefs m_fields;
-    QHash<QString, int> m_fieldIndex; // lower-case name -> position
+    QHash<QString, int> m_fieldIndex; // lower-case and declared name -> position
     QList<QVariant> m_values;         // stored form
     QSet<int> m_changed;              // fields set since Edit/Append
     DatasetState m_state = DatasetState::Inactive;

@@ -5,9 +5,11 @@
 #include <limits>
 #include <sqlite3.h>
 
+#include "platform/db/Cursor.h"
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Meta.h"
+#include "platform/db/TableCheck.h"
 #include "platform/db/Session.h"
 #include "platform/db/Sql.h"
 #include "platform/db/TransactionGuard.h"
@@ -69,6 +71,30 @@ public:
 private:
     Table &m_table;
 };
+
+} // namespace
+
+namespace {
+
+// The columns and indexes of each open table, read once when it opened. While a table is open its
+// structure cannot change (a change needs it closed here and its exclusive open, which no other copy
+// gets meanwhile), so its rows are fetched without asking for them again. Dropped when it closes.
+struct TDescription {
+    db::FieldDefs Fields;
+    db::IndexDefs Indexes;
+};
+
+QHash<const Table *, TDescription> &Descriptions()
+{
+    static QHash<const Table *, TDescription> descriptions;
+    return descriptions;
+}
+
+const TDescription *DescriptionOf(const Table *table)
+{
+    const auto found = Descriptions().constFind(table);
+    return found != Descriptions().cend() && table->IsActive() ? &found.value() : nullptr;
+}
 
 } // namespace
 
@@ -256,6 +282,8 @@ void Table::CreateTable(const db::FieldDefs &fields, const db::IndexDefs &indexe
 
 db::FieldDefs Table::FieldDefs()
 {
+    if (const TDescription *described = DescriptionOf(this))
+        return described->Fields;
     RequireExists();
     db::FieldDefs fields;
     Statement info(Handle(), QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?1, ?2) ORDER BY cid"));
@@ -272,6 +300,8 @@ db::FieldDefs Table::FieldDefs()
 
 db::IndexDefs Table::IndexDefs()
 {
+    if (const TDescription *described = DescriptionOf(this))
+        return described->Indexes;
     RequireExists();
     db::IndexDefs indexes;
     QList<std::pair<QString, IndexDef>> found;
@@ -482,6 +512,27 @@ bool Table::VerifyTable()
     }
 }
 
+bool QuickCheckTable(Table &table)
+{
+    if (!table.Exists())
+        throw EngineError(ErrorCode::FileMissing, QStringLiteral("Table '%1' does not exist.").arg(table.TableName()));
+    Database &database = table.GetDatabase();
+    try {
+        Statement check(database.GetSession().Handle(),
+                        QStringLiteral("PRAGMA %1.quick_check(%2)")
+                            .arg(database.QuotedSchema(), QuoteIdentifier(table.TableName())));
+        bool ok = true;
+        while (check.Step())
+            if (check.Column(0).toString() != QLatin1String("ok"))
+                ok = false;
+        return ok;
+    } catch (const EngineError &error) {
+        if (IsCorruptionCode(error.Code()))
+            return false;
+        throw;
+    }
+}
+
 void Table::RepairTable()
 {
     if (IsActive())
@@ -605,7 +656,10 @@ void Table::Open()
     if (IsActive())
         return;
     RequireExists();
-    SetFieldLayout(FieldDefs());
+    Descriptions().remove(this);
+    TDescription description{FieldDefs(), IndexDefs()};
+    SetFieldLayout(description.Fields);
+    Descriptions().insert(this, std::move(description));
     m_key = ResolveKey(m_indexName);
     if (!m_database.IsMemory()) {
         m_lockDir = m_database.Directory();
@@ -640,6 +694,7 @@ void Table::ReleaseLocks()
         m_database.GetSession().ReleaseTableLock(m_lockDir, TableLockSlot(m_tableName), m_heldExclusive);
         m_holdsTableLock = false;
     }
+    Descriptions().remove(this);
 }
 
 QList<Table::KeyColumn> Table::ResolveKey(const QString &indexName)
@@ -726,8 +781,9 @@ bool Table::Fetch(const QString &condition, const QVariantMap &binds, const QStr
     QString where = condition.isEmpty() ? QStringLiteral("1") : condition;
     if (!m_filter.isEmpty())
         where = QStringLiteral("(%1) AND (%2)").arg(m_filter, where);
-    Statement select(Handle(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
-                                   .arg(ColumnList(), Qualified(), where, orderBy));
+    // The same few texts serve every move of a table: prepared once per session.
+    CachedStatement select(m_database.GetSession(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
+                                                        .arg(ColumnList(), Qualified(), where, orderBy));
     for (auto it = m_filterParams.cbegin(); it != m_filterParams.cend(); ++it)
         select.Bind(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
     for (auto it = binds.cbegin(); it != binds.cend(); ++it)

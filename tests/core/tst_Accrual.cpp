@@ -1,6 +1,7 @@
 // The accrual engine on real tables: balances to the last bit of a 4-byte float, the early answers and
 // their exceptions, the band accrual with caps, and the in-memory leave table it counts.
 #include <QtTest>
+#include <bit>
 
 #include "core/accrual/Accrual.h"
 #include "core/AppGlobals.h"
@@ -613,6 +614,138 @@ private slots:
         m_db.DataMod().CreateMemoryTables();
         QCOMPARE(recorder.Count(), 0);
     }
+    // The balances panel's sequence over a small office (fill the leave, then per reason the accrual, the
+    // benefit year and the leave taken in it) answers exactly as a fresh engine per call with the leave
+    // summed by the query, and the figures stay pinned. Hours without an exact binary form, a leaver, an
+    // assignment beside a default, a capped band, an accrual start, a global day with an exemption and a
+    // non-eligible employee.
+    void panelFigures()
+    {
+        UserYearMonth = 7;
+        UserYearDay = 1;
+        AddReason(1, QStringLiteral("Vacation"), true);
+        AddReason(2, QStringLiteral("Sick"), true);
+        AddReason(3, QStringLiteral("Floating"), true);
+        AddReason(4, QStringLiteral("Jury"), false);
+        AddPolicy(21, 1, "C", "M", "B", true, "0-24:80/40/0;24-960:120/60/0");
+        AddPolicy(22, 1, "A", "Y", "E", false, "0-960:96/48/0");
+        AddPolicy(23, 2, "A", "M", "E", true, "0-36:40/20/30;36-960:60/30/45");
+        AddPolicy(24, 3, "U", "M", "E", true, "0-960:36/18/24");
+        struct TPerson {
+            int id;
+            const char *hire;
+            const char *end;
+            bool eligible;
+        };
+        const TPerson people[] = {{31, "2016-03-14", "", true}, {32, "2017-10-31", "2020-04-17", true},
+                                  {33, "2018-01-02", "", false}};
+        for (const TPerson &p : people) {
+            AddEmployee(p.id, D(p.hire), D(p.end), p.eligible);
+            for (int r = 1; r <= 4; ++r)
+                AddLeave(p.id, r, QStringLiteral("2019-03-%1=%2;2019-08-%3=%4;2020-01-%5=%6;2020-05-%7=%8")
+                                      .arg(10 + r).arg(7.3 + r / 7.0).arg(5 + p.id % 3).arg(2.45)
+                                      .arg(20 + r).arg(4.1 * r).arg(11 + r).arg(1.0 / 3 + r));
+        }
+        Assign(31, 1, 22);
+        AddStart(32, 3, QStringLiteral("2019-07-01=12.7"));
+        AddStart(33, 4, QStringLiteral("2020-02-01=16"));
+        AddLeave(31, 2, QStringLiteral("G:2019-12-24=8;G:2020-04-10=6.6;X:2020-04-10=6.6"));
+
+        const TDate asOf = D(QStringLiteral("2020-06-15"));
+        QStringList figures;
+        for (const TPerson &p : people) {
+            const AccrualEmployee emp{p.id, D(p.hire), D(p.end), p.eligible};
+            LoadMemDaysaway(emp.EmpID, emp.StartDate, emp.EndDate != 0 ? emp.EndDate : D("2999-12-31"));
+            for (int r = 1; r <= 4; ++r) {
+                // The panel's calls.
+                float carried = 0;
+                QString available;
+                try {
+                    const float hours = CalcAccrual(emp, r, false, asOf, carried);
+                    available = Bits(hours) + u'/' + Bits(carried);
+                } catch (const ERecError &) {
+                    available = QStringLiteral("-");
+                }
+                const TBenefitYear year = BenefitYear(emp, r, asOf);
+                const float taken = GetHoursTaken(r, year.Start, year.End);
+                figures << QStringLiteral("%1.%2 %3 %4 %5").arg(p.id).arg(r).arg(available, YearBasisName(year.Basis),
+                                                                                   Bits(taken));
+
+                // A fresh engine for every call, and the summing query.
+                QString fresh;
+                try {
+                    TAccrualEngine engine(emp);
+                    const float hours = engine.CalcAccrual(r, false, asOf);
+                    fresh = Bits(hours) + u'/' + Bits(engine.CarriedHours);
+                } catch (const ERecError &) {
+                    fresh = QStringLiteral("-");
+                }
+                QCOMPARE(available, fresh);
+                const TBenefitYear freshYear = TAccrualEngine(emp).BenefitYear(r, asOf);
+                QCOMPARE(freshYear.Basis, year.Basis);
+                QCOMPARE(freshYear.Start, year.Start);
+                QCOMPARE(freshYear.End, year.End);
+                db::Query &sum = m_db.DataMod().qryMemTotalHours;
+                sum.SetParam(QStringLiteral("ReasonID"), r);
+                sum.SetParam(QStringLiteral("StartDate"), ToQDate(year.Start));
+                sum.SetParam(QStringLiteral("EndDate"), ToQDate(year.End));
+                sum.Open();
+                const float summed = sum.IsNull(QStringLiteral("TotalHours"))
+                                         ? 0.0f
+                                         : float(sum.AsFloat(QStringLiteral("TotalHours")));
+                sum.Close();
+                QVERIFY2(std::bit_cast<quint32>(summed) == std::bit_cast<quint32>(taken),
+                         qPrintable(Bits(summed) + " != " + Bits(taken)));
+            }
+        }
+        const QStringList pinned = {
+            QStringLiteral("31.1 144/48 Anniv 1.33333004"),
+            QStringLiteral("31.2 47.3333282/30 Anniv 2.33332992"),
+            QStringLiteral("31.3 39.6333313/18 User 15.6333303"),
+            QStringLiteral("31.4 - Cal 20.7333298"),
+            QStringLiteral("32.1 95.6666641/60 Cal 4.0999999"),
+            QStringLiteral("32.2 38.6666679/20 Anniv 22.7999992"),
+            QStringLiteral("32.3 34.7000008/12.6999998 User 12.3000002"),
+            QStringLiteral("32.4 - Cal 16.3999996"),
+            QStringLiteral("33.1 - Cal 5.43333006"),
+            QStringLiteral("33.2 - Cal 17.1333294"),
+            QStringLiteral("33.3 - Cal 15.6333303"),
+            QStringLiteral("33.4 16/0 Cal 20.7333298"),
+        };
+        if (figures != pinned)
+            qWarning().noquote() << figures.join(QLatin1String("\n"));
+        QCOMPARE(figures, pinned);
+    }
+
+    // What the panel's calls answer from follows every write on the connection, and belongs to the
+    // employee whose leave was loaded.
+    void computationFollowsWrites()
+    {
+        AddReason(ReasonID, QStringLiteral("Vacation"), true);
+        AddPolicy(PolicyID, ReasonID, "C", "Y", "E", true, "0-960:120/60/0");
+        AddPolicy(PolicyID + 1, ReasonID, "A", "Y", "E", false, "0-960:24/0/0");
+        AddEmployee(EmpID + 1, D("2010-01-01"), 0, true);
+        AddLeave(EmpID, ReasonID, QStringLiteral("2020-02-03=8"));
+        const AccrualEmployee emp = Employee(QStringLiteral("2015-01-01"), QString(), true);
+        const TDate asOf = D(QStringLiteral("2020-06-15"));
+        // Another employee asked while this one's leave is loaded gets their own policy.
+        Assign(EmpID + 1, ReasonID, PolicyID + 1);
+        LoadMemDaysaway(emp.EmpID, emp.StartDate, emp.EndDate);
+        const AccrualEmployee other{EmpID + 1, D("2010-01-01"), 0, true};
+        QCOMPARE(YearBasisName(GetPolicyYearBasis(other, ReasonID)), QStringLiteral("Anniv"));
+        QCOMPARE(YearBasisName(GetPolicyYearBasis(emp, ReasonID)), QStringLiteral("Cal"));
+        float carried = 0;
+        QCOMPARE(CalcAccrual(emp, ReasonID, false, asOf, carried), 180.0f);
+        QCOMPARE(GetHoursTaken(ReasonID, D("2020-01-01"), D("2020-12-31")), 8.0f);
+
+        // Assigned another policy, changed the leave: the next answers see both.
+        Assign(EmpID, ReasonID, PolicyID + 1);
+        QCOMPARE(CalcAccrual(emp, ReasonID, false, asOf, carried), 24.0f);
+        QCOMPARE(YearBasisName(GetPolicyYearBasis(emp, ReasonID)), QStringLiteral("Anniv"));
+        Exec(QStringLiteral("UPDATE Memory.MemDaysaway SET Hours = 5"));
+        QCOMPARE(GetHoursTaken(ReasonID, D("2020-01-01"), D("2020-12-31")), 5.0f);
+    }
+
     // A failure filling the month table is an exception that leaves the running figures as they were,
     // and the calculation gives no total at all rather than one short of some months' leave.
     void accrueBandDataError()

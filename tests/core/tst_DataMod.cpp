@@ -344,6 +344,9 @@ private slots:
                         QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'CREATE INDEX', "
                                        "'CREATE UNIQUE INDEX') WHERE name = '%1';").arg(index)),
                  QString());
+        // The start's quick check does not hold an index against its rows: a damaged page of another
+        // table brings the repair, whose full check finds the two names.
+        QVERIFY(DamageTable(fixture.DataFilePath(), QStringLiteral("Reason")));
         const QByteArray before = FileBytes(fixture.DataFilePath());
 
         MessageRecorder messages;
@@ -383,6 +386,52 @@ private slots:
         dm.reset();
         QCOMPARE(FileBytes(fixture.DataFilePath()), damaged);
         QCOMPARE(RepairCopies(fixture.Folder()), QStringList());
+    }
+
+    // The start's check is the cheap one, yet damage anywhere in a large table is found: a page in the
+    // middle of the entries' rows, or of their date index, leads to the repair, and the repaired file
+    // passes the full check.
+    void damageDeepInATableIsFoundAtTheStart_data()
+    {
+        QTest::addColumn<QString>("btree");
+        QTest::addColumn<QString>("pageType");
+        QTest::newRow("a page of rows") << "Daysaway" << "leaf";
+        QTest::newRow("a page of the date index") << "Daysaway$DateReason" << "leaf";
+    }
+
+    void damageDeepInATableIsFoundAtTheStart()
+    {
+        QFETCH(QString, btree);
+        QFETCH(QString, pageType);
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        fixture.DataMod().qryBlank.SetSQL({QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000)"),
+                                           QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments)"),
+                                           QStringLiteral("select i, date('2020-01-01', '+' || (i % 300) || ' days'), 1 + i % 5, 8, printf('%.40c', 'x') from n")});
+        fixture.DataMod().qryBlank.ExecSQL();
+        fixture.CloseMain();
+        // A page in the middle of the b-tree, never its root.
+        const QStringList pages = Sqlite(fixture.DataFilePath(),
+                                         QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = '%2' "
+                                                        "ORDER BY pageno;").arg(btree, pageType))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(pages.size() > 4, qPrintable(btree + QLatin1String(": ") + pages.join(u',')));
+        const qint64 pageSize = Sqlite(fixture.DataFilePath(), QStringLiteral("PRAGMA page_size;")).toLongLong();
+        {
+            QFile file(fixture.DataFilePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek((pages[pages.size() / 2].toLongLong() - 1) * pageSize + 8));
+            QVERIFY(file.write(QByteArray(int(pageSize) - 8, char(0x5A))) == pageSize - 8);
+        }
+        QVERIFY(IntegrityCheck(fixture.DataFilePath()) != QLatin1String("ok"));
+
+        MessageRecorder messages;
+        auto dm = fixture.OpenDataMod();
+        QVERIFY2(!StartupFailed, qPrintable(messages.Last().instruction + QLatin1Char(' ') + messages.Last().content));
+        QVERIFY(messages.Contains(QStringLiteral("Data file corruption")));
+        QVERIFY(messages.Contains(QStringLiteral("Repair succeeded")));
+        dm.reset();
+        QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
     }
 
     // A file cut short is damage, not missing tables: no offer to create the files, a repair instead.

@@ -1,0 +1,214 @@
+// Three lists the user waits for, each next to its raw query on the same file in the same run: a month of
+// everyone's entries through the report list class, the main window's employee box, and the day list of a
+// company-wide day. The raw side reads the same rows through the sqlite3 library on a connection of its own
+// and puts the same number of lines into a plain box. Prints the medians of several runs and their ratios.
+//
+// BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of runs (7 by default).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QComboBox>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+#include <sqlite3.h>
+
+#include "bench/BenchData.h"
+#include "core/AppGlobals.h"
+#include "core/data/DADataMod.h"
+#include "core/records/DaysawayReportList.h"
+#include "core/records/UserRights.h"
+#include "support/TestDatabase.h"
+#include "windows/RecordFillers.h"
+#include "windows/controls/QMCombo.h"
+
+namespace {
+
+// A connection of the raw side's own, reading with a prepared statement.
+class RawReader {
+public:
+    explicit RawReader(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            m_db = nullptr;
+    }
+    ~RawReader() { sqlite3_close(m_db); }
+    bool IsOpen() const { return m_db != nullptr; }
+
+    // Every row of the statement: each column read as the program would need it (numbers as numbers,
+    // text as strings), handed to `row`.
+    int Run(const char *sql, const QList<QByteArray> &texts, const std::function<void(sqlite3_stmt *)> &row)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            return -1;
+        for (int i = 0; i < texts.size(); ++i)
+            sqlite3_bind_text(stmt, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
+        int rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            row(stmt);
+            ++rows;
+        }
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+QString Text(sqlite3_stmt *stmt, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                             sqlite3_column_bytes(stmt, column));
+}
+
+qint64 Median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int runs = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 7;
+
+    TestDatabase fixture;
+    if (!fixture.Open()) {
+        out << "could not open a data folder\n";
+        return 1;
+    }
+    TDaysawayDataMod &dm = fixture.DataMod();
+    BuildBenchData(dm, false, BenchEmployeesFromEnvironment());
+    const BenchDataSize size = MeasureBenchData(dm);
+    // An administrator sees everyone.
+    UserRights = urAllEntries | urEmployees | urViewing;
+    CurrentEmpID = 0;
+    CurrentDeptID = 0;
+    EmpDisplayMode = 0;
+
+    RawReader raw(fixture.DataFilePath());
+    if (!raw.IsOpen()) {
+        out << "could not open the data file a second time\n";
+        return 1;
+    }
+
+    const QDate monthStart(2019, 3, 1);
+    const QDate monthEnd(2019, 3, 31);
+    const QDate companyDay(2019, 12, 25); // a global entry of reason 1
+    struct TCase {
+        const char *name;
+        std::function<int()> program;
+        std::function<int()> rawQuery;
+        QList<qint64> programNs;
+        QList<qint64> rawNs;
+        int programCount = 0;
+        int rawCount = 0;
+    };
+
+    TQMComboBox empBox;
+    QComboBox plainBox;
+    TQMListBox dayList;
+    QListWidget plainList;
+
+    QList<TCase> cases;
+    cases << TCase{"A month of everyone's entries (report list)",
+                   [&] {
+                       TDaysawayReportListClass list;
+                       list.Selector = -2;
+                       list.StartDate = FromQDate(monthStart);
+                       list.EndDate = FromQDate(monthEnd);
+                       list.LoadEntries();
+                       return list.Count();
+                   },
+                   [&] {
+                       // Every column of the entry, as the record holds it.
+                       int sum = 0;
+                       const int rows = raw.Run(
+                           "select EmpID, WeekDate, ReasonID, Hours, Comments, RecType, ApprovedBy, ApprovedWhen, "
+                           "LockedBy from Daysaway "
+                           "where WeekDate between ?1 and ?2 order by WeekDate",
+                           {monthStart.toString(Qt::ISODate).toUtf8(), monthEnd.toString(Qt::ISODate).toUtf8()},
+                           [&](sqlite3_stmt *stmt) {
+                               sum += sqlite3_column_int(stmt, 0) + sqlite3_column_int(stmt, 2);
+                               const QDate day = QDate::fromString(Text(stmt, 1), Qt::ISODate);
+                               sum += day.day() + int(sqlite3_column_double(stmt, 3));
+                               for (int c = 4; c <= 8; ++c)
+                                   sum += int(Text(stmt, c).size());
+                           });
+                       return sum == -1 ? -1 : rows;
+                   }};
+    cases << TCase{"The employee box",
+                   [&] {
+                       empBox.clear();
+                       FillEmployeeList(empBox, EmpDisplayMode, false, 0, true);
+                       return empBox.count();
+                   },
+                   [&] {
+                       plainBox.clear();
+                       return raw.Run("select EmpID, LastName, FirstName from Employee where ActiveFlag <> 0 "
+                                      "order by LastName collate nocase, FirstName collate nocase",
+                                      {}, [&](sqlite3_stmt *stmt) {
+                                          plainBox.addItem(Text(stmt, 1) + QStringLiteral(", ") + Text(stmt, 2),
+                                                           sqlite3_column_int(stmt, 0));
+                                      });
+                   }};
+    cases << TCase{"The day list of a company-wide day",
+                   [&] {
+                       FillDayViewList(dayList, FromQDate(companyDay));
+                       return dayList.count();
+                   },
+                   [&] {
+                       plainList.clear();
+                       const QByteArray day = companyDay.toString(Qt::ISODate).toUtf8();
+                       return raw.Run(
+                           "select 'E', E.LastName, E.FirstName, R.Reason from Daysaway T "
+                           "join Reason R on R.ReasonID = T.ReasonID join Employee E on E.EmpID = T.EmpID "
+                           "where T.WeekDate = ?1 and T.EmpID > 0 "
+                           "union all "
+                           "select 'G', E.LastName, E.FirstName, R.Reason from Daysaway T "
+                           "join Reason R on R.ReasonID = T.ReasonID join Employee E "
+                           "  on E.StartDate <= ?1 and (E.EndDate is null or E.EndDate >= ?1) "
+                           "where T.WeekDate = ?1 and T.EmpID = 0 and not exists (select 1 from Daysaway X "
+                           "  where X.EmpID = -E.EmpID and X.WeekDate = ?1 and X.ReasonID = T.ReasonID)",
+                           {day}, [&](sqlite3_stmt *stmt) {
+                               plainList.addItem(Text(stmt, 0) + Text(stmt, 1) + QStringLiteral(", ") + Text(stmt, 2) +
+                                                 QStringLiteral(" - ") + Text(stmt, 3));
+                           });
+                   }};
+
+    // Alternate the two sides so neither gains from the other's warm caches alone; the first run warms.
+    QElapsedTimer timer;
+    for (int run = 0; run <= runs; ++run) {
+        for (TCase &c : cases) {
+            timer.start();
+            c.programCount = c.program();
+            const qint64 programNs = timer.nsecsElapsed();
+            timer.restart();
+            c.rawCount = c.rawQuery();
+            const qint64 rawNs = timer.nsecsElapsed();
+            if (run > 0) {
+                c.programNs << programNs;
+                c.rawNs << rawNs;
+            }
+        }
+    }
+
+    const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 3); };
+    out << size.Employees << " employees, " << size.Entries << " entries; medians of " << runs << " runs\n";
+    for (const TCase &c : cases) {
+        const qint64 p = Median(c.programNs);
+        const qint64 r = Median(c.rawNs);
+        out << c.name << ":\n"
+            << "  program: " << ms(p) << " ms (" << c.programCount << " lines)\n"
+            << "  raw query: " << ms(r) << " ms (" << c.rawCount << " rows)\n"
+            << "  ratio: " << QString::number(double(p) / double(std::max<qint64>(r, 1)), 'f', 2) << "\n";
+    }
+    return 0;
+}

@@ -1,0 +1,172 @@
+// Starts the real program on the bench data folder and times how long until its main window is on the
+// screen: from the start of the process to the window being mapped on a private virtual X server, before
+// the start timer of the main window runs. Next to it, the data file's checks through the sqlite3 library
+// on the same file: the quick check the start-up runs and the full integrity check.
+//
+// BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of starts (5 by default).
+// Needs Xvfb and xwininfo.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <algorithm>
+#include <sqlite3.h>
+
+#include "bench/BenchData.h"
+#include "core/data/DADataMod.h"
+#include "platform/registry/AppRegistry.h"
+#include "support/TestDatabase.h"
+
+namespace {
+
+const QString MainWindowTitle = QStringLiteral("Daysaway 2 - Administrator");
+const QString InitializationKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Initialization");
+
+qint64 Median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+// Whether the main window is mapped on the display.
+bool MainWindowShown(const QString &display)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-name"), MainWindowTitle});
+    if (!info.waitForFinished(5000) || info.exitCode() != 0)
+        return false;
+    return info.readAllStandardOutput().contains("IsViewable");
+}
+
+// The check's time in ms on a connection of its own, and whether it said "ok".
+double TimeCheck(const QString &path, const char *pragma, bool &ok)
+{
+    sqlite3 *db = nullptr;
+    ok = false;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK) {
+        ok = true;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            ok = ok && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))) == "ok";
+    }
+    sqlite3_finalize(stmt);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    sqlite3_close(db);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int starts = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 5;
+
+    TestDatabase fixture;
+    if (!fixture.Open()) {
+        out << "could not open a data folder\n";
+        return 1;
+    }
+    BuildBenchData(fixture.DataMod(), false, BenchEmployeesFromEnvironment());
+    const BenchDataSize size = MeasureBenchData(fixture.DataMod());
+    // A returning user with tips off: nothing but the main window opens at the start.
+    fixture.Settings().SetUserValue(InitializationKey, QStringLiteral("FirstTime"), QStringLiteral("N"));
+    fixture.Settings().SetUserValue(InitializationKey, QStringLiteral("ShowTips"), QStringLiteral("1"));
+    fixture.CloseMain();
+
+    // The program reads the settings the fixture wrote: its user scope is the sandbox's.
+    const QString userConfig = QFileInfo(AppRegistry::UserFileName()).dir().absolutePath();
+    QDir configRoot(userConfig);
+    configRoot.cdUp(); // .../user/Quellmark -> .../user
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    if (!xvfb.waitForStarted(5000) || !xvfb.waitForReadyRead(10000)) {
+        out << "could not start Xvfb\n";
+        return 1;
+    }
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput()).trimmed();
+    // The server answers before the first start, so that no start is timed waiting for it.
+    QElapsedTimer serverWait;
+    serverWait.start();
+    const auto answers = [&display] {
+        QProcess probe;
+        probe.start(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), display});
+        return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    };
+    while (!answers()) {
+        if (serverWait.elapsed() > 10000 || xvfb.state() != QProcess::Running) {
+            out << "the X server on " << display << " does not answer\n";
+            return 1;
+        }
+        QThread::msleep(50);
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configRoot.absolutePath());
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home.filePath(QStringLiteral("machine")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("HOME"), home.path());
+    const QString program = QStringLiteral(DAYSAWAY_BIN_DIR "/Daysaway2");
+
+    QList<qint64> times;
+    for (int run = 0; run <= starts; ++run) {
+        QProcess copy;
+        copy.setProcessEnvironment(env);
+        copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer timer;
+        timer.start();
+        copy.start(program, {});
+        if (!copy.waitForStarted(5000)) {
+            out << "could not start " << program << "\n";
+            return 1;
+        }
+        bool shown = false;
+        while (!shown && timer.elapsed() < 60000 && copy.state() == QProcess::Running)
+            shown = MainWindowShown(display);
+        const qint64 ns = timer.nsecsElapsed();
+        copy.kill();
+        copy.waitForFinished(5000);
+        if (!shown) {
+            out << "the main window did not appear\n";
+            return 1;
+        }
+        if (run > 0) // the first start warms the file cache
+            times << ns;
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+
+    bool quickOk = false;
+    bool fullOk = false;
+    const double quick = TimeCheck(fixture.DataFilePath(), "PRAGMA quick_check", quickOk);
+    const double full = TimeCheck(fixture.DataFilePath(), "PRAGMA integrity_check", fullOk);
+
+    const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); };
+    out << size.Employees << " employees, " << size.Entries << " entries\n"
+        << "Main window shown after (median of " << starts << " starts): " << ms(Median(times)) << " ms"
+        << " (fastest " << ms(*std::min_element(times.cbegin(), times.cend())) << ", slowest "
+        << ms(*std::max_element(times.cbegin(), times.cend())) << ")\n"
+        << "The data file's checks: quick_check " << QString::number(quick, 'f', 1) << " ms ("
+        << (quickOk ? "ok" : "failed") << "), integrity_check " << QString::number(full, 'f', 1) << " ms ("
+        << (fullOk ? "ok" : "failed") << ")\n";
+    return 0;
+}
