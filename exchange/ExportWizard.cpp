@@ -31,23 +31,6 @@ const QStringList InfoTypes{QStringLiteral("Daysaway Summary Data"), QStringLite
                             QStringLiteral("Employee Benefit Data"), QStringLiteral("Employee Data"),
                             QStringLiteral("Department Data")};
 
-QString ReadPreference(int type, const QString &key)
-{
-    TPreferenceRecClass preference;
-    preference.SetPreferType(type);
-    preference.SetKey(key);
-    return preference.Load() ? preference.PreferValue() : QString();
-}
-
-void WritePreference(int type, const QString &key, const QString &value)
-{
-    TPreferenceRecClass preference;
-    preference.SetPreferType(type);
-    preference.SetKey(key);
-    preference.SetPreferValue(value);
-    preference.Save(CurrentUserName);
-}
-
 QLabel *Title(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -194,7 +177,7 @@ void TfrmExport::FormCreate()
 
     CurrentPage = 0;
     ShowPage();
-    if (ReadPreference(0, QStringLiteral("ShowExportPage")) == u"1") {
+    if (ReadPreferenceValue(0, QStringLiteral("ShowExportPage")) == u"1") {
         cmdNextClick();
         chkSkip->setChecked(true);
     }
@@ -208,7 +191,8 @@ void TfrmExport::FormActivate()
 
 void TfrmExport::FormDestroy()
 {
-    WritePreference(0, QStringLiteral("ShowExportPage"), chkSkip->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    SavePreferenceValue(0, QStringLiteral("ShowExportPage"), chkSkip->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                        CurrentUserName);
 }
 
 int TfrmExport::ExportType() const
@@ -439,7 +423,7 @@ void TfrmExport::spdBrowseClick()
     if (!txtExportFile->text().trimmed().isEmpty())
         folder = QFileInfo(txtExportFile->text()).absolutePath();
     if (folder.isEmpty())
-        folder = ReadPreference(1, QStringLiteral("ExportPath"));
+        folder = ReadPreferenceValue(1, QStringLiteral("ExportPath"));
     if (folder.isEmpty())
         folder = GetSpecialFolder(SpecialFolderKind::Personal);
     QString fileName = QFileInfo(txtExportFile->text()).fileName();
@@ -448,7 +432,7 @@ void TfrmExport::spdBrowseClick()
                                        fileName, filterIndex, false, true, false, false, false);
     if (chosen) {
         txtExportFile->setText(fileName);
-        WritePreference(1, QStringLiteral("ExportPath"), QFileInfo(fileName).absolutePath());
+        SavePreferenceValue(1, QStringLiteral("ExportPath"), QFileInfo(fileName).absolutePath(), CurrentUserName);
     }
     ResetCursor();
 }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/AppMessage.h"
+#include "core/WaitCursor.h"
 
 namespace {
 
@@ -67,6 +68,9 @@ int TForm::ExecModal(QDialog *dialog)
 {
     if (!dialog)
         return QDialog::Rejected;
+    // The command that opens the dialog may have set the hourglass while making it; the user now
+    // works in the dialog.
+    ResetCursor();
     int result;
     QPointer<QDialog> guard(dialog);
     if (const ExecModalScript &script = CurrentScript()) {

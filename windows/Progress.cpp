@@ -327,23 +327,39 @@ bool RunInWindow(TDaysawayDataMod &dataMod, QWidget *owner, bool restore, Work w
 
 } // namespace
 
-bool RunBackupCommand(TDaysawayDataMod &dataMod, const QString &archivePath, QWidget *owner)
+bool RunBackupCommand(TDaysawayDataMod &dataMod, const ArchiveChooser &chooseFile, QWidget *owner)
 {
     bool written = false;
     RunExclusive(dataMod, QStringLiteral("Unable to lock database for Backup. Please try again later."),
                  QStringLiteral("Other users are currently accessing Daysaway and you must have exclusive access to "
                                 "backup the database.  Please try again later."),
-                 [&] { written = RunInWindow(dataMod, owner, false, [&](TfrmProgress &w) { return w.Backup(archivePath); }); });
+                 [&] {
+                     const QString archivePath = chooseFile();
+                     if (!archivePath.isEmpty())
+                         written = RunInWindow(dataMod, owner, false, [&](TfrmProgress &w) { return w.Backup(archivePath); });
+                 });
     return written;
+}
+
+bool RunRestoreCommand(TDaysawayDataMod &dataMod, const ArchiveChooser &chooseFile, QWidget *owner)
+{
+    bool restored = false;
+    RunExclusive(dataMod, RestoreRefused(), RestoreRefused(), [&] {
+        const QString archivePath = chooseFile();
+        if (!archivePath.isEmpty())
+            restored = RunInWindow(dataMod, owner, true, [&](TfrmProgress &w) { return w.Restore(archivePath); });
+    });
+    return restored;
+}
+
+bool RunBackupCommand(TDaysawayDataMod &dataMod, const QString &archivePath, QWidget *owner)
+{
+    return RunBackupCommand(dataMod, ArchiveChooser([&] { return archivePath; }), owner);
 }
 
 bool RunRestoreCommand(TDaysawayDataMod &dataMod, const QString &archivePath, QWidget *owner)
 {
-    bool restored = false;
-    RunExclusive(dataMod, RestoreRefused(), RestoreRefused(), [&] {
-        restored = RunInWindow(dataMod, owner, true, [&](TfrmProgress &w) { return w.Restore(archivePath); });
-    });
-    return restored;
+    return RunRestoreCommand(dataMod, ArchiveChooser([&] { return archivePath; }), owner);
 }
 
 void ReloadAfterRestore(const QString &logonName, const QString &userName, const std::function<void()> &refill)

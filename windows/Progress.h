@@ -75,8 +75,13 @@ private:
 // the upgrade could not be done.
 bool RunEngineUpgrade(TDaysawayDataMod &dataMod, const QString &dataFolder);
 
-// The main window's backup and restore commands once the file is chosen: the exclusive-operation
-// protocol, then the window without modality. True when the backup was written, or the data restored.
+// The main window's backup and restore commands: the exclusive-operation protocol, then, with the lock
+// held, chooseFile (the user picks the archive only once the operation may go ahead; an empty name
+// cancels), then the window without modality. True when the backup was written, or the data restored.
+using ArchiveChooser = std::function<QString()>;
+bool RunBackupCommand(TDaysawayDataMod &dataMod, const ArchiveChooser &chooseFile, QWidget *owner = nullptr);
+bool RunRestoreCommand(TDaysawayDataMod &dataMod, const ArchiveChooser &chooseFile, QWidget *owner = nullptr);
+// The same on an archive already chosen.
 bool RunBackupCommand(TDaysawayDataMod &dataMod, const QString &archivePath, QWidget *owner = nullptr);
 bool RunRestoreCommand(TDaysawayDataMod &dataMod, const QString &archivePath, QWidget *owner = nullptr);
 

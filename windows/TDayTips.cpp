@@ -5,35 +5,14 @@
 #include "core/AppGlobals.h"
 #include "core/settings/TPrefer.h"
 
-namespace {
-
-// A value of section Initialization; empty when it is missing.
-QString ReadPreference(const QString &key)
-{
-    TPreferenceRecClass preference;
-    preference.SetPreferType(0);
-    preference.SetKey(key);
-    return preference.Load() ? preference.PreferValue() : QString();
-}
-
-void SavePreference(const QString &key, const QString &value)
-{
-    TPreferenceRecClass preference;
-    preference.SetPreferType(0);
-    preference.SetKey(key);
-    preference.SetPreferValue(value);
-    preference.Save(CurrentUserName);
-}
-
-} // namespace
-
 TTipOfDayClass::TTipOfDayClass() = default;
 
 TTipOfDayClass::~TTipOfDayClass()
 {
     MoveForward();
-    SavePreference(QStringLiteral("NextTip"), QString::number(m_currentTip));
-    SavePreference(QStringLiteral("ShowTips"), ShowTips ? QStringLiteral("0") : QStringLiteral("1"));
+    SavePreferenceValue(0, QStringLiteral("NextTip"), QString::number(m_currentTip), CurrentUserName);
+    SavePreferenceValue(0, QStringLiteral("ShowTips"), ShowTips ? QStringLiteral("0") : QStringLiteral("1"),
+                        CurrentUserName);
 }
 
 bool TTipOfDayClass::LoadTips()
@@ -42,7 +21,7 @@ bool TTipOfDayClass::LoadTips()
         return false;
     // The flag first: a tips file that cannot be read must not turn the user's choice back on when the
     // window stores the check box at closing.
-    const QString showTips = ReadPreference(QStringLiteral("ShowTips"));
+    const QString showTips = ReadPreferenceValue(0, QStringLiteral("ShowTips"));
     ShowTips = showTips.isEmpty() || showTips == QLatin1String("0");
 
     QFile file(FileName);
@@ -59,7 +38,7 @@ bool TTipOfDayClass::LoadTips()
 
     // A stored position that is missing, unreadable or outside the file starts again at the first tip.
     bool numeric = false;
-    const int stored = ReadPreference(QStringLiteral("NextTip")).trimmed().toInt(&numeric);
+    const int stored = ReadPreferenceValue(0, QStringLiteral("NextTip")).trimmed().toInt(&numeric);
     m_currentTip = numeric && stored >= 0 && stored <= m_lastTip ? stored : 0;
 
     return !m_tips.isEmpty();

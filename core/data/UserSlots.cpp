@@ -48,7 +48,7 @@ bool RunExclusive(TDaysawayDataMod &dataMod, const QString &lockRefusedMessage, 
     TImmediateLocks immediate(dataMod);
     if (!dataMod.tblReasons.LockSemaphore(1)) {
         immediate.Restore();
-        AppMessageDlg(lockRefusedMessage, QString(), mtInformation, mbOK, 0);
+        AppMessageDlg(ExclusiveAccessError, lockRefusedMessage, mtInformation, mbOK, 0);
         return false;
     }
     // Frees the lock on every way out unless the caller keeps it.
@@ -64,7 +64,7 @@ bool RunExclusive(TDaysawayDataMod &dataMod, const QString &lockRefusedMessage, 
 
     if (CountActiveUsers(dataMod) >= 2) {
         immediate.Restore();
-        AppMessageDlg(otherUsersMessage, QString(), mtInformation, mbOK, 0);
+        AppMessageDlg(ExclusiveAccessError, otherUsersMessage, mtInformation, mbOK, 0);
         return false;
     }
     immediate.Restore();

@@ -25,12 +25,16 @@ void ReleaseUserSlot(TDaysawayDataMod &dataMod, int n);
 // How many slots are held by anyone, this copy included.
 int CountActiveUsers(TDaysawayDataMod &dataMod);
 
+// The title of every refusal of an exclusive operation.
+inline const QString ExclusiveAccessError = QStringLiteral("Exclusive access error");
+
 // The exclusive-operation protocol shared by import, backup, restore and lock clearing: takes the
 // exclusive-operation lock (refused: shows lockRefusedMessage), makes sure no other copy holds a
-// presence slot (else shows otherUsersMessage), then runs the operation with the lock held and
-// frees the lock afterwards, also when the operation throws (the exception goes on to the caller).
-// With keepLock the lock stays held after the operation (the lock-clearing program holds it until it
-// ends and frees it with EndExclusive). True when the operation ran.
+// presence slot (else shows otherUsersMessage; both under the title ExclusiveAccessError), then runs
+// the operation with the lock held and frees the lock afterwards, also when the operation throws (the
+// exception goes on to the caller). With keepLock the lock stays held after the operation (the
+// lock-clearing program holds it until it ends and frees it with EndExclusive). True when the
+// operation ran.
 bool RunExclusive(TDaysawayDataMod &dataMod, const QString &lockRefusedMessage, const QString &otherUsersMessage,
                   const std::function<void()> &operation, bool keepLock = false);
 void EndExclusive(TDaysawayDataMod &dataMod);

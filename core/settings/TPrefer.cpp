@@ -435,3 +435,20 @@ bool TPreferenceListClass::UnlockAll(const QString &user)
     message.Show();
     return ok;
 }
+
+QString ReadPreferenceValue(int type, const QString &key)
+{
+    TPreferenceRecClass preference;
+    preference.SetPreferType(type);
+    preference.SetKey(key);
+    return preference.Load() ? preference.PreferValue() : QString();
+}
+
+bool SavePreferenceValue(int type, const QString &key, const QString &value, const QString &user)
+{
+    TPreferenceRecClass preference;
+    preference.SetPreferType(type);
+    preference.SetKey(key);
+    preference.SetPreferValue(value);
+    return preference.Save(user);
+}

@@ -44,6 +44,11 @@ private:
     QString m_value;
 };
 
+// One registry preference read or written on its own: type 0 is section "Initialization", 1 "Folders".
+// Reading gives an empty value when it is missing; writing is for the given user.
+QString ReadPreferenceValue(int type, const QString &key);
+bool SavePreferenceValue(int type, const QString &key, const QString &value, const QString &user);
+
 // The sixteen global preferences, in load order, each with its place and default.
 class TPreferenceListClass {
 public:

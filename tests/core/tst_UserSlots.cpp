@@ -121,7 +121,8 @@ private slots:
         QVERIFY(!RunExclusive(dm, LockRefused, OthersOn, [&]() { ran = true; }));
         QVERIFY(!ran);
         QCOMPARE(messages.Count(), 1);
-        QCOMPARE(messages.Last().instruction, message);
+        QCOMPARE(messages.Last().instruction, ExclusiveAccessError);
+        QCOMPARE(messages.Last().content, message);
         QCOMPARE(dm.DaysawaySession.LockRetryCount(), 3);
         // Refused for other users, the lock was given back.
         if (!otherHoldsLock)

@@ -309,8 +309,9 @@ private slots:
 
         MessageRecorder messages;
         QVERIFY(!RunBackupCommand(Mod(), archive));
-        QVERIFY(messages.Contains(QStringLiteral("Other users are currently accessing Daysaway and you must have "
-                                                 "exclusive access to backup the database.  Please try again later.")));
+        QVERIFY(messages.Contains(ExclusiveAccessError));
+        QVERIFY(messages.ContainsText(QStringLiteral("Other users are currently accessing Daysaway and you must have "
+                                                     "exclusive access to backup the database.  Please try again later.")));
         QVERIFY(!QFileInfo::exists(archive));
         QVERIFY(!RunRestoreCommand(Mod(), archive));
         QVERIFY(messages.ContainsText(QStringLiteral("exclusive access to restore the database.")));

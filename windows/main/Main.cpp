@@ -32,7 +32,6 @@
 #include "core/settings/TPrefer.h"
 #include "core/records/TReason.h"
 #include "core/records/TUser.h"
-#include "exchange/ExportWizard.h"
 #include "windows/records/UnDelete.h"
 #include "core/data/UserSlots.h"
 #include "core/accrual/Accrual.h"
@@ -41,10 +40,7 @@
 #include "core/data/DaysawayViews.h"
 #include "core/accrual/MemDaysaway.h"
 #include "platform/db/EngineError.h"
-#include "windows/About.h"
 #include "windows/main/Balances.h"
-#include "windows/PickDate.h"
-#include "windows/Bugs.h"
 #include "windows/DayTip.h"
 #include "windows/RecordFillers.h"
 #include "windows/Splash.h"
@@ -927,6 +923,8 @@ bool TfrmMain::event(QEvent *event)
     // Hints of the tool buttons, scroll buttons, reason box and menu items (the menu bar passes them up)
     // arrive here; an empty one, on leaving a control, clears the line.
     if (event->type() == QEvent::StatusTip && m_statusBar) {
+        if (!m_autoHints)
+            return true;
         m_statusBar->showMessage(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
@@ -1136,80 +1134,4 @@ void TfrmMain::SaveBalancesSort()
 }
 
 // --- Commands --------------------------------------------------------------------------------------------
-// The windows behind most commands come later; until then their menu items stay in place and do nothing.
-
-void TfrmMain::mnuDaysawayViewClick() {}
-void TfrmMain::spdEmpClick() {}
-
-void TfrmMain::spdAsOfDateClick()
-{
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    ClearDayPicks();
-    TfrmPickDate picker(this);
-    picker.DateText = FormatDate(AsOfDate(), DateDisplayFormat);
-    QGuiApplication::restoreOverrideCursor();
-    if (ExecModal(&picker) != QDialog::Accepted)
-        return;
-    const TDate chosen = ParseUserDate(picker.DateText);
-    if (chosen == 0)
-        return;
-    SetAsOfDate(chosen);
-    if (m_employee && m_employee->EmpID > 0 && m_empBox->currentIndex() >= 0)
-        RefreshBalances();
-}
-void TfrmMain::mnuReportGlanceClick() {}
-void TfrmMain::mnuReportClick() {}
-void TfrmMain::mnuFileBackupClick() {}
-void TfrmMain::mnuFileRestoreClick() {}
-void TfrmMain::mnuFileSetupClick() {}
-void TfrmMain::mnuFileImportClick() {}
-void TfrmMain::mnuFileExportClick()
-{
-    TfrmExport wizard(this);
-    ExecModal(&wizard);
-}
-void TfrmMain::mnuEditEmpClick() {}
-void TfrmMain::mnuEditDeptClick() {}
-void TfrmMain::mnuEditFieldsClick() {}
-void TfrmMain::mnuEditBenefitClick() {}
-void TfrmMain::mnuEditReasonClick() {}
-void TfrmMain::mnuEditUsersClick() {}
-void TfrmMain::mnuEditPreferencesClick() {}
-void TfrmMain::mnuHelpTechSupportClick() {}
-
-void TfrmMain::mnuFileExitClick()
-{
-    close();
-}
-
-void TfrmMain::mnuHelpContentsClick()
-{
-    ShowHelpContext(1110);
-}
-
-void TfrmMain::spdHelpClick()
-{
-    ShowHelpContext(1110);
-}
-
-void TfrmMain::mnuHelpQuickStartClick()
-{
-    ShowHelpContext(10);
-}
-
-void TfrmMain::mnuHelpTipClick()
-{
-    ShowTipOfDay(this, TipsFile);
-}
-
-void TfrmMain::mnuHelpBugsClick()
-{
-    TfrmBugs bugs(this);
-    ExecModal(&bugs);
-}
-
-void TfrmMain::mnuHelpAboutClick()
-{
-    TAboutBox about(this);
-    ExecModal(&about);
-}
+// The menu and tool commands live in MainCommands.cpp.

@@ -270,6 +270,25 @@ private:
     enum class DropOutcome { Saved, Failed, Duplicate };
     DropOutcome SaveDroppedEntry(TDaysawayRecClass &entry, int column, int row);
     void BuildCalendarHooks();
+
+    // Commands.
+    enum class TCommandWindow { Other, ListWindow, YearList };
+    // Runs a command that opens a window: the day picks cleared first when asked, the hourglass while
+    // the window is made, the status bar's automatic hints off while a list window is open, and the
+    // cursor and hints back at the end whatever happens.
+    void RunWindowCommand(bool clearPicks, TCommandWindow kind, const std::function<void()> &open);
+    // The List and Emp buttons and the entries menu item (they need a chosen employee).
+    void EnableEmployeeCommands(bool enabled);
+    // The global entry button and menu item (they need reasons).
+    void EnableGlobalCommands(bool enabled);
+    // Whether a reason can be dragged from the reason box onto the calendar.
+    void SetReasonDragging(bool enabled);
+    // After an import or a restore replaced the data: both boxes refilled, nobody chosen, the calendar
+    // cleared.
+    void RefillAfterDataChange();
+    // The backup or restore file, asked for once the exclusive lock is held; empty when cancelled.
+    QString ChooseArchive(bool restore);
+    bool m_autoHints = true;
 };
 
 // The shared picked-entry record: the entry last picked up in the calendar; nullptr outside the main
