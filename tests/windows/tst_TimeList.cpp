@@ -214,6 +214,9 @@ private slots:
         QVERIFY(messages.Contains(QStringLiteral("Missing record error")));
         QCOMPARE(Column(*list, 0), QStringList{"05/02/2024"});
         QVERIFY(list->spdEdit->isEnabled());
+        // the box's closing activates the window again, which must not bring the box back
+        list->RunActivate();
+        QCOMPARE(messages.Count(), 1);
     }
 
     void buttonsFollowTheRights_data()
@@ -253,6 +256,7 @@ private slots:
                 QCOMPARE(list->spdEdit->toolTip(), view);
         }
         // the handlers refuse as the buttons do
+        MessageRecorder messages;
         int opened = 0;
         DialogScript script([&](QDialog *dialog) {
             ++opened;
@@ -290,7 +294,7 @@ private slots:
             auto list = Open(Emp, 2024);
             QCOMPARE(list->cboYear->currentIndex(), 0);
             ChooseKind(*list, ykUserDefined);
-            list->close();
+            list->reject(); // the Close button's way out, through the close query
         }
         UserYearMonth = 7;
         auto list = Open(Emp, 2024);

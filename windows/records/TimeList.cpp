@@ -255,7 +255,10 @@ void TfrmTimeList::FormActivate()
         SetHintsForMode();
     }
     m_entry.EmpID = EmpID;
-    RefreshList();
+    // The box that reported a failed refresh activates the window again when it closes; refreshing there
+    // would show the same box again and again. A year or kind change, or any action, tries again.
+    if (FirstActivation() || !m_refreshFailed)
+        RefreshList();
     TfrmRecList::FormActivate();
     ResetCursor();
 }
@@ -326,7 +329,8 @@ void TfrmTimeList::RefreshList()
 
     TDate start = 0, end = 0;
     QString label;
-    if (!ComputeRange(start, end, label))
+    m_refreshFailed = !ComputeRange(start, end, label);
+    if (m_refreshFailed)
         return; // the previous rows and buttons stay
     lblYear->setText(label);
     m_start = start;

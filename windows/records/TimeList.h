@@ -82,6 +82,7 @@ private:
     QPixmap m_note;
     int m_openedKind = 0;
     bool m_reasonsExist = true;
+    bool m_refreshFailed = false;
     TDate m_start = 0;
     TDate m_end = 0;
     TDate m_hireDate = 0;
