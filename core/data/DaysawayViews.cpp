@@ -70,7 +70,8 @@ TGridRows DaysawayGridRows(int empID, TDate startDate, TDate endDate)
         const QString recType = query.AsString(QStringLiteral("RecType"));
         if (IsExempt(exemptions, recType, empID, reasonID, day))
             continue;
-        grid.Rows << QStringList{FormatDate(day, DateDisplayFormat), AndAdjustment(query.AsString(QStringLiteral("Reason"))),
+        // the grid draws its cells as plain text, so an "&" in a reason is shown as typed
+        grid.Rows << QStringList{FormatDate(day, DateDisplayFormat), query.AsString(QStringLiteral("Reason")),
                                  FormatFloat(HourDisplayFormat, query.AsFloat(QStringLiteral("Hours"))),
                                  recType + (query.AsString(QStringLiteral("CommentFlag")) == QLatin1String("Y")
                                                 ? QStringLiteral("*") : QString()),

@@ -34,10 +34,18 @@ TRestoreWindowRunner SetRestoreWindowRunner(TRestoreWindowRunner runner)
     return previous;
 }
 
-int RunRestoreWindow(TForm *owner, QChar kind)
+TRestoreWindowRunner SetRestoreWindowRunner(std::function<int(TForm *owner, QChar kind)> runner)
+{
+    if (!runner)
+        return SetRestoreWindowRunner(TRestoreWindowRunner());
+    return SetRestoreWindowRunner(
+        [runner = std::move(runner)](TForm *owner, QChar kind, int) { return runner(owner, kind); });
+}
+
+int RunRestoreWindow(TForm *owner, QChar kind, int empID)
 {
     if (const TRestoreWindowRunner &runner = RestoreRunner())
-        return runner(owner, kind);
+        return runner(owner, kind, empID);
     return QDialog::Rejected;
 }
 

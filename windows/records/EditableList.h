@@ -10,11 +10,13 @@ class TSQLRecClass;
 class TfrmDAReport;
 
 // Opens the window that restores deleted records of one kind ('R' reasons, 'D' departments, 'F' data
-// items, 'U' users, ...) with `owner` as its owner, modally, and gives its modal result. Until a restore
-// window is installed nothing opens and the result is Rejected.
-using TRestoreWindowRunner = std::function<int(TForm *owner, QChar kind)>;
+// items, 'U' users, 'T' leave entries of the employee `empID`, 0 for the global ones, ...) with `owner` as
+// its owner, modally, and gives its modal result. Until a restore window is installed nothing opens and the
+// result is Rejected. A runner that needs no employee may leave the id out.
+using TRestoreWindowRunner = std::function<int(TForm *owner, QChar kind, int empID)>;
 TRestoreWindowRunner SetRestoreWindowRunner(TRestoreWindowRunner runner);
-int RunRestoreWindow(TForm *owner, QChar kind);
+TRestoreWindowRunner SetRestoreWindowRunner(std::function<int(TForm *owner, QChar kind)> runner);
+int RunRestoreWindow(TForm *owner, QChar kind, int empID = 0);
 
 // A record-list window whose records are added, edited, deleted, restored and printed: the actions of the
 // tool strip over one record object of the window's kind, which the window reuses for every action.
