@@ -20,6 +20,7 @@ class TNumEdit;
 // The display and entry preferences and, for administrators, the rights words of the three access
 // groups. The dialog reads and writes no setting itself: the caller sets the properties before showing
 // it and reads them back after Save (EditPreferences in windows/prefs/PreferenceValues.h does both).
+// Closing shows the hourglass, whichever button closed it; the caller resets the cursor.
 class TfrmPreferences : public TForm {
     Q_OBJECT
 public:
