@@ -14,6 +14,7 @@
 #include "core/settings/TPrefer.h"
 #include "windows/Splash.h"
 #include "windows/TDayTips.h"
+#include "windows/help/HelpViewer.h"
 #include "core/WaitCursor.h"
 #include "windows/ScreenMetrics.h"
 
@@ -214,4 +215,18 @@ void ShowTipOfDay(TForm *owner, const QString &tipsFile)
     else
         tips->exec();
     tips->Release();
+}
+
+void ShowStartupHelp(TForm *owner, const QString &tipsFile)
+{
+    switch (DecideStartupHelp()) {
+    case TStartupHelp::QuickStart:
+        ShowQuickStart();
+        break;
+    case TStartupHelp::TipOfDay:
+        ShowTipOfDay(owner, tipsFile);
+        break;
+    case TStartupHelp::None:
+        break;
+    }
 }

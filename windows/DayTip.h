@@ -53,5 +53,9 @@ QString DefaultTipsFile();
 enum class TStartupHelp { None, QuickStart, TipOfDay };
 TStartupHelp DecideStartupHelp();
 
+// Shows what DecideStartupHelp asks for: the quick start (the help's first-steps page), the tip of the
+// day from `owner`, or nothing.
+void ShowStartupHelp(TForm *owner, const QString &tipsFile = DefaultTipsFile());
+
 // Opens the tip window modally from `owner` on `tipsFile` and releases it afterwards.
 void ShowTipOfDay(TForm *owner, const QString &tipsFile = DefaultTipsFile());

@@ -13,6 +13,7 @@
 #include "windows/MessageBoxes.h"
 #include "windows/NewDBDlg.h"
 #include "windows/RegUpdate.h"
+#include "windows/help/HelpViewer.h"
 #include "core/settings/AppSettings.h"
 
 namespace {
@@ -44,6 +45,7 @@ void InstallUiServices()
     };
     SetBusyCursorDisplay(std::move(hourglass));
     SetNetworkWarningWindow(TfrmRegUpdate::ShowModal);
+    InstallHelpViewer();
     SetDefaultPrinterLookup([]() -> std::optional<QString> {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
         if (info.isNull())

@@ -1,0 +1,271 @@
+// The help: every help context the program passes leads to an installed page and a place on it, the
+// pages' own links hold, and the windows' help, the message boxes' Help button, the Help menu's items and
+// the first start open the right address.
+#include <QtTest>
+#include <QDirIterator>
+#include <QRegularExpression>
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/help/HelpContexts.h"
+#include "platform/registry/AppRegistry.h"
+#include "platform/system/SystemServices.h"
+#include "support/MessageRecorder.h"
+#include "support/SettingsSandbox.h"
+#include "windows/DayTip.h"
+#include "windows/help/HelpViewer.h"
+#include "windows/main/Main.h"
+
+namespace {
+
+const QString InitKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Initialization");
+
+QString InstalledHelp()
+{
+    return QDir(QStringLiteral(DAYSAWAY_BIN_DIR)).filePath(QStringLiteral("help"));
+}
+
+QString SourceRoot()
+{
+    return QDir::cleanPath(QStringLiteral(TEST_DATA_DIR) + QStringLiteral("/../.."));
+}
+
+QString ReadText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QSet<QString> Ids(const QString &page)
+{
+    QSet<QString> ids;
+    static const QRegularExpression id(QStringLiteral("\\bid=\"([^\"]+)\""));
+    for (const QRegularExpressionMatch &match : id.globalMatch(page))
+        ids.insert(match.captured(1));
+    return ids;
+}
+
+// "page.html#anchor" of a help address in `folder`; the address itself when it lies elsewhere.
+QString PlaceOf(const QString &target, const QString &folder)
+{
+    const QUrl url(target);
+    const QFileInfo file(url.toLocalFile());
+    if (!url.isLocalFile() || QDir(file.absolutePath()) != QDir(folder))
+        return target;
+    return file.fileName() + (url.hasFragment() ? QLatin1Char('#') + url.fragment() : QString());
+}
+
+} // namespace
+
+class TestHelpContexts : public QObject {
+    Q_OBJECT
+
+private:
+    SettingsSandbox m_settings;
+    QTemporaryDir m_cache;
+    QStringList m_opened;
+    bool m_shellWorks = true;
+    HelpContextHandler m_previousHelp;
+    QString m_previousUser;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.IsValid());
+        // The filled-in support page goes to the user's cache: a private one here.
+        QVERIFY(m_cache.isValid());
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
+        QVERIFY(SupportPageCopyPath().startsWith(m_cache.path()));
+        m_previousUser = CurrentUserName;
+        CurrentUserName = QStringLiteral("HelpReader");
+        m_previousHelp = SetHelpContextHandler({});
+        InstallHelpViewer();
+    }
+    void cleanupTestCase()
+    {
+        SetHelpContextHandler(m_previousHelp);
+        SetMessageHelpHandler({});
+        CurrentUserName = m_previousUser;
+    }
+    void init()
+    {
+        m_opened.clear();
+        m_shellWorks = true;
+        SetHelpFolder(InstalledHelp());
+        SetShellOpenHandler([this](const QString &target) {
+            m_opened << target;
+            return m_shellWorks;
+        });
+    }
+    void cleanup()
+    {
+        SetShellOpenHandler({});
+        SetHelpFolder(QString());
+    }
+
+    // Every topic's page is installed beside the program and holds the topic's place.
+    void everyTopicHasItsPage()
+    {
+        QVERIFY(!HelpTopics().isEmpty());
+        for (const THelpTopic &topic : HelpTopics()) {
+            const QString path = QDir(InstalledHelp()).filePath(topic.Page);
+            QVERIFY2(QFileInfo::exists(path), qPrintable(QStringLiteral("%1: no page %2").arg(topic.Context).arg(path)));
+            if (!topic.Anchor.isEmpty())
+                QVERIFY2(Ids(ReadText(path)).contains(topic.Anchor),
+                         qPrintable(QStringLiteral("%1: %2 has no place \"%3\"").arg(topic.Context).arg(topic.Page, topic.Anchor)));
+        }
+    }
+
+    // Every help context written in the program's sources has a topic of its own.
+    void everyContextInTheSourcesHasATopic()
+    {
+        const QList<QRegularExpression> patterns{
+            QRegularExpression(QStringLiteral("ShowHelpContext\\(\\s*(\\d+)\\s*\\)")),
+            QRegularExpression(QStringLiteral("[Hh]elpContext\\w*\\s*(?:=|\\{)\\s*(\\d+)")),
+            QRegularExpression(QStringLiteral("AppMessageDlg\\([^;]*?,\\s*(\\d{2,})\\s*\\)\\s*;")),
+            QRegularExpression(QStringLiteral("RecordMessageDlg\\([^;]*?,\\s*(\\d{2,})\\s*\\)\\s*;")),
+        };
+        // A wizard's pages take their contexts from its base onwards.
+        const QRegularExpression wizard(QStringLiteral("TWizardBase\\([^;{]*?,\\s*(\\d{3,})\\s*,"));
+        constexpr int WizardPages = 6;
+
+        QMap<int, QString> found;
+        for (const char *folder : {"core", "windows", "reports", "exchange", "maintenance", "companions", "app"}) {
+            QDirIterator files(QDir(SourceRoot()).filePath(QLatin1String(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                               QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                const QString text = ReadText(path);
+                for (const QRegularExpression &pattern : patterns)
+                    for (const QRegularExpressionMatch &match : pattern.globalMatch(text))
+                        found.insert(match.captured(1).toInt(), QFileInfo(path).fileName());
+                for (const QRegularExpressionMatch &match : wizard.globalMatch(text))
+                    for (int page = 0; page < WizardPages; ++page)
+                        found.insert(match.captured(1).toInt() + page, QFileInfo(path).fileName());
+            }
+        }
+        // The scan finds what it should: the lock conflicts, the main window, the entry dialog, the
+        // preferences and the export wizard.
+        for (int known : {7100, 1110, 10, 520, 1220, 1415})
+            QVERIFY2(found.contains(known), qPrintable(QStringLiteral("scan missed %1").arg(known)));
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            QVERIFY2(HasHelpTopic(it.key()), qPrintable(QStringLiteral("%1 (%2) has no help topic").arg(it.key()).arg(it.value())));
+    }
+
+    // The pages' links lead to installed pages and to places that exist.
+    void linksBetweenPagesHold()
+    {
+        static const QRegularExpression link(QStringLiteral("href=\"([^\"#:]*)(?:#([^\"]*))?\""));
+        const QDir folder(InstalledHelp());
+        int links = 0;
+        for (const QString &name : folder.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+            const QString page = ReadText(folder.filePath(name));
+            for (const QRegularExpressionMatch &match : link.globalMatch(page)) {
+                const QString target = match.captured(1).isEmpty() ? name : match.captured(1);
+                QVERIFY2(folder.exists(target), qPrintable(name + QStringLiteral(" links to missing ") + target));
+                if (!match.captured(2).isEmpty())
+                    QVERIFY2(Ids(ReadText(folder.filePath(target))).contains(match.captured(2)),
+                             qPrintable(name + QStringLiteral(" links to missing place ") + target + '#' + match.captured(2)));
+                ++links;
+            }
+        }
+        QVERIFY(links > 20);
+    }
+
+    // Where each way of asking for help leads.
+    void helpOpensItsPlace_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("context");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("contents") << "menu contents" << 0 << "index.html";
+        QTest::newRow("quick start") << "menu quick start" << 0 << "first-steps.html#quick-start";
+        QTest::newRow("main window") << "window" << 1110 << "calendar.html#main-window";
+        QTest::newRow("managers' access tab") << "window" << 1242 << "first-steps.html#access-managers";
+        QTest::newRow("export wizard's last page") << "window" << 1415 << "exchange.html#export-summary";
+        QTest::newRow("print setup") << "window" << 284000 << "reports.html#print-setup";
+        QTest::newRow("context without a topic") << "window" << 999 << "index.html";
+        QTest::newRow("lock conflict message") << "message" << 7100 << "copies.html#record-in-use";
+        QTest::newRow("refused sign-in message") << "message" << 7400 << "first-steps.html#sign-in";
+    }
+    void helpOpensItsPlace()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, context);
+        QFETCH(QString, place);
+        if (how == QLatin1String("menu contents"))
+            ShowHelpContents();
+        else if (how == QLatin1String("menu quick start"))
+            ShowQuickStart();
+        else if (how == QLatin1String("window"))
+            ShowHelpContext(context);
+        else
+            ShowMessageHelp(context);
+        QCOMPARE(m_opened.size(), 1);
+        QVERIFY(m_opened.first().startsWith(QLatin1String("file://")));
+        QCOMPARE(PlaceOf(m_opened.first(), InstalledHelp()), place);
+    }
+
+    // Technical Support shows the installation's support settings, as text, with links still leading
+    // into the help folder.
+    void technicalSupportShowsTheSettings()
+    {
+        m_settings.SetMachineValue(InitKey, QStringLiteral("SupportEmail"), QStringLiteral("desk@example.org"));
+        m_settings.SetMachineValue(InitKey, QStringLiteral("SupportFax"), QStringLiteral("<b>0800</b> & 1"));
+        ShowTechnicalSupport();
+        QCOMPARE(m_opened.size(), 1);
+        const QUrl opened(m_opened.first());
+        QCOMPARE(opened.toLocalFile(), SupportPageCopyPath());
+        QCOMPARE(opened.fragment(), QStringLiteral("support"));
+        const QString page = ReadText(SupportPageCopyPath());
+        QVERIFY(page.contains(QStringLiteral("<a href=\"mailto:desk@example.org\">desk@example.org</a>")));
+        QVERIFY(page.contains(QStringLiteral("&lt;b&gt;0800&lt;/b&gt; &amp; 1")));
+        QVERIFY(!page.contains(QStringLiteral("<b>0800")));
+        QVERIFY(page.contains(QStringLiteral("(555) 010-0142"))); // the built-in voice mail, not set here
+        QVERIFY(Ids(page).contains(QStringLiteral("support")));
+        const QString base = QUrl::fromLocalFile(QDir(InstalledHelp()).absolutePath() + '/').toString();
+        QVERIFY2(page.contains(QStringLiteral("<base href=\"%1\"").arg(base)), qPrintable(page.left(300)));
+        // The installed page itself is left as it is.
+        QVERIFY(ReadText(QDir(InstalledHelp()).filePath(QStringLiteral("support.html"))).contains(QStringLiteral("support@quellmark.example")));
+        QFile::remove(m_settings.MachineFile());
+    }
+
+    // A missing page or a browser that does not start is reported, never passed over in silence.
+    void failuresAreReported()
+    {
+        MessageRecorder messages;
+        QTemporaryDir empty;
+        SetHelpFolder(empty.path());
+        QVERIFY(!OpenHelpContext(1110));
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Help not available"));
+        QVERIFY(messages.Last().content.contains(QStringLiteral("calendar.html")));
+
+        SetHelpFolder(InstalledHelp());
+        m_shellWorks = false;
+        QVERIFY(!OpenHelpContext(1110));
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(messages.Count(), 2);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Help not available"));
+    }
+
+    // The first start of a user shows the quick start once; later starts show the tips or nothing.
+    void firstStartShowsQuickStart()
+    {
+        AppRegistry registry;
+        registry.SetRoot(AppRegistry::CurrentUser);
+        registry.DeleteKey(InitKey);
+        m_settings.SetUserValue(InitKey, QStringLiteral("ShowTips"), QStringLiteral("1"));
+        ShowStartupHelp(nullptr);
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(PlaceOf(m_opened.first(), InstalledHelp()), QStringLiteral("first-steps.html#quick-start"));
+        ShowStartupHelp(nullptr);
+        QCOMPARE(m_opened.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestHelpContexts)
+#include "tst_HelpContexts.moc"
