@@ -53,6 +53,9 @@ struct TReportJob {
     QString ColumnMode;
     // The items to report on, in order, each with its record id; borrowed from the caller.
     const TIDStringList *SelectedItems = nullptr;
+    // The rows of a list window's grid in the order it shows them, every cell from column 0 on, hidden
+    // columns included; borrowed from the caller. What the list printouts print.
+    const TGridRows *ListRows = nullptr;
 
     // Layout state of the job.
     bool TakenTotalsPage = false;    // the leave-taken report is printing its report totals
