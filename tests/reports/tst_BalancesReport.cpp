@@ -243,6 +243,24 @@ private slots:
         QCOMPARE(all.filter(QStringLiteral("Report Totals")).size(), 1);
     }
 
+    void usedFromTheHireDate()
+    {
+        // Hired in March: a stray entry of February is not in her benefit year.
+        m_db.Exec(QStringLiteral("INSERT INTO Employee (EmpID, FirstName, LastName, StartDate, ActiveFlag, EligibleFlag, DeptID) "
+                                 "VALUES (6, 'Fay', 'Fox', :S, 1, 1, :D)"),
+                  {{"S", ToQDate(D(2024, 3, 1))}, {"D", int(Support)}});
+        m_db.Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) VALUES "
+                                 "(6, :A, :R, 4, 'E'), (6, :B, :R, 2, 'E')"),
+                  {{"A", ToQDate(D(2024, 2, 10))}, {"B", ToQDate(D(2024, 4, 10))}, {"R", int(Sick)}});
+        const TIDStringList items = Items({{"Fox, Fay", 6}});
+        TfrmDAReport host;
+        SetJob(host, items, true, false, false, false, Sick);
+        const QStringList body = Body(Generate(host).Pages.first());
+        m_db.Exec(QStringLiteral("DELETE FROM Daysaway WHERE EmpID = 6"));
+        m_db.Exec(QStringLiteral("DELETE FROM Employee WHERE EmpID = 6"));
+        QCOMPARE(body.mid(3), QStringList({QStringLiteral("Fox, Fay"), QStringLiteral("Sick | --- | --- | 2.00 | --- | Cal")}));
+    }
+
     void anniversaryDateOncePerEmployee()
     {
         const TIDStringList items = Items({{"Able, Ann", Ann}});

@@ -309,10 +309,10 @@ private slots:
         MessageRecorder messages;
         ModalScript script([](QDialog *) { return int(QDialog::Accepted); });
         TfrmDAReport host;
-        host.Job.ReportKey = QStringLiteral("Balances");
+        host.Job.ReportKey = QStringLiteral("Calendar");
         QVERIFY(!host.Execute(TReportDestination::Preview));
         QVERIFY(messages.Contains(QStringLiteral("Report not available")));
-        QVERIFY(messages.Last().content.contains(QStringLiteral("\"Daysaway Reason Balances\"")));
+        QVERIFY(messages.Last().content.contains(QStringLiteral("\"Daysaway Calendar\"")));
         QVERIFY(script.Shown.isEmpty());
 
         // A key outside the table (keys are compared exactly) prints a page with nothing on it.
