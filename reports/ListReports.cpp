@@ -201,3 +201,26 @@ bool PrintListRows(QWidget *owner, const QString &reportKey, const TGridRows &ro
     host.Job.EntryListOrder = entryList.Order;
     return host.Execute(destination);
 }
+
+TIDStringList DepartmentItemsOf(const TGridRows &rows)
+{
+    constexpr int DeptIDColumn = 4;
+    TIDStringList items;
+    for (const QStringList &row : rows.Rows) {
+        bool ok = false;
+        const int id = row.value(DeptIDColumn).toInt(&ok);
+        if (ok && id > 0)
+            items.Add(CellText(row, 0), id);
+    }
+    return items;
+}
+
+bool PrintDepartmentRows(QWidget *owner, const TGridRows &rows, TReportDestination destination)
+{
+    TWaitCursor wait;
+    const TIDStringList items = DepartmentItemsOf(rows);
+    TfrmDAReport host(owner);
+    host.Job.ReportKey = QStringLiteral("Department");
+    host.SetSelectedItems(&items);
+    return host.Execute(destination);
+}

@@ -43,3 +43,9 @@ struct TEntryListOptions {
 bool PrintListRows(QWidget *owner, const QString &reportKey, const TGridRows &rows,
                    const TEntryListOptions &entryList = {},
                    TReportDestination destination = TReportDestination::Printer);
+
+// The department list window prints the department report ("Department List", no employees) of the
+// departments it lists, in its order: the names and ids of its grid rows (name in column 0, DeptID in
+// column 4), rows without an id left out.
+TIDStringList DepartmentItemsOf(const TGridRows &rows);
+bool PrintDepartmentRows(QWidget *owner, const TGridRows &rows, TReportDestination destination = TReportDestination::Printer);

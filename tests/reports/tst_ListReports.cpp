@@ -7,6 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/data/DaysawayViews.h"
 #include "core/records/TBenefit.h"
+#include "core/records/TDept.h"
 #include "core/records/TEmp.h"
 #include "core/records/TReason.h"
 #include "core/records/TUser.h"
@@ -206,6 +207,32 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(messages.Count(), 0);
         QCOMPARE(windows, QStringList({"Report Status", "Report Preview"}));
+    }
+
+    void departmentListPrintsTheDepartmentReport()
+    {
+        // The department list window prints its departments, in its order, as the department report.
+        TGridRows rows = DeptGridRows();
+        std::reverse(rows.Rows.begin(), rows.Rows.end());
+        rows.Rows << QStringList{}; // the empty row of a grid without records
+        const TIDStringList items = DepartmentItemsOf(rows);
+        QCOMPARE(items.Strings, QStringList({"Support", "Sales", "R&D", "Archive"}));
+        QCOMPARE(items.IDs, QList<int>({Support, Sales, Research, Gone}));
+        TfrmDAReport host;
+        host.Job.ReportKey = QStringLiteral("Department");
+        host.SetSelectedItems(&items);
+        host.Generate(std::make_shared<rpt::FixedTextMetrics>());
+        QCOMPARE(host.Snapshot().Pages.first().TextLines().at(1), QStringLiteral("Department List"));
+        QCOMPARE(Body(host.Snapshot().Pages.first()).at(3), QStringLiteral("R&D | Yes | <No Manager>"));
+
+        const ExecModalScript previous = SetExecModalScript([](QDialog *) { return int(QDialog::Accepted); });
+        TfrmDAReport::MetricsOverride = std::make_shared<rpt::FixedTextMetrics>();
+        MessageRecorder messages;
+        const bool shown = PrintDepartmentRows(nullptr, rows, TReportDestination::Preview);
+        TfrmDAReport::MetricsOverride.reset();
+        SetExecModalScript(previous);
+        QVERIFY(shown);
+        QCOMPARE(messages.Count(), 0);
     }
 };
 
