@@ -10,9 +10,14 @@
 #include "core/SharedServices.h"
 #include "platform/report/FileRenderers.h"
 #include "platform/report/PageWriter.h"
+#include "reports/DaysawayBalances.h"
 #include "reports/DaysawayTaken.h"
+#include "reports/DepartmentInfo.h"
+#include "reports/EmployeeInfo.h"
 #include "reports/GlanceReport.h"
+#include "reports/ListReports.h"
 #include "reports/MonthCalendar.h"
+#include "reports/PolicyDetail.h"
 #include "reports/QMFormPreview.h"
 #include "reports/QMFormSetup.h"
 #include "reports/QMFormStatus.h"
@@ -30,6 +35,21 @@ TReportKeyInfo Key(const char *key, const char *title, bool landscape = false)
     info.Key = QString::fromLatin1(key);
     info.Title = QString::fromLatin1(title);
     info.Landscape = landscape;
+    return info;
+}
+
+using THeaderRoutine = void (*)(rpt::TPageWriter &, const TReportJob &);
+using TBodyRoutine = void (*)(rpt::TPageWriter &, TReportJob &);
+
+// A key with its layout routines; `beforePrint` may be empty.
+TReportKeyInfo Key(const char *key, const char *title, void (*beforePrint)(TReportJob &), THeaderRoutine header,
+                   TBodyRoutine body)
+{
+    TReportKeyInfo info = Key(key, title);
+    if (beforePrint)
+        info.BeforePrint = beforePrint;
+    info.Header = header;
+    info.Body = body;
     return info;
 }
 
@@ -68,18 +88,18 @@ const QList<TReportKeyInfo> &ReportKeys()
         glance.Body = [](rpt::TPageWriter &w, TReportJob &job) { PrintGlanceReport(w, job); };
         return QList<TReportKeyInfo>{
             taken,
-            Key("Balances", "Daysaway Reason Balances"),
+            Key("Balances", "Daysaway Reason Balances", BalancesBeforePrint, PrintBalancesHeader, PrintBalancesReport),
             calendar,
             glance,
-            Key("Department", "Department List"),
-            Key("EmpInfo", "Employee Information List"),
-            Key("PolicyDetail", "Policy Detail List"),
-            Key("DaysawayList", " Daysaway List"),
-            Key("ReasonList", "Daysaway Reason List"),
-            Key("EmployeeList", "Employee List"),
-            Key("UserList", "Daysaway User List"),
-            Key("BenefitList", "Benefit Policy List"),
-            Key("UserFieldList", "Custom Employee Data Item List"),
+            Key("Department", "Department List", nullptr, PrintDeptHeader, PrintDeptReport),
+            Key("EmpInfo", "Employee Information List", EmpInfoBeforePrint, PrintEmpInfoHeader, PrintEmpInfoReport),
+            Key("PolicyDetail", "Policy Detail List", PolicyBeforePrint, PrintPolicyHeader, PrintPolicyReport),
+            Key("DaysawayList", " Daysaway List", EntryListBeforePrint, PrintEntryListHeader, PrintEntryList),
+            Key("ReasonList", "Daysaway Reason List", nullptr, PrintReasonListHeader, PrintReasonList),
+            Key("EmployeeList", "Employee List", nullptr, PrintEmployeeListHeader, PrintEmployeeList),
+            Key("UserList", "Daysaway User List", nullptr, PrintUserListHeader, PrintUserList),
+            Key("BenefitList", "Benefit Policy List", nullptr, PrintBenefitListHeader, PrintBenefitList),
+            Key("UserFieldList", "Custom Employee Data Item List", nullptr, PrintFieldListHeader, PrintFieldList),
         };
     }();
     return keys;

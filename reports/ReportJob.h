@@ -57,6 +57,9 @@ struct TReportJob {
     const TIDStringList *SelectedItems = nullptr;
     // The month-at-a-glance window's grid for "Glance" (cell texts and column widths); borrowed from the host.
     const QTableWidget *GlanceGrid = nullptr;
+    // The rows of a list window's grid in the order it shows them, every cell from column 0 on, hidden
+    // columns included; borrowed from the caller. What the list printouts print.
+    const TGridRows *ListRows = nullptr;
 
     // Layout state of the job.
     bool TakenTotalsPage = false;    // the leave-taken report is printing its report totals

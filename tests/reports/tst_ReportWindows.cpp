@@ -303,17 +303,11 @@ private slots:
         QVERIFY(file.Execute(TReportDestination::File, QStringLiteral("TXT"), m_dir.filePath(QStringLiteral("np.txt"))));
     }
 
-    void keysWithoutLayout()
+    void everyKeyHasItsLayout()
     {
         QCOMPARE(ReportKeys().size(), 13);
-        MessageRecorder messages;
-        ModalScript script([](QDialog *) { return int(QDialog::Accepted); });
-        TfrmDAReport host;
-        host.Job.ReportKey = QStringLiteral("Balances");
-        QVERIFY(!host.Execute(TReportDestination::Preview));
-        QVERIFY(messages.Contains(QStringLiteral("Report not available")));
-        QVERIFY(messages.Last().content.contains(QStringLiteral("\"Daysaway Reason Balances\"")));
-        QVERIFY(script.Shown.isEmpty());
+        for (const TReportKeyInfo &key : ReportKeys())
+            QVERIFY2(key.Available(), qPrintable(key.Key));
 
         // A key outside the table (keys are compared exactly) prints a page with nothing on it.
         TfrmDAReport other;

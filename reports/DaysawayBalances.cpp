@@ -1,0 +1,378 @@
+#include "reports/DaysawayBalances.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "core/AppGlobals.h"
+#include "core/accrual/Accrual.h"
+#include "core/accrual/MemDaysaway.h"
+#include "core/data/DADataMod.h"
+#include "core/records/TEmp.h"
+#include "core/records/TReason.h"
+#include "platform/db/Database.h"
+#include "platform/db/EngineError.h"
+#include "platform/report/PageWriter.h"
+#include "reports/DaysawayTaken.h"
+#include "reports/LayoutHelpers.h"
+
+using namespace layout;
+using rpt::TJustify;
+using rpt::TPageWriter;
+
+namespace {
+
+enum TColumn { CarryOver = 0, Earned = 1, Used = 2, Remaining = 3 };
+
+// One reason taking part, with its sums per department and for the report.
+class TTallyRecClass {
+public:
+    QString Name;
+    int ReasonID = 0;
+    int Color = 0; // black until set
+
+    void AddCarryOver(float value) { Add(CarryOver, value); }
+    void AddEarned(float value) { Add(Earned, value); }
+    void AddUsed(float value) { Add(Used, value); }
+    void AddRemaining(float value) { Add(Remaining, value); }
+    bool GroupFlag(int column) const { return m_groupFlags[column]; }
+    bool ReportFlag(int column) const { return m_reportFlags[column]; }
+    float GroupTotal(int column) const { return m_groupTotals[column]; }
+    float ReportTotal(int column) const { return m_reportTotals[column]; }
+    void ClearGroup()
+    {
+        m_groupFlags = {};
+        m_groupTotals = {};
+    }
+
+private:
+    void Add(int column, float value)
+    {
+        m_groupTotals[column] += value;
+        m_reportTotals[column] += value;
+        m_groupFlags[column] = true;
+        m_reportFlags[column] = true;
+    }
+
+    std::array<bool, 4> m_groupFlags{};
+    std::array<bool, 4> m_reportFlags{};
+    std::array<float, 4> m_groupTotals{};
+    std::array<float, 4> m_reportTotals{};
+};
+
+// The last tally of that name (names compared exactly), or -1.
+int FindBalanceTally(const std::vector<TTallyRecClass> &tallies, const QString &name)
+{
+    for (int i = int(tallies.size()) - 1; i >= 0; --i)
+        if (tallies[size_t(i)].Name == name)
+            return i;
+    return -1;
+}
+
+const QList<TTabSpec> PageTabs{{0.75, TJustify::Left, 0.5},  {1.0, TJustify::Left, 2.25}, {3.4, TJustify::Right, 0.5},
+                               {4.1, TJustify::Right, 0.5},  {4.75, TJustify::Right, 0.5}, {5.6, TJustify::Right, 0.5},
+                               {6.35, TJustify::Left, 0.5}};
+const QList<TTabSpec> FirstHeadingTabs{{3.42, TJustify::Right, 0.5}, {5.7, TJustify::Right, 0.5}};
+
+TIDStringList DeptEmployees(int deptID)
+{
+    TIDStringList employees;
+    FillDeptEmployees(employees, EmpDisplayMode, deptID);
+    return employees;
+}
+
+const QString Dashes = QStringLiteral("---");
+
+// The body of one job.
+class TBalancesPrinter {
+public:
+    TBalancesPrinter(TPageWriter &w, TReportJob &job) : w(w), job(job) {}
+
+    void Run();
+
+private:
+    void ContinuedDept(const QString &deptName)
+    {
+        if (!deptName.isEmpty() && !job.NewPage)
+            GroupHeading(w, deptName + QStringLiteral(" - Continued"), true);
+    }
+    void PrintBalancesEmployee(TEmployeeRecClass &emp, const QString &deptName);
+    void PrintBalancesTotals(const QString &deptName, QChar level);
+    void TwoLinesOrNewPage()
+    {
+        if (w.LinesLeft() > 5) {
+            w.NewLine();
+            w.NewLine();
+        } else {
+            w.NewPage();
+        }
+    }
+
+    TPageWriter &w;
+    TReportJob &job;
+    std::vector<TTallyRecClass> m_tallies;
+    TReasonListClass m_reasons;
+    QStringList m_warnings;
+};
+
+void TBalancesPrinter::PrintBalancesEmployee(TEmployeeRecClass &emp, const QString &deptName)
+{
+    // One employee's balances are one piece of reading: the engine takes its file locks once.
+    std::unique_ptr<db::ReadScope> scope;
+    if (DaysawayDataMod)
+        scope = std::make_unique<db::ReadScope>(DaysawayDataMod->DaysawayDB);
+    try {
+        LoadMemDaysaway(emp.EmpID, emp.StartDate(), emp.EndDate());
+    } catch (const db::EngineError &error) {
+        throw EReportException(MemDaysawayErrorText(emp.EmpID, error.Message()));
+    }
+    TAccrualEngine engine(emp.AsAccrualEmployee());
+    const QString sortName = emp.GetSortName();
+    bool anniversaryShown = false;
+
+    for (int r = 0; r < m_reasons.Count(); ++r) {
+        const TReasonRecClass *reason = m_reasons.Items(r);
+        if (job.ReasonID != 0 && reason->ReasonID != job.ReasonID)
+            continue;
+        QString earnedText, usedText;
+        QString basis = QStringLiteral("Cal");
+        float carried = 0, accrued = 0;
+        try {
+            basis = YearBasisName(engine.GetPolicyYearBasis(reason->ReasonID));
+            accrued = engine.CalcAccrual(reason->ReasonID, true, job.AsOfDate);
+            carried = engine.CarriedHours;
+            earnedText = Amount(accrued - carried);
+        } catch (const ENotEligibleError &) {
+        } catch (const ENoReasonRecError &) {
+        } catch (const ENoAccrualRecError &) {
+        } catch (const EAccrualExpiredError &error) {
+            // Shown once the employee's reading is over: no other copy waits on a message box.
+            m_warnings << error.Message();
+        }
+
+        // The benefit year holding the as-of date, kept inside the employment and up to the as-of date.
+        TDate yearStart = TakenYearStart(basis, job.AsOfDate, emp.StartDate());
+        TDate yearEnd = AddYears(1, yearStart) - 1;
+        if (yearStart < emp.StartDate())
+            yearStart = emp.StartDate();
+        if (yearEnd > job.AsOfDate)
+            yearEnd = job.AsOfDate;
+        if (emp.EndDate() > 0 && emp.EndDate() < yearEnd)
+            yearEnd = emp.EndDate();
+        const float used = engine.GetHoursTaken(reason->ReasonID, yearStart, yearEnd);
+        if (used != 0)
+            usedText = Amount(used);
+        if (earnedText.isEmpty() && usedText.isEmpty() && !job.IncludeAllReasons)
+            continue;
+
+        if (w.LinesLeft() < 2) {
+            w.NewPage();
+            ContinuedDept(deptName);
+            BoldLine(w, sortName + QStringLiteral(" - Continued"));
+        }
+        w.Tab();
+        PrintInColor(w, reason->Reason(), ReportColor(reason->DisplayColor()), job.UseReasonColors);
+        const int index = FindBalanceTally(m_tallies, reason->Reason());
+        TTallyRecClass *tally = index >= 0 ? &m_tallies[size_t(index)] : nullptr;
+        const bool earned = !earnedText.isEmpty();
+        if (earned) {
+            w.PrintTab(Amount(carried));
+            w.PrintTab(earnedText);
+            if (tally) {
+                tally->AddCarryOver(carried);
+                tally->AddEarned(accrued - carried);
+            }
+        } else {
+            w.PrintTab(Dashes);
+            w.PrintTab(Dashes);
+        }
+        if (!usedText.isEmpty()) {
+            w.PrintTab(usedText);
+            if (tally)
+                tally->AddUsed(used);
+        } else {
+            w.PrintTab(earned ? Amount(0) : Dashes);
+        }
+        if (earned) {
+            const float remaining = accrued - (usedText.isEmpty() ? 0 : used);
+            w.PrintTab(Amount(remaining));
+            if (tally)
+                tally->AddRemaining(remaining);
+        } else {
+            w.PrintTab(Dashes);
+        }
+        PrintYearBasis(w, basis, emp.StartDate(), anniversaryShown);
+        w.NewLine();
+    }
+    if (scope)
+        scope->End();
+    ShowAccrualWarnings(m_warnings);
+}
+
+void TBalancesPrinter::PrintBalancesTotals(const QString &deptName, QChar level)
+{
+    const bool group = level == QLatin1Char('D');
+    for (TTallyRecClass &tally : m_tallies) {
+        const auto flag = [&](int column) { return group ? tally.GroupFlag(column) : tally.ReportFlag(column); };
+        const auto total = [&](int column) { return group ? tally.GroupTotal(column) : tally.ReportTotal(column); };
+        if (!flag(CarryOver) && !flag(Earned) && !flag(Used))
+            continue;
+        if (w.LinesLeft() < 2) {
+            w.NewPage();
+            if (!job.NewPage)
+                GroupHeading(w, group ? deptName + QStringLiteral(" Totals - Continued") : QStringLiteral("Report Totals - Continued"),
+                             true);
+        }
+        w.Tab();
+        PrintInColor(w, tally.Name, ReportColor(tally.Color), job.UseReasonColors);
+        w.PrintTab(flag(CarryOver) ? Amount(total(CarryOver)) : Dashes);
+        w.PrintTab(flag(Earned) ? Amount(total(Earned)) : Dashes);
+        w.PrintTab(flag(Used) ? Amount(total(Used)) : flag(Earned) ? Amount(0) : Dashes);
+        w.PrintTab(flag(Remaining) ? Amount(total(Remaining)) : Dashes);
+        w.NewLine();
+    }
+    for (TTallyRecClass &tally : m_tallies)
+        tally.ClearGroup();
+}
+
+void TBalancesPrinter::Run()
+{
+    m_reasons.LoadAll();
+    for (int i = 0; i < m_reasons.Count(); ++i) {
+        const TReasonRecClass *reason = m_reasons.Items(i);
+        if (job.ReasonID != 0 && reason->ReasonID != job.ReasonID)
+            continue;
+        TTallyRecClass tally;
+        tally.Name = reason->Reason();
+        tally.ReasonID = reason->ReasonID;
+        tally.Color = reason->DisplayColor();
+        m_tallies.push_back(tally);
+    }
+
+    bool anyPrinted = false;
+    const int count = job.ItemCount();
+    if (job.ByEmployee) {
+        for (int i = 0; i < count; ++i) {
+            std::unique_ptr<TEmployeeRecClass> emp = LoadEmployee(job.SelectedItems->IDs.at(i));
+            if (!job.NewPage) {
+                if (w.LinesLeft() < 3)
+                    w.NewPage();
+                BoldLine(w, emp->GetSortName());
+            }
+            PrintBalancesEmployee(*emp, QString());
+            anyPrinted = true;
+            AfterItem(w, job, i, [&](int next) { return FullName(*LoadEmployee(job.SelectedItems->IDs.at(next))); });
+        }
+    } else {
+        for (int d = 0; d < count; ++d) {
+            const QString deptName = job.SelectedItems->Strings.at(d);
+            const TIDStringList employees = DeptEmployees(job.SelectedItems->IDs.at(d));
+            if (employees.Count() == 0)
+                continue;
+            if (!job.NewPage) {
+                BeforeGroup(w, 6, anyPrinted);
+                GroupHeading(w, deptName, true);
+            } else if (anyPrinted) {
+                // Only a department that prints ends the page before it, so no page stays empty.
+                job.GroupTitle = deptName;
+                w.NewPage();
+            }
+            for (int e = 0; e < employees.Count(); ++e) {
+                if (w.LinesLeft() < 3) {
+                    w.NewPage();
+                    ContinuedDept(deptName);
+                } else if (e > 0) {
+                    w.NewLine();
+                }
+                std::unique_ptr<TEmployeeRecClass> emp = LoadEmployee(employees.IDs.at(e));
+                BoldLine(w, emp->GetSortName());
+                PrintBalancesEmployee(*emp, deptName);
+            }
+            anyPrinted = true;
+            if (job.IncludeTotals) {
+                TwoLinesOrNewPage();
+                GroupHeading(w, deptName + QStringLiteral(" Totals"), job.NewPage);
+                PrintBalancesTotals(deptName, QLatin1Char('D'));
+            }
+        }
+    }
+
+    // Report totals only for a report that printed anyone: never a page of totals alone.
+    if (job.IncludeTotals && anyPrinted) {
+        job.BalancesTotalsPage = true;
+        if (job.NewPage) {
+            job.GroupTitle = QStringLiteral("Report Totals");
+            w.NewPage();
+        } else {
+            TwoLinesOrNewPage();
+            GroupHeading(w, QStringLiteral("Report Totals"), true);
+        }
+        PrintBalancesTotals(QString(), QLatin1Char('R'));
+    }
+}
+
+} // namespace
+
+void BalancesBeforePrint(TReportJob &job)
+{
+    job.BalancesTotalsPage = false;
+    if (!job.NewPage || job.ItemCount() == 0)
+        return;
+    if (job.ByEmployee) {
+        job.GroupTitle = FullName(*LoadEmployee(job.SelectedItems->IDs.first()));
+        return;
+    }
+    // Page 1 is titled by the first department that has anyone to print.
+    job.GroupTitle = job.SelectedItems->Strings.first();
+    for (int d = 0; d < job.ItemCount(); ++d)
+        if (DeptEmployees(job.SelectedItems->IDs.at(d)).Count() > 0) {
+            job.GroupTitle = job.SelectedItems->Strings.at(d);
+            return;
+        }
+}
+
+void PrintBalancesHeader(TPageWriter &w, const TReportJob &job)
+{
+    w.SetSectionTop(0.9);
+    w.SetFont(FontName, 14);
+    w.SetBold(true);
+    w.PrintHeader(QStringLiteral("As of ") + DateText(job.AsOfDate), TJustify::Center);
+    w.SetSectionTop(1.2);
+    double bodyTop = 1.2;
+    if (!job.ByEmployee) {
+        w.PrintHeader(EmployeeFilterLine(EmpDisplayMode), TJustify::Center);
+        w.SetSectionTop(1.4);
+        bodyTop = 1.6;
+    }
+    if (job.NewPage) {
+        w.PrintHeader(job.GroupTitle, TJustify::Center);
+        bodyTop += 0.2;
+    }
+    w.SetSectionTop(bodyTop);
+    w.SetTopOfPage();
+    w.SetSectionBottom(10.5);
+    w.Home();
+    w.SetFont(FontName, 11);
+    w.SetBold(true);
+    SetTabs(w, FirstHeadingTabs);
+    w.PrintTab(QStringLiteral("Carry"));
+    w.PrintTab(QStringLiteral("Remaining"));
+    w.NewLine();
+    SetTabs(w, PageTabs);
+    w.SetUnderline(true);
+    w.Tab();
+    w.PrintTab(QStringLiteral("Daysaway Reason"));
+    w.PrintTab(QStringLiteral("Over"));
+    w.PrintTab(QStringLiteral("Earned"));
+    w.PrintTab(QStringLiteral("Used"));
+    w.PrintTab(QStringLiteral("Balance"));
+    if (!job.BalancesTotalsPage)
+        w.PrintTab(QStringLiteral("Year"));
+    w.SetUnderline(false);
+    FeedIn(w, 14);
+}
+
+void PrintBalancesReport(TPageWriter &w, TReportJob &job)
+{
+    TBalancesPrinter(w, job).Run();
+}

@@ -1,0 +1,128 @@
+#include "reports/LayoutHelpers.h"
+
+#include "core/AppGlobals.h"
+#include "core/AppMessage.h"
+#include "core/WaitCursor.h"
+#include "core/FormatFloat.h"
+#include "core/records/TEmp.h"
+#include "reports/ReportJob.h"
+
+namespace layout {
+
+void SetTabs(rpt::TPageWriter &w, const QList<TTabSpec> &tabs)
+{
+    w.ClearTabs();
+    for (const TTabSpec &tab : tabs)
+        w.SetTab(tab.Pos, tab.Justify, tab.Width, TabMargin);
+}
+
+void FeedIn(rpt::TPageWriter &w, double size)
+{
+    w.SetFontSize(size);
+    w.NewLine();
+    w.SetFont(FontName, 11);
+}
+
+void GroupHeading(rpt::TPageWriter &w, const QString &text, bool underline)
+{
+    w.SetFont(FontName, 12);
+    w.SetBold(true);
+    w.SetUnderline(underline);
+    w.PrintTab(text);
+    FeedIn(w, 14);
+}
+
+void BoldLine(rpt::TPageWriter &w, const QString &text)
+{
+    w.SetBold(true);
+    w.PrintTab(text);
+    w.NewLine();
+    w.SetBold(false);
+}
+
+void PrintInColor(rpt::TPageWriter &w, const QString &text, const QColor &color, bool useColor)
+{
+    if (!useColor) {
+        w.PrintTab(text);
+        return;
+    }
+    const QColor previous = w.FontColor();
+    w.SetFontColor(color);
+    w.PrintTab(text);
+    w.SetFontColor(previous);
+}
+
+QString Amount(double value)
+{
+    return FormatFloat(HourDisplayFormat, value);
+}
+
+QString DateText(TDate date)
+{
+    return FormatDate(date, DateDisplayFormat);
+}
+
+QString EmployeeFilterLine(int filter)
+{
+    return filter == 0   ? QStringLiteral("Includes All Employees")
+           : filter == 1 ? QStringLiteral("Current Employees Only")
+                         : QStringLiteral("Former Employees Only");
+}
+
+std::unique_ptr<TEmployeeRecClass> LoadEmployee(int empID)
+{
+    auto emp = std::make_unique<TEmployeeRecClass>();
+    emp->EmpID = empID;
+    emp->Load();
+    return emp;
+}
+
+QString FullName(const TEmployeeRecClass &emp)
+{
+    return emp.FirstName() + QLatin1Char(' ') + emp.LastName();
+}
+
+void AfterItem(rpt::TPageWriter &w, TReportJob &job, int index, const std::function<QString(int next)> &nextTitle)
+{
+    if (index >= job.ItemCount() - 1)
+        return;
+    if (job.NewPage) {
+        job.GroupTitle = nextTitle(index + 1);
+        w.NewPage();
+    } else {
+        w.NewLine();
+    }
+}
+
+void BeforeGroup(rpt::TPageWriter &w, int lines, bool earlierPrinted)
+{
+    if (w.LinesLeft() < lines) {
+        w.NewPage();
+    } else if (earlierPrinted) {
+        w.NewLine();
+        w.NewLine();
+    }
+}
+
+void PrintYearBasis(rpt::TPageWriter &w, const QString &basis, TDate hireDate, bool &anniversaryShown)
+{
+    w.PrintTab(basis);
+    if (basis != QLatin1String("Anniv") || anniversaryShown)
+        return;
+    anniversaryShown = true;
+    w.SetFontSize(9);
+    w.Print(QStringLiteral(" (") + DateText(hireDate) + QLatin1Char(')'));
+    w.SetFontSize(11);
+}
+
+void ShowAccrualWarnings(QStringList &warnings)
+{
+    if (warnings.isEmpty())
+        return;
+    ResetCursor();
+    for (const QString &warning : std::exchange(warnings, {}))
+        AppMessageDlg(QStringLiteral("Accrual calculation error"), warning, mtWarning, mbOK);
+    SetHourglass();
+}
+
+} // namespace layout

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "core/DateLib.h"
+#include "platform/report/PageWriter.h"
+
+class TEmployeeRecClass;
+struct TReportJob;
+
+// Small drawing steps the report layouts share: the report font, tab layouts, headings and the
+// amount and date texts.
+namespace layout {
+
+inline const QString FontName = QStringLiteral("Times New Roman");
+inline constexpr double TabMargin = 0.02;
+
+struct TTabSpec {
+    double Pos;
+    rpt::TJustify Justify;
+    double Width;
+};
+
+// Clears the tabs and sets `tabs`, each with the common inner margin.
+void SetTabs(rpt::TPageWriter &w, const QList<TTabSpec> &tabs);
+// A line feed in `size` points, then the body's 11 pt regular.
+void FeedIn(rpt::TPageWriter &w, double size);
+// `text` at the next tab in 12 pt bold (underlined when asked), then a 14 pt line feed and 11 pt.
+void GroupHeading(rpt::TPageWriter &w, const QString &text, bool underline);
+// `text` at the next tab in bold on a line of its own.
+void BoldLine(rpt::TPageWriter &w, const QString &text);
+// `text` at the next tab, in `color` when `useColor`; the colour before it comes back afterwards.
+void PrintInColor(rpt::TPageWriter &w, const QString &text, const QColor &color, bool useColor);
+// HourDisplayFormat and DateDisplayFormat.
+QString Amount(double value);
+QString DateText(TDate date);
+
+// The centred line naming an employee filter (0 all, 1 current, 2 former).
+QString EmployeeFilterLine(int filter);
+
+// The employee by id (ERecNotFoundError when missing) and the "First Last" that titles its pages.
+std::unique_ptr<TEmployeeRecClass> LoadEmployee(int empID);
+QString FullName(const TEmployeeRecClass &emp);
+
+// After one selected item of a body: with a page per item, the next item's title becomes the group title
+// and a new page starts; without, an empty line. Nothing after the last item.
+void AfterItem(rpt::TPageWriter &w, TReportJob &job, int index, const std::function<QString(int next)> &nextTitle);
+
+// Before a group heading printed in the body: a new page when fewer than `lines` are left, else two
+// empty lines when an earlier group printed anything.
+void BeforeGroup(rpt::TPageWriter &w, int lines, bool earlierPrinted);
+
+// The year basis at the next tab; after the first "Anniv" of an employee its hire date follows in
+// 9 pt, so the reader sees which anniversary the year runs from.
+void PrintYearBasis(rpt::TPageWriter &w, const QString &basis, TDate hireDate, bool &anniversaryShown);
+
+// Shows the accrual warnings gathered while an employee was read, with the hourglass taken away for
+// them, and empties the list.
+void ShowAccrualWarnings(QStringList &warnings);
+
+} // namespace layout
