@@ -1,6 +1,7 @@
 #include "bench/BenchWindow.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "core/AppGlobals.h"
 #include "core/StartUp.h"
@@ -65,4 +66,12 @@ bool ChooseEmployee(TfrmMain &window, int empID, int reasonID, TDate shown)
 bool FindCell(TfrmMain &window, TDate day, BenchCell &cell)
 {
     return window.CalendarCells().Find(day, cell.Column, cell.Row);
+}
+
+void Settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }

@@ -17,6 +17,9 @@ std::unique_ptr<TfrmMain> OpenSignedInMainWindow(TestDatabase &fixture, QSize si
 // shows the four weeks around `shown`. False when either is not in its box.
 bool ChooseEmployee(TfrmMain &window, int empID, int reasonID, TDate shown);
 
+// Lets the window system work for `ms` milliseconds (layouts, paints) before a picture is taken.
+void Settle(int ms);
+
 // The calendar cell showing a date; false when the four weeks do not hold it.
 struct BenchCell {
     int Column = -1;

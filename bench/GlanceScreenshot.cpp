@@ -4,30 +4,18 @@
 // docs/screenshots/month-at-a-glance.png`; the first argument is the PNG, the second the window's size
 // (default 1100x720).
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QTextStream>
 
 #include "bench/GlanceData.h"
+#include "bench/BenchWindow.h"
 #include "core/AppGlobals.h"
 #include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestDatabase.h"
 #include "windows/glance/MonthGlance.h"
-
-namespace {
-
-void Settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -5,7 +5,6 @@
 // such as "1024x700" (the default).
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
@@ -162,14 +161,6 @@ private:
 
     TDaysawayDataMod &m_dm;
 };
-
-void Settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 } // namespace
 

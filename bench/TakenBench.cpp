@@ -1,12 +1,14 @@
-// Times the leave-taken report (detail, by department, with opening and closing balances) for every
-// employee over a year of entries, written to a PDF file, next to a same-run baseline on the same data:
-// the balance sweep of the balances panel (every employee's balance for every reason as of one date).
-// Prints both times and their ratio; the goal is a report that costs at most twice the sweep.
+// Times the leave-taken report (detail, by department, with opening and closing balances) and the
+// reason-balances report (every reason, by department) for every employee over a year of entries, each
+// written to a PDF file, next to a same-run baseline on the same data: the balance sweep of the balances
+// panel (every employee's balance for every reason as of one date). Prints the times and each report's
+// ratio to the sweep; the goal is a report that costs at most twice the sweep.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <functional>
 
 #include "bench/BenchData.h"
 #include "core/AppGlobals.h"
@@ -91,19 +93,40 @@ int main(int argc, char **argv)
         host.SetSelectedItems(&depts);
     };
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("taken.pdf"));
-    qint64 reportNs = 0;
-    int pages = 0;
-    for (int run = 0; run < 2; ++run) { // the first run warms the fonts and statements
-        TfrmDAReport host;
-        setJob(host);
-        timer.restart();
-        if (!host.Execute(TReportDestination::File, QStringLiteral("PDF"), pdf)) {
-            out << "the report was not written\n";
-            return 1;
+    // Writes a report to PDF twice (the first run warms the fonts and statements) and times the second.
+    struct TReportRun {
+        qint64 Ns = 0;
+        int Pages = 0;
+        qint64 Bytes = 0;
+    };
+    const auto timeReport = [&](const std::function<void(TfrmDAReport &)> &job, const QString &name) {
+        TReportRun run;
+        const QString file = dir.filePath(name);
+        for (int pass = 0; pass < 2; ++pass) {
+            TfrmDAReport host;
+            job(host);
+            timer.restart();
+            if (!host.Execute(TReportDestination::File, QStringLiteral("PDF"), file))
+                return TReportRun{};
+            run.Ns = timer.nsecsElapsed();
+            run.Pages = host.Snapshot().PageCount();
         }
-        reportNs = timer.nsecsElapsed();
-        pages = host.Snapshot().PageCount();
+        run.Bytes = QFileInfo(file).size();
+        return run;
+    };
+    const TReportRun taken = timeReport(setJob, QStringLiteral("taken.pdf"));
+    const TReportRun balances = timeReport(
+        [&](TfrmDAReport &host) {
+            host.Job.ReportKey = QStringLiteral("Balances");
+            host.Job.ByEmployee = false;
+            host.Job.IncludeAllReasons = true;
+            host.Job.AsOfDate = end;
+            host.SetSelectedItems(&depts);
+        },
+        QStringLiteral("balances.pdf"));
+    if (taken.Pages == 0 || balances.Pages == 0) {
+        out << "a report was not written\n";
+        return 1;
     }
 
     // The parts: the pages alone, and the file alone from the same pages.
@@ -117,16 +140,19 @@ int main(int argc, char **argv)
     const qint64 fileNs = timer.nsecsElapsed();
 
     const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); };
+    const auto ratio = [&](qint64 ns) { return QString::number(double(ns) / double(std::max<qint64>(sweepNs, 1)), 'f', 2); };
     out << BenchEmployeeCount << " employees in " << DeptCount << " departments, " << BenchReasonCount
         << " reasons, entries of " << ToQDate(start).toString(Qt::ISODate) << " to " << ToQDate(end).toString(Qt::ISODate)
         << ":\n"
-        << "  leave-taken report (detail, by department, balances) to PDF: " << ms(reportNs) << " ms, " << pages
-        << " pages, " << QFileInfo(pdf).size() / 1024 << " KiB\n"
+        << "  leave-taken report (detail, by department, balances) to PDF: " << ms(taken.Ns) << " ms, " << taken.Pages
+        << " pages, " << taken.Bytes / 1024 << " KiB\n"
+        << "  reason-balances report (every reason, by department) to PDF: " << ms(balances.Ns) << " ms, "
+        << balances.Pages << " pages, " << balances.Bytes / 1024 << " KiB\n"
         << "  balance sweep (every employee and reason as of " << ToQDate(end).toString(Qt::ISODate)
         << "): " << ms(sweepNs) << " ms\n"
-        << "  ratio: " << QString::number(double(reportNs) / double(std::max<qint64>(sweepNs, 1)), 'f', 2)
-        << " (goal: at most 2)\n"
-        << "  of which: the pages " << ms(pagesNs) << " ms, the PDF file from them " << ms(fileNs) << " ms\n"
+        << "  ratios to the sweep: leave taken " << ratio(taken.Ns) << ", reason balances " << ratio(balances.Ns)
+        << " (goal: at most 2 each)\n"
+        << "  of which, for the leave taken: the pages " << ms(pagesNs) << " ms, the PDF file from them " << ms(fileNs) << " ms\n"
         << "(" << messages.Count() << " accrual warnings answered; checksum " << checksum << ")\n";
     return 0;
 }

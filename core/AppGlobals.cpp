@@ -7,6 +7,7 @@ QString DateDisplayFormat = QStringLiteral("MM/dd/yyyy");
 
 int UserRights = 0;
 int CurrentEmpID = 0;
+QString CurrentUserAccess;
 int CurrentDeptID = 0;
 
 QString HourDisplayFormat = QStringLiteral("#,##0.0");

@@ -14,6 +14,7 @@ extern QString DateDisplayFormat;    // the program's one date format
 extern int UserRights;
 extern int CurrentEmpID;             // employee linked to the signed-in user, 0 for none
 extern int CurrentDeptID;            // that employee's department, 0 for none
+extern QString CurrentUserAccess;    // the signed-in user's group: "A", "M", "E", empty when refused
 
 // Settings copied from the global preferences
 extern QString HourDisplayFormat;

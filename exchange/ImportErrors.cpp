@@ -7,7 +7,7 @@
 #include "core/settings/TPrefer.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/SharedServices.h"
-#include "windows/main/Main.h"
+#include "windows/help/HelpContext.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "core/AppMessage.h"
 #include "core/Globals.h"
-#include "windows/main/Main.h"
 #include "core/WaitCursor.h"
+#include "windows/help/HelpContext.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

@@ -89,12 +89,10 @@ const TListMember &Member(const char *key)
     return Members().first();
 }
 
-// The grid shows a cell's "&" doubled, so the screen does not take it for an accelerator; on paper the
-// text is the record's own.
+// A cell holds the record's own text ("R&D" is "R&D"), on the screen and on paper.
 QString CellText(const QStringList &row, int column)
 {
-    QString text = row.value(column);
-    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return row.value(column);
 }
 
 // Hidden columns of the entry list: the record type (with "*" for a comment) and the reason's colour.

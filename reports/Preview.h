@@ -46,7 +46,6 @@ public:
     ~TfrmDAReport() override;
 
     TReportJob Job;
-    QTableWidget *ListGrid = nullptr;
     QTableWidget *GlanceGrid = nullptr;
     // The please-wait window while a file is written; lives until the host goes.
     TfrmWait *WaitWindow = nullptr;

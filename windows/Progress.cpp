@@ -377,6 +377,7 @@ void ReloadAfterRestore(const QString &logonName, const QString &userName, const
     const int rights = UserRights;
     const int empID = CurrentEmpID;
     const int deptID = CurrentDeptID;
+    const QString access = CurrentUserAccess;
     bool signedIn = false;
     try {
         signedIn = SignInNetworkUser(logonName, userName);
@@ -387,6 +388,7 @@ void ReloadAfterRestore(const QString &logonName, const QString &userName, const
         UserRights = rights;
         CurrentEmpID = empID;
         CurrentDeptID = deptID;
+        CurrentUserAccess = access;
         AppMessageDlg(QStringLiteral("Daysaway access error"),
                       QStringLiteral("You are no longer included in the list as a valid Daysaway user.  However, you "
                                      "will still be able to make changes until you exit Daysaway.")

@@ -16,13 +16,13 @@
 #include "core/records/TDaysaway.h"
 #include "core/records/TReason.h"
 #include "core/records/TUser.h"
-#include "windows/main/Main.h"
 #include "windows/PickDate.h"
 #include "windows/RecordFillers.h"
 #include "windows/controls/DateEdit.h"
 #include "windows/controls/NumCtrl.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/ScreenMetrics.h"
+#include "windows/help/HelpContext.h"
 
 namespace {
 

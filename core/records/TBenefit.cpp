@@ -660,8 +660,8 @@ TGridRows PolicyGridRows()
     query.AddLine(QStringLiteral("order by Reason collate nocase, PolicyName collate nocase"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
-        grid.Rows << QStringList{AndAdjustment(query.AsString(QStringLiteral("Reason"))),
-                                 AndAdjustment(query.AsString(QStringLiteral("PolicyName"))),
+        grid.Rows << QStringList{query.AsString(QStringLiteral("Reason")),
+                                 query.AsString(QStringLiteral("PolicyName")),
                                  query.AsBoolean(QStringLiteral("DefaultPolicy")) ? QStringLiteral("Yes") : QStringLiteral("No"),
                                  AccrualText(query.AsString(QStringLiteral("AccrualCode"))),
                                  FrequencyText(query.AsString(QStringLiteral("ValidateCode"))),

@@ -536,11 +536,11 @@ TGridRows EmployeeGridRows()
         const bool visible = CurrentEmpID == 0 || (UserRights & urAllEntries) != 0 || emp.DeptID == CurrentDeptID;
         if (!visible)
             continue;
-        grid.Rows << QStringList{AndAdjustment(EmpSortName(emp.LastName, emp.FirstName)), AndAdjustment(emp.EmpCode),
+        grid.Rows << QStringList{EmpSortName(emp.LastName, emp.FirstName), emp.EmpCode,
                                  FormatDate(emp.StartDate, DateDisplayFormat), FormatDate(emp.EndDate, DateDisplayFormat),
                                  emp.EligibleFlag ? QStringLiteral("Yes") : QStringLiteral("No"),
                                  emp.DeptID <= 0 || !emp.HasDept ? QStringLiteral("<No Department>")
-                                                                 : AndAdjustment(emp.DeptName),
+                                                                 : emp.DeptName,
                                  QString::number(emp.EmpID)};
     }
     grid.DeletedExist = StoreHasRows(QStringLiteral("DeletedEmployee"));

@@ -26,16 +26,9 @@ bool AnyAdministrator(TDaysawayDataMod *dataMod)
 
 void SetSignedInGlobals(const QString &access, int empID)
 {
-    if (access == Administrator) {
-        UserRights = AdminRights;
-        CurrentEmpID = 0;
-    } else if (access == Manager) {
-        UserRights = ManagerRights;
-        CurrentEmpID = empID;
-    } else {
-        UserRights = EmployeeRights;
-        CurrentEmpID = empID;
-    }
+    CurrentUserAccess = access;
+    UserRights = GroupRights(access);
+    CurrentEmpID = access == Administrator ? 0 : empID;
     CurrentDeptID = 0;
     if (CurrentEmpID > 0) {
         TEmployeeRecClass employee;
@@ -56,6 +49,15 @@ TDeletedDataMod *TheStore()
 }
 
 } // namespace
+
+int GroupRights(const QString &access)
+{
+    if (access == Administrator)
+        return AdminRights;
+    if (access == Manager)
+        return ManagerRights;
+    return EmployeeRights;
+}
 
 // --- TUserRecClass ---------------------------------------------------------------------------------
 

@@ -87,6 +87,9 @@ private:
 // sign-in; EUserTypeError for an Employee-group user.
 bool SignInNetworkUser(const QString &logonName, const QString &requestedName);
 
+// The rights word of an access group ("A", "M", else the Employee word), as the preferences hold it now.
+int GroupRights(const QString &access);
+
 // The user list grid's rows: name, group, UserID, in name order; DeletedExist when deleted users exist.
 TGridRows UserGridRows();
 // The user-deleted users in the store, in name order.

@@ -540,7 +540,8 @@ private slots:
             QVERIFY(!RunImportCommand(dm, nullptr));
             QCOMPARE(shown, 0);
             QCOMPARE(messages.Count(), 1);
-            QCOMPARE(messages.Last().instruction,
+            QCOMPARE(messages.Last().instruction, ExclusiveAccessError);
+            QCOMPARE(messages.Last().content,
                      QStringLiteral("Other users are currently accessing Daysaway and you must have exclusive access to import "
                                     "data.  Please try again later."));
             ReleaseUserSlot(*other, theirs);

@@ -1,6 +1,6 @@
 // The six list printouts, fed with the rows the list windows show (the record fillers' grid rows): the
 // headings and centred lines, only the named columns (never the hidden ones), cells with their own text
-// ("R&D", never the screen's "R&&D"), the rows in the order given, page breaks repeating the headings, the
+// ("R&D" stays "R&D", "&&" stays "&&"), the rows in the order given, page breaks repeating the headings, the
 // entry list's global mark and reason colours, and a grid widget handed in through GridRowsForPrint.
 #include <QtTest>
 
@@ -191,7 +191,7 @@ private slots:
         FillReasonGrid(&grid, deletedExist);
         const TGridRows rows = GridRowsForPrint(grid);
         QCOMPARE(rows.Rows.size(), 3);
-        QCOMPARE(rows.Rows.at(1).first(), QStringLiteral("Sick &&&& Care"));
+        QCOMPARE(rows.Rows.at(1).first(), QStringLiteral("Sick && Care"));
         QCOMPARE(Body(Print(QStringLiteral("ReasonList"), rows).Pages.first()).at(2), QStringLiteral("Sick && Care | Yes | No"));
 
         // The window's button runs the job through the host; previewed here instead of printed.

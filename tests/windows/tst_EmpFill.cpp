@@ -140,12 +140,12 @@ private slots:
                 stays = r;
         }
         QVERIFY(smith >= 0 && stays >= 0);
-        QCOMPARE(grid.Cell(0, smith), QStringLiteral("Smith && Sons, Jo"));
+        QCOMPARE(grid.Cell(0, smith), QStringLiteral("Smith & Sons, Jo"));
         QCOMPARE(grid.Cell(2, smith), QString());        // no hire date
         QCOMPARE(grid.Cell(5, smith), QStringLiteral("<No Department>")); // department 20 does not exist
         QCOMPARE(grid.Cell(2, stays), QStringLiteral("01/01/2019"));
         QCOMPARE(grid.Cell(4, stays), QStringLiteral("Yes"));
-        QCOMPARE(grid.Cell(5, stays), QStringLiteral("R&&D"));
+        QCOMPARE(grid.Cell(5, stays), QStringLiteral("R&D"));
     }
 };
 

@@ -361,7 +361,7 @@ private slots:
         QVERIFY(!list.spdUndo->isEnabled());
     }
 
-    void printSaysTheReportIsMissing()
+    void printReachesThePrinterStep()
     {
         AddDepts({"Alpha"});
         m_db.Exec(QStringLiteral("insert into Field (FieldID, FieldDesc, ActiveFlag) values (1, 'Badge', 1)"));
@@ -372,9 +372,10 @@ private slots:
         TfrmFields fields;
         fields.RunActivate();
         fields.spdPrint->click();
+        // Both printouts exist; without an installed printer the job stops at the printer.
         QCOMPARE(messages.Count(), 2);
         for (const MessageRequest &request : messages.Requests())
-            QCOMPARE(request.instruction, QStringLiteral("Report not available"));
+            QCOMPARE(request.instruction, QStringLiteral("No printers installed!"));
     }
 
     void sortRules()

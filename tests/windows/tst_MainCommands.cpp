@@ -3,20 +3,28 @@
 // refusals while another copy is connected.
 #include <QtTest>
 #include <QAction>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolButton>
 
 #include "core/AppGlobals.h"
 #include "core/StartUp.h"
 #include "core/data/DADataMod.h"
 #include "core/data/UserSlots.h"
+#include "core/help/HelpContexts.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/TPrefer.h"
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
+#include "reports/Selection.h"
+#include "windows/FormBase.h"
 #include "windows/SharedServices.h"
+#include "windows/UiServices.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/main/Main.h"
+#include "windows/prefs/Preferences.h"
 
 namespace {
 
@@ -40,6 +48,20 @@ struct FileDialogScript {
         });
     }
     ~FileDialogScript() { SetFileDialogHandler(Previous); }
+};
+
+// Answers every modal dialog through `answer`, recording the class names shown.
+struct DialogScript {
+    QStringList Shown;
+    ExecModalScript Previous;
+    explicit DialogScript(std::function<int(QDialog *)> answer)
+    {
+        Previous = SetExecModalScript([this, answer](QDialog *dialog) {
+            Shown << QString::fromLatin1(dialog->metaObject()->className());
+            return answer(dialog);
+        });
+    }
+    ~DialogScript() { SetExecModalScript(Previous); }
 };
 
 } // namespace
@@ -76,6 +98,7 @@ private slots:
     {
         QVERIFY(m_db.IsValid());
         QVERIFY(m_db.Open());
+        InstallUiServices();
         CurrentUserName = User;
         m_previousLogon = SetLogonNameProvider([]() { return User; });
         m_previousPrinter = SetDefaultPrinterLookup([]() { return std::optional<QString>(QStringLiteral("Office")); });
@@ -90,7 +113,7 @@ private slots:
     }
     void init()
     {
-        for (const char *table : {"Users", "Employee", "Reason", "Daysaway"})
+        for (const char *table : {"Users", "Employee", "Reason", "Daysaway", "Prefer"})
             Exec(QStringLiteral("delete from ") + QLatin1String(table));
         Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, DisplayColor) values (1, 'Vacation', 1, 0)"));
         Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values (1, :N, 'A', 0)"), {{"N", User}});
@@ -151,7 +174,7 @@ private slots:
         FileDialogScript dialogs;
         dialogs.Answer = m_db.Folder() + QStringLiteral("/../refused.zip");
         MessageRecorder messages;
-        for (const char *item : {"mnuFileBackup", "mnuFileRestore"}) {
+        for (const char *item : {"mnuFileBackup", "mnuFileRestore", "mnuFileImport"}) {
             messages.Clear();
             Trigger(*window, item);
             QCOMPARE(messages.Count(), 1);
@@ -162,6 +185,195 @@ private slots:
         QVERIFY(!QFileInfo::exists(dialogs.Answer));
         QVERIFY(!ExclusiveOperationRunning(*other));
         ReleaseUserSlot(*other, theirs);
+    }
+
+    void reasonListRefreshesTheMainWindowAndSilencesHints()
+    {
+        auto window = StartedWindow();
+        QVERIFY(window);
+        QStatusBar *status = window->findChild<QStatusBar *>();
+        QVERIFY(status);
+        bool hintShown = true;
+        DialogScript dialogs([&](QDialog *) {
+            // While the list is open the main window's automatic hints stay off.
+            QStatusTipEvent tip(QStringLiteral("a hint"));
+            QCoreApplication::sendEvent(window.get(), &tip);
+            hintShown = status->currentMessage() == QStringLiteral("a hint");
+            Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, DisplayColor) "
+                                "values (2, 'Sick', 1, 0)"));
+            return int(QDialog::Rejected);
+        });
+        Trigger(*window, "mnuEditReason");
+        QCOMPARE(dialogs.Shown, QStringList{QStringLiteral("TfrmReasons")});
+        QVERIFY(!hintShown);
+        QCOMPARE(window->findChild<TQMComboBox *>(QStringLiteral("cboReasonBox"))->count(), 2);
+        // Hints are back afterwards.
+        QStatusTipEvent tip(QStringLiteral("after"));
+        QCoreApplication::sendEvent(window.get(), &tip);
+        QCOMPARE(status->currentMessage(), QStringLiteral("after"));
+    }
+
+    void yearListShowsTheEmployeeOrTheGlobalEntries()
+    {
+        auto window = StartedWindow();
+        QVERIFY(window);
+        window->findChild<TQMComboBox *>(QStringLiteral("cboEmpBox"))->setCurrentIndex(0);
+        window->cboEmpBoxClick();
+        QStringList captions;
+        DialogScript dialogs([&](QDialog *dialog) {
+            captions << dialog->windowTitle();
+            return int(QDialog::Rejected);
+        });
+        window->findChild<QToolButton *>(QStringLiteral("spdDaysawayView"))->click();
+        Trigger(*window, "mnuEditGlobal");
+        window->findChild<QToolButton *>(QStringLiteral("spdGlobal"))->click();
+        QCOMPARE(dialogs.Shown, QStringList(3, QStringLiteral("TfrmTimeList")));
+        QCOMPARE(captions, (QStringList{QStringLiteral("Employee Daysaway"), QStringLiteral("Global Daysaway"),
+                                        QStringLiteral("Global Daysaway")}));
+    }
+
+    void preferencesGiveTheSignedInGroupItsNewWord()
+    {
+        // A manager whose group had the same word as the administrators: the new Manager word is theirs.
+        Exec(QStringLiteral("update Users set UserAccess = 'M' where UserName = :N"), {{"N", User}});
+        auto window = StartedWindow();
+        QVERIFY(window);
+        QCOMPARE(UserRights, ManagerRights);
+        AdminRights = ManagerRights;
+        const int newManagerWord = 1 | 2 | 4;
+        DialogScript dialogs([&](QDialog *dialog) {
+            auto *preferences = qobject_cast<TfrmPreferences *>(dialog);
+            if (!preferences)
+                return int(QDialog::Rejected);
+            preferences->SetManagerSecLevel(newManagerWord);
+            return int(QDialog::Accepted);
+        });
+        Trigger(*window, "mnuEditPreferences");
+        QCOMPARE(dialogs.Shown, QStringList{QStringLiteral("TfrmPreferences")});
+        QCOMPARE(ManagerRights, newManagerWord);
+        QCOMPARE(UserRights, newManagerWord);
+    }
+
+    void reportMenuOpensTheOptionsDialogForItsReport()
+    {
+        auto window = StartedWindow();
+        QVERIFY(window);
+        QStringList captions;
+        QList<int> helps;
+        DialogScript dialogs([&](QDialog *dialog) {
+            captions << dialog->windowTitle();
+            if (auto *selection = qobject_cast<TfrmSelection *>(dialog))
+                helps << selection->HelpContext;
+            return int(QDialog::Rejected);
+        });
+        Trigger(*window, "mnuReportBalances");
+        Trigger(*window, "mnuReportPolicyDetail");
+        QCOMPARE(dialogs.Shown, QStringList(2, QStringLiteral("TfrmSelection")));
+        QCOMPARE(captions, (QStringList{QStringLiteral("Daysaway Balances Report Selection"),
+                                        QStringLiteral("Benefit Policy Information Selection")}));
+        QCOMPARE(helps, (QList<int>{2130, 2160}));
+    }
+
+    void everyCommandOpensItsWindow()
+    {
+        auto window = StartedWindow();
+        QVERIFY(window);
+        window->findChild<TQMComboBox *>(QStringLiteral("cboEmpBox"))->setCurrentIndex(0);
+        window->cboEmpBoxClick();
+        QList<int> helpContexts;
+        const HelpContextHandler previousHelp = SetHelpContextHandler([&](int context) { helpContexts << context; });
+        DialogScript dialogs([](QDialog *) { return int(QDialog::Rejected); });
+        // Menu items and tool buttons, each with the window it opens or the help context it asks for.
+        static const struct {
+            const char *control;
+            const char *window;
+            int help;
+        } commands[] = {
+            {"mnuFileSetup", "QPrintDialog", 0},      {"mnuFileImport", "TfrmImport", 0},
+            {"mnuFileExport", "TfrmExport", 0},       {"mnuEditDaysaway", "TfrmTimeList", 0},
+            {"mnuEditGlobal", "TfrmTimeList", 0},     {"mnuEditEmp", "TfrmEmps", 0},
+            {"mnuEditDept", "TfrmDepts", 0},          {"mnuEditFields", "TfrmFields", 0},
+            {"mnuEditBenefit", "TfrmBenefits", 0},    {"mnuEditReason", "TfrmReasons", 0},
+            {"mnuEditUsers", "TfrmUsers", 0},         {"mnuEditPreferences", "TfrmPreferences", 0},
+            {"mnuReportDaysaway", "TfrmSelection", 0}, {"mnuReportCalendar", "TfrmSelection", 0},
+            {"mnuReportGlance", "TfrmMonthGlance", 0}, {"mnuReportBalances", "TfrmSelection", 0},
+            {"mnuReportDeptInfo", "TfrmSelection", 0}, {"mnuReportEmpInfo", "TfrmSelection", 0},
+            {"mnuReportPolicyDetail", "TfrmSelection", 0}, {"mnuHelpContents", nullptr, HelpContentsContext},
+            {"mnuHelpQuickStart", nullptr, 10},       {"mnuHelpTechSupport", nullptr, 30},
+            {"mnuHelpTip", "TfrmTips", 0},            {"mnuHelpBugs", "TfrmBugs", 0},
+            {"mnuHelpAbout", "TAboutBox", 0},         {"spdDaysawayView", "TfrmTimeList", 0},
+            {"spdEmp", "TfrmEmpRec", 0},              {"spdGlobal", "TfrmTimeList", 0},
+            {"spdGlance", "TfrmMonthGlance", 0},      {"spdDate", "TfrmPickDate", 0},
+            {"spdHelp", nullptr, 1110},
+        };
+        for (const auto &command : commands) {
+            const QString name = QString::fromLatin1(command.control);
+            dialogs.Shown.clear();
+            helpContexts.clear();
+            if (name.startsWith(u"spd")) {
+                auto *button = window->findChild<QToolButton *>(name);
+                QVERIFY2(button, command.control);
+                button->click();
+            } else {
+                Trigger(*window, command.control);
+            }
+            if (command.window)
+                QVERIFY2(dialogs.Shown.contains(QString::fromLatin1(command.window)),
+                         qPrintable(name + QStringLiteral(": ") + dialogs.Shown.join(u',')));
+            else
+                QVERIFY2(helpContexts == QList<int>{command.help}, command.control);
+            QVERIFY2(!ExclusiveOperationRunning(m_db.DataMod()), command.control);
+            QVERIFY2(!QGuiApplication::overrideCursor(), command.control);
+        }
+        Trigger(*window, "mnuFileExit");
+        QVERIFY(!window->isVisible());
+        SetHelpContextHandler(previousHelp);
+    }
+
+    void employeeButtonHoldsTheEmployeeWhileTheEditorIsOpen()
+    {
+        auto window = StartedWindow();
+        QVERIFY(window);
+        window->findChild<TQMComboBox *>(QStringLiteral("cboEmpBox"))->setCurrentIndex(0);
+        window->cboEmpBoxClick();
+        QString holder;
+        bool okEnabled = false;
+        DialogScript dialogs([&](QDialog *dialog) {
+            holder = SqlValue(m_db.DataMod().DaysawayDB, QStringLiteral("select LockedBy from Employee where EmpID = 1"))
+                         .toString();
+            if (auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOK")))
+                okEnabled = ok->isEnabled();
+            return int(QDialog::Rejected);
+        });
+        window->findChild<QToolButton *>(QStringLiteral("spdEmp"))->click();
+        QCOMPARE(dialogs.Shown, QStringList{QStringLiteral("TfrmEmpRec")});
+        QCOMPARE(holder, User);
+        QVERIFY(okEnabled);
+        // Given back when the editor closes.
+        QVERIFY(SqlValue(m_db.DataMod().DaysawayDB, QStringLiteral("select LockedBy from Employee where EmpID = 1"))
+                    .toString()
+                    .isEmpty());
+
+        // Held by another copy: the lock message, and the editor shows the employee without OK.
+        Exec(QStringLiteral("update Employee set LockedBy = '*other' where EmpID = 1"));
+        MessageRecorder messages;
+        window->findChild<QToolButton *>(QStringLiteral("spdEmp"))->click();
+        QCOMPARE(messages.Count(), 1);
+        QVERIFY(!okEnabled);
+        Exec(QStringLiteral("update Employee set LockedBy = null where EmpID = 1"));
+    }
+
+    void aWindowThatFailsStillGivesBackCursorAndHints()
+    {
+        auto window = StartedWindow();
+        QVERIFY(window);
+        DialogScript dialogs([](QDialog *) -> int { throw std::runtime_error("window failed"); });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Trigger(*window, "mnuEditDept"));
+        QCOMPARE(dialogs.Shown, QStringList{QStringLiteral("TfrmDepts")});
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QStatusTipEvent tip(QStringLiteral("after"));
+        QCoreApplication::sendEvent(window.get(), &tip);
+        QCOMPARE(window->findChild<QStatusBar *>()->currentMessage(), QStringLiteral("after"));
     }
 };
 

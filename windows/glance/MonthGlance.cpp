@@ -27,8 +27,8 @@
 #include "windows/ColumnWidths.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/controls/StringAlignGrid.h"
+#include "windows/help/HelpContext.h"
 #include "windows/main/CalendarDraw.h"
-#include "windows/main/Main.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/help/HelpContexts.h"
 #include "platform/system/SystemServices.h"
 #include "windows/Bugs.h"
-#include "windows/main/Main.h"
+#include "windows/help/HelpContext.h"
 
 namespace {
 

@@ -55,12 +55,6 @@
 
 namespace {
 
-HelpContextHandler &CurrentHelpHandler()
-{
-    static HelpContextHandler handler;
-    return handler;
-}
-
 std::unique_ptr<TDaysawayRecClass> &PickedEntryHolder()
 {
     static std::unique_ptr<TDaysawayRecClass> entry;
@@ -88,19 +82,6 @@ struct ToolBarSize {
 constexpr ToolBarSize ToolBarSizes[4] = {{27, 27, 35, 7}, {40, 44, 48, 14}, {32, 32, 40, 10}, {48, 44, 56, 18}};
 
 } // namespace
-
-HelpContextHandler SetHelpContextHandler(HelpContextHandler handler)
-{
-    HelpContextHandler previous = std::move(CurrentHelpHandler());
-    CurrentHelpHandler() = std::move(handler);
-    return previous;
-}
-
-void ShowHelpContext(int context)
-{
-    if (const HelpContextHandler &handler = CurrentHelpHandler())
-        handler(context);
-}
 
 TDaysawayRecClass *PickedEntry()
 {
@@ -175,7 +156,7 @@ QAction *TfrmMain::AddItem(QMenu *menu, const char *name, int tag, const QString
     action->setObjectName(QLatin1String(name));
     action->setProperty(TagProperty, tag);
     if (handler)
-        connect(action, &QAction::triggered, this, [this, handler]() { (this->*handler)(); });
+        connect(action, &QAction::triggered, this, [this, handler, action]() { RunCommand(action, handler); });
     return action;
 }
 
@@ -263,7 +244,7 @@ void TfrmMain::BuildToolBar(QWidget *panel)
         const int bar = hint.indexOf(QLatin1Char('|'));
         b->setToolTip(hint.left(bar).trimmed());
         b->setStatusTip(hint.mid(bar + 1).trimmed());
-        connect(b, &QToolButton::clicked, this, [this, handler]() { (this->*handler)(); });
+        connect(b, &QToolButton::clicked, this, [this, handler, b]() { RunCommand(b, handler); });
         m_toolButtons << b;
         return b;
     };

@@ -8,6 +8,7 @@
 #include "core/DateLib.h"
 #include "windows/main/CalendarGrid.h"
 #include "windows/FormBase.h"
+#include "windows/help/HelpContext.h"
 
 class QAction;
 class QFrame;
@@ -23,15 +24,10 @@ class QWidget;
 class TDateEdit;
 class TDaysawayRecClass;
 class TEmployeeRecClass;
+class ERecNotFoundError;
 class TImageList;
 class TQMComboBox;
 class TQMListBox;
-
-// Help: every window asks for its help context through one replaceable handler (tests record the
-// contexts). The default does nothing until the help viewer is in place.
-using HelpContextHandler = std::function<void(int context)>;
-HelpContextHandler SetHelpContextHandler(HelpContextHandler handler);
-void ShowHelpContext(int context);
 
 // The name of the message a second start of the program sends to the running copy.
 inline const char *const InstanceMessageName = "Daysaway2";
@@ -271,12 +267,18 @@ private:
     DropOutcome SaveDroppedEntry(TDaysawayRecClass &entry, int column, int row);
     void BuildCalendarHooks();
 
-    // Commands.
+    // The chosen employee's row is gone (another copy deleted it): says so and refills the employee box.
+    void ReportMissingEmployee(const ERecNotFoundError &error);
+    // Commands. A handler shared by several items reads the item that ran it from m_commandSender.
+    void RunCommand(QObject *sender, void (TfrmMain::*handler)());
+    QObject *m_commandSender = nullptr;
     enum class TCommandWindow { Other, ListWindow, YearList };
     // Runs a command that opens a window: the day picks cleared first when asked, the hourglass while
     // the window is made, the status bar's automatic hints off while a list window is open, and the
     // cursor and hints back at the end whatever happens.
     void RunWindowCommand(bool clearPicks, TCommandWindow kind, const std::function<void()> &open);
+    // A list window's command: the window `make` gives, modal, in the frame of RunWindowCommand.
+    void OpenListWindow(const std::function<std::unique_ptr<TForm>()> &make);
     // The List and Emp buttons and the entries menu item (they need a chosen employee).
     void EnableEmployeeCommands(bool enabled);
     // The global entry button and menu item (they need reasons).

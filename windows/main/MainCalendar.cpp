@@ -602,6 +602,15 @@ void TfrmMain::spdDateClick()
     RefreshDayView();
 }
 
+void TfrmMain::ReportMissingEmployee(const ERecNotFoundError &error)
+{
+    AppMessageDlg(QStringLiteral("Missing Employee"),
+                  error.Message() + QStringLiteral(" This employee may have been deleted by")
+                      + QStringLiteral(" another Daysaway user since you started the program."),
+                  mtInformation, mbOK);
+    FillEmployeeBox();
+}
+
 void TfrmMain::cboEmpBoxClick()
 {
     const int index = m_empBox->currentIndex();
@@ -612,11 +621,7 @@ void TfrmMain::cboEmpBoxClick()
     try {
         m_employee->Load();
     } catch (const ERecNotFoundError &error) {
-        AppMessageDlg(QStringLiteral("Missing Employee"),
-                      error.Message() + QStringLiteral(" This employee may have been deleted by")
-                          + QStringLiteral(" another Daysaway user since you started the program."),
-                      mtInformation, mbOK);
-        FillEmployeeBox();
+        ReportMissingEmployee(error);
         return;
     }
     LoadCalendarEntries();

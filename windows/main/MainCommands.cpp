@@ -16,7 +16,10 @@
 #include "core/StartUp.h"
 #include "core/WaitCursor.h"
 #include "core/data/DADataMod.h"
+#include "core/records/RecErrors.h"
 #include "core/records/TEmp.h"
+#include "core/records/TSQLRec.h"
+#include "core/records/TUser.h"
 #include "core/settings/TPrefer.h"
 #include "exchange/ExportWizard.h"
 #include "windows/About.h"
@@ -27,6 +30,19 @@
 #include "windows/SharedServices.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/main/CalendarGrid.h"
+#include "reports/Selection.h"
+#include "windows/glance/MonthGlance.h"
+#include "windows/help/HelpViewer.h"
+#include "windows/prefs/PreferenceValues.h"
+#include "windows/records/Benefits.h"
+#include "windows/records/Depts.h"
+#include "windows/records/Emps.h"
+#include "windows/records/EmpRec.h"
+#include "windows/records/Fields.h"
+#include "windows/records/Reasons.h"
+#include "windows/records/TimeList.h"
+#include "windows/records/Users.h"
+#include "exchange/ImportWizard.h"
 
 namespace {
 
@@ -46,6 +62,18 @@ private:
 } // namespace
 
 // --- Shared steps ------------------------------------------------------------------------------------------
+
+void TfrmMain::RunCommand(QObject *sender, void (TfrmMain::*handler)())
+{
+    QObject *const previous = m_commandSender;
+    m_commandSender = sender;
+    struct Restore {
+        QObject *&Sender;
+        QObject *Previous;
+        ~Restore() { Sender = Previous; }
+    } restore{m_commandSender, previous};
+    (this->*handler)();
+}
 
 void TfrmMain::RunWindowCommand(bool clearPicks, TCommandWindow kind, const std::function<void()> &open)
 {
@@ -67,6 +95,14 @@ void TfrmMain::RunWindowCommand(bool clearPicks, TCommandWindow kind, const std:
             m_statusBar->clearMessage();
     }
     open();
+}
+
+void TfrmMain::OpenListWindow(const std::function<std::unique_ptr<TForm>()> &make)
+{
+    RunWindowCommand(true, TCommandWindow::ListWindow, [&] {
+        const std::unique_ptr<TForm> list = make();
+        ExecModal(list.get());
+    });
 }
 
 void TfrmMain::EnableEmployeeCommands(bool enabled)
@@ -146,7 +182,13 @@ void TfrmMain::mnuFileRestoreClick()
     ReloadAfterRestore(TQMNetworkUser().UserName(), CurrentUserName, [this] { RefillAfterDataChange(); });
 }
 
-void TfrmMain::mnuFileImportClick() {}
+void TfrmMain::mnuFileImportClick()
+{
+    SetHourglass();
+    if (RunImportCommand(*DaysawayDataMod, this))
+        RefillAfterDataChange();
+    ResetCursor();
+}
 
 void TfrmMain::mnuFileExportClick()
 {
@@ -176,15 +218,154 @@ void TfrmMain::mnuFileExitClick()
 
 // --- Edit menu and tool buttons ----------------------------------------------------------------------------
 
-void TfrmMain::mnuDaysawayViewClick() {}
-void TfrmMain::spdEmpClick() {}
-void TfrmMain::mnuEditEmpClick() {}
-void TfrmMain::mnuEditDeptClick() {}
-void TfrmMain::mnuEditFieldsClick() {}
-void TfrmMain::mnuEditBenefitClick() {}
-void TfrmMain::mnuEditReasonClick() {}
-void TfrmMain::mnuEditUsersClick() {}
-void TfrmMain::mnuEditPreferencesClick() {}
+void TfrmMain::mnuDaysawayViewClick()
+{
+    const QString from = m_commandSender ? m_commandSender->objectName() : QString();
+    const bool global = from == u"spdGlobal" || from == u"mnuEditGlobal";
+    RunWindowCommand(true, TCommandWindow::YearList, [&] {
+        ShowYearList(this, Year(AsOfDate()), global ? 0 : m_employee->EmpID,
+                     global ? QStringLiteral("Global Daysaway") : QStringLiteral("Employee Daysaway"), global ? 550 : 510);
+    });
+    if (EmployeeChosen())
+        LoadCalendarEntries();
+    RefreshDayView();
+}
+
+void TfrmMain::spdEmpClick()
+{
+    // The editor works on the employee as stored now, held for this user while it is open (a copy that
+    // holds it already leaves the editor read-only, after the lock message).
+    try {
+        m_employee->Load();
+    } catch (const ERecNotFoundError &error) {
+        ReportMissingEmployee(error);
+        return;
+    }
+    bool saved = false;
+    RunWindowCommand(true, TCommandWindow::Other, [&] {
+        TRecordLock lock(*m_employee, CurrentUserName);
+        TfrmEmpRec editor(this);
+        editor.setWindowTitle(QStringLiteral("Edit Employee"));
+        editor.SetEmployee(m_employee.get());
+        saved = ExecModal(&editor) == QDialog::Accepted;
+        if (saved)
+            lock.Dismiss(); // a successful save gives the lock back itself
+    });
+    if (!saved)
+        return;
+    // The employee is found again by id: two employees may share a name.
+    const int empID = m_employee->EmpID;
+    FillEmployeeBox();
+    const int index = m_empBox->IndexOfData(empID);
+    if (index < 0) {
+        SetReasonDragging(false);
+        ClearCalendar();
+    } else {
+        m_empBox->setCurrentIndex(index);
+        LoadCalendarEntries();
+    }
+    RefreshDayView();
+}
+
+void TfrmMain::mnuEditEmpClick()
+{
+    const bool wasChosen = EmployeeChosen();
+    const int empID = wasChosen ? m_employee->EmpID : 0;
+    OpenListWindow([this] { return std::make_unique<TfrmEmps>(this); });
+    FillEmployeeBox();
+    if (m_empBox->count() == 0) {
+        EnableEmployeeCommands(false);
+        SetReasonDragging(false);
+    }
+    if (wasChosen) {
+        const int index = m_empBox->IndexOfData(empID);
+        if (index < 0) {
+            SetReasonDragging(false);
+            ClearCalendar();
+        } else {
+            m_empBox->setCurrentIndex(index);
+            LoadCalendarEntries();
+            RefreshBalances();
+        }
+    }
+    RefreshDayView();
+}
+
+void TfrmMain::mnuEditDeptClick()
+{
+    OpenListWindow([this] { return std::make_unique<TfrmDepts>(this); });
+}
+
+void TfrmMain::mnuEditFieldsClick()
+{
+    OpenListWindow([this] { return std::make_unique<TfrmFields>(this); });
+}
+
+void TfrmMain::mnuEditUsersClick()
+{
+    OpenListWindow([this] { return std::make_unique<TfrmUsers>(this); });
+}
+
+void TfrmMain::mnuEditBenefitClick()
+{
+    OpenListWindow([this] { return std::make_unique<TfrmBenefits>(this); });
+    FillReasonBox();
+    if (!m_reasonsExist)
+        return;
+    m_spdGlobal->setEnabled(true);
+    if (EmployeeChosen()) {
+        m_spdDaysawayView->setEnabled(true);
+        if (QAction *entries = MenuItem(QStringLiteral("mnuEditDaysaway")))
+            entries->setEnabled(true);
+        SetReasonDragging(true);
+        RefreshBalances();
+    }
+}
+
+void TfrmMain::mnuEditReasonClick()
+{
+    OpenListWindow([this] { return std::make_unique<TfrmReasons>(this); });
+    FillReasonBox();
+    const bool chosen = EmployeeChosen();
+    EnableGlobalCommands(m_reasonsExist);
+    m_spdDaysawayView->setEnabled(m_reasonsExist && chosen);
+    if (QAction *entries = MenuItem(QStringLiteral("mnuEditDaysaway")))
+        entries->setEnabled(m_reasonsExist && chosen);
+    SetReasonDragging(m_reasonsExist && chosen);
+    if (chosen) {
+        LoadCalendarEntries();
+        RefreshBalances();
+    }
+    RefreshDayView();
+}
+
+void TfrmMain::mnuEditPreferencesClick()
+{
+    TPreferencesOutcome outcome;
+    RunWindowCommand(true, TCommandWindow::Other, [&] { outcome = EditPreferences(this); });
+    if (!outcome.Accepted)
+        return;
+    // The signed-in user's group decides the new rights word, not the old word's value (two groups may
+    // have had the same word).
+    UserRights = GroupRights(CurrentUserAccess);
+    if (outcome.After.ToolBar != outcome.Before.ToolBar || outcome.After.ShowButtonBorder != outcome.Before.ShowButtonBorder)
+        ApplyToolBarPreference();
+    if (outcome.After.EmpDisplay != outcome.Before.EmpDisplay) {
+        const int empID = EmployeeChosen() ? m_employee->EmpID : 0;
+        FillEmployeeBox();
+        const int index = empID ? m_empBox->IndexOfData(empID) : -1;
+        if (index >= 0) {
+            m_empBox->setCurrentIndex(index);
+        } else {
+            // The calendar keeps its dates only.
+            ClearCalendar();
+            EnableEmployeeCommands(false);
+        }
+    }
+    if (EmployeeChosen())
+        RefreshBalances();
+}
+
 
 void TfrmMain::spdAsOfDateClick()
 {
@@ -205,14 +386,33 @@ void TfrmMain::spdAsOfDateClick()
 
 // --- Report menu -------------------------------------------------------------------------------------------
 
-void TfrmMain::mnuReportGlanceClick() {}
-void TfrmMain::mnuReportClick() {}
+void TfrmMain::mnuReportGlanceClick()
+{
+    RunWindowCommand(false, TCommandWindow::Other, [this] { ShowMonthGlance(this, CurrentDay()); });
+}
+
+void TfrmMain::mnuReportClick()
+{
+    // The report menu's items and their report keys; the dialog takes its caption and help from the key.
+    static const struct {
+        const char *item;
+        const char *key;
+    } reports[] = {
+        {"mnuReportDaysaway", "Daysaway"},  {"mnuReportCalendar", "Calendar"}, {"mnuReportBalances", "Balances"},
+        {"mnuReportDeptInfo", "Department"}, {"mnuReportEmpInfo", "EmpInfo"},  {"mnuReportPolicyDetail", "PolicyDetail"},
+    };
+    const QString from = m_commandSender ? m_commandSender->objectName() : QString();
+    for (const auto &report : reports)
+        if (from == QLatin1String(report.item))
+            RunWindowCommand(true, TCommandWindow::Other,
+                             [&] { ShowReportSelection(this, QString::fromLatin1(report.key)); });
+}
 
 // --- Help menu ---------------------------------------------------------------------------------------------
 
 void TfrmMain::mnuHelpContentsClick()
 {
-    RunWindowCommand(true, TCommandWindow::Other, [] { ShowHelpContext(1110); });
+    RunWindowCommand(true, TCommandWindow::Other, [] { ShowHelpContents(); });
 }
 
 void TfrmMain::spdHelpClick()
@@ -223,12 +423,12 @@ void TfrmMain::spdHelpClick()
 
 void TfrmMain::mnuHelpQuickStartClick()
 {
-    RunWindowCommand(true, TCommandWindow::Other, [] { ShowHelpContext(10); });
+    RunWindowCommand(true, TCommandWindow::Other, [] { ShowQuickStart(); });
 }
 
 void TfrmMain::mnuHelpTechSupportClick()
 {
-    RunWindowCommand(true, TCommandWindow::Other, [] { ShowHelpContext(30); });
+    RunWindowCommand(true, TCommandWindow::Other, [] { ShowTechnicalSupport(); });
 }
 
 void TfrmMain::mnuHelpTipClick()

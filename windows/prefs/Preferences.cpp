@@ -30,7 +30,7 @@
 #include "windows/ScreenMetrics.h"
 #include "windows/controls/FlatImage.h"
 #include "windows/controls/NumCtrl.h"
-#include "windows/main/Main.h"
+#include "windows/help/HelpContext.h"
 
 namespace {
 

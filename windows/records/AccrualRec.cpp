@@ -19,7 +19,7 @@
 #include "windows/controls/DateEdit.h"
 #include "windows/controls/NumCtrl.h"
 #include "windows/controls/QMCombo.h"
-#include "windows/main/Main.h"
+#include "windows/help/HelpContext.h"
 #include "windows/records/DialogButtons.h"
 
 TfrmAccrualRec::TfrmAccrualRec(QWidget *owner)

@@ -27,7 +27,8 @@
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/QMHeaderDesign.h"
 #include "windows/controls/StringAlignGrid.h"
-#include "windows/main/Main.h"
+#include "windows/help/HelpContext.h"
+#include "windows/records/ReasonRec.h"
 
 namespace {
 
@@ -88,7 +89,11 @@ private:
 
 } // namespace
 
-std::function<int(TForm *, TReasonRecClass &)> TfrmBenefitWizard::ReasonDialog;
+std::function<int(TForm *, TReasonRecClass &)> TfrmBenefitWizard::ReasonDialog = [](TForm *owner, TReasonRecClass &reason) {
+    TfrmReasonRec dialog(owner);
+    dialog.SetRecord(&reason);
+    return owner->ExecModal(&dialog);
+};
 
 TfrmBenefitWizard::TfrmBenefitWizard(QWidget *owner)
     : TForm(owner)

@@ -39,8 +39,8 @@ public:
     int PageIndex() const { return m_page; }
     int BandIndex() const { return m_bandIndex; }
 
-    // The reason dialog for "New Reason": shows the reason and returns the dialog's result. Set by the
-    // program where the reason dialog lives; without it "New Reason" is not offered.
+    // The reason dialog for "New Reason": shows the reason and returns the dialog's result. The
+    // reason dialog by default; tests may put in their own, and without one "New Reason" is not offered.
     static std::function<int(TForm *owner, TReasonRecClass &reason)> ReasonDialog;
 
     // Handlers.

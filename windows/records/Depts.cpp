@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "reports/Preview.h"
+#include "reports/ListReports.h"
 #include "windows/RecordFillers.h"
 #include "windows/records/DeptRec.h"
 
@@ -50,14 +50,8 @@ QString TfrmDepts::MissingText() const
     return QStringLiteral("This Department has been deleted by another user and is no longer available.");
 }
 
-void TfrmDepts::PreparePrint(TfrmDAReport &host)
+void TfrmDepts::PrintList(const TGridRows &rows)
 {
-    // the listed departments in the grid's order, each with its id
-    m_printItems.Clear();
-    if (!ListEmpty())
-        for (int r = 0; r < grdRecList->RowCount(); ++r)
-            m_printItems.Add(grdRecList->Cell(0, r), RowID(r));
-    host.SetSelectedItems(&m_printItems);
-    host.Job.IncludeEmployees = false;
-    host.Job.NewPage = false;
+    // The department report of the listed departments, in the grid's order.
+    PrintDepartmentRows(this, rows);
 }

@@ -22,10 +22,9 @@ protected:
     QString MissingText() const override;
     QChar RestoreKind() const override { return u'D'; }
     QString PrintKey() const override { return QStringLiteral("Department"); }
-    void PreparePrint(TfrmDAReport &host) override;
+    void PrintList(const TGridRows &rows) override;
     int HelpContext() const override { return 210; }
 
 private:
     TDeptRecClass m_record;
-    TIDStringList m_printItems;
 };

@@ -8,8 +8,9 @@
 #include "core/AppMessage.h"
 #include "core/WaitCursor.h"
 #include "core/records/TSQLRec.h"
-#include "reports/Preview.h"
-#include "windows/main/Main.h"
+#include "reports/ListReports.h"
+#include "windows/help/HelpContext.h"
+#include "windows/records/UnDelete.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int RunRestoreWindow(TForm *owner, QChar kind, int empID)
 {
     if (const TRestoreWindowRunner &runner = RestoreRunner())
         return runner(owner, kind, empID);
-    return QDialog::Rejected;
+    return ExecRestoreWindow(owner, kind, empID) ? QDialog::Accepted : QDialog::Rejected;
 }
 
 TfrmEditableList::TfrmEditableList(QWidget *owner)
@@ -229,18 +230,15 @@ void TfrmEditableList::spdUndoClick()
         MakeCurrent(qMin(rememberedRow, grdRecList->RowCount() - 1));
 }
 
-void TfrmEditableList::PreparePrint(TfrmDAReport &host)
-{
-    host.ListGrid = grdRecList;
-}
-
 void TfrmEditableList::spdPrintClick()
 {
     TActionCursor cursor;
-    TfrmDAReport host(this);
-    host.Job.ReportKey = PrintKey();
-    PreparePrint(host);
-    host.Execute(TReportDestination::Printer);
+    PrintList(GridRowsForPrint(*grdRecList));
+}
+
+void TfrmEditableList::PrintList(const TGridRows &rows)
+{
+    PrintListRows(this, PrintKey(), rows);
 }
 
 void TfrmEditableList::spdHelpClick()

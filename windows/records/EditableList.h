@@ -4,15 +4,15 @@
 #include <QString>
 #include <functional>
 
+#include "core/records/RecordRows.h"
 #include "windows/records/RecList.h"
 
 class TSQLRecClass;
-class TfrmDAReport;
 
 // Opens the window that restores deleted records of one kind ('R' reasons, 'D' departments, 'F' data
 // items, 'U' users, 'T' leave entries of the employee `empID`, 0 for the global ones, ...) with `owner` as
-// its owner, modally, and gives its modal result. Until a restore window is installed nothing opens and the
-// result is Rejected. A runner that needs no employee may leave the id out.
+// its owner, modally, and gives its modal result: the restore window (TfrmUnDelete) unless a test installs
+// its own runner. A runner that needs no employee may leave the id out.
 using TRestoreWindowRunner = std::function<int(TForm *owner, QChar kind, int empID)>;
 TRestoreWindowRunner SetRestoreWindowRunner(TRestoreWindowRunner runner);
 TRestoreWindowRunner SetRestoreWindowRunner(std::function<int(TForm *owner, QChar kind)> runner);
@@ -67,8 +67,8 @@ protected:
     virtual void RowDeleted(int row) { Q_UNUSED(row); }
     virtual QChar RestoreKind() const = 0;
     virtual QString PrintKey() const = 0;
-    // Hands the rows to the report host; the grid itself by default.
-    virtual void PreparePrint(TfrmDAReport &host);
+    // Prints the grid's rows (top down, hidden columns included) through the kind's list printout.
+    virtual void PrintList(const TGridRows &rows);
 
     // The tool buttons' hints; Undo keeps its own.
     void SetHints(const QString &help, const QString &add, const QString &edit, const QString &print,

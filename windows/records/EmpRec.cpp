@@ -46,7 +46,7 @@
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/QMHeaderDesign.h"
 #include "windows/controls/StringAlignGrid.h"
-#include "windows/main/Main.h"
+#include "windows/help/HelpContext.h"
 #include "windows/records/AccrualRec.h"
 #include "windows/records/BenefitWizard.h"
 #include "windows/records/DialogButtons.h"
@@ -528,8 +528,9 @@ void TfrmEmpRec::FormActivate()
         m_accruals->LoadForEmployee();
     RefreshAccrualGrid();
     grdAccrualsClick();
-    // Another user holds the employee: the window shows it but cannot save it.
-    const bool mayWrite = emp.EmpID == 0 || emp.Holder() == CurrentUserName;
+    // Another user holds the employee: the window shows it but cannot save it. Nobody holding it, the
+    // first change takes the lock.
+    const bool mayWrite = emp.EmpID == 0 || emp.Holder().isEmpty() || emp.Holder() == CurrentUserName;
     m_ok->setEnabled(mayWrite);
     m_panels->setEnabled(mayWrite);
     m_startDirty = m_endDirty = false;

@@ -7,7 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/WaitCursor.h"
 #include "core/records/TSQLRec.h"
-#include "windows/main/Main.h"
+#include "windows/help/HelpContext.h"
 
 TfrmRecEdit::TfrmRecEdit(QWidget *owner, int helpContext)
     : TForm(owner), m_helpContext(helpContext)

@@ -22,14 +22,14 @@
 #include "core/records/TEmp.h"
 #include "core/records/UserRights.h"
 #include "core/settings/TPrefer.h"
-#include "reports/Preview.h"
+#include "reports/ListReports.h"
 #include "windows/RecordFillers.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/SharedServices.h"
 #include "windows/TimeRec.h"
 #include "windows/controls/QMCombo.h"
+#include "windows/help/HelpContext.h"
 #include "windows/main/CalendarDraw.h"
-#include "windows/main/Main.h"
 #include "windows/records/EditableList.h"
 
 namespace {
@@ -543,13 +543,8 @@ void TfrmTimeList::spdUndoClick()
 void TfrmTimeList::spdPrintClick()
 {
     TActionCursor cursor;
-    TfrmDAReport host(this);
-    host.Job.ReportKey = QStringLiteral("DaysawayList");
-    host.ListGrid = grdRecList;
-    host.Job.EntryListEmpID = EmpID;
-    host.Job.EntryListYear = ShownYear();
-    host.Job.EntryListOrder = SortColumn == DateColumn ? QStringLiteral("D") : QStringLiteral("R");
-    host.Execute(TReportDestination::Printer);
+    PrintListRows(this, QStringLiteral("DaysawayList"), GridRowsForPrint(*grdRecList),
+                  {ShownYear(), EmpID, SortColumn == DateColumn ? QStringLiteral("D") : QStringLiteral("R")});
 }
 
 void TfrmTimeList::spdHelpClick()

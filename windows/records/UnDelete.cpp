@@ -24,8 +24,8 @@
 #include "windows/RecordFillers.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/controls/QMCombo.h"
+#include "windows/help/HelpContext.h"
 #include "windows/main/CalendarDraw.h"
-#include "windows/main/Main.h"
 #include "windows/records/DialogButtons.h"
 
 namespace {
