@@ -1,11 +1,14 @@
 // The employee and policy list windows on a real database: the employees sort their term dates as dates
 // with the still-employed last, and a benefit's default policy is never deleted, alone or in a block.
 #include <QtTest>
+#include <QListWidget>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "core/AppGlobals.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
+#include "windows/FormBase.h"
 #include "windows/records/Benefits.h"
 #include "windows/records/Emps.h"
 
@@ -76,6 +79,55 @@ private slots:
         list.RefreshList();
         // As text, "12/31/2019" would sort after "03/01/2020".
         QCOMPARE(Column(list, 0), (QStringList{"Left2019, Ann", "Left2020, Ann", "Left2021, Ann", "Current, Ann"}));
+    }
+
+    // Delete a row, then Undo through the real restore window (every line picked, OK): the row is back.
+    void deleteThenUndoRoundTrip_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("employees") << "E" << "Employee";
+        QTest::newRow("policies") << "P" << "BenefitPolicy";
+    }
+    void deleteThenUndoRoundTrip()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, table);
+        AddEmployee(1, QStringLiteral("Able"), QString());
+        AddEmployee(2, QStringLiteral("Baker"), QString());
+        m_db.Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, DisplayColor, PolicyFlag) "
+                                 "values (1, 'Vacation', 1, 0, 1)"));
+        AddPolicy(20, QStringLiteral("Standard"), true);
+        AddPolicy(21, QStringLiteral("Senior"), false);
+        std::unique_ptr<TfrmEditableList> list;
+        if (kind == u"E")
+            list = std::make_unique<TfrmEmps>();
+        else
+            list = std::make_unique<TfrmBenefits>();
+        list->RunActivate();
+        const QStringList before = Column(*list, 0);
+        const int count = m_db.Count(QStringLiteral("select count(*) from ") + table);
+        MessageRecorder messages;
+        list->MakeCurrent(0); // "Able" or the non-default "Senior"
+        list->spdDelete->click();
+        QCOMPARE(m_db.Count(QStringLiteral("select count(*) from ") + table), count - 1);
+        QVERIFY(list->spdUndo->isEnabled());
+
+        const ExecModalScript previous = SetExecModalScript([](QDialog *dialog) {
+            auto *lines = dialog->findChild<QListWidget *>(QStringLiteral("lstDeleted"));
+            auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOK"));
+            if (!lines || !ok)
+                return int(QDialog::Rejected);
+            lines->selectAll();
+            ok->click();
+            return dialog->result();
+        });
+        list->spdUndo->click();
+        SetExecModalScript(previous);
+        QCOMPARE(m_db.Count(QStringLiteral("select count(*) from ") + table), count);
+        QCOMPARE(Column(*list, 0), before);
+        QVERIFY(!list->spdUndo->isEnabled());
+        QCOMPARE(messages.Count(), 0);
     }
 
     void defaultPolicyIsNeverDeleted()
