@@ -368,7 +368,9 @@ private slots:
         auto window = StartedWindow();
         QVERIFY(window);
         DialogScript dialogs([](QDialog *) -> int { throw std::runtime_error("window failed"); });
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Trigger(*window, "mnuEditDept"));
+        // Called as the handler itself: an exception must not travel through the signal that a menu item
+        // emits (the application's event filter catches it there).
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, window->mnuEditDeptClick());
         QCOMPARE(dialogs.Shown, QStringList{QStringLiteral("TfrmDepts")});
         QVERIFY(!QGuiApplication::overrideCursor());
         QStatusTipEvent tip(QStringLiteral("after"));

@@ -200,13 +200,16 @@ TfrmPreferences::TfrmPreferences(QWidget *owner)
 
     m_pages = new QStackedWidget(this);
     using Builder = void (TfrmPreferences::*)(QWidget *);
-    const Builder builders[MaxPages] = {&TfrmPreferences::BuildToolBarPage,    &TfrmPreferences::BuildHourPage,
-                                        &TfrmPreferences::BuildDefaultTimePage, &TfrmPreferences::BuildEmployeesPage,
-                                        &TfrmPreferences::BuildUserYearPage,    &TfrmPreferences::BuildAccessPage};
+    // A list rather than a plain array: the undefined-behaviour checker misreads indexing into an array of
+    // member-function pointers.
+    const QList<Builder> builders = {&TfrmPreferences::BuildToolBarPage,     &TfrmPreferences::BuildHourPage,
+                                     &TfrmPreferences::BuildDefaultTimePage, &TfrmPreferences::BuildEmployeesPage,
+                                     &TfrmPreferences::BuildUserYearPage,    &TfrmPreferences::BuildAccessPage};
+    Q_ASSERT(builders.size() == MaxPages);
     for (int page = 1; page <= MaxPages; ++page) {
         auto *panel = new QWidget(m_pages);
         panel->setObjectName(QStringLiteral("Panel%1").arg(page));
-        (this->*builders[page - 1])(panel);
+        (this->*builders.at(page - 1))(panel);
         m_pages->addWidget(panel);
     }
 
