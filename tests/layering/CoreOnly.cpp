@@ -1,5 +1,5 @@
-// Links every object of the core library, and nothing of the windows, into one program: a core unit that
-// reaches for a widget fails this link. Run, it reads a typed date and answers a message without windows.
+// Loads the core library, and nothing of the windows, into one program: the library's own link refuses a
+// core unit that reaches for a widget. Run, it reads a typed date and answers a message without windows.
 #include <QCoreApplication>
 #include <cstdio>
 

@@ -1,7 +1,6 @@
 // Backup and restore of the data file: round trips, archives made by other tools, hostile and damaged
 // archives, and what a failed backup or restore leaves behind.
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,14 +19,6 @@
 #include "windows/Progress.h"
 
 namespace {
-
-QByteArray FileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
 
 QByteArray ReadAll(const QString &path)
 {
