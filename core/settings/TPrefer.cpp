@@ -126,8 +126,8 @@ bool TPreferenceRecClass::Save(const QString &user)
     }
     db::Table *table = LiveTable();
     if (!table) {
-        AppMessageDlg(QStringLiteral("Internal error."), QStringLiteral("The DataSet name for this record was not initialized."),
-                      mtError, mbOK);
+        RecordMessageDlg(QStringLiteral("Internal error."), QStringLiteral("The DataSet name for this record was not initialized."),
+                         mtError, mbOK);
         return false;
     }
     PendingMessage message;
@@ -160,10 +160,10 @@ bool TPreferenceRecClass::Save(const QString &user)
                 table->Cancel();
         } catch (const db::EngineError &) {
         }
-        AppMessageDlg(QStringLiteral("Record save error"),
-                      QStringLiteral("The following error occurred saving the preference: ") + e.Message()
-                          + QStringLiteral("\n\nThe record was NOT saved."),
-                      mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Record save error"),
+                         QStringLiteral("The following error occurred saving the preference: ") + e.Message()
+                             + QStringLiteral("\n\nThe record was NOT saved."),
+                         mtWarning, mbOK);
         return false;
     }
 }
@@ -186,10 +186,10 @@ bool TPreferenceRecClass::Delete(const QString &user)
         Clear();
         return true;
     } catch (const db::EngineError &e) {
-        AppMessageDlg(QStringLiteral("Delete error"),
-                      QStringLiteral("The following error occurred deleting the ") + QStringLiteral("Preferences")
-                          + QStringLiteral(" record: ") + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
-                      mtWarning, mbOK);
+        RecordMessageDlg(QStringLiteral("Delete error"),
+                         QStringLiteral("The following error occurred deleting the ") + QStringLiteral("Preferences")
+                             + QStringLiteral(" record: ") + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
+                         mtWarning, mbOK);
         return false;
     }
 }

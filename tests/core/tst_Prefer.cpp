@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/settings/TPrefer.h"
 #include "platform/db/Query.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/MessageRecorder.h"
 #include "support/FileHold.h"
@@ -313,6 +314,31 @@ private slots:
         QCOMPARE(m_db.DataMod().tblPreferences.State(), db::Dataset::DatasetState::Browse);
         QVERIFY2(pref.Save(User), qPrintable(messages.Last().content));
         QCOMPARE(Row(QStringLiteral("Organization"), true), QStringLiteral("New name|"));
+    }
+
+    // An engine error inside a caller's write transaction waits until that transaction has ended: no other
+    // copy is kept out of the file while the box is open.
+    void saveErrorInsideCallersTransactionWaitsForItsEnd()
+    {
+        const QString schema = m_db.DataMod().DaysawayDB.QuotedSchema();
+        Exec(QStringLiteral("CREATE TRIGGER %1.RefusePrefer BEFORE INSERT ON Prefer BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                 .arg(schema));
+        TPreferenceRecClass pref;
+        pref.SetPreferType(2);
+        pref.SetKey(QStringLiteral("Organization"));
+        pref.SetPreferValue(QStringLiteral("New name"));
+        MessageRecorder messages;
+        messages.WatchTransaction(m_db.DataMod().DaysawayDB);
+        {
+            db::TransactionGuard callers{&m_db.DataMod().DaysawayDB};
+            QVERIFY(!pref.Save(User));
+            QCOMPARE(messages.Count(), 0);
+        }
+        Exec(QStringLiteral("DROP TRIGGER %1.RefusePrefer").arg(schema));
+        QCOMPARE(messages.ShownInTransaction(), QStringList());
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Record save error"));
+        QVERIFY(messages.Last().content.contains(QStringLiteral("refused")));
+        QCOMPARE(Row(QStringLiteral("Organization")), QStringLiteral("<absent>"));
     }
 
     void noPrinterLeavesOrientationAlone()
