@@ -31,15 +31,6 @@ const QStringList InfoTypes{QStringLiteral("Daysaway Summary Data"), QStringLite
                             QStringLiteral("Employee Benefit Data"), QStringLiteral("Employee Data"),
                             QStringLiteral("Department Data")};
 
-QLabel *Title(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace
 
 TfrmExport::TfrmExport(QWidget *owner, const QString &transferFolder)
@@ -48,31 +39,17 @@ TfrmExport::TfrmExport(QWidget *owner, const QString &transferFolder)
     setObjectName(QStringLiteral("frmExport"));
     setWindowTitle(QStringLiteral("Data Export Wizard"));
 
-    // Page 0: welcome.
-    auto *welcome = new QLabel(QStringLiteral("The next few screens will help you export information from Daysaway."), Panel(0));
-    welcome->setWordWrap(true);
-    chkSkip = new QCheckBox(QStringLiteral("Skip this page next time."), Panel(0));
-    chkSkip->setObjectName(QStringLiteral("chkSkip"));
-    PanelLayout(0)->addWidget(welcome);
-    PanelLayout(0)->addStretch(1);
-    PanelLayout(0)->addWidget(chkSkip);
-
-    // Page 1: the type of data.
-    cboInfoType = new QComboBox(Panel(1));
-    cboInfoType->setObjectName(QStringLiteral("cboInfoType"));
-    cboInfoType->addItems(InfoTypes);
-    PanelLayout(1)->addWidget(Title(QStringLiteral("Data Selection"), Panel(1)));
-    PanelLayout(1)->addWidget(cboInfoType);
-    PanelLayout(1)->addStretch(1);
+    // Pages 0 and 1: welcome, and the type of data.
+    BuildOpeningPages(QStringLiteral("The next few screens will help you export information from Daysaway."), InfoTypes);
 
     // Page 2: the elements.
     lstDataElements = new TQMCheckListBox(Panel(2));
     lstDataElements->setObjectName(QStringLiteral("lstDataElements"));
-    PanelLayout(2)->addWidget(Title(QStringLiteral("Data Fields"), Panel(2)));
+    AddPageTitle(2, QStringLiteral("Data Fields"));
     PanelLayout(2)->addWidget(lstDataElements, 1);
 
     // Page 3: the records.
-    PanelLayout(3)->addWidget(Title(QStringLiteral("Record Selection"), Panel(3)));
+    AddPageTitle(3, QStringLiteral("Record Selection"));
     pnlDaysaway = new QWidget(Panel(3));
     pnlDaysaway->setObjectName(QStringLiteral("pnlDaysaway"));
     auto *range = new QGridLayout(pnlDaysaway);
@@ -121,7 +98,7 @@ TfrmExport::TfrmExport(QWidget *owner, const QString &transferFolder)
     auto *file = new QHBoxLayout;
     file->addWidget(txtExportFile, 1);
     file->addWidget(spdBrowse);
-    PanelLayout(4)->addWidget(Title(QStringLiteral("Data Format"), Panel(4)));
+    AddPageTitle(4, QStringLiteral("Data Format"));
     PanelLayout(4)->addWidget(cboFileType);
     PanelLayout(4)->addLayout(file);
     PanelLayout(4)->addWidget(grpPrompt);
@@ -133,7 +110,7 @@ TfrmExport::TfrmExport(QWidget *owner, const QString &transferFolder)
     lblSummary->setTextFormat(Qt::PlainText);
     ProgressBar = new QProgressBar(Panel(5));
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    PanelLayout(5)->addWidget(Title(QStringLiteral("Summary"), Panel(5)));
+    AddPageTitle(5, QStringLiteral("Summary"));
     PanelLayout(5)->addWidget(lblSummary, 1);
     PanelLayout(5)->addWidget(ProgressBar);
 
@@ -175,12 +152,7 @@ void TfrmExport::FormCreate()
         box->SetDateFormat(DateDisplayFormat);
     txtAsOfDate->SetDate(Today());
 
-    CurrentPage = 0;
-    ShowPage();
-    if (ReadPreferenceValue(0, QStringLiteral("ShowExportPage")) == u"1") {
-        cmdNextClick();
-        chkSkip->setChecked(true);
-    }
+    ShowFirstPage(QStringLiteral("ShowExportPage"));
     LoadPlugins();
 }
 
@@ -191,8 +163,7 @@ void TfrmExport::FormActivate()
 
 void TfrmExport::FormDestroy()
 {
-    SavePreferenceValue(0, QStringLiteral("ShowExportPage"), chkSkip->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
-                        CurrentUserName);
+    SaveSkipChoice(QStringLiteral("ShowExportPage"));
 }
 
 int TfrmExport::ExportType() const

@@ -20,8 +20,6 @@ public:
     explicit TfrmExport(QWidget *owner = nullptr, const QString &transferFolder = PluginFolder());
     ~TfrmExport() override;
 
-    QCheckBox *chkSkip = nullptr;
-    QComboBox *cboInfoType = nullptr;
     TQMCheckListBox *lstDataElements = nullptr;
     QWidget *pnlDaysaway = nullptr;
     QWidget *pnlBenefits = nullptr;

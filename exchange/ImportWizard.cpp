@@ -34,32 +34,6 @@ const QString ProgramKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2");
 const QString FieldMapName = QStringLiteral("FieldMap");
 constexpr int MaxCellText = 80;
 
-QString ReadPreference(int type, const QString &key)
-{
-    TPreferenceRecClass preference;
-    preference.SetPreferType(type);
-    preference.SetKey(key);
-    return preference.Load() ? preference.PreferValue() : QString();
-}
-
-void WritePreference(int type, const QString &key, const QString &value)
-{
-    TPreferenceRecClass preference;
-    preference.SetPreferType(type);
-    preference.SetKey(key);
-    preference.SetPreferValue(value);
-    preference.Save(CurrentUserName);
-}
-
-QLabel *Title(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 // A grid cell shows one line of at most 80 characters.
 QString CellText(const QString &value)
 {
@@ -77,22 +51,8 @@ TfrmImport::TfrmImport(TDaysawayDataMod &dataMod, QWidget *owner, const QString 
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Data Import Wizard"));
 
-    // Page 0: welcome.
-    auto *welcome = new QLabel(QStringLiteral("The next few screens will help you import information into Daysaway."), Panel(0));
-    welcome->setWordWrap(true);
-    chkSkip = new QCheckBox(QStringLiteral("Skip this page next time."), Panel(0));
-    chkSkip->setObjectName(QStringLiteral("chkSkip"));
-    PanelLayout(0)->addWidget(welcome);
-    PanelLayout(0)->addStretch(1);
-    PanelLayout(0)->addWidget(chkSkip);
-
-    // Page 1: the kind of data.
-    cboInfoType = new QComboBox(Panel(1));
-    cboInfoType->setObjectName(QStringLiteral("cboInfoType"));
-    cboInfoType->addItems(InfoTypes);
-    PanelLayout(1)->addWidget(Title(QStringLiteral("Data Selection"), Panel(1)));
-    PanelLayout(1)->addWidget(cboInfoType);
-    PanelLayout(1)->addStretch(1);
+    // Pages 0 and 1: welcome, and the kind of data.
+    BuildOpeningPages(QStringLiteral("The next few screens will help you import information into Daysaway."), InfoTypes);
 
     // Page 2: the format and the file.
     txtImportFile = new QLineEdit(Panel(2));
@@ -103,7 +63,7 @@ TfrmImport::TfrmImport(TDaysawayDataMod &dataMod, QWidget *owner, const QString 
     auto *file = new QHBoxLayout;
     file->addWidget(txtImportFile, 1);
     file->addWidget(spdFileBrowse);
-    PanelLayout(2)->addWidget(Title(QStringLiteral("Data Format"), Panel(2)));
+    AddPageTitle(2, QStringLiteral("Data Format"));
     PanelLayout(2)->addWidget(cboFileType);
     PanelLayout(2)->addLayout(file);
     PanelLayout(2)->addWidget(grpPrompt);
@@ -134,7 +94,7 @@ TfrmImport::TfrmImport(TDaysawayDataMod &dataMod, QWidget *owner, const QString 
     stepping->addWidget(lblRecNumber);
     stepping->addWidget(spdNextRec);
     stepping->addStretch(1);
-    PanelLayout(3)->addWidget(Title(QStringLiteral("Data Mapping"), Panel(3)));
+    AddPageTitle(3, QStringLiteral("Data Mapping"));
     PanelLayout(3)->addWidget(grdFieldMap, 1);
     PanelLayout(3)->addLayout(stepping);
     PanelLayout(3)->addWidget(lblEncoding);
@@ -145,7 +105,7 @@ TfrmImport::TfrmImport(TDaysawayDataMod &dataMod, QWidget *owner, const QString 
     btnAdd->setChecked(true);
     btnReplace = new QRadioButton(QStringLiteral("Replace the current information in Daysaway with my imported data."), Panel(4));
     btnReplace->setObjectName(QStringLiteral("btnReplace"));
-    PanelLayout(4)->addWidget(Title(QStringLiteral("Existing Data"), Panel(4)));
+    AddPageTitle(4, QStringLiteral("Existing Data"));
     PanelLayout(4)->addWidget(btnAdd);
     PanelLayout(4)->addWidget(btnReplace);
     PanelLayout(4)->addStretch(1);
@@ -156,7 +116,7 @@ TfrmImport::TfrmImport(TDaysawayDataMod &dataMod, QWidget *owner, const QString 
     lblSummary->setTextFormat(Qt::PlainText);
     ProgressBar = new QProgressBar(Panel(5));
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    PanelLayout(5)->addWidget(Title(QStringLiteral("Summary"), Panel(5)));
+    AddPageTitle(5, QStringLiteral("Summary"));
     PanelLayout(5)->addWidget(lblSummary, 1);
     PanelLayout(5)->addWidget(ProgressBar);
 
@@ -194,12 +154,7 @@ void TfrmImport::FormCreate()
     for (int col = 0; col < widths.size(); ++col)
         grdFieldMap->SetColWidths(col, widths[col]);
 
-    CurrentPage = 0;
-    ShowPage();
-    if (ReadPreference(0, QStringLiteral("ShowImportPage")) == u"1") {
-        cmdNextClick();
-        chkSkip->setChecked(true);
-    }
+    ShowFirstPage(QStringLiteral("ShowImportPage"));
     LoadPlugins();
 }
 
@@ -213,7 +168,7 @@ void TfrmImport::FormActivate()
 
 void TfrmImport::FormDestroy()
 {
-    WritePreference(0, QStringLiteral("ShowImportPage"), chkSkip->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    SaveSkipChoice(QStringLiteral("ShowImportPage"));
     try {
         WriteColumnWidths(ProgramKey, FieldMapName, {grdFieldMap->ColWidths(0), grdFieldMap->ColWidths(1)});
     } catch (const std::exception &) {
@@ -364,7 +319,7 @@ void TfrmImport::spdFileBrowseClick()
     if (!txtImportFile->text().trimmed().isEmpty())
         folder = QFileInfo(txtImportFile->text()).absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = ReadPreference(1, QStringLiteral("ImportPath"));
+        folder = ReadPreferenceValue(1, QStringLiteral("ImportPath"));
     if (folder.isEmpty())
         folder = GetSpecialFolder(SpecialFolderKind::Personal);
     QString fileName;
@@ -374,7 +329,7 @@ void TfrmImport::spdFileBrowseClick()
     if (chosen) {
         txtImportFile->setText(fileName);
         MapBuilt = false;
-        WritePreference(1, QStringLiteral("ImportPath"), QFileInfo(fileName).absolutePath());
+        SavePreferenceValue(1, QStringLiteral("ImportPath"), QFileInfo(fileName).absolutePath(), CurrentUserName);
     }
     ResetCursor();
 }

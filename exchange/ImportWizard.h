@@ -23,8 +23,6 @@ public:
                         const QString &transferFolder = PluginFolder());
     ~TfrmImport() override;
 
-    QCheckBox *chkSkip = nullptr;
-    QComboBox *cboInfoType = nullptr;
     QLineEdit *txtImportFile = nullptr;
     QPushButton *spdFileBrowse = nullptr;
     TStringAlignGrid *grdFieldMap = nullptr;

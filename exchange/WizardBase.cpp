@@ -1,14 +1,18 @@
 #include "exchange/WizardBase.h"
 
+#include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/Globals.h"
 #include "core/WaitCursor.h"
+#include "core/settings/TPrefer.h"
 #include "windows/help/HelpContext.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -80,6 +84,48 @@ TWizardBase::TWizardBase(QWidget *owner, const QString &mode, int helpBase, cons
 QVBoxLayout *TWizardBase::PanelLayout(int page) const
 {
     return static_cast<QVBoxLayout *>(m_panels.at(page)->layout());
+}
+
+void TWizardBase::AddPageTitle(int page, const QString &text)
+{
+    auto *label = new QLabel(text, Panel(page));
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    PanelLayout(page)->addWidget(label);
+}
+
+void TWizardBase::BuildOpeningPages(const QString &welcome, const QStringList &infoTypes)
+{
+    auto *text = new QLabel(welcome, Panel(0));
+    text->setWordWrap(true);
+    chkSkip = new QCheckBox(QStringLiteral("Skip this page next time."), Panel(0));
+    chkSkip->setObjectName(QStringLiteral("chkSkip"));
+    PanelLayout(0)->addWidget(text);
+    PanelLayout(0)->addStretch(1);
+    PanelLayout(0)->addWidget(chkSkip);
+
+    cboInfoType = new QComboBox(Panel(1));
+    cboInfoType->setObjectName(QStringLiteral("cboInfoType"));
+    cboInfoType->addItems(infoTypes);
+    AddPageTitle(1, QStringLiteral("Data Selection"));
+    PanelLayout(1)->addWidget(cboInfoType);
+    PanelLayout(1)->addStretch(1);
+}
+
+void TWizardBase::ShowFirstPage(const QString &skipKey)
+{
+    CurrentPage = 0;
+    ShowPage();
+    if (ReadPreferenceValue(0, skipKey) == u"1") {
+        cmdNextClick();
+        chkSkip->setChecked(true);
+    }
+}
+
+void TWizardBase::SaveSkipChoice(const QString &skipKey)
+{
+    SavePreferenceValue(0, skipKey, chkSkip->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), CurrentUserName);
 }
 
 void TWizardBase::ShowPage()

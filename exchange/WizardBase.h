@@ -8,6 +8,7 @@
 
 #include <QList>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -33,6 +34,8 @@ public:
     TEIPluginRecClass *ChosenPlugin() const;
     QString TransferFolder() const { return m_transferFolder; }
 
+    QCheckBox *chkSkip = nullptr;
+    QComboBox *cboInfoType = nullptr;
     QPushButton *cmdCancel = nullptr;
     QPushButton *cmdHelp = nullptr;
     QPushButton *cmdBack = nullptr;
@@ -60,6 +63,15 @@ protected:
     void LoadPlugins();
     QWidget *Panel(int page) const { return m_panels.at(page); }
     QVBoxLayout *PanelLayout(int page) const;
+    // The two pages both wizards open with: the welcome text over "Skip this page next time.", and "Data
+    // Selection" over the wizard's kinds of data.
+    void BuildOpeningPages(const QString &welcome, const QStringList &infoTypes);
+    // A page's bold heading, added to its layout.
+    void AddPageTitle(int page, const QString &text);
+    // Shows the welcome page, or the page after it when the user chose to skip it (the preference key).
+    void ShowFirstPage(const QString &skipKey);
+    // Remembers the skip choice for the signed-in user.
+    void SaveSkipChoice(const QString &skipKey);
     // "TAB", the typed character, or empty when the plug-in asks for no delimiter.
     QString DelimiterText() const;
     // The refusal of a character choice without a character; false when it was refused.
