@@ -145,7 +145,7 @@ void PrintRowsOf(TPageWriter &w, const TReportJob &job, const TListMember &membe
                 type.remove(QLatin1Char('*'));
                 if (type == QLatin1String("G"))
                     text += QStringLiteral(" - Global");
-                PrintInColor(w, text, ReportColor(row.value(EntryColorColumn).toInt()), true);
+                PrintInColor(w, text, ReportColor(row.value(EntryColorColumn).toInt()), job.PrinterShowsColors);
                 continue;
             }
             w.PrintTab(text);

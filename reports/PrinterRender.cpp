@@ -101,6 +101,14 @@ std::unique_ptr<QPrinter> MakePrinter(const QString &printerName)
     return printer;
 }
 
+int PrinterColorCount(const QString &printerName)
+{
+    if (printerName.isEmpty())
+        return 0;
+    const std::unique_ptr<QPrinter> printer = MakePrinter(printerName);
+    return printer ? printer->colorCount() : 0;
+}
+
 bool PrintSnapshot(QPrinter &printer, const rpt::PageSnapshot &snapshot, const TPrintOptions &options)
 {
     const QList<int> pages = PrintPages(options, snapshot.PageCount());

@@ -42,6 +42,10 @@ using PrinterFactory = std::function<std::unique_ptr<QPrinter>(const QString &pr
 PrinterFactory SetPrinterFactory(PrinterFactory factory);
 std::unique_ptr<QPrinter> MakePrinter(const QString &printerName);
 
+// How many colours the named printer reports (0 with no printer): reason colours print only on a printer
+// of more than 256.
+int PrinterColorCount(const QString &printerName);
+
 // Prints the chosen pages; a printer that cannot make copies itself gets the whole range once per copy.
 // False when the printer could not be started.
 bool PrintSnapshot(QPrinter &printer, const rpt::PageSnapshot &snapshot, const TPrintOptions &options);

@@ -30,6 +30,8 @@ struct TReportJob {
     bool ByPolicy = false;
     bool OncePerDay = false;
     bool UseReasonColors = false;
+    // Set by the report host from its printer: whether it shows more than 256 colours.
+    bool PrinterShowsColors = false;
     int EntryListYear = 0;
     int EntryListEmpID = 0;
     TDate StartDate = 0;

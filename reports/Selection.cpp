@@ -5,12 +5,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -47,9 +50,12 @@ protected:
     }
     void startDrag(Qt::DropActions actions) override
     {
-        // Only the list the user works in starts a drag.
-        if (hasFocus())
-            TQMListBox::startDrag(actions);
+        // Only the list the user works in starts a drag. The drop moves the items itself, so nothing is
+        // taken out of this list when the drag ends.
+        if (!hasFocus())
+            return;
+        if (QDrag *drag = MakeSelectionDrag(this))
+            drag->exec(actions, Qt::MoveAction);
     }
 
 private:
@@ -61,6 +67,40 @@ private:
             event->ignore();
     }
 };
+
+QPixmap SelectionDragCursor(int pickedCount)
+{
+    // An arrow with one sheet of paper beside it, or a small stack of sheets for several items.
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QPolygon arrow({{0, 0}, {0, 15}, {4, 11}, {7, 17}, {9, 16}, {6, 10}, {11, 10}});
+    painter.setPen(Qt::white);
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(arrow);
+    const int sheets = pickedCount > 1 ? 3 : 1;
+    for (int sheet = sheets - 1; sheet >= 0; --sheet) {
+        const QRect paper(13 + 3 * sheet, 14 + 3 * sheet, 10, 12);
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::white);
+        painter.drawRect(paper);
+    }
+    return picture;
+}
+
+QDrag *MakeSelectionDrag(TQMListBox *list)
+{
+    const QModelIndexList picked = list->selectionModel()->selectedIndexes();
+    if (picked.isEmpty())
+        return nullptr;
+    auto *drag = new QDrag(list);
+    drag->setMimeData(list->model()->mimeData(picked));
+    const QPixmap cursor = SelectionDragCursor(int(picked.size()));
+    for (Qt::DropAction action : {Qt::MoveAction, Qt::CopyAction, Qt::LinkAction})
+        drag->setDragCursor(cursor, action);
+    return drag;
+}
 
 namespace {
 

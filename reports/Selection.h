@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 
 #include "core/records/RecordRows.h"
@@ -8,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDrag;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -19,6 +21,11 @@ class TDateEdit;
 class TQMComboBox;
 class TQMListBox;
 class TSelectionList;
+
+// The drag cursor of the dialog's lists: one sheet for a single picked item, a stack of sheets for more.
+QPixmap SelectionDragCursor(int pickedCount);
+// The drag of a list's picked items with the cursor for their number; nullptr when none is picked.
+QDrag *MakeSelectionDrag(TQMListBox *list);
 
 // The report-options dialog of the six reports of the Report menu: the user moves employees,
 // departments, benefits or policies from the source list into the destination list, sets the report's

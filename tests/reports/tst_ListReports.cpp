@@ -18,6 +18,7 @@
 #include "support/MessageRecorder.h"
 #include "windows/RecordFillers.h"
 #include "windows/controls/StringAlignGrid.h"
+#include "FakePrinters.h"
 #include "TakenFixture.h"
 
 using namespace taken;
@@ -145,13 +146,34 @@ private slots:
         QCOMPARE(snapshot.Pages.first().TextLines().at(1), QStringLiteral(" Daysaway List"));
         QCOMPARE(Body(snapshot.Pages.first()), QStringList({groupLine, QStringLiteral("Date | Daysaway Reason | Hours")}) + rows);
         const rpt::SnapshotPage &page = snapshot.Pages.first();
-        QCOMPARE(page.Find(QStringLiteral("Vacation - Global"))->Font.Color, qRgb(255, 0, 0));
         QCOMPARE(page.Find(QStringLiteral("8.00"))->Font.Color, qRgb(0, 0, 0));
         // "Date" centred over its column in the heading; the dates themselves from the left edge.
         const rpt::TextRun *date = page.Find(QStringLiteral("Date"));
         QVERIFY(qAbs(date->X + date->Width / 2 - (1.5 + 0.75 / 2)) < 1e-9);
         const rpt::TextRun *amount = page.Find(QStringLiteral("8.00"));
         QVERIFY(qAbs(amount->X + amount->Width - (4.55 + 0.5 - 0.02)) < 1e-9);
+    }
+
+    // The reason prints in its colour on a printer that shows more than 256 colours, and in the text colour
+    // without one; the rest of the row is in the text colour either way.
+    void entryReasonColourFollowsThePrinter_data()
+    {
+        QTest::addColumn<QStringList>("printers");
+        QTest::addColumn<QRgb>("reasonColor");
+        QTest::newRow("colour printer") << QStringList{QStringLiteral("Laser")} << qRgb(255, 0, 0);
+        QTest::newRow("no printer") << QStringList() << qRgb(0, 0, 0);
+    }
+    void entryReasonColourFollowsThePrinter()
+    {
+        QFETCH(QStringList, printers);
+        QFETCH(QRgb, reasonColor);
+        QTemporaryDir dir;
+        FakePrinters fake(printers, dir.filePath(QStringLiteral("unused.pdf")));
+        const TGridRows grid = DaysawayGridRows(int(Ann), D(2024, 1, 1), D(2024, 12, 31));
+        const rpt::PageSnapshot snapshot = Print(QStringLiteral("DaysawayList"), grid, {}, 2024, int(Ann));
+        const rpt::SnapshotPage &page = snapshot.Pages.first();
+        QCOMPARE(page.Find(QStringLiteral("Vacation - Global"))->Font.Color, reasonColor);
+        QCOMPARE(page.Find(QStringLiteral("8.00"))->Font.Color, qRgb(0, 0, 0));
     }
 
     void rowsInTheOrderGiven()

@@ -23,6 +23,7 @@
 #include "reports/QMFormSetup.h"
 #include "reports/QMFormStatus.h"
 #include "support/MessageRecorder.h"
+#include "FakePrinters.h"
 #include "TakenFixture.h"
 #include "windows/SharedServices.h"
 
@@ -46,29 +47,6 @@ int PdfPages(const QString &path)
     const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
-
-// Stands in for the print system: a list of printers and a printer that prints into a PDF file.
-struct FakePrinters {
-    explicit FakePrinters(QStringList names, QString output)
-    {
-        m_list = SetPrinterListLookup([names] { return names; });
-        m_factory = SetPrinterFactory([this, output](const QString &name) {
-            Chosen = name;
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(output);
-            return printer;
-        });
-    }
-    ~FakePrinters()
-    {
-        SetPrinterListLookup(m_list);
-        SetPrinterFactory(m_factory);
-    }
-    QString Chosen;
-    PrinterListLookup m_list;
-    PrinterFactory m_factory;
-};
 
 // Answers the modal windows of a job and keeps their class names.
 struct ModalScript {

@@ -5,8 +5,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDrag>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -235,6 +237,27 @@ private slots:
         NoPrinter = true;
         dialog.IncAllBtnClick();
         QVERIFY(dialog.cmdPreview->isEnabled() && dialog.cmdSaveAs->isEnabled() && !dialog.cmdPrint->isEnabled());
+    }
+
+    // A drag carries the single-item cursor for one picked item and the several-items cursor for more.
+    void dragCursorFollowsThePickedCount()
+    {
+        TfrmSelection dialog;
+        dialog.SetupForReport(QStringLiteral("Balances"));
+        dialog.lstSource->clearSelection();
+        QVERIFY(!MakeSelectionDrag(dialog.lstSource));
+        const QImage single = SelectionDragCursor(1).toImage();
+        const QImage several = SelectionDragCursor(3).toImage();
+        QVERIFY(single != several);
+        const QList<QPair<QStringList, QImage>> cases{{{"Baker, Bob"}, single},
+                                                      {{"Able, Ann", "Cole, Cid"}, several}};
+        for (const auto &[names, cursor] : cases) {
+            Pick(dialog.lstSource, names);
+            std::unique_ptr<QDrag> drag(MakeSelectionDrag(dialog.lstSource));
+            QVERIFY(drag);
+            QCOMPARE(drag->dragCursor(Qt::MoveAction).toImage(), cursor);
+            QVERIFY(drag->mimeData() && !drag->mimeData()->formats().isEmpty());
+        }
     }
 
     void includeAllLeavesAReason()

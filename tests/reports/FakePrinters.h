@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPrinter>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "reports/PrinterRender.h"
+
+// Stands in for the print system: a list of printers and a printer that prints into a PDF file.
+struct FakePrinters {
+    explicit FakePrinters(QStringList names, QString output)
+    {
+        m_list = SetPrinterListLookup([names] { return names; });
+        m_factory = SetPrinterFactory([this, output](const QString &name) {
+            Chosen = name;
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(output);
+            return printer;
+        });
+    }
+    ~FakePrinters()
+    {
+        SetPrinterListLookup(m_list);
+        SetPrinterFactory(m_factory);
+    }
+    QString Chosen;
+    PrinterListLookup m_list;
+    PrinterFactory m_factory;
+};
