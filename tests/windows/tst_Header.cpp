@@ -23,7 +23,8 @@ private:
         for (int w : widths)
             header->Sections().Add()->SetWidth(w);
         header->show();
-        QTest::qWaitForWindowExposed(header.get());
+        if (!QTest::qWaitForWindowExposed(header.get()))
+            qWarning("the header was not shown");
         return header;
     }
 

@@ -22,7 +22,8 @@ private:
             other->setFocus();
             window.show();
             QApplication::setActiveWindow(&window);
-            QTest::qWaitForWindowActive(&window);
+            if (!QTest::qWaitForWindowActive(&window))
+                qWarning("the window did not become active");
         }
         void Enter()
         {
