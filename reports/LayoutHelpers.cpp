@@ -4,7 +4,9 @@
 #include "core/AppMessage.h"
 #include "core/WaitCursor.h"
 #include "core/FormatFloat.h"
+#include "core/data/DADataMod.h"
 #include "core/records/TEmp.h"
+#include "platform/db/Query.h"
 #include "reports/ReportJob.h"
 
 namespace layout {
@@ -80,6 +82,45 @@ std::unique_ptr<TEmployeeRecClass> LoadEmployee(int empID)
 QString FullName(const TEmployeeRecClass &emp)
 {
     return emp.FirstName() + QLatin1Char(' ') + emp.LastName();
+}
+
+QString TReportEmployee::GetSortName() const
+{
+    return EmpSortName(Last, First);
+}
+
+TReportEmployee LoadReportEmployee(int empID)
+{
+    db::Query query(DaysawayDataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select FirstName, LastName, StartDate, EndDate, EligibleFlag from Employee where EmpID = :EmpID"));
+    query.SetParam(QStringLiteral("EmpID"), empID);
+    query.Open();
+    TReportEmployee emp;
+    emp.EmpID = empID;
+    if (query.Eof()) {
+        query.Close();
+        TEmployeeRecClass record;
+        record.EmpID = empID;
+        record.Load();
+        emp.First = record.FirstName();
+        emp.Last = record.LastName();
+        emp.Start = record.StartDate();
+        emp.End = record.EndDate();
+        emp.Eligible = record.EligibleFlag();
+        return emp;
+    }
+    emp.First = query.AsString(QStringLiteral("FirstName"));
+    emp.Last = query.AsString(QStringLiteral("LastName"));
+    emp.Start = FromQDate(query.AsDate(QStringLiteral("StartDate")));
+    emp.End = FromQDate(query.AsDate(QStringLiteral("EndDate")));
+    emp.Eligible = query.AsBoolean(QStringLiteral("EligibleFlag"));
+    query.Close();
+    return emp;
+}
+
+QString FullName(const TReportEmployee &emp)
+{
+    return emp.First + QLatin1Char(' ') + emp.Last;
 }
 
 void AfterItem(rpt::TPageWriter &w, TReportJob &job, int index, const std::function<QString(int next)> &nextTitle)
