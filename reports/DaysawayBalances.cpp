@@ -1,8 +1,6 @@
 #include "reports/DaysawayBalances.h"
 
-#include <QHash>
 #include <array>
-#include <bit>
 #include <memory>
 #include <vector>
 
@@ -110,20 +108,11 @@ private:
         }
     }
 
-    // The same amounts come back for many employees (nothing used, the same yearly grant): each is
-    // formatted once per report.
-    const QString &AmountText(double value)
-    {
-        const quint64 key = std::bit_cast<quint64>(value);
-        const auto found = m_amounts.constFind(key);
-        if (found != m_amounts.cend())
-            return *found;
-        return *m_amounts.insert(key, Amount(value));
-    }
+    const QString &AmountText(double value) { return m_amounts.Text(value); }
 
     TPageWriter &w;
     TReportJob &job;
-    QHash<quint64, QString> m_amounts;
+    TAmountTexts m_amounts;
     std::vector<TTallyRecClass> m_tallies;
     TReasonListClass m_reasons;
     QStringList m_warnings;

@@ -145,6 +145,7 @@ private:
     TPageWriter &w;
     TReportJob &job;
     std::vector<TTallyRecClass> m_tallies;
+    TAmountTexts m_amounts;
     QString m_footnote;
     QStringList m_warnings;
 };
@@ -188,8 +189,8 @@ bool TTakenPrinter::Balances(const TReportEmployee &emp, const TTallyRecClass &t
         const TDate closeStart = TakenYearStart(basis, job.EndDate, emp.StartDate());
         const float closingHours = CalcAccrual(accrualEmp, tally.ReasonID, true, job.EndDate, carried) -
                                    GetHoursTaken(tally.ReasonID, closeStart, job.EndDate);
-        opening = Amount(openingHours);
-        closing = Amount(closingHours);
+        opening = m_amounts.Text(openingHours);
+        closing = m_amounts.Text(closingHours);
         return true;
     } catch (const ENotEligibleError &) {
     } catch (const ENoReasonRecError &) {
@@ -229,7 +230,7 @@ void TTakenPrinter::PrintTakenEmployee(TReportEmployee &emp, const QString &dept
         w.PrintTab(DateText(entry.Date));
         PrintInColor(w, tally ? tally->Name : ReasonDescription(entry.ReasonID), ReportColor(tally ? tally->Color : clWindowText),
                      job.UseReasonColors);
-        w.PrintTab(Amount(entry.Hours));
+        w.PrintTab(m_amounts.Text(entry.Hours));
         const QString comment = entry.Comments.trimmed();
         if (comment.isEmpty()) {
             w.NewLine();
@@ -326,7 +327,7 @@ void TTakenPrinter::PrintTakenEmployee(TReportEmployee &emp, const QString &dept
                 w.Tab();
             w.Tab();
             PrintInColor(w, tally.Name, ReportColor(tally.Color), job.UseReasonColors);
-            w.PrintTab(Amount(tally.EmpTotal));
+            w.PrintTab(m_amounts.Text(tally.EmpTotal));
             if (hasBalance) {
                 w.PrintTab(opening);
                 w.PrintTab(closing);
@@ -359,7 +360,7 @@ void TTakenPrinter::PrintTakenTotals(const QString &deptName, QChar level)
         w.Tab();
         w.Tab();
         PrintInColor(w, tally.Name, ReportColor(tally.Color), job.UseReasonColors);
-        w.PrintTab(Amount(level == QLatin1Char('D') ? tally.GroupTotal : tally.ReportTotal));
+        w.PrintTab(m_amounts.Text(level == QLatin1Char('D') ? tally.GroupTotal : tally.ReportTotal));
         w.NewLine();
     }
     for (TTallyRecClass &tally : m_tallies)

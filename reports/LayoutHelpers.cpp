@@ -1,5 +1,7 @@
 #include "reports/LayoutHelpers.h"
 
+#include <bit>
+
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/WaitCursor.h"
@@ -62,6 +64,15 @@ QString Amount(double value)
 QString DateText(TDate date)
 {
     return FormatDate(date, DateDisplayFormat);
+}
+
+const QString &TAmountTexts::Text(double value)
+{
+    const quint64 key = std::bit_cast<quint64>(value);
+    const auto found = m_texts.constFind(key);
+    if (found != m_texts.cend())
+        return *found;
+    return *m_texts.insert(key, Amount(value));
 }
 
 QString EmployeeFilterLine(int filter)

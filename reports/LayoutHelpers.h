@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -39,6 +40,16 @@ void PrintInColor(rpt::TPageWriter &w, const QString &text, const QColor &color,
 // HourDisplayFormat and DateDisplayFormat.
 QString Amount(double value);
 QString DateText(TDate date);
+
+// Amount texts for one report run: the same amounts come back for many employees (nothing used, the
+// same yearly grant), so each is formatted once.
+class TAmountTexts {
+public:
+    const QString &Text(double value);
+
+private:
+    QHash<quint64, QString> m_texts;
+};
 
 // The centred line naming an employee filter (0 all, 1 current, 2 former).
 QString EmployeeFilterLine(int filter);
