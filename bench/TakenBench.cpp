@@ -115,29 +115,38 @@ int main(int argc, char **argv)
         return run;
     };
     const TReportRun taken = timeReport(setJob, QStringLiteral("taken.pdf"));
-    const TReportRun balances = timeReport(
-        [&](TfrmDAReport &host) {
-            host.Job.ReportKey = QStringLiteral("Balances");
-            host.Job.ByEmployee = false;
-            host.Job.IncludeAllReasons = true;
-            host.Job.AsOfDate = end;
-            host.SetSelectedItems(&depts);
-        },
-        QStringLiteral("balances.pdf"));
+    const auto setBalancesJob = [&](TfrmDAReport &host) {
+        host.Job.ReportKey = QStringLiteral("Balances");
+        host.Job.ByEmployee = false;
+        host.Job.IncludeAllReasons = true;
+        host.Job.AsOfDate = end;
+        host.SetSelectedItems(&depts);
+    };
+    const TReportRun balances = timeReport(setBalancesJob, QStringLiteral("balances.pdf"));
     if (taken.Pages == 0 || balances.Pages == 0) {
         out << "a report was not written\n";
         return 1;
     }
 
-    // The parts: the pages alone, and the file alone from the same pages.
-    TfrmDAReport parts;
-    setJob(parts);
-    timer.restart();
-    parts.Generate();
-    const qint64 pagesNs = timer.nsecsElapsed();
-    timer.restart();
-    rpt::RenderPdf(parts.Snapshot(), dir.filePath(QStringLiteral("again.pdf")));
-    const qint64 fileNs = timer.nsecsElapsed();
+    // The parts of each report: the pages alone, and the file alone from the same pages.
+    struct TParts {
+        qint64 PagesNs = 0;
+        qint64 FileNs = 0;
+    };
+    const auto timeParts = [&](const std::function<void(TfrmDAReport &)> &job) {
+        TParts parts;
+        TfrmDAReport host;
+        job(host);
+        timer.restart();
+        host.Generate();
+        parts.PagesNs = timer.nsecsElapsed();
+        timer.restart();
+        rpt::RenderPdf(host.Snapshot(), dir.filePath(QStringLiteral("again.pdf")));
+        parts.FileNs = timer.nsecsElapsed();
+        return parts;
+    };
+    const TParts takenParts = timeParts(setJob);
+    const TParts balancesParts = timeParts(setBalancesJob);
 
     const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); };
     const auto ratio = [&](qint64 ns) { return QString::number(double(ns) / double(std::max<qint64>(sweepNs, 1)), 'f', 2); };
@@ -152,7 +161,10 @@ int main(int argc, char **argv)
         << "): " << ms(sweepNs) << " ms\n"
         << "  ratios to the sweep: leave taken " << ratio(taken.Ns) << ", reason balances " << ratio(balances.Ns)
         << " (goal: at most 2 each)\n"
-        << "  of which, for the leave taken: the pages " << ms(pagesNs) << " ms, the PDF file from them " << ms(fileNs) << " ms\n"
+        << "  of which, for the leave taken: the pages " << ms(takenParts.PagesNs) << " ms, the PDF file from them "
+        << ms(takenParts.FileNs) << " ms\n"
+        << "  of which, for the reason balances: the pages " << ms(balancesParts.PagesNs) << " ms, the PDF file from them "
+        << ms(balancesParts.FileNs) << " ms\n"
         << "(" << messages.Count() << " accrual warnings answered; checksum " << checksum << ")\n";
     return 0;
 }

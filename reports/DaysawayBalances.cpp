@@ -96,7 +96,7 @@ private:
         if (!deptName.isEmpty() && !job.NewPage)
             GroupHeading(w, deptName + QStringLiteral(" - Continued"), true);
     }
-    void PrintBalancesEmployee(TEmployeeRecClass &emp, const QString &deptName);
+    void PrintBalancesEmployee(const TReportEmployee &emp, const QString &deptName);
     void PrintBalancesTotals(const QString &deptName, QChar level);
     void TwoLinesOrNewPage()
     {
@@ -108,16 +108,19 @@ private:
         }
     }
 
+    const QString &AmountText(double value) { return m_amounts.Text(value); }
+
     TPageWriter &w;
     TReportJob &job;
+    TAmountTexts m_amounts;
     std::vector<TTallyRecClass> m_tallies;
     TReasonListClass m_reasons;
     QStringList m_warnings;
 };
 
-void TBalancesPrinter::PrintBalancesEmployee(TEmployeeRecClass &emp, const QString &deptName)
+void TBalancesPrinter::PrintBalancesEmployee(const TReportEmployee &emp, const QString &deptName)
 {
-    // One employee's balances are one piece of reading: the engine takes its file locks once.
+    // One employee's balances are one piece of reading: the file locks are taken once.
     std::unique_ptr<db::ReadScope> scope;
     if (DaysawayDataMod)
         scope = std::make_unique<db::ReadScope>(DaysawayDataMod->DaysawayDB);
@@ -126,7 +129,9 @@ void TBalancesPrinter::PrintBalancesEmployee(TEmployeeRecClass &emp, const QStri
     } catch (const db::EngineError &error) {
         throw EReportException(MemDaysawayErrorText(emp.EmpID, error.Message()));
     }
-    TAccrualEngine engine(emp.AsAccrualEmployee());
+    // Filling the leave table also read everything the employee's balances look up: the entry points
+    // answer every reason from that reading, as the balances panel does.
+    const AccrualEmployee accrualEmp = emp.AsAccrualEmployee();
     const QString sortName = emp.GetSortName();
     bool anniversaryShown = false;
 
@@ -138,10 +143,9 @@ void TBalancesPrinter::PrintBalancesEmployee(TEmployeeRecClass &emp, const QStri
         QString basis = QStringLiteral("Cal");
         float carried = 0, accrued = 0;
         try {
-            basis = YearBasisName(engine.GetPolicyYearBasis(reason->ReasonID));
-            accrued = engine.CalcAccrual(reason->ReasonID, true, job.AsOfDate);
-            carried = engine.CarriedHours;
-            earnedText = Amount(accrued - carried);
+            basis = YearBasisName(GetPolicyYearBasis(accrualEmp, reason->ReasonID));
+            accrued = CalcAccrual(accrualEmp, reason->ReasonID, true, job.AsOfDate, carried);
+            earnedText = AmountText(accrued - carried);
         } catch (const ENotEligibleError &) {
         } catch (const ENoReasonRecError &) {
         } catch (const ENoAccrualRecError &) {
@@ -159,9 +163,9 @@ void TBalancesPrinter::PrintBalancesEmployee(TEmployeeRecClass &emp, const QStri
             yearEnd = job.AsOfDate;
         if (emp.EndDate() > 0 && emp.EndDate() < yearEnd)
             yearEnd = emp.EndDate();
-        const float used = engine.GetHoursTaken(reason->ReasonID, yearStart, yearEnd);
+        const float used = GetHoursTaken(reason->ReasonID, yearStart, yearEnd);
         if (used != 0)
-            usedText = Amount(used);
+            usedText = AmountText(used);
         if (earnedText.isEmpty() && usedText.isEmpty() && !job.IncludeAllReasons)
             continue;
 
@@ -176,7 +180,7 @@ void TBalancesPrinter::PrintBalancesEmployee(TEmployeeRecClass &emp, const QStri
         TTallyRecClass *tally = index >= 0 ? &m_tallies[size_t(index)] : nullptr;
         const bool earned = !earnedText.isEmpty();
         if (earned) {
-            w.PrintTab(Amount(carried));
+            w.PrintTab(AmountText(carried));
             w.PrintTab(earnedText);
             if (tally) {
                 tally->AddCarryOver(carried);
@@ -191,11 +195,11 @@ void TBalancesPrinter::PrintBalancesEmployee(TEmployeeRecClass &emp, const QStri
             if (tally)
                 tally->AddUsed(used);
         } else {
-            w.PrintTab(earned ? Amount(0) : Dashes);
+            w.PrintTab(earned ? AmountText(0) : Dashes);
         }
         if (earned) {
             const float remaining = accrued - (usedText.isEmpty() ? 0 : used);
-            w.PrintTab(Amount(remaining));
+            w.PrintTab(AmountText(remaining));
             if (tally)
                 tally->AddRemaining(remaining);
         } else {
@@ -225,10 +229,10 @@ void TBalancesPrinter::PrintBalancesTotals(const QString &deptName, QChar level)
         }
         w.Tab();
         PrintInColor(w, tally.Name, ReportColor(tally.Color), job.UseReasonColors);
-        w.PrintTab(flag(CarryOver) ? Amount(total(CarryOver)) : Dashes);
-        w.PrintTab(flag(Earned) ? Amount(total(Earned)) : Dashes);
-        w.PrintTab(flag(Used) ? Amount(total(Used)) : flag(Earned) ? Amount(0) : Dashes);
-        w.PrintTab(flag(Remaining) ? Amount(total(Remaining)) : Dashes);
+        w.PrintTab(flag(CarryOver) ? AmountText(total(CarryOver)) : Dashes);
+        w.PrintTab(flag(Earned) ? AmountText(total(Earned)) : Dashes);
+        w.PrintTab(flag(Used) ? AmountText(total(Used)) : flag(Earned) ? AmountText(0) : Dashes);
+        w.PrintTab(flag(Remaining) ? AmountText(total(Remaining)) : Dashes);
         w.NewLine();
     }
     for (TTallyRecClass &tally : m_tallies)
@@ -253,15 +257,15 @@ void TBalancesPrinter::Run()
     const int count = job.ItemCount();
     if (job.ByEmployee) {
         for (int i = 0; i < count; ++i) {
-            std::unique_ptr<TEmployeeRecClass> emp = LoadEmployee(job.SelectedItems->IDs.at(i));
+            const TReportEmployee emp = LoadReportEmployee(job.SelectedItems->IDs.at(i));
             if (!job.NewPage) {
                 if (w.LinesLeft() < 3)
                     w.NewPage();
-                BoldLine(w, emp->GetSortName());
+                BoldLine(w, emp.GetSortName());
             }
-            PrintBalancesEmployee(*emp, QString());
+            PrintBalancesEmployee(emp, QString());
             anyPrinted = true;
-            AfterItem(w, job, i, [&](int next) { return FullName(*LoadEmployee(job.SelectedItems->IDs.at(next))); });
+            AfterItem(w, job, i, [&](int next) { return FullName(LoadReportEmployee(job.SelectedItems->IDs.at(next))); });
         }
     } else {
         for (int d = 0; d < count; ++d) {
@@ -284,9 +288,9 @@ void TBalancesPrinter::Run()
                 } else if (e > 0) {
                     w.NewLine();
                 }
-                std::unique_ptr<TEmployeeRecClass> emp = LoadEmployee(employees.IDs.at(e));
-                BoldLine(w, emp->GetSortName());
-                PrintBalancesEmployee(*emp, deptName);
+                const TReportEmployee emp = LoadReportEmployee(employees.IDs.at(e));
+                BoldLine(w, emp.GetSortName());
+                PrintBalancesEmployee(emp, deptName);
             }
             anyPrinted = true;
             if (job.IncludeTotals) {
@@ -319,7 +323,7 @@ void BalancesBeforePrint(TReportJob &job)
     if (!job.NewPage || job.ItemCount() == 0)
         return;
     if (job.ByEmployee) {
-        job.GroupTitle = FullName(*LoadEmployee(job.SelectedItems->IDs.first()));
+        job.GroupTitle = FullName(LoadReportEmployee(job.SelectedItems->IDs.first()));
         return;
     }
     // Page 1 is titled by the first department that has anyone to print.

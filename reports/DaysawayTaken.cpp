@@ -3,8 +3,6 @@
 #include <vector>
 
 #include "core/AppGlobals.h"
-#include "core/AppMessage.h"
-#include "core/FormatFloat.h"
 #include "core/Globals.h"
 #include "core/accrual/Accrual.h"
 #include "core/accrual/MemDaysaway.h"
@@ -17,15 +15,13 @@
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/report/PageWriter.h"
-#include "core/WaitCursor.h"
+#include "reports/LayoutHelpers.h"
 
+using namespace layout;
 using rpt::TJustify;
 using rpt::TPageWriter;
 
 namespace {
-
-const QString FontName = QStringLiteral("Times New Roman");
-constexpr double TabMargin = 0.02;
 
 // One reason taking part, with its counts and totals for the current employee, the current department
 // and the whole report.
@@ -63,52 +59,6 @@ public:
     }
 };
 
-// What the report needs of an employee, read with one cached query.
-class TTakenEmployee {
-public:
-    int EmpID = 0;
-    QString First;
-    QString Last;
-    TDate Start = 0;
-    TDate End = 0;
-    bool Eligible = true;
-
-    TDate StartDate() const { return Start; }
-    TDate EndDate() const { return End; }
-    QString GetSortName() const { return EmpSortName(Last, First); }
-    AccrualEmployee AsAccrualEmployee() const { return AccrualEmployee{EmpID, Start, End, Eligible}; }
-};
-
-// The employee by id; a missing one raises ERecNotFoundError through the employee record.
-TTakenEmployee LoadTakenEmployee(int empID)
-{
-    db::Query query(DaysawayDataMod->DaysawayDB);
-    query.AddLine(QStringLiteral("select FirstName, LastName, StartDate, EndDate, EligibleFlag from Employee where EmpID = :EmpID"));
-    query.SetParam(QStringLiteral("EmpID"), empID);
-    query.Open();
-    TTakenEmployee emp;
-    emp.EmpID = empID;
-    if (query.Eof()) {
-        query.Close();
-        TEmployeeRecClass record;
-        record.EmpID = empID;
-        record.Load();
-        emp.First = record.FirstName();
-        emp.Last = record.LastName();
-        emp.Start = record.StartDate();
-        emp.End = record.EndDate();
-        emp.Eligible = record.EligibleFlag();
-        return emp;
-    }
-    emp.First = query.AsString(QStringLiteral("FirstName"));
-    emp.Last = query.AsString(QStringLiteral("LastName"));
-    emp.Start = FromQDate(query.AsDate(QStringLiteral("StartDate")));
-    emp.End = FromQDate(query.AsDate(QStringLiteral("EndDate")));
-    emp.Eligible = query.AsBoolean(QStringLiteral("EligibleFlag"));
-    query.Close();
-    return emp;
-}
-
 // One leave entry as the report shows it.
 struct TTakenEntry {
     TDate Date = 0;
@@ -120,7 +70,7 @@ struct TTakenEntry {
 // The employee's own entries and the global ones not taken off the employee, inside the employment and
 // the period, in date order: the rows of the report list of entries (TDaysawayReportListClass), read in
 // one query rather than one load per entry.
-QList<TTakenEntry> LoadTakenEntries(const TTakenEmployee &emp, TDate startDate, TDate endDate)
+QList<TTakenEntry> LoadTakenEntries(const TReportEmployee &emp, TDate startDate, TDate endDate)
 {
     if (startDate < emp.StartDate())
         startDate = emp.StartDate();
@@ -151,22 +101,6 @@ QList<TTakenEntry> LoadTakenEntries(const TTakenEmployee &emp, TDate startDate, 
     return entries;
 }
 
-QString Amount(float value)
-{
-    return FormatFloat(HourDisplayFormat, value);
-}
-
-QString DateText(TDate date)
-{
-    return FormatDate(date, DateDisplayFormat);
-}
-
-struct TTabSpec {
-    double Pos;
-    TJustify Justify;
-    double Width;
-};
-
 // The page layouts (detail and summary) and the employee-totals layout of the detail form.
 const QList<TTabSpec> DetailTabs{{0.75, TJustify::Left, 2.5}, {1.0, TJustify::Left, 0.75}, {2.0, TJustify::Left, 2.0},
                                  {4.0, TJustify::Right, 0.37}, {4.6, TJustify::Left, 3.4}};
@@ -177,13 +111,6 @@ const QList<TTabSpec> EmployeeTotalsTabs{{1.0, TJustify::Left, 0.75},  {2.0, TJu
                                          {4.75, TJustify::Right, 0.37}, {5.5, TJustify::Right, 0.37}, {5.85, TJustify::Left, 0.1},
                                          {6.1, TJustify::Left, 1.25}};
 
-void SetTabs(TPageWriter &w, const QList<TTabSpec> &tabs)
-{
-    w.ClearTabs();
-    for (const TTabSpec &tab : tabs)
-        w.SetTab(tab.Pos, tab.Justify, tab.Width, TabMargin);
-}
-
 void SetPageTabs(TPageWriter &w, bool detail)
 {
     SetTabs(w, detail ? DetailTabs : SummaryTabs);
@@ -192,19 +119,6 @@ void SetPageTabs(TPageWriter &w, bool detail)
 void SetTakenTotalsTabs(TPageWriter &w)
 {
     SetTabs(w, EmployeeTotalsTabs);
-}
-
-// A line feed in `size` points, then the body's 11 pt regular.
-void FeedIn(TPageWriter &w, double size)
-{
-    w.SetFontSize(size);
-    w.NewLine();
-    w.SetFont(FontName, 11);
-}
-
-QString FullName(const TTakenEmployee &emp)
-{
-    return emp.First + QLatin1Char(' ') + emp.Last;
 }
 
 // The body of one job.
@@ -222,17 +136,16 @@ private:
         w.NewPage();
     }
     void Continuation(const QString &deptName, const QString &sortName);
-    void GroupHeading(const QString &text, bool underline);
-    void PrintTakenEmployee(TTakenEmployee &emp, const QString &deptName);
+    void PrintTakenEmployee(TReportEmployee &emp, const QString &deptName);
     void PrintTakenTotals(const QString &deptName, QChar level);
-    void PrintName(const QString &text, const QColor &color);
     TTallyRecClass *Tally(int reasonID);
-    bool Balances(TAccrualEngine &engine, const TTakenEmployee &emp, const TTallyRecClass &tally, QString &basis,
+    bool Balances(const TReportEmployee &emp, const TTallyRecClass &tally, QString &basis,
                   QString &opening, QString &closing);
 
     TPageWriter &w;
     TReportJob &job;
     std::vector<TTallyRecClass> m_tallies;
+    TAmountTexts m_amounts;
     QString m_footnote;
     QStringList m_warnings;
 };
@@ -248,35 +161,11 @@ void TTakenPrinter::Footer()
     w.SetBold(false);
 }
 
-void TTakenPrinter::GroupHeading(const QString &text, bool underline)
-{
-    w.SetFont(FontName, 12);
-    w.SetBold(true);
-    w.SetUnderline(underline);
-    w.PrintTab(text);
-    FeedIn(w, 14);
-}
-
 void TTakenPrinter::Continuation(const QString &deptName, const QString &sortName)
 {
     if (!deptName.isEmpty() && !job.NewPage)
-        GroupHeading(deptName + QStringLiteral(" - Continued"), true);
-    w.SetBold(true);
-    w.PrintTab(sortName + QStringLiteral(" - Continued"));
-    w.NewLine();
-    w.SetBold(false);
-}
-
-void TTakenPrinter::PrintName(const QString &text, const QColor &color)
-{
-    if (!job.UseReasonColors) {
-        w.PrintTab(text);
-        return;
-    }
-    const QColor previous = w.FontColor();
-    w.SetFontColor(color);
-    w.PrintTab(text);
-    w.SetFontColor(previous);
+        GroupHeading(w, deptName + QStringLiteral(" - Continued"), true);
+    BoldLine(w, sortName + QStringLiteral(" - Continued"));
 }
 
 TTallyRecClass *TTakenPrinter::Tally(int reasonID)
@@ -287,19 +176,21 @@ TTallyRecClass *TTakenPrinter::Tally(int reasonID)
     return nullptr;
 }
 
-bool TTakenPrinter::Balances(TAccrualEngine &engine, const TTakenEmployee &emp, const TTallyRecClass &tally,
+bool TTakenPrinter::Balances(const TReportEmployee &emp, const TTallyRecClass &tally,
                              QString &basis, QString &opening, QString &closing)
 {
     try {
-        basis = YearBasisName(engine.GetPolicyYearBasis(tally.ReasonID));
+        const AccrualEmployee accrualEmp = emp.AsAccrualEmployee();
+        float carried = 0;
+        basis = YearBasisName(GetPolicyYearBasis(accrualEmp, tally.ReasonID));
         const TDate openStart = TakenYearStart(basis, job.StartDate, emp.StartDate());
-        const float openingHours = engine.CalcAccrual(tally.ReasonID, true, job.StartDate) -
-                                   engine.GetHoursTaken(tally.ReasonID, openStart, job.StartDate - 1);
+        const float openingHours = CalcAccrual(accrualEmp, tally.ReasonID, true, job.StartDate, carried) -
+                                   GetHoursTaken(tally.ReasonID, openStart, job.StartDate - 1);
         const TDate closeStart = TakenYearStart(basis, job.EndDate, emp.StartDate());
-        const float closingHours = engine.CalcAccrual(tally.ReasonID, true, job.EndDate) -
-                                   engine.GetHoursTaken(tally.ReasonID, closeStart, job.EndDate);
-        opening = Amount(openingHours);
-        closing = Amount(closingHours);
+        const float closingHours = CalcAccrual(accrualEmp, tally.ReasonID, true, job.EndDate, carried) -
+                                   GetHoursTaken(tally.ReasonID, closeStart, job.EndDate);
+        opening = m_amounts.Text(openingHours);
+        closing = m_amounts.Text(closingHours);
         return true;
     } catch (const ENotEligibleError &) {
     } catch (const ENoReasonRecError &) {
@@ -311,7 +202,7 @@ bool TTakenPrinter::Balances(TAccrualEngine &engine, const TTakenEmployee &emp, 
     return false;
 }
 
-void TTakenPrinter::PrintTakenEmployee(TTakenEmployee &emp, const QString &deptName)
+void TTakenPrinter::PrintTakenEmployee(TReportEmployee &emp, const QString &deptName)
 {
     const QString sortName = emp.GetSortName();
     // One employee's rows are one piece of reading, so the engine takes its file locks once rather than at
@@ -337,8 +228,9 @@ void TTakenPrinter::PrintTakenEmployee(TTakenEmployee &emp, const QString &deptN
             breakWithHeadings();
         w.Tab();
         w.PrintTab(DateText(entry.Date));
-        PrintName(tally ? tally->Name : ReasonDescription(entry.ReasonID), ReportColor(tally ? tally->Color : clWindowText));
-        w.PrintTab(Amount(entry.Hours));
+        PrintInColor(w, tally ? tally->Name : ReasonDescription(entry.ReasonID), ReportColor(tally ? tally->Color : clWindowText),
+                     job.UseReasonColors);
+        w.PrintTab(m_amounts.Text(entry.Hours));
         const QString comment = entry.Comments.trimmed();
         if (comment.isEmpty()) {
             w.NewLine();
@@ -401,22 +293,22 @@ void TTakenPrinter::PrintTakenEmployee(TTakenEmployee &emp, const QString &deptN
         totalsHeadings(true);
     }
 
-    // The employee's balances: the leave table is filled once and one engine answers every reason from
-    // what it read.
-    std::unique_ptr<TAccrualEngine> engine;
+    // The employee's balances: the leave table is filled once, which also reads everything the balances
+    // look up, and the accrual entry points answer every reason from that reading.
+    bool balancesRead = false;
     if (job.IncludeBalances) {
         try {
             LoadMemDaysaway(emp.EmpID, emp.StartDate(), emp.EndDate());
         } catch (const db::EngineError &error) {
             throw EReportException(MemDaysawayErrorText(emp.EmpID, error.Message()));
         }
-        engine = std::make_unique<TAccrualEngine>(emp.AsAccrualEmployee());
+        balancesRead = true;
     }
 
     bool anniversaryShown = false;
     for (TTallyRecClass &tally : m_tallies) {
         QString basis, opening, closing;
-        const bool hasBalance = engine && Balances(*engine, emp, tally, basis, opening, closing);
+        const bool hasBalance = balancesRead && Balances(emp, tally, basis, opening, closing);
         if (tally.EmpCount > 0 || hasBalance) {
             if (w.LinesLeft() < 2) {
                 if (job.Detail)
@@ -434,19 +326,13 @@ void TTakenPrinter::PrintTakenEmployee(TTakenEmployee &emp, const QString &deptN
             if (!job.Detail)
                 w.Tab();
             w.Tab();
-            PrintName(tally.Name, ReportColor(tally.Color));
-            w.PrintTab(Amount(tally.EmpTotal));
+            PrintInColor(w, tally.Name, ReportColor(tally.Color), job.UseReasonColors);
+            w.PrintTab(m_amounts.Text(tally.EmpTotal));
             if (hasBalance) {
                 w.PrintTab(opening);
                 w.PrintTab(closing);
                 w.Tab();
-                w.PrintTab(basis);
-                if (basis == QLatin1String("Anniv") && !anniversaryShown) {
-                    anniversaryShown = true;
-                    w.SetFontSize(9);
-                    w.Print(QStringLiteral(" (") + DateText(emp.StartDate()) + QLatin1Char(')'));
-                    w.SetFontSize(11);
-                }
+                PrintYearBasis(w, basis, emp.StartDate(), anniversaryShown);
             }
             w.NewLine();
         }
@@ -456,12 +342,7 @@ void TTakenPrinter::PrintTakenEmployee(TTakenEmployee &emp, const QString &deptN
         w.RestoreTabs();
     if (scope)
         scope->End();
-    if (!m_warnings.isEmpty()) {
-        ResetCursor();
-        for (const QString &warning : std::exchange(m_warnings, {}))
-            AppMessageDlg(QStringLiteral("Accrual calculation error"), warning, mtWarning, mbOK);
-        SetHourglass();
-    }
+    ShowAccrualWarnings(m_warnings);
 }
 
 void TTakenPrinter::PrintTakenTotals(const QString &deptName, QChar level)
@@ -474,12 +355,12 @@ void TTakenPrinter::PrintTakenTotals(const QString &deptName, QChar level)
         if (w.LinesLeft() < 2) {
             PageBreak();
             if (!job.NewPage)
-                GroupHeading(heading, false);
+                GroupHeading(w, heading, false);
         }
         w.Tab();
         w.Tab();
-        PrintName(tally.Name, ReportColor(tally.Color));
-        w.PrintTab(Amount(level == QLatin1Char('D') ? tally.GroupTotal : tally.ReportTotal));
+        PrintInColor(w, tally.Name, ReportColor(tally.Color), job.UseReasonColors);
+        w.PrintTab(m_amounts.Text(level == QLatin1Char('D') ? tally.GroupTotal : tally.ReportTotal));
         w.NewLine();
     }
     for (TTallyRecClass &tally : m_tallies)
@@ -507,21 +388,18 @@ void TTakenPrinter::Run()
     const int count = job.ItemCount();
     if (job.ByEmployee) {
         for (int i = 0; i < count; ++i) {
-            TTakenEmployee emp = LoadTakenEmployee(job.SelectedItems->IDs.at(i));
+            TReportEmployee emp = LoadReportEmployee(job.SelectedItems->IDs.at(i));
             if (!job.NewPage) {
                 if (w.LinesLeft() < 3)
                     PageBreak();
-                w.SetBold(true);
-                w.PrintTab(emp.GetSortName());
-                w.NewLine();
-                w.SetBold(false);
+                BoldLine(w, emp.GetSortName());
             }
             PrintTakenEmployee(emp, QString());
             anyPrinted = true;
             if (i == count - 1)
                 continue;
             if (job.NewPage) {
-                job.GroupTitle = FullName(LoadTakenEmployee(job.SelectedItems->IDs.at(i + 1)));
+                job.GroupTitle = FullName(LoadReportEmployee(job.SelectedItems->IDs.at(i + 1)));
                 PageBreak();
             } else {
                 w.NewLine();
@@ -542,7 +420,7 @@ void TTakenPrinter::Run()
                     w.NewLine();
                     w.NewLine();
                 }
-                GroupHeading(deptName, true);
+                GroupHeading(w, deptName, true);
             } else if (deptPrinted) {
                 // Only a department that printed ends its page, so no page stays empty.
                 job.GroupTitle = deptName;
@@ -553,15 +431,12 @@ void TTakenPrinter::Run()
                 if (w.LinesLeft() < (first ? 3 : 4)) {
                     PageBreak();
                     if (!job.NewPage)
-                        GroupHeading(deptName + QStringLiteral(" - Continued"), true);
+                        GroupHeading(w, deptName + QStringLiteral(" - Continued"), true);
                 } else if (!first) {
                     w.NewLine();
                 }
-                TTakenEmployee emp = LoadTakenEmployee(employees.IDs.at(e));
-                w.SetBold(true);
-                w.PrintTab(emp.GetSortName());
-                w.NewLine();
-                w.SetBold(false);
+                TReportEmployee emp = LoadReportEmployee(employees.IDs.at(e));
+                BoldLine(w, emp.GetSortName());
                 PrintTakenEmployee(emp, deptName);
             }
             if (w.LinesLeft() > 5) {
@@ -570,7 +445,7 @@ void TTakenPrinter::Run()
             } else {
                 PageBreak();
             }
-            GroupHeading(deptName + QStringLiteral(" Totals"), job.NewPage);
+            GroupHeading(w, deptName + QStringLiteral(" Totals"), job.NewPage);
             PrintTakenTotals(deptName, QLatin1Char('D'));
             deptPrinted = true;
             anyPrinted = true;
@@ -589,7 +464,7 @@ void TTakenPrinter::Run()
             } else {
                 PageBreak();
             }
-            GroupHeading(QStringLiteral("Report Period Totals"), true);
+            GroupHeading(w, QStringLiteral("Report Period Totals"), true);
         }
         PrintTakenTotals(QString(), QLatin1Char('R'));
     }
@@ -620,7 +495,7 @@ void TakenBeforePrint(TReportJob &job)
     if (!job.NewPage || job.ItemCount() == 0)
         return;
     if (job.ByEmployee) {
-        job.GroupTitle = FullName(LoadTakenEmployee(job.SelectedItems->IDs.first()));
+        job.GroupTitle = FullName(LoadReportEmployee(job.SelectedItems->IDs.first()));
         return;
     }
     // Page 1 is titled by the first department that has anyone to print.

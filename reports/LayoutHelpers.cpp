@@ -1,10 +1,14 @@
 #include "reports/LayoutHelpers.h"
 
+#include <bit>
+
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/WaitCursor.h"
 #include "core/FormatFloat.h"
+#include "core/data/DADataMod.h"
 #include "core/records/TEmp.h"
+#include "platform/db/Query.h"
 #include "reports/ReportJob.h"
 
 namespace layout {
@@ -62,6 +66,15 @@ QString DateText(TDate date)
     return FormatDate(date, DateDisplayFormat);
 }
 
+const QString &TAmountTexts::Text(double value)
+{
+    const quint64 key = std::bit_cast<quint64>(value);
+    const auto found = m_texts.constFind(key);
+    if (found != m_texts.cend())
+        return *found;
+    return *m_texts.insert(key, Amount(value));
+}
+
 QString EmployeeFilterLine(int filter)
 {
     return filter == 0   ? QStringLiteral("Includes All Employees")
@@ -80,6 +93,45 @@ std::unique_ptr<TEmployeeRecClass> LoadEmployee(int empID)
 QString FullName(const TEmployeeRecClass &emp)
 {
     return emp.FirstName() + QLatin1Char(' ') + emp.LastName();
+}
+
+QString TReportEmployee::GetSortName() const
+{
+    return EmpSortName(Last, First);
+}
+
+TReportEmployee LoadReportEmployee(int empID)
+{
+    db::Query query(DaysawayDataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select FirstName, LastName, StartDate, EndDate, EligibleFlag from Employee where EmpID = :EmpID"));
+    query.SetParam(QStringLiteral("EmpID"), empID);
+    query.Open();
+    TReportEmployee emp;
+    emp.EmpID = empID;
+    if (query.Eof()) {
+        query.Close();
+        TEmployeeRecClass record;
+        record.EmpID = empID;
+        record.Load();
+        emp.First = record.FirstName();
+        emp.Last = record.LastName();
+        emp.Start = record.StartDate();
+        emp.End = record.EndDate();
+        emp.Eligible = record.EligibleFlag();
+        return emp;
+    }
+    emp.First = query.AsString(QStringLiteral("FirstName"));
+    emp.Last = query.AsString(QStringLiteral("LastName"));
+    emp.Start = FromQDate(query.AsDate(QStringLiteral("StartDate")));
+    emp.End = FromQDate(query.AsDate(QStringLiteral("EndDate")));
+    emp.Eligible = query.AsBoolean(QStringLiteral("EligibleFlag"));
+    query.Close();
+    return emp;
+}
+
+QString FullName(const TReportEmployee &emp)
+{
+    return emp.First + QLatin1Char(' ') + emp.Last;
 }
 
 void AfterItem(rpt::TPageWriter &w, TReportJob &job, int index, const std::function<QString(int next)> &nextTitle)

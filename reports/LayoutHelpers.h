@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "core/DateLib.h"
+#include "core/accrual/Accrual.h"
 #include "platform/report/PageWriter.h"
 
 class TEmployeeRecClass;
@@ -39,12 +41,42 @@ void PrintInColor(rpt::TPageWriter &w, const QString &text, const QColor &color,
 QString Amount(double value);
 QString DateText(TDate date);
 
+// Amount texts for one report run: the same amounts come back for many employees (nothing used, the
+// same yearly grant), so each is formatted once.
+class TAmountTexts {
+public:
+    const QString &Text(double value);
+
+private:
+    QHash<quint64, QString> m_texts;
+};
+
 // The centred line naming an employee filter (0 all, 1 current, 2 former).
 QString EmployeeFilterLine(int filter);
 
 // The employee by id (ERecNotFoundError when missing) and the "First Last" that titles its pages.
 std::unique_ptr<TEmployeeRecClass> LoadEmployee(int empID);
 QString FullName(const TEmployeeRecClass &emp);
+
+// What the balance columns need of an employee: names, employment and eligibility.
+class TReportEmployee {
+public:
+    int EmpID = 0;
+    QString First;
+    QString Last;
+    TDate Start = 0;
+    TDate End = 0;
+    bool Eligible = true;
+
+    TDate StartDate() const { return Start; }
+    TDate EndDate() const { return End; }
+    QString GetSortName() const;
+    AccrualEmployee AsAccrualEmployee() const { return AccrualEmployee{EmpID, Start, End, Eligible}; }
+};
+// The employee by id, read with one cached query (a report reads thousands of them); a missing one
+// raises ERecNotFoundError through the employee record.
+TReportEmployee LoadReportEmployee(int empID);
+QString FullName(const TReportEmployee &emp);
 
 // After one selected item of a body: with a page per item, the next item's title becomes the group title
 // and a new page starts; without, an empty line. Nothing after the last item.

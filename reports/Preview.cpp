@@ -1,5 +1,7 @@
 #include "reports/Preview.h"
 
+#include <QElapsedTimer>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPrinter>
@@ -199,9 +201,15 @@ bool TfrmDAReport::RunGeneration()
     rpt::TPageWriter writer(MetricsOverride);
     status.window->OnCancel = [&writer] { writer.Abort(); };
     status.window->show();
-    writer.OnStatus = [&status](const QString &text) {
+    // The window shows every page number, but is brought up to date (and its Cancel heard) a few times a
+    // second rather than at each of hundreds of pages.
+    QElapsedTimer sinceEvents;
+    writer.OnStatus = [&status, &sinceEvents](const QString &text) {
         status.window->SetStatus(text);
+        if (sinceEvents.isValid() && sinceEvents.elapsed() < 100)
+            return;
         QCoreApplication::processEvents();
+        sinceEvents.start();
     };
     Job.WaitForAcknowledgement = [&status](const QString &text) {
         ResetCursor(); // the user has to press the button
@@ -307,7 +315,9 @@ bool TfrmDAReport::Execute(TReportDestination destination, const QString &fileTy
                       mtInformation, mbOK);
         return false;
     }
-    ChoosePrinter();
+    // A file needs no printer, and asking the print system for its printers takes a while.
+    if (destination != TReportDestination::File)
+        ChoosePrinter();
     if (destination == TReportDestination::Printer && (m_printer.isEmpty() || NoPrinter)) {
         AppMessageDlg(QStringLiteral("No printers installed!"),
                       QStringLiteral("The report cannot be printed because no printer is installed. "

@@ -118,6 +118,21 @@ private slots:
         QVERIFY(qAbs(dash->X + dash->Width - 3.88) < 1e-9);
     }
 
+    // Amount texts are kept for one run only: a report after a change of the hour format prints the new one.
+    void amountsInEachRunsFormat()
+    {
+        const TIDStringList items = Items({{"Able, Ann", Ann}, {"Baker, Bob", Bob}});
+        for (const auto &[format, used] : {std::pair{QStringLiteral("0.00"), QStringLiteral("4.00")},
+                                           std::pair{QStringLiteral("0.0"), QStringLiteral("4.0")}}) {
+            HourDisplayFormat = format;
+            TfrmDAReport host;
+            SetJob(host, items, true, false);
+            const QStringList body = Body(Generate(host).Pages.first());
+            QVERIFY2(body.contains(QStringLiteral("Sick | --- | --- | ") + used + QStringLiteral(" | --- | Cal")),
+                     qPrintable(body.join(QLatin1Char('\n'))));
+        }
+    }
+
     void includeAllAndChosenReason_data()
     {
         QTest::addColumn<bool>("includeAll");
