@@ -135,6 +135,7 @@ void PrintRowsOf(TPageWriter &w, const TReportJob &job, const TListMember &membe
     if (!job.ListRows)
         return;
     const bool entries = qstrcmp(member.Key, "DaysawayList") == 0;
+    const bool reasonColors = entries && job.PrinterShowsColors && job.PrinterShowsColors();
     for (const QStringList &row : job.ListRows->Rows) {
         if (w.LinesLeft() < 2)
             w.NewPage();
@@ -145,7 +146,7 @@ void PrintRowsOf(TPageWriter &w, const TReportJob &job, const TListMember &membe
                 type.remove(QLatin1Char('*'));
                 if (type == QLatin1String("G"))
                     text += QStringLiteral(" - Global");
-                PrintInColor(w, text, ReportColor(row.value(EntryColorColumn).toInt()), job.PrinterShowsColors);
+                PrintInColor(w, text, ReportColor(row.value(EntryColorColumn).toInt()), reasonColors);
                 continue;
             }
             w.PrintTab(text);

@@ -171,7 +171,6 @@ void TfrmDAReport::ReportPrint(rpt::TPageWriter &report)
 void TfrmDAReport::Generate(const std::shared_ptr<const rpt::TextMetrics> &metrics)
 {
     rpt::TPageWriter writer(metrics ? metrics : MetricsOverride);
-    ChoosePrinter();
     RunWriter(writer);
 }
 
@@ -179,7 +178,11 @@ void TfrmDAReport::RunWriter(rpt::TPageWriter &writer)
 {
     m_key = FindReportKey(Job.ReportKey);
     Job.GlanceGrid = GlanceGrid;
-    Job.PrinterShowsColors = !NoPrinter && PrinterColorCount(m_printer) > 256;
+    Job.PrinterShowsColors = [this] {
+        if (m_printer.isEmpty())
+            ChoosePrinter();
+        return !NoPrinter && PrinterColorCount(m_printer) > 256;
+    };
     writer.SetTitle(ReportTitle());
     writer.OnBeforePrint = [this](rpt::TPageWriter &w) { ReportBeforePrint(w); };
     writer.OnPrintHeader = [this](rpt::TPageWriter &w) { ReportPrintHeader(w); };

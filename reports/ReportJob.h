@@ -30,8 +30,9 @@ struct TReportJob {
     bool ByPolicy = false;
     bool OncePerDay = false;
     bool UseReasonColors = false;
-    // Set by the report host from its printer: whether it shows more than 256 colours.
-    bool PrinterShowsColors = false;
+    // Set by the report host: whether its printer shows more than 256 colours. Asked only by the layouts
+    // that need it, since finding the printer takes the print system a while.
+    std::function<bool()> PrinterShowsColors;
     int EntryListYear = 0;
     int EntryListEmpID = 0;
     TDate StartDate = 0;
