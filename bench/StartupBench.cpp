@@ -1,9 +1,11 @@
 // Starts the real program on the bench data folder and times how long until its main window is on the
 // screen: from the start of the process to the window being mapped on a private virtual X server, before
 // the start timer of the main window runs. Next to it, the data file's checks through the sqlite3 library
-// on the same file: the quick check the start-up runs and the full integrity check.
+// on the same file: the quick check of the whole file (plain and through a memory map), the full integrity
+// check, and the quick check table by table as the start-up runs it.
 //
-// BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of starts (5 by default).
+// BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of starts (5 by default);
+// BENCH_COPY=<file> keeps a copy of the data file there.
 // Needs Xvfb and xwininfo.
 #include <QCoreApplication>
 #include <QDir>
@@ -41,8 +43,25 @@ bool MainWindowShown(const QString &display)
     return info.readAllStandardOutput().contains("IsViewable");
 }
 
-// The check's time in ms on a connection of its own, and whether it said "ok".
-double TimeCheck(const QString &path, const char *pragma, bool &ok)
+// The names of the data file's tables.
+QList<QByteArray> TableNames(const QString &path)
+{
+    QList<QByteArray> tables;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *list = nullptr;
+        if (sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &list, nullptr) == SQLITE_OK)
+            while (sqlite3_step(list) == SQLITE_ROW)
+                tables << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(list, 0)));
+        sqlite3_finalize(list);
+    }
+    sqlite3_close(db);
+    return tables;
+}
+
+// The time in ms of the checks run one after the other on a connection of their own (after `setting`), and
+// whether every one said "ok".
+double TimeChecks(const QString &path, const QList<QByteArray> &pragmas, bool &ok, const char *setting = nullptr)
 {
     sqlite3 *db = nullptr;
     ok = false;
@@ -50,15 +69,21 @@ double TimeCheck(const QString &path, const char *pragma, bool &ok)
         sqlite3_close(db);
         return -1;
     }
+    if (setting)
+        sqlite3_exec(db, setting, nullptr, nullptr, nullptr);
     QElapsedTimer timer;
     timer.start();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK) {
-        ok = true;
+    ok = !pragmas.isEmpty();
+    for (const QByteArray &pragma : pragmas) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, pragma.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+            ok = false;
+            continue;
+        }
         while (sqlite3_step(stmt) == SQLITE_ROW)
             ok = ok && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))) == "ok";
+        sqlite3_finalize(stmt);
     }
-    sqlite3_finalize(stmt);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     sqlite3_close(db);
     return ms;
@@ -83,6 +108,9 @@ int main(int argc, char **argv)
     fixture.Settings().SetUserValue(InitializationKey, QStringLiteral("FirstTime"), QStringLiteral("N"));
     fixture.Settings().SetUserValue(InitializationKey, QStringLiteral("ShowTips"), QStringLiteral("1"));
     fixture.CloseMain();
+    // A copy of the data file for other tools (the sqlite3 shell, a profiler) to time their checks on.
+    if (const QString copy = qEnvironmentVariable("BENCH_COPY"); !copy.isEmpty())
+        QFile::copy(fixture.DataFilePath(), copy);
 
     // The program reads the settings the fixture wrote: its user scope is the sandbox's.
     const QString userConfig = QFileInfo(AppRegistry::UserFileName()).dir().absolutePath();
@@ -157,8 +185,17 @@ int main(int argc, char **argv)
 
     bool quickOk = false;
     bool fullOk = false;
-    const double quick = TimeCheck(fixture.DataFilePath(), "PRAGMA quick_check", quickOk);
-    const double full = TimeCheck(fixture.DataFilePath(), "PRAGMA integrity_check", fullOk);
+    const QString file = fixture.DataFilePath();
+    const double quick = TimeChecks(file, {"PRAGMA quick_check"}, quickOk);
+    bool mappedOk = false;
+    const double mapped = TimeChecks(file, {"PRAGMA quick_check"}, mappedOk, "PRAGMA mmap_size = 1073741824");
+    const double full = TimeChecks(file, {"PRAGMA integrity_check"}, fullOk);
+    // Table by table, as the start checks them.
+    QList<QByteArray> tableChecks;
+    for (const QByteArray &table : TableNames(file))
+        tableChecks << "PRAGMA quick_check(\"" + table + "\")";
+    bool tablesOk = false;
+    const double tables = TimeChecks(file, tableChecks, tablesOk);
 
     const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); };
     out << size.Employees << " employees, " << size.Entries << " entries\n"
@@ -167,6 +204,8 @@ int main(int argc, char **argv)
         << ms(*std::max_element(times.cbegin(), times.cend())) << ")\n"
         << "The data file's checks: quick_check " << QString::number(quick, 'f', 1) << " ms ("
         << (quickOk ? "ok" : "failed") << "), integrity_check " << QString::number(full, 'f', 1) << " ms ("
-        << (fullOk ? "ok" : "failed") << ")\n";
+        << (fullOk ? "ok" : "failed") << "), quick_check through a memory map " << QString::number(mapped, 'f', 1)
+        << " ms (" << (mappedOk ? "ok" : "failed") << "), quick_check table by table " << QString::number(tables, 'f', 1)
+        << " ms (" << (tablesOk ? "ok" : "failed") << ")\n";
     return 0;
 }

@@ -26,8 +26,7 @@ bool TDaysawayReportListClass::LoadEntries()
         LoadExemptions(exemptions, Selector, StartDate, EndDate, dataMod);
     }
 
-    // The list and the load of each entry under one lock of the data file, not one per entry.
-    db::ReadScope scope(dataMod->DaysawayDB);
+    // Every column of each entry comes with the list: no lookup per entry.
     db::Query query(dataMod->DaysawayDB);
     query.AddLine(QStringLiteral("select * from Daysaway"));
     switch (Selector) {
@@ -50,20 +49,13 @@ bool TDaysawayReportListClass::LoadEntries()
     query.SetParam(QStringLiteral("EndDate"), ToQDate(EndDate));
     query.Open();
     for (query.First(); !query.Eof(); query.Next()) {
-        const int rowEmpID = query.AsInteger(QStringLiteral("EmpID"));
-        const TDate day = FromQDate(query.AsDate(QStringLiteral("WeekDate")));
-        const int reasonID = query.AsInteger(QStringLiteral("ReasonID"));
-        const int tested = Selector < 0 ? rowEmpID : Selector;
-        if (IsExempt(exemptions, query.AsString(QStringLiteral("RecType")), tested, reasonID, day))
-            continue;
         auto item = std::make_unique<TDaysawayRecClass>();
         item->SetDataModule(m_dataMod);
-        item->EmpID = rowEmpID;
-        item->m_reasonID = reasonID;
-        item->m_weekDate = day;
-        item->Load();
+        item->LoadFromRow(query);
+        const int tested = Selector < 0 ? item->EmpID : Selector;
+        if (IsExempt(exemptions, query.AsString(QStringLiteral("RecType")), tested, item->ReasonID(), item->WeekDate()))
+            continue;
         m_items.push_back(std::move(item));
     }
-    scope.End();
     return true;
 }

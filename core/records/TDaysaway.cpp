@@ -203,18 +203,36 @@ void TDaysawayRecClass::Load()
     if (!table->FindKey({EmpID, ToQDate(m_weekDate), m_reasonID}))
         throw ERecNotFoundError(QStringLiteral("Could not locate the Daysaway record for ") + KeyText(m_weekDate, m_reasonID)
                                 + QStringLiteral("."));
-    m_loadedWeekDate = m_weekDate;
-    m_loadedReasonID = m_reasonID;
-    ReloadStoredRow(*table);
-    KeepStoredRow(*table);
-    m_holder = table->AsString(QStringLiteral("LockedBy"));
+    TakeLoadedRow(*table);
 }
 
-void TDaysawayRecClass::ReloadStoredRow(const db::Table &table)
+void TDaysawayRecClass::LoadFromRow(const db::Dataset &row)
 {
-    m_hours = float(table.AsFloat(QStringLiteral("Hours")));
-    m_comments = table.AsString(QStringLiteral("Comments"));
-    m_recType = table.AsString(QStringLiteral("RecType"));
+    EmpID = row.AsInteger(QStringLiteral("EmpID"));
+    m_reasonID = row.AsInteger(QStringLiteral("ReasonID"));
+    m_weekDate = FromQDate(row.AsDate(QStringLiteral("WeekDate")));
+    if (m_reasonID == 0)
+        return;
+    Clear();
+    TakeLoadedRow(row);
+}
+
+void TDaysawayRecClass::TakeLoadedRow(const db::Dataset &row)
+{
+    m_loadedWeekDate = m_weekDate;
+    m_loadedReasonID = m_reasonID;
+    ReadStoredFields(row);
+    KeepStoredRow(row);
+    m_holder = row.AsString(QStringLiteral("LockedBy"));
+}
+
+void TDaysawayRecClass::ReloadStoredRow(const db::Table &table) { ReadStoredFields(table); }
+
+void TDaysawayRecClass::ReadStoredFields(const db::Dataset &row)
+{
+    m_hours = float(row.AsFloat(QStringLiteral("Hours")));
+    m_comments = row.AsString(QStringLiteral("Comments"));
+    m_recType = row.AsString(QStringLiteral("RecType"));
 }
 
 bool TDaysawayRecClass::LocateLoaded()

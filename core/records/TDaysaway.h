@@ -42,6 +42,10 @@ public:
 
     // Reads the row (EmpID, WeekDate, ReasonID); nothing when ReasonID is 0. ERecNotFoundError.
     void Load();
+    // The same record as Load, taken from the current row of a query over every column of table
+    // Daysaway ("select * from Daysaway ...") instead of a lookup of its own: for lists that read many
+    // entries with one statement. Sets the key (EmpID, WeekDate, ReasonID) from the row too.
+    void LoadFromRow(const db::Dataset &row);
 
     int ReasonID() const { return m_reasonID; }
     TDate WeekDate() const { return m_weekDate; }
@@ -87,6 +91,8 @@ private:
     bool LocateLoaded();
     bool BeginChange(); // the first change locks; false when it found the row changed and reloaded
     void ReloadStoredRow(const db::Table &table) override;
+    void ReadStoredFields(const db::Dataset &row);
+    void TakeLoadedRow(const db::Dataset &row);
     void ReadReason();
     QString KeyText(TDate date, int reasonID) const;
 

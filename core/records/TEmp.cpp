@@ -440,33 +440,50 @@ QList<EmpRow> ReadEmployees(const QString &where = QString(), const QVariantMap 
     return rows;
 }
 
-bool KeptByFilter(const EmpRow &row, int filter)
+// Filter 1: the current employees (no end date), 2: those who left, else everyone.
+bool KeptByFilter(TDate endDate, int filter)
 {
     if (filter == 1)
-        return row.EndDate == 0;
+        return endDate == 0;
     if (filter == 2)
-        return row.EndDate != 0;
+        return endDate != 0;
     return true;
 }
 
+// The employee boxes are filled at every start and after every change of an employee: only the columns
+// the choice needs are read, and a day is parsed only where a filter looks at it.
 TIDStringList EmployeeListEntries(int filter, bool withNew, TDate asOfDate, bool activeOnly)
 {
     TIDStringList entries;
     if (withNew)
         entries.Add(QStringLiteral("<New Employee>"), 0);
-    for (const EmpRow &row : ReadEmployees()) {
+    TDaysawayDataMod *dataMod = Module();
+    if (!dataMod)
+        return entries;
+    db::Query query(dataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag from Employee"));
+    query.AddLine(QStringLiteral(" order by LastName COLLATE NOCASE, FirstName COLLATE NOCASE"));
+    query.Open();
+    const QString startName = QStringLiteral("StartDate");
+    const QString endName = QStringLiteral("EndDate");
+    const auto day = [&query](const QString &name) {
+        return query.IsNull(name) ? TDate(0) : FromQDate(query.AsDate(name));
+    };
+    for (query.First(); !query.Eof(); query.Next()) {
         if (asOfDate > 0) {
-            if (row.StartDate > asOfDate)
+            if (day(startName) > asOfDate)
                 continue;
             // Someone who left within the last six days is still offered, for entries of the past week.
-            if (row.EndDate != 0 && row.EndDate < asOfDate - 6)
+            const TDate endDate = day(endName);
+            if (endDate != 0 && endDate < asOfDate - 6)
                 continue;
-        } else if (!KeptByFilter(row, filter)) {
+        } else if ((filter == 1 || filter == 2) && !KeptByFilter(day(endName), filter)) {
             continue;
         }
-        if (activeOnly && !row.ActiveFlag)
+        if (activeOnly && !query.AsBoolean(QStringLiteral("ActiveFlag")))
             continue;
-        entries.Add(EmpSortName(row.LastName, row.FirstName), row.EmpID);
+        entries.Add(EmpSortName(query.AsString(QStringLiteral("LastName")), query.AsString(QStringLiteral("FirstName"))),
+                    query.AsInteger(QStringLiteral("EmpID")));
     }
     return entries;
 }
@@ -490,7 +507,7 @@ TIDStringList DeptEntries(int filter, int deptID)
 {
     TIDStringList entries;
     for (const EmpRow &row : ReadEmployees()) {
-        if (row.DeptID == deptID && KeptByFilter(row, filter))
+        if (row.DeptID == deptID && KeptByFilter(row.EndDate, filter))
             entries.Add(EmpSortName(row.LastName, row.FirstName), row.EmpID);
     }
     return entries;
@@ -531,7 +548,7 @@ TGridRows EmployeeGridRows()
 {
     TGridRows grid;
     for (const EmpRow &emp : ReadEmployees()) {
-        if (!KeptByFilter(emp, EmpDisplayMode))
+        if (!KeptByFilter(emp.EndDate, EmpDisplayMode))
             continue;
         const bool visible = CurrentEmpID == 0 || (UserRights & urAllEntries) != 0 || emp.DeptID == CurrentDeptID;
         if (!visible)

@@ -193,12 +193,13 @@ QString TSQLRecClass::ReadHolder(db::Table &table, const QString &user) const
     return table.FindField(LockedByField) ? table.AsString(LockedByField) : user;
 }
 
-void TSQLRecClass::KeepStoredRow(const db::Table &table)
+void TSQLRecClass::KeepStoredRow(const db::Dataset &row)
 {
     m_storedRow.clear();
-    for (const QString &name : table.FieldNames())
-        if (name.compare(LockedByField, Qt::CaseInsensitive) != 0)
-            m_storedRow.insert(name, table.Value(name));
+    const db::FieldDefs fields = row.Fields();
+    for (const db::FieldDef &field : fields)
+        if (field.Name.compare(LockedByField, Qt::CaseInsensitive) != 0)
+            m_storedRow.insert(field.Name, row.Value(field.Name));
     m_stored = true;
 }
 

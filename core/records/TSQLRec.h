@@ -152,7 +152,8 @@ protected:
     // Lost updates between copies: the row as this record last read or wrote it (every column but
     // LockedBy). When the record takes its lock and the stored row differs, another copy changed it
     // meanwhile: the lock is given back, the record reloads the stored row, and the change is refused.
-    void KeepStoredRow(const db::Table &table);
+    // `row` is the table positioned on the record's row, or a query row over every column of the table.
+    void KeepStoredRow(const db::Dataset &row);
     // Reads the stored row into the record's fields (the current row of the table). Default: nothing.
     virtual void ReloadStoredRow(const db::Table &table) { Q_UNUSED(table); }
     // Set by a lock that reloaded the record; the setter that asked for the lock then drops its change.

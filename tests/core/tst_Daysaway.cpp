@@ -296,6 +296,77 @@ private slots:
             QCOMPARE(list.StartDate, D(2021, 6, 1)); // narrowed to the hire date
     }
 
+    // The report list takes each entry from the row its query read; every field and the copy of the stored
+    // row must be what a load of the entry by its key gives.
+    void reportItemsMatchEntriesLoadedByKey()
+    {
+        AddEmployee(1, "Ames", D(2020, 1, 1));
+        AddEmployee(2, "Baker", D(2020, 1, 1));
+        const auto add = [this](int empID, TDate day, int reasonID, double hours, const QString &recType,
+                                const QVariant &comments, const QVariant &lockedBy = QVariant()) {
+            m_db.Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments, RecType, LockedBy) "
+                                     "values (:E, :D, :R, :H, :C, :T, :L)"),
+                      {{"E", empID}, {"D", ToQDate(day)}, {"R", reasonID}, {"H", hours}, {"C", comments},
+                       {"T", recType}, {"L", lockedBy}});
+        };
+        add(1, D(2021, 3, 1), 1, 4.5, "E", QString());                 // half day, no comment
+        add(1, D(2021, 3, 2), 2, 0.25, "E", QStringLiteral(""));        // empty comment
+        add(2, D(2021, 3, 2), 1, 8, "E", QStringLiteral("Dentist & co"), QStringLiteral("Someone"));
+        add(0, D(2021, 12, 31), 2, 3.7, "G", QStringLiteral("Half day before the new year"));
+        add(-2, D(2021, 12, 31), 2, 3.7, "D", QVariant());              // employee 2 exempted from it
+        add(1, D(2022, 1, 1), 1, 8, "E", QVariant());                   // outside the range
+
+        for (const int selector : {-2, -1, 0, 1, 2}) {
+            TDaysawayReportListClass list;
+            list.Selector = selector;
+            list.StartDate = D(2021, 1, 1);
+            list.EndDate = D(2021, 12, 31);
+            QVERIFY(list.LoadEntries());
+            QCOMPARE(list.Count(), QList<int>({5, 3, 1, 3, 1})[selector + 2]);
+            for (int i = 0; i < list.Count(); ++i) {
+                const TDaysawayRecClass &item = *list.Items(i);
+                TDaysawayRecClass byKey;
+                byKey.EmpID = item.EmpID;
+                byKey.SetReasonID(item.ReasonID());
+                byKey.SetWeekDate(item.WeekDate());
+                byKey.Load();
+                const QString where = QStringLiteral("selector %1, item %2").arg(selector).arg(i);
+                QVERIFY2(item.Hours() == byKey.Hours(), qPrintable(where));
+                QVERIFY2(item.Comments() == byKey.Comments() && item.Comments().isNull() == byKey.Comments().isNull(),
+                         qPrintable(where));
+                QVERIFY2(item.RecType() == byKey.RecType(), qPrintable(where));
+                QVERIFY2(item.Holder() == byKey.Holder(), qPrintable(where));
+                QVERIFY2(item.LoadedReasonID() == byKey.LoadedReasonID(), qPrintable(where));
+                QVERIFY2(item.LoadedWeekDate() == byKey.LoadedWeekDate(), qPrintable(where));
+                QVERIFY2(!item.GetModified(), qPrintable(where));
+            }
+        }
+
+        // The kept copy of each row equals the stored row: a change locks and stays. Only a row another
+        // copy changed meanwhile is refused and shown as stored.
+        TDaysawayReportListClass list;
+        list.Selector = -1;
+        list.StartDate = D(2021, 1, 1);
+        list.EndDate = D(2021, 12, 31);
+        list.LoadEntries();
+        m_db.Exec(QStringLiteral("update Daysaway set Hours = 6 where EmpID = 1 and ReasonID = 2"));
+        MessageRecorder messages;
+        for (int i = 0; i < list.Count(); ++i) {
+            TDaysawayRecClass &item = *list.Items(i);
+            if (!item.Holder().isEmpty())
+                continue; // held by someone else
+            const bool changedElsewhere = item.EmpID == 1 && item.ReasonID() == 2;
+            item.SetComments(QStringLiteral("checked"));
+            QCOMPARE(item.GetModified(), !changedElsewhere);
+            QCOMPARE(item.Comments(), changedElsewhere ? QString() : QStringLiteral("checked"));
+            if (changedElsewhere)
+                QCOMPARE(item.Hours(), 6.0f);
+            QVERIFY(item.Unlock(User));
+        }
+        QCOMPARE(messages.Count(), 1);
+        QVERIFY(messages.Contains(QStringLiteral("Record changed by another user")));
+    }
+
     void reportSelectorMissingEmployeeRaises()
     {
         TDaysawayReportListClass list;
