@@ -106,8 +106,8 @@ int main(int argc, char **argv)
         const char *name;
         std::function<int()> program;
         std::function<int()> rawQuery;
-        QList<qint64> programNs;
-        QList<qint64> rawNs;
+        QList<qint64> programNs = {};
+        QList<qint64> rawNs = {};
         int programCount = 0;
         int rawCount = 0;
     };

@@ -82,6 +82,26 @@ bool ParseDeclaredType(const QString &declared, FieldType &type, int &size)
 
 namespace {
 
+// The stored form "yyyy-MM-dd" read straight from its digits; false for any other text. Every date read
+// passes here, and the general parser costs twenty times as much.
+bool ParseStoredDate(QStringView text, QDate &date)
+{
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return false;
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part)
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            parts[part] = parts[part] * 10 + (c - u'0');
+        }
+    date = QDate(parts[0], parts[1], parts[2]);   // invalid for a day the calendar lacks, as the parser gives
+    return true;
+}
+
 QDate ParseDate(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QDate)
@@ -89,6 +109,9 @@ QDate ParseDate(const QVariant &value)
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().date();
     const QString text = value.toString().trimmed();
+    QDate date;
+    if (ParseStoredDate(QStringView(text).left(10), date))
+        return date;
     return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
+#include "platform/db/FieldDefs.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
@@ -177,6 +178,33 @@ private slots:
         QCOMPARE(dept.State(), Dataset::DatasetState::Insert);
         dept.Cancel();
         QCOMPARE(dept.RecordCount(), 0);
+    }
+
+    // A stored date reads back as the date its text names, and as nothing when it names none; the fast
+    // reading of the stored form agrees with the general one on every shape of text.
+    void storedDateTexts_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("plain") << "2024-03-07" << QDate(2024, 3, 7);
+        QTest::newRow("with a time") << "2024-12-31 00:00:00" << QDate(2024, 12, 31);
+        QTest::newRow("leap day") << "2024-02-29" << QDate(2024, 2, 29);
+        QTest::newRow("no such day") << "2023-02-29" << QDate();
+        QTest::newRow("month 13") << "2024-13-01" << QDate();
+        QTest::newRow("month 0") << "2024-00-10" << QDate();
+        QTest::newRow("letters") << "2024-0a-10" << QDate();
+        QTest::newRow("slashes") << "2024/03/07" << QDate();
+        QTest::newRow("surrounding blanks") << "  2024-03-07 " << QDate(2024, 3, 7);
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void storedDateTexts()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDate, expected);
+        const QVariant read = db::FromStorage(db::FieldType::Date, stored);
+        QCOMPARE(read.toDate(), expected);
+        QCOMPARE(read.isValid(), expected.isValid());
+        QCOMPARE(expected, QDate::fromString(stored.trimmed().left(10), QStringLiteral("yyyy-MM-dd")));
     }
 
     void duplicateKeysNameTheIndex_data()
