@@ -346,19 +346,54 @@ bool TTextImportSource::Next()
 
 int TTextImportSource::CountRecords()
 {
-    const qsizetype pos = m_pos;
-    const int line = m_line, recordLine = m_recordLine;
-    const QString recordText = m_recordText;
-    const QStringList columns = Columns;
-    Rewind();
+    if (!m_open)
+        return 0;
+    // A line without a quote is counted without cutting its fields: it is one record, and no record
+    // when it has no delimiter and nothing but blanks. A line with a quote is cut as Next cuts it.
+    const bool hasDelimiter = !m_delimiter.isEmpty();
+    const QChar delimiter = hasDelimiter ? m_delimiter.at(0) : QChar();
+    const bool plainLines = !(hasDelimiter && (delimiter == u'\r' || delimiter == u'\n' || delimiter == u'"'));
+    const qsizetype n = m_text.size();
+    qsizetype pos = 0;
+    int line = 1;
     int count = 0;
-    while (Next())
-        ++count;
-    m_pos = pos;
-    m_line = line;
-    m_recordLine = recordLine;
-    m_recordText = recordText;
-    Columns = columns;
+    QStringList columns;
+    while (pos < n) {
+        if (plainLines) {
+            qsizetype i = pos;
+            bool quote = false, delimited = false;
+            for (; i < n && m_text.at(i) != u'\n' && m_text.at(i) != u'\r'; ++i) {
+                if (m_text.at(i) == u'"') {
+                    quote = true;
+                    break;
+                }
+                if (hasDelimiter && m_text.at(i) == delimiter)
+                    delimited = true;
+            }
+            if (!quote) {
+                if (delimited || !QStringView(m_text).mid(pos, i - pos).trimmed().isEmpty())
+                    ++count;
+                if (i < n && m_text.at(i) == u'\r') {
+                    ++i;
+                    if (i < n && m_text.at(i) == u'\n')
+                        ++i;
+                } else if (i < n) {
+                    ++i;
+                }
+                ++line;
+                pos = i;
+                continue;
+            }
+        }
+        const qsizetype start = pos;
+        if (!CutRecord(m_text, pos, delimiter, hasDelimiter, columns, line))
+            break;
+        qsizetype end = pos;
+        while (end > start && (m_text.at(end - 1) == u'\n' || m_text.at(end - 1) == u'\r'))
+            --end;
+        if (columns.size() != 1 || !QStringView(m_text).mid(start, end - start).trimmed().isEmpty())
+            ++count;
+    }
     return count;
 }
 
