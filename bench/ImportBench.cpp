@@ -1,6 +1,9 @@
 // Times the import run on 150,000 delimited leave rows (Add mode, existing employees and reasons) next to
-// a same-run baseline: the sqlite3 shell's .import of the same file into a plain table. Prints both and
-// the ratio; without the sqlite3 shell only the import is timed.
+// a same-run baseline: the sqlite3 shell's .import of the same file into a plain table, and into a twin
+// keyed like the entries table. Prints the medians and the ratios; without the sqlite3 shell only the
+// import is timed. The first argument sets the number of runs (5 by default).
+#include <algorithm>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -100,48 +103,81 @@ int main(int argc, char **argv)
         settings.Fields << field;
         settings.ColumnTargets << i;
     }
-    // The machine is shared: each side is timed three times and the best run counts.
-    constexpr int Runs = 3;
+    const QString shellPath = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    const QString plain = database.Folder() + QStringLiteral("/plain.db");
+    // The shell on its own file, with the statements given on its input. False when it failed.
+    const auto shell = [&](const QString &statements, QString *error = nullptr) {
+        QProcess process;
+        process.start(shellPath, {QStringLiteral("-batch"), plain});
+        process.write(statements.toUtf8());
+        process.closeWriteChannel();
+        const bool finished = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit;
+        const QByteArray messages = process.readAllStandardError();
+        const bool ok = finished && process.exitCode() == 0 && messages.isEmpty();
+        if (!ok && error)
+            *error = QString::fromUtf8(messages);
+        return ok;
+    };
+    // The plain table is the baseline; the keyed twin has keys like those of the entries table (its
+    // primary key and its date-and-reason index), to show what the two indexes cost on their own.
+    if (!shellPath.isEmpty()) {
+        QString error;
+        if (!shell(QStringLiteral("CREATE TABLE t(LastName, FirstName, EmpCode, WeekDate, Reason, Hours);\n"
+                                  "CREATE TABLE k(LastName, FirstName, EmpCode, WeekDate, Reason, Hours, "
+                                  "PRIMARY KEY (LastName, FirstName, WeekDate, Reason));\n"
+                                  "CREATE INDEX k_date ON k (WeekDate, Reason);\n"),
+                   &error))
+            Fail(QStringLiteral("the sqlite3 shell failed: ") + error);
+    }
+    const auto shellImport = [&](const QString &table) {
+        if (!shell(QStringLiteral("DELETE FROM %1;\n").arg(table)))
+            Fail(QStringLiteral("the sqlite3 shell failed emptying %1").arg(table));
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        if (!shell(QStringLiteral(".mode csv\n.import '%1' %2\n").arg(source, table), &error))
+            Fail(QStringLiteral("the sqlite3 shell failed: ") + error);
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+
+    // The machine is shared: the sides take turns, each timed several times, and the medians count.
+    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     QList<TErrorRecClass> errors;
-    QElapsedTimer timer;
-    double importMs = 0;
-    for (int run = 0; run < Runs; ++run) {
+    QList<double> importMs, plainMs, keyedMs;
+    for (int run = 0; run < runs; ++run) {
         db::Query clear(database.DataMod().DaysawayDB);
         clear.AddLine(QStringLiteral("DELETE FROM Daysaway"));
         clear.ExecSQL();
+        QElapsedTimer timer;
         timer.start();
         if (!RunImport(database.DataMod(), settings, errors))
             Fail(QStringLiteral("the import stopped"));
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        importMs = run == 0 ? ms : qMin(importMs, ms);
+        importMs << double(timer.nsecsElapsed()) / 1e6;
+        if (!errors.isEmpty())
+            Fail(QStringLiteral("the import refused %1 rows, the first: %2").arg(errors.size()).arg(errors.first().Message));
+        if (!shellPath.isEmpty()) {
+            plainMs << shellImport(QStringLiteral("t"));
+            keyedMs << shellImport(QStringLiteral("k"));
+        }
     }
-    out << "rows: " << Employees * DaysPerEmployee << ", errors: " << errors.size() << '\n';
-    out << "import run (entries, add):   " << QString::number(importMs, 'f', 1) << " ms (best of " << Runs << ")\n";
-
-    const QString shellPath = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        const qsizetype n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    const auto ms = [](double value) { return QString::number(value, 'f', 1) + QStringLiteral(" ms"); };
+    out << "rows: " << Employees * DaysPerEmployee << ", runs: " << runs << " (medians)\n";
+    out << "import run (entries, add):        " << ms(median(importMs)) << '\n';
     if (shellPath.isEmpty()) {
         out << "sqlite3 shell not installed: no baseline\n";
         return 0;
     }
-    const QString plain = database.Folder() + QStringLiteral("/plain.db");
-    QProcess create;
-    create.start(shellPath, {plain, QStringLiteral("CREATE TABLE t(LastName, FirstName, EmpCode, WeekDate, Reason, Hours);")});
-    if (!create.waitForFinished(-1) || create.exitCode() != 0)
-        Fail(QStringLiteral("the sqlite3 shell failed: ") + QString::fromUtf8(create.readAllStandardError()));
-    double shellMs = 0;
-    for (int run = 0; run < Runs; ++run) {
-        QProcess empty;
-        empty.start(shellPath, {plain, QStringLiteral("DELETE FROM t;")});
-        empty.waitForFinished(-1);
-        QProcess shell;
-        timer.restart();
-        shell.start(shellPath, {QStringLiteral("-csv"), plain, QStringLiteral(".import %1 t").arg(source)});
-        if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
-            Fail(QStringLiteral("the sqlite3 shell failed: ") + QString::fromUtf8(shell.readAllStandardError()));
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        shellMs = run == 0 ? ms : qMin(shellMs, ms);
-    }
-    out << "sqlite3 .import of the file: " << QString::number(shellMs, 'f', 1) << " ms (best of " << Runs << ")\n";
-    out << "ratio: " << QString::number(importMs / shellMs, 'f', 2) << " (goal: at most 2.5)\n";
+    out << "sqlite3 .import, plain table:     " << ms(median(plainMs)) << '\n';
+    out << "sqlite3 .import, keyed twin:      " << ms(median(keyedMs)) << '\n';
+    out << "note: the entries table has a primary key (employee, date, reason) and a date-and-reason index;\n"
+           "      the plain table has neither, the keyed twin has both (on names and texts)\n";
+    out << "ratio to the plain table: " << QString::number(median(importMs) / median(plainMs), 'f', 2)
+        << " (goal: at most 2.5)\n";
+    out << "ratio to the keyed twin:  " << QString::number(median(importMs) / median(keyedMs), 'f', 2) << '\n';
     return 0;
 }

@@ -12,7 +12,9 @@
 #include "core/records/TEmp.h"
 #include "core/records/TReason.h"
 #include "platform/db/EngineError.h"
+#include "platform/db/FieldDefs.h"
 #include "platform/db/Query.h"
+#include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/dbf/DbfTable.h"
 #include "plugins/common/TransferFieldRec.h"
@@ -69,6 +71,26 @@ QString TrimValue(const QString &value)
     while (end > start && value.at(end - 1).unicode() <= 32)
         --end;
     return start == 0 && end == value.size() ? value : value.mid(start, end - start);
+}
+
+// A lookup key as the engine's case-insensitive indexes compare values: the stored value with its ASCII
+// letters folded (the engine folds no others); no value at all is a key of its own.
+QString StoredKey(const QVariant &stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return QString();
+    QString key = QLatin1Char('=') + stored.toString();
+    for (QChar &c : key)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return key;
+}
+
+// The key of a value from the source as its column would store it: cut to the column's width, empty
+// as no value.
+QString ValueKey(const db::FieldDef &field, const QString &value)
+{
+    return StoredKey(db::ToStorage(field, value));
 }
 
 TDate ReadDate(const QString &value)
@@ -324,19 +346,54 @@ bool TTextImportSource::Next()
 
 int TTextImportSource::CountRecords()
 {
-    const qsizetype pos = m_pos;
-    const int line = m_line, recordLine = m_recordLine;
-    const QString recordText = m_recordText;
-    const QStringList columns = Columns;
-    Rewind();
+    if (!m_open)
+        return 0;
+    // A line without a quote is counted without cutting its fields: it is one record, and no record
+    // when it has no delimiter and nothing but blanks. A line with a quote is cut as Next cuts it.
+    const bool hasDelimiter = !m_delimiter.isEmpty();
+    const QChar delimiter = hasDelimiter ? m_delimiter.at(0) : QChar();
+    const bool plainLines = !(hasDelimiter && (delimiter == u'\r' || delimiter == u'\n' || delimiter == u'"'));
+    const qsizetype n = m_text.size();
+    qsizetype pos = 0;
+    int line = 1;
     int count = 0;
-    while (Next())
-        ++count;
-    m_pos = pos;
-    m_line = line;
-    m_recordLine = recordLine;
-    m_recordText = recordText;
-    Columns = columns;
+    QStringList columns;
+    while (pos < n) {
+        if (plainLines) {
+            qsizetype i = pos;
+            bool quote = false, delimited = false;
+            for (; i < n && m_text.at(i) != u'\n' && m_text.at(i) != u'\r'; ++i) {
+                if (m_text.at(i) == u'"') {
+                    quote = true;
+                    break;
+                }
+                if (hasDelimiter && m_text.at(i) == delimiter)
+                    delimited = true;
+            }
+            if (!quote) {
+                if (delimited || !QStringView(m_text).mid(pos, i - pos).trimmed().isEmpty())
+                    ++count;
+                if (i < n && m_text.at(i) == u'\r') {
+                    ++i;
+                    if (i < n && m_text.at(i) == u'\n')
+                        ++i;
+                } else if (i < n) {
+                    ++i;
+                }
+                ++line;
+                pos = i;
+                continue;
+            }
+        }
+        const qsizetype start = pos;
+        if (!CutRecord(m_text, pos, delimiter, hasDelimiter, columns, line))
+            break;
+        qsizetype end = pos;
+        while (end > start && (m_text.at(end - 1) == u'\n' || m_text.at(end - 1) == u'\r'))
+            --end;
+        if (columns.size() != 1 || !QStringView(m_text).mid(start, end - start).trimmed().isEmpty())
+            ++count;
+    }
     return count;
 }
 
@@ -452,6 +509,76 @@ void TImportRun::AddError(const QString &text)
     m_errors << TErrorRecClass{QStringLiteral("Record %1").arg(m_recordNo) + text, m_recordText};
 }
 
+struct TImportRun::TLookups {
+    db::FieldDef LastName, FirstName, Reason, DeptName;
+    // The first employee of a name in the name index's order; -1 for a code two employees share.
+    QHash<QPair<QString, QString>, int> EmpByName;
+    QHash<QString, int> EmpByCode;
+    QHash<QString, int> Reasons, Depts;
+    // The answers for values as the source spells them, and its dates as read: a file repeats them
+    // row after row.
+    QHash<QPair<QString, QString>, int> EmpBySpelling;
+    QHash<QString, int> ReasonBySpelling;
+    QHash<QString, TDate> Dates;
+    QHash<QString, float> Hours;
+
+    QPair<QString, QString> NameKey(const QString &lastName, const QString &firstName) const
+    {
+        return {ValueKey(LastName, lastName), ValueKey(FirstName, firstName)};
+    }
+};
+
+TImportRun::TLookups &TImportRun::Lookups()
+{
+    if (m_lookups)
+        return *m_lookups;
+    auto lookups = std::make_unique<TLookups>();
+    const auto fieldOf = [](db::Table &table, const QString &name) {
+        const db::FieldDefs fields = table.FieldDefs();
+        const int field = db::IndexOfField(fields, name);
+        return field >= 0 ? fields[field] : db::FieldDef{name, db::FieldType::String, 0, false};
+    };
+    lookups->LastName = fieldOf(m_dataMod.tblEmps, QStringLiteral("LastName"));
+    lookups->FirstName = fieldOf(m_dataMod.tblEmps, QStringLiteral("FirstName"));
+    lookups->Reason = fieldOf(m_dataMod.tblReasons, QStringLiteral("Reason"));
+    lookups->DeptName = fieldOf(m_dataMod.tblDepts, QStringLiteral("DeptName"));
+
+    const auto keep = [](auto &hash, const auto &key, int id) {
+        if (!hash.contains(key))
+            hash.insert(key, id);
+    };
+    const auto read = [this](const QString &sql, const auto &take) {
+        db::Query query(m_dataMod.DaysawayDB);
+        query.AddLine(sql);
+        query.Open();
+        for (; !query.Eof() && !query.IsEmpty(); query.Next())
+            take(query);
+    };
+    // In row order: among rows an index holds equal, a search by it finds the oldest.
+    read(QStringLiteral("SELECT EmpID, LastName, FirstName, EmpCode FROM Employee ORDER BY rowid"), [&](db::Query &row) {
+        const int empID = row.AsInteger(QStringLiteral("EmpID"));
+        keep(lookups->EmpByName,
+             qMakePair(StoredKey(row.Value(QStringLiteral("LastName"))), StoredKey(row.Value(QStringLiteral("FirstName")))),
+             empID);
+        const QString code = StoredKey(row.Value(QStringLiteral("EmpCode")));
+        if (!code.isNull()) {
+            const auto known = lookups->EmpByCode.find(code);
+            if (known == lookups->EmpByCode.end())
+                lookups->EmpByCode.insert(code, empID);
+            else
+                *known = -1;
+        }
+    });
+    read(QStringLiteral("SELECT ReasonID, Reason FROM Reason ORDER BY rowid"), [&](db::Query &row) {
+        keep(lookups->Reasons, StoredKey(row.Value(QStringLiteral("Reason"))), row.AsInteger(QStringLiteral("ReasonID")));
+    });
+    read(QStringLiteral("SELECT DeptID, DeptName FROM Dept ORDER BY rowid"), [&](db::Query &row) {
+        keep(lookups->Depts, StoredKey(row.Value(QStringLiteral("DeptName"))), row.AsInteger(QStringLiteral("DeptID")));
+    });
+    m_lookups = std::move(lookups);
+    return *m_lookups;
+}
+
 void TImportRun::LoadReasonCodes()
 {
     m_codes.clear();
@@ -489,16 +616,15 @@ QString TImportRun::NewReasonCode(const QString &name)
 
 int TImportRun::FindOrCreateReason(const QString &name)
 {
-    if (const auto known = m_reasonIDs.constFind(name); known != m_reasonIDs.cend())
+    TLookups &lookups = Lookups();
+    if (const auto known = lookups.ReasonBySpelling.constFind(name); known != lookups.ReasonBySpelling.cend())
         return *known;
-    TReasonRecClass reason;
-    reason.SetReason(name);
-    try {
-        reason.LoadByName();
-        m_reasonIDs.insert(name, reason.ReasonID);
-        return reason.ReasonID;
-    } catch (const ERecNotFoundError &) {
+    const QString key = ValueKey(lookups.Reason, name);
+    if (const auto known = lookups.Reasons.constFind(key); known != lookups.Reasons.cend()) {
+        lookups.ReasonBySpelling.insert(name, *known);
+        return *known;
     }
+    TReasonRecClass reason;
     reason.Clear();
     reason.ReasonID = 0;
     reason.SetReasonCode(NewReasonCode(name));
@@ -517,23 +643,19 @@ int TImportRun::FindOrCreateReason(const QString &name)
         AddError(QStringLiteral(" - ") + error.Message());
         return 0;
     }
-    m_reasonIDs.insert(name, reason.ReasonID);
-    m_newReasons << name;
+    lookups.Reasons.insert(key, reason.ReasonID);
+    lookups.ReasonBySpelling.insert(name, reason.ReasonID);
+    m_newReasons << key;
     return reason.ReasonID;
 }
 
 int TImportRun::FindOrCreateDept(const QString &name, const QString &code)
 {
-    if (const auto known = m_deptIDs.constFind(name); known != m_deptIDs.cend())
+    TLookups &lookups = Lookups();
+    const QString key = ValueKey(lookups.DeptName, name);
+    if (const auto known = lookups.Depts.constFind(key); known != lookups.Depts.cend())
         return *known;
     TDeptRecClass dept;
-    dept.SetDeptName(name);
-    try {
-        dept.LoadByName();
-        m_deptIDs.insert(name, dept.DeptID);
-        return dept.DeptID;
-    } catch (const ERecNotFoundError &) {
-    }
     dept.Clear();
     dept.DeptID = 0;
     dept.SetActiveFlag(true);
@@ -549,8 +671,8 @@ int TImportRun::FindOrCreateDept(const QString &name, const QString &code)
         AddError(QStringLiteral(" - ") + error.Message() + QStringLiteral("  Employee Department not assigned."));
         return 0;
     }
-    m_deptIDs.insert(name, dept.DeptID);
-    m_newDepts << name;
+    lookups.Depts.insert(key, dept.DeptID);
+    m_newDepts << key;
     return dept.DeptID;
 }
 
@@ -598,11 +720,19 @@ bool TImportRun::StoreFieldValue(const QString &value, int target)
         case ipEntryEmpCode:
             m_empCode = value;
             break;
-        case ipEntryDate:
-            m_date = ReadDate(value);
+        case ipEntryDate: {
+            QHash<QString, TDate> &dates = Lookups().Dates;
+            if (const auto known = dates.constFind(value); known != dates.cend()) {
+                m_date = *known;
+            } else {
+                m_date = ReadDate(value);
+                if (dates.size() < 100000)
+                    dates.insert(value, m_date);
+            }
             if (m_date == 0)
                 return refuse(QStringLiteral(" - Invalid WeekDate field"));
             break;
+        }
         case ipEntryReason:
             m_reasonName = value;
             if (value.isEmpty())
@@ -612,10 +742,17 @@ bool TImportRun::StoreFieldValue(const QString &value, int target)
                 return refuse(QStringLiteral(" - Unable to create new Reason record."));
             break;
         case ipEntryHours: {
-            bool ok = false;
-            const float hours = QLocale().toFloat(value, &ok);
+            QHash<QString, float> &known = Lookups().Hours;
+            if (const auto found = known.constFind(value); found != known.cend()) {
+                m_hours = *found;
+            } else {
+                bool ok = false;
+                const float hours = QLocale().toFloat(value, &ok);
+                m_hours = ok ? hours : 0;
+                if (known.size() < 100000)
+                    known.insert(value, m_hours);
+            }
             m_hoursGiven = true;
-            m_hours = ok ? hours : 0;
             if (m_hours == 0)
                 return refuse(QStringLiteral(" - Daysaway hours not a valid number."));
             break;
@@ -680,35 +817,22 @@ void TImportRun::SaveImportedRecord()
 
 void TImportRun::SaveEntry()
 {
+    TLookups &lookups = Lookups();
     int empID = 0;
     if (!m_lastName.isEmpty() || !m_firstName.isEmpty()) {
-        const QPair<QString, QString> key{m_lastName, m_firstName};
-        if (const auto known = m_empByName.constFind(key); known != m_empByName.cend()) {
+        // The entries import creates no employees: an answer stays right for the whole run.
+        const QPair<QString, QString> spelled{m_lastName, m_firstName};
+        const auto known = lookups.EmpBySpelling.constFind(spelled);
+        if (known != lookups.EmpBySpelling.cend()) {
             empID = *known;
         } else {
-            TEmployeeRecClass lookup;
-            lookup.SetLastName(m_lastName);
-            lookup.SetFirstName(m_firstName);
-            empID = lookup.FindByName();
-            m_empByName.insert(key, empID);
+            empID = lookups.EmpByName.value(lookups.NameKey(m_lastName, m_firstName));
+            lookups.EmpBySpelling.insert(spelled, empID);
         }
     } else if (!m_empCode.isEmpty()) {
-        if (const auto known = m_empByCode.constFind(m_empCode); known != m_empByCode.cend()) {
-            empID = *known;
-        } else {
-            // A code two employees share names neither of them: the entry would land on whichever the
-            // index lists first.
-            db::Query query(m_dataMod.DaysawayDB);
-            query.AddLine(QStringLiteral("SELECT EmpID FROM Employee WHERE EmpCode = :Code COLLATE NOCASE LIMIT 2"));
-            query.SetParam(QStringLiteral("Code"), m_empCode);
-            query.Open();
-            int found = 0;
-            for (; !query.Eof() && !query.IsEmpty(); query.Next()) {
-                empID = found == 0 ? query.AsInteger(QStringLiteral("EmpID")) : -1;
-                ++found;
-            }
-            m_empByCode.insert(m_empCode, empID);
-        }
+        // A code two employees share names neither of them: the entry would land on whichever the
+        // index lists first.
+        empID = lookups.EmpByCode.value(StoredKey(m_empCode));
         if (empID < 0) {
             AddError(QStringLiteral(" - More than one Employee record has this Employee ID."));
             return;
@@ -769,10 +893,7 @@ void TImportRun::SaveEmployee()
     std::unique_ptr<TEmployeeRecClass> existing;
     std::optional<TRecordLock> lock;
     if (!m_settings.Replace) {
-        TEmployeeRecClass lookup;
-        lookup.SetLastName(m_employee->LastName());
-        lookup.SetFirstName(m_employee->FirstName());
-        if (const int empID = lookup.FindByName()) {
+        if (const int empID = Lookups().EmpByName.value(Lookups().NameKey(m_employee->LastName(), m_employee->FirstName()))) {
             // The same person again: an update that keeps what the file does not say, and always the
             // employee's active flag and comments.
             existing = std::make_unique<TEmployeeRecClass>();
@@ -799,6 +920,14 @@ void TImportRun::SaveEmployee()
     if (!target->Save(CurrentUserName)) {
         AddError(QStringLiteral(" - Database error saving record."));
         return;
+    }
+    if (target == m_employee.get()) {
+        // A namesake later in the file updates this one. (Codes are looked up by the entries import
+        // only, which creates no employees.)
+        TLookups &lookups = Lookups();
+        const auto key = lookups.NameKey(target->LastName(), target->FirstName());
+        if (!lookups.EmpByName.contains(key))
+            lookups.EmpByName.insert(key, target->EmpID);
     }
     ++m_imported;
     if (!m_settings.Replace && !GiveAccrualStarts(target->EmpID, target->StartDate()))
@@ -833,10 +962,13 @@ bool TImportRun::GiveAccrualStarts(int empID, TDate startDate)
 void TImportRun::UndoRecord()
 {
     m_codes = m_codesBefore;
-    for (const QString &name : std::as_const(m_newReasons))
-        m_reasonIDs.remove(name);
-    for (const QString &name : std::as_const(m_newDepts))
-        m_deptIDs.remove(name);
+    TLookups &lookups = Lookups();
+    for (const QString &key : std::as_const(m_newReasons))
+        lookups.Reasons.remove(key);
+    if (!m_newReasons.isEmpty())
+        lookups.ReasonBySpelling.clear();
+    for (const QString &key : std::as_const(m_newDepts))
+        lookups.Depts.remove(key);
 }
 
 void TImportRun::Prepare()
@@ -865,6 +997,9 @@ void TImportRun::Prepare()
     }
     m_dataMod.SetAccessMode(0);
 
+    // What the source names is looked up in maps read once, after the emptying.
+    m_lookups.reset();
+    Lookups();
     LoadReasonCodes();
     const TBenefitListClass policies{QFontMetrics(QFont())};
     m_policyReasons.clear();

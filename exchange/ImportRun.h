@@ -233,11 +233,12 @@ private:
     QString m_deptName, m_deptCode;
     QList<int> m_policyReasons;
 
-    // Lookups already answered in this run (names and codes as the source spells them); what a record
-    // that is undone created is forgotten with it.
-    QHash<QString, int> m_reasonIDs, m_deptIDs, m_empByCode;
-    QHash<QPair<QString, QString>, int> m_empByName;
-    QStringList m_newReasons, m_newDepts;
+    // Employees by name and code, reasons and departments by name: read once for the run and kept up
+    // to date with what it creates; what a record that is undone created is forgotten with it.
+    struct TLookups;
+    TLookups &Lookups();
+    std::unique_ptr<TLookups> m_lookups;
+    QStringList m_newReasons, m_newDepts; // their lookup keys
     QSet<QChar> m_codesBefore;
 };
 

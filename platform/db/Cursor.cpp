@@ -36,6 +36,11 @@ void CachedStatement::Bind(const QString &name, const QVariant &value)
         BindValue(m_handle, m_stmt, position, value);
 }
 
+void CachedStatement::Bind(int position, const QVariant &value)
+{
+    BindValue(m_handle, m_stmt, position, value);
+}
+
 bool CachedStatement::Step()
 {
     return StepRow(m_handle, m_stmt);

@@ -36,7 +36,9 @@ public:
     CachedStatement &operator=(const CachedStatement &) = delete;
 
     void Bind(const QString &name, const QVariant &value);
+    void Bind(int position, const QVariant &value);
     bool Step(); // true while a row is ready
+    void Run() { while (Step()) {} }
     QVariant Column(int column) const;
 
 private:

@@ -128,6 +128,9 @@ void Database::Connect(bool create)
             // Rollback journal (works on network folders) and full syncs: a post is durable on return.
             Statement(handle, QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(QuotedSchema())).Run();
             Statement(handle, QStringLiteral("PRAGMA %1.synchronous=FULL").arg(QuotedSchema())).Run();
+            // Room for a large write in one transaction (an import) without spilling pages to the file
+            // and reading them back; the cache grows only as far as it is used.
+            Statement(handle, QStringLiteral("PRAGMA %1.cache_size=-65536").arg(QuotedSchema())).Run();
             EnsureMeta(handle, QuotedSchema());
         }
     } catch (...) {

@@ -45,7 +45,15 @@ void Query::AddLine(const QString &text)
 
 void Query::SetParam(const QString &name, const QVariant &value)
 {
-    m_params.insert(ParamKey(name), value);
+    // A writer sets the same few names row after row: each name's key is worked out once per thread.
+    thread_local QHash<QString, QString> keys;
+    auto known = keys.constFind(name);
+    if (known == keys.cend()) {
+        if (keys.size() >= 1024)
+            keys.clear();
+        known = keys.insert(name, ParamKey(name));
+    }
+    m_params.insert(*known, value);
 }
 
 QStringList Query::ParamNames()

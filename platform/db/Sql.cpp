@@ -179,8 +179,10 @@ void BindValue(sqlite3 *handle, sqlite3_stmt *stmt, int position, const QVariant
             date.getDate(&y, &m, &d);
             if (date.isValid() && y >= 1 && y <= 9999) {
                 // The common case without the locale machinery: the same text as the pattern below.
-                char text[11];
-                std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+                const char text[10] = {char('0' + y / 1000),      char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                                       char('0' + y % 10),        '-',                      char('0' + m / 10),
+                                       char('0' + m % 10),        '-',                      char('0' + d / 10),
+                                       char('0' + d % 10)};
                 rc = sqlite3_bind_text(stmt, position, text, 10, SQLITE_TRANSIENT);
                 break;
             }

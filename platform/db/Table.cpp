@@ -1,5 +1,7 @@
 #include "platform/db/Table.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <limits>
@@ -660,6 +662,11 @@ void Table::Open()
     TDescription description{FieldDefs(), IndexDefs()};
     SetFieldLayout(description.Fields);
     Descriptions().insert(this, std::move(description));
+    m_columnList = ColumnList();
+    QStringList marks;
+    for (int i = 1; i <= m_fields.size(); ++i)
+        marks << QStringLiteral("?%1").arg(i);
+    m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Qualified(), m_columnList, marks.join(QLatin1String(", ")));
     m_key = ResolveKey(m_indexName);
     if (!m_database.IsMemory()) {
         m_lockDir = m_database.Directory();
@@ -783,7 +790,7 @@ bool Table::Fetch(const QString &condition, const QVariantMap &binds, const QStr
         where = QStringLiteral("(%1) AND (%2)").arg(m_filter, where);
     // The same few texts serve every move of a table: prepared once per session.
     CachedStatement select(m_database.GetSession(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
-                                                        .arg(ColumnList(), Qualified(), where, orderBy));
+                                                        .arg(m_columnList, Qualified(), where, orderBy));
     for (auto it = m_filterParams.cbegin(); it != m_filterParams.cend(); ++it)
         select.Bind(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
     for (auto it = binds.cbegin(); it != binds.cend(); ++it)
@@ -986,55 +993,43 @@ void Table::Post()
     if (m_state == DatasetState::Browse)
         return;
     RequireWritable();
+    // Posts run through the session's statement cache: the insert text is fixed while the table is
+    // open, an update's text follows the fields it changes. Nothing is read back but the new row's id:
+    // the values are held as stored, and this layer's tables have no defaults and no rowid column that
+    // the engine would fill in.
     if (m_state == DatasetState::Insert) {
-        QStringList columns, marks;
-        QVariantMap binds;
-        for (int i = 0; i < m_fields.size(); ++i) {
-            columns << QuoteIdentifier(m_fields[i].Name);
-            const QString name = BindName("v", i);
-            marks << name;
-            binds.insert(name, m_values[i]);
-        }
-        Statement insert(Handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(Qualified(), columns.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
-        for (auto it = binds.cbegin(); it != binds.cend(); ++it)
-            insert.Bind(it.key(), it.value());
+        CachedStatement insert(m_database.GetSession(), m_insertSql);
+        for (int i = 0; i < m_fields.size(); ++i)
+            insert.Bind(i + 1, m_values[i]);
         insert.Run();
-        const qint64 rowid = sqlite3_last_insert_rowid(Handle());
+        m_rowid = sqlite3_last_insert_rowid(Handle());
         m_state = DatasetState::Browse;
-        // A new row the filter hides leaves the position on its stored values all the same.
-        if (!FetchByRowid(rowid)) {
-            m_rowid = rowid;
-            m_keyValues.clear();
-            for (const KeyColumn &column : std::as_const(m_key))
-                m_keyValues << m_values[column.Field];
-            m_hasRow = true;
-        }
+        m_hasRow = true;
         m_bof = m_eof = false;
     } else {
         if (!m_changed.isEmpty()) {
+            QList<int> changed = m_changed.values();
+            std::sort(changed.begin(), changed.end()); // one text for one set of fields
             QStringList sets;
-            QVariantMap binds;
-            for (int i : std::as_const(m_changed)) {
-                const QString name = BindName("v", i);
-                sets << QuoteIdentifier(m_fields[i].Name) + QLatin1String(" = ") + name;
-                binds.insert(name, m_values[i]);
-            }
-            Statement update(Handle(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = :__rowid").arg(Qualified(), sets.join(QLatin1String(", "))));
-            for (auto it = binds.cbegin(); it != binds.cend(); ++it)
-                update.Bind(it.key(), it.value());
-            update.Bind(QStringLiteral(":__rowid"), m_rowid);
+            for (int i = 0; i < changed.size(); ++i)
+                sets << QuoteIdentifier(m_fields[changed[i]].Name) + QStringLiteral(" = ?%1").arg(i + 1);
+            CachedStatement update(m_database.GetSession(), QLatin1String("UPDATE ") + Qualified() + QLatin1String(" SET ")
+                                                                + sets.join(QLatin1String(", ")) + QLatin1String(" WHERE rowid = ?")
+                                                                + QString::number(changed.size() + 1));
+            for (int i = 0; i < changed.size(); ++i)
+                update.Bind(i + 1, m_values[changed[i]]);
+            update.Bind(int(changed.size()) + 1, m_rowid);
             update.Run();
             if (sqlite3_changes(Handle()) == 0)
                 throw EngineError(ErrorCode::RecordDeleted,
                                   QStringLiteral("The record in table '%1' was deleted by another user.").arg(m_tableName));
         }
         m_state = DatasetState::Browse;
-        if (!FetchByRowid(m_rowid)) {
-            for (int i = 0; i < m_key.size(); ++i)
-                m_keyValues[i] = m_values[m_key[i].Field];
-        }
     }
+    // The key values mark the row's place in the index order for the next move.
+    m_keyValues.clear();
+    for (const KeyColumn &column : std::as_const(m_key))
+        m_keyValues << m_values[column.Field];
     m_changed.clear();
     if (AfterPost)
         AfterPost(*this);
@@ -1064,8 +1059,11 @@ void Table::Delete()
     if (!m_hasRow)
         throw EngineError(ErrorCode::Misuse, QStringLiteral("Table '%1' has no current row to delete.").arg(m_tableName));
     m_state = DatasetState::Browse;
-    Statement remove(Handle(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Qualified()));
-    remove.Bind(1, m_rowid).Run();
+    {
+        CachedStatement remove(m_database.GetSession(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(Qualified()));
+        remove.Bind(1, m_rowid);
+        remove.Run();
+    }
     if (sqlite3_changes(Handle()) == 0)
         throw EngineError(ErrorCode::RecordDeleted,
                           QStringLiteral("The record in table '%1' was deleted by another user.").arg(m_tableName));

@@ -144,6 +144,9 @@ private:
     QString m_holdDir;
     QString m_lockDir;
     QString m_indexName;
+    // Texts fixed while the table is open.
+    QString m_columnList;
+    QString m_insertSql;
     QList<KeyColumn> m_key;
     QString m_filter;
     QVariantMap m_filterParams;

@@ -294,6 +294,58 @@ private slots:
         QVERIFY(messages.ShownInTransaction().isEmpty());
     }
 
+    // Names, codes, reasons and departments are looked up as the file's case-insensitive indexes compare
+    // them: ASCII letters in either case, other letters exactly, the value cut to its column, no first
+    // name as no value, the oldest of two namesakes. A reason made for a record that fails goes with it
+    // and is made again for the next record that names it; a person imported twice is one employee.
+    void lookupsCompareAsTheIndexes()
+    {
+        m_db.Exec(QStringLiteral("INSERT INTO Employee (EmpID, LastName, FirstName, EmpCode, StartDate, ActiveFlag, "
+                                 "EligibleFlag, DeptID) VALUES "
+                                 "(21, 'Quinn', 'Pat', 'Q1', '2021-01-01', 1, 1, 0), "
+                                 "(20, 'Quinn', 'Pat', 'Q2', '2021-01-01', 1, 1, 0), "
+                                 "(22, 'Solo', NULL, NULL, '2021-01-01', 1, 1, 0), "
+                                 "(23, 'Abcdefghijklmnopqrstuvwxyz0123', 'Long', NULL, '2021-01-01', 1, 1, 0)"));
+        const QString file = m_files.FilePath(QStringLiteral("lookups.txt"));
+        QVERIFY(WriteBytes(file, QStringLiteral("AMES,al,,06/03/2024,sICK,1\n"
+                                                "NOWAK,\u0142ukasz,,06/03/2024,Sick,2\n"
+                                                "nowak,\u0141ukasz,,06/04/2024,Sick,3\n"
+                                                ",,e7,06/03/2024,Sick,4\n"
+                                                "quinn,pat,,06/03/2024,Sick,5\n"
+                                                "Solo,,,06/03/2024,Sick,6\n"
+                                                "abcdefghijklmnopqrstuvwxyz0123 and more,Long,,06/03/2024,Sick,7\n"
+                                                "Nobody,Here,,06/05/2024,Ski Day,8\n"
+                                                "Ames,Al,,06/05/2024,ski day,9\n"
+                                                "Baker,Bo,,06/05/2024,SKI DAY,10\n")
+                                     .toUtf8()));
+        QList<TErrorRecClass> errors;
+        QVERIFY(RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(","), file), errors));
+        QCOMPARE(Messages(errors), (QStringList{"Record 2 - No Employee record found.",
+                                                "Record 8 - No Employee record found."}));
+        db::Query entries(m_db.Data());
+        entries.AddLine(QStringLiteral("SELECT d.EmpID || ':' || printf('%g', d.Hours) || ':' || r.Reason AS Line "
+                                       "FROM Daysaway d JOIN Reason r ON r.ReasonID = d.ReasonID "
+                                       "WHERE d.WeekDate >= '2024-06-01' ORDER BY d.Hours"));
+        entries.Open();
+        QStringList lines;
+        for (; !entries.Eof() && !entries.IsEmpty(); entries.Next())
+            lines << entries.AsString(QStringLiteral("Line"));
+        QCOMPARE(lines, (QStringList{"1:1:Sick", "4:3:Sick", "6:4:Sick", "21:5:Sick", "22:6:Sick", "23:7:Sick",
+                                     "1:9:ski day", "2:10:ski day"}));
+
+        const QString people = m_files.FilePath(QStringLiteral("people.txt"));
+        QVERIFY(WriteBytes(people, "Fox,Fay,E8,05/01/2024,,Y,Support,SU,Agent\r\n"
+                                   "FOX,fay,,05/02/2024,,Y,SUPPORT,,Lead\r\n"
+                                   "Gray,Gus,E9,05/03/2024,,Y,sales,,\r\n"));
+        QVERIFY(RunImport(m_db.DataMod(), Settings(ikEmployees, false, QStringLiteral(","), people), errors));
+        QVERIFY(errors.isEmpty());
+        const QStringList snapshot = ImportSnapshot(m_db.Data());
+        QVERIFY(snapshot.contains(QStringLiteral("Emp|Fox|Fay|E8|2024-05-02||active 1|eligible 1|Support|Lead|")));
+        QVERIFY(snapshot.contains(QStringLiteral("Emp|Gray|Gus|E9|2024-05-03||active 1|eligible 1|Sales||")));
+        QCOMPARE(snapshot.filter(QStringLiteral("Emp|Fox|")).size(), 1);
+        QCOMPARE(snapshot.filter(QStringLiteral("Dept|")), (QStringList{"Dept|Sales|SA", "Dept|Support|SU"}));
+    }
+
     void newReasonCode_data()
     {
         QTest::addColumn<QString>("taken");

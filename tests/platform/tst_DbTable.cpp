@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <sqlite3.h>
 
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
@@ -141,14 +142,20 @@ private slots:
         sample.SetField("ID", 1);
         sample.SetField(field, written);
         sample.Post();
+        // The posted row as the table holds it is the row as the file holds it.
+        const QVariant posted = sample.Value(field);
+        const bool postedNull = sample.IsNull(field);
         sample.Close();
 
         SecondCopy other(m_folder->Path());
         auto reread = other.OpenTable("Sample");
         QVERIFY(!reread->IsEmpty());
         QCOMPARE(reread->IsNull(field), !expected.isValid());
-        if (expected.isValid())
+        QCOMPARE(postedNull, !expected.isValid());
+        if (expected.isValid()) {
             QCOMPARE(reread->Value(field), expected);
+            QCOMPARE(posted, expected);
+        }
         // What the file holds, by its SQL representation.
         Query raw(other.GetDatabase());
         raw.SetSQL({QStringLiteral("select typeof(%1) as T, %1 as V from Sample").arg(field)});
@@ -233,6 +240,9 @@ private slots:
         }
         dept.Cancel();
         QCOMPARE(dept.RecordCount(), 1);
+        // The refused insert left its statement ready for the next one.
+        AddDept(dept, 7, "Fresh");
+        QCOMPARE(dept.RecordCount(), 2);
     }
 
     void navigationFollowsActiveIndex_data()
@@ -354,6 +364,80 @@ private slots:
         auto reread = other.OpenTable("Dept");
         QCOMPARE(reread->RecordCount(), 1);
         QCOMPARE(reread->AsString("DeptName"), QString("One"));
+    }
+
+    // Posts prepare once and read nothing back: every insert runs the one statement prepared for the
+    // table, an update the one for the set of fields it changes, and the row posted is current in the
+    // active index's order. Each statement a post runs is logged with how often it ran before.
+    void postsReuseTheirStatementsAndReadNothingBack()
+    {
+        Table dept(Db(), "Dept");
+        dept.Open();
+        dept.SetIndexName("DeptName");
+        struct Trace {
+            bool on = false;
+            QStringList runs; // "<verb> <earlier runs>"
+        } trace;
+        sqlite3_trace_v2(
+            Db().GetSession().Handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void *context, void *p, void *) {
+                auto *t = static_cast<Trace *>(context);
+                auto *stmt = static_cast<sqlite3_stmt *>(p);
+                if (t->on)
+                    t->runs << QString::fromUtf8(sqlite3_sql(stmt)).section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ')
+                                   + QString::number(sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_RUN, 0));
+                return 0;
+            },
+            &trace);
+        const auto post = [&] {
+            trace.on = true;
+            dept.Post();
+            trace.on = false;
+        };
+        const QStringList names{"kilo", "alpha", "mike", "echo", "golf"};
+        for (int i = 0; i < names.size(); ++i) {
+            dept.Append();
+            dept.SetField("DeptID", i + 1);
+            dept.SetField("DeptName", names[i]);
+            post();
+        }
+        QCOMPARE(trace.runs, (QStringList{"INSERT 0", "INSERT 1", "INSERT 2", "INSERT 3", "INSERT 4"}));
+        dept.Next();
+        QCOMPARE(dept.AsString("DeptName"), QString("kilo"));
+        dept.Prior();
+        dept.Prior();
+        QCOMPARE(dept.AsString("DeptName"), QString("echo"));
+
+        trace.runs.clear();
+        const QList<QVariantMap> edits{{{"DeptName", "Hotel"}},
+                                       {{"DeptCode", "C1"}},
+                                       {{"DeptName", "India"}, {"DeptCode", "C2"}},
+                                       {{"DeptCode", "C3"}},
+                                       {{"DeptCode", "C4"}, {"DeptName", "juliet"}}};
+        for (int i = 0; i < edits.size(); ++i) {
+            dept.SetIndexName(QString());
+            QVERIFY(dept.FindKey({i + 1}));
+            dept.SetIndexName("DeptName");
+            dept.Edit();
+            for (auto it = edits[i].cbegin(); it != edits[i].cend(); ++it)
+                dept.SetField(it.key(), it.value());
+            post();
+        }
+        QCOMPARE(trace.runs, (QStringList{"UPDATE 0", "UPDATE 0", "UPDATE 0", "UPDATE 1", "UPDATE 1"}));
+        QCOMPARE(dept.AsString("DeptName"), QString("juliet"));
+        dept.Prior();
+        QCOMPARE(dept.AsString("DeptName"), QString("India"));
+        sqlite3_trace_v2(Db().GetSession().Handle(), 0, nullptr, nullptr);
+        dept.Close();
+
+        SecondCopy other(m_folder->Path());
+        Query rows(other.GetDatabase());
+        rows.AddLine("SELECT DeptID || ':' || DeptName || ':' || IFNULL(DeptCode, '') AS Line FROM Dept ORDER BY DeptID");
+        rows.Open();
+        QStringList lines;
+        for (; !rows.Eof(); rows.Next())
+            lines << rows.AsString("Line");
+        QCOMPARE(lines, (QStringList{"1:Hotel:", "2:alpha:C1", "3:India:C2", "4:echo:C3", "5:juliet:C4"}));
     }
 
     void refreshSeesOtherCopiesAndSkipsVanishedRow()
