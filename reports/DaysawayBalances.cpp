@@ -320,19 +320,7 @@ void TBalancesPrinter::Run()
 void BalancesBeforePrint(TReportJob &job)
 {
     job.BalancesTotalsPage = false;
-    if (!job.NewPage || job.ItemCount() == 0)
-        return;
-    if (job.ByEmployee) {
-        job.GroupTitle = FullName(LoadReportEmployee(job.SelectedItems->IDs.first()));
-        return;
-    }
-    // Page 1 is titled by the first department that has anyone to print.
-    job.GroupTitle = job.SelectedItems->Strings.first();
-    for (int d = 0; d < job.ItemCount(); ++d)
-        if (DeptEmployees(job.SelectedItems->IDs.at(d)).Count() > 0) {
-            job.GroupTitle = job.SelectedItems->Strings.at(d);
-            return;
-        }
+    SetFirstGroupTitle(job, [](int deptID) { return DeptEmployees(deptID).Count() > 0; });
 }
 
 void PrintBalancesHeader(TPageWriter &w, const TReportJob &job)

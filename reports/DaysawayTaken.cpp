@@ -492,22 +492,11 @@ TDate TakenYearStart(const QString &basis, TDate date, TDate employeeStart)
 void TakenBeforePrint(TReportJob &job)
 {
     job.TakenTotalsPage = false;
-    if (!job.NewPage || job.ItemCount() == 0)
-        return;
-    if (job.ByEmployee) {
-        job.GroupTitle = FullName(LoadReportEmployee(job.SelectedItems->IDs.first()));
-        return;
-    }
-    // Page 1 is titled by the first department that has anyone to print.
-    job.GroupTitle = job.SelectedItems->Strings.first();
-    for (int d = 0; d < job.ItemCount(); ++d) {
+    SetFirstGroupTitle(job, [&job](int deptID) {
         TIDStringList employees;
-        FillEmployeesInRange(employees, job.SelectedItems->IDs.at(d), job.StartDate, job.EndDate);
-        if (employees.Count() > 0) {
-            job.GroupTitle = job.SelectedItems->Strings.at(d);
-            return;
-        }
-    }
+        FillEmployeesInRange(employees, deptID, job.StartDate, job.EndDate);
+        return employees.Count() > 0;
+    });
 }
 
 void PrintTakenHeader(TPageWriter &w, const TReportJob &job)

@@ -100,6 +100,22 @@ QString TReportEmployee::GetSortName() const
     return EmpSortName(Last, First);
 }
 
+void SetFirstGroupTitle(TReportJob &job, const std::function<bool(int deptID)> &hasAnyone)
+{
+    if (!job.NewPage || job.ItemCount() == 0)
+        return;
+    if (job.ByEmployee) {
+        job.GroupTitle = FullName(LoadReportEmployee(job.SelectedItems->IDs.first()));
+        return;
+    }
+    job.GroupTitle = job.SelectedItems->Strings.first();
+    for (int d = 0; d < job.ItemCount(); ++d)
+        if (hasAnyone(job.SelectedItems->IDs.at(d))) {
+            job.GroupTitle = job.SelectedItems->Strings.at(d);
+            return;
+        }
+}
+
 TReportEmployee LoadReportEmployee(int empID)
 {
     db::Query query(DaysawayDataMod->DaysawayDB);

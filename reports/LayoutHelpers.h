@@ -78,6 +78,11 @@ public:
 TReportEmployee LoadReportEmployee(int empID);
 QString FullName(const TReportEmployee &emp);
 
+// The first page's group title of a report with a page per item: the first employee's name, or the first
+// department for which `hasAnyone` says there is someone to print (the first department when none has).
+// Leaves the title alone without a page per item or without items.
+void SetFirstGroupTitle(TReportJob &job, const std::function<bool(int deptID)> &hasAnyone);
+
 // After one selected item of a body: with a page per item, the next item's title becomes the group title
 // and a new page starts; without, an empty line. Nothing after the last item.
 void AfterItem(rpt::TPageWriter &w, TReportJob &job, int index, const std::function<QString(int next)> &nextTitle);
