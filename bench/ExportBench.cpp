@@ -2,6 +2,7 @@
 // leave entries of the detail export, next to a same-run baseline: the sqlite3 shell writing the same
 // rows as comma-separated text from the same data file. Prints both, the ratio and the line counts.
 #include <QApplication>
+#include <QProgressBar>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,6 +14,7 @@
 #include "core/data/DADataMod.h"
 #include "exchange/EIPlugin.h"
 #include "exchange/ExportData.h"
+#include "exchange/WizardBase.h"
 #include "core/records/EntryRows.h"
 #include "core/records/TEmp.h"
 #include "plugins/common/TransferWriter.h"
@@ -110,6 +112,8 @@ qint64 CountLines(const QString &path)
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const QString sqlite3Shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
@@ -142,9 +146,12 @@ int main(int argc, char **argv)
     settings.EndDate = EncodeDate(2999, 12, 31);
     settings.FileName = database.Folder() + QStringLiteral("/export.csv");
 
+    // The wizard's bar, shown and kept up to date as the wizard keeps it.
+    QProgressBar bar;
+    bar.show();
     QElapsedTimer timer;
     timer.start();
-    RunExportFile(settings, *plugins.Items(0));
+    RunExportFile(settings, *plugins.Items(0), TWizardBase::BarProgress(&bar));
     const double exportMs = double(timer.nsecsElapsed()) / 1e6;
 
     const QString shellFile = database.Folder() + QStringLiteral("/shell.csv");

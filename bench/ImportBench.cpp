@@ -1,12 +1,13 @@
-// Times the import run on 150,000 delimited leave rows (Add mode, existing employees and reasons) next to
-// a same-run baseline: the sqlite3 shell's .import of the same file into a plain table, and into a twin
-// keyed like the entries table. Prints the medians and the ratios; without the sqlite3 shell only the
+// Times the import run on 150,000 delimited leave rows (Add mode, existing employees and reasons, the
+// wizard's progress bar shown and kept up to date) next to a same-run baseline: the sqlite3 shell's
+// .import of the same file into a plain table, and into a twin keyed like the entries table. Prints the medians and the ratios; without the sqlite3 shell only the
 // import is timed. The first argument sets the number of runs (5 by default).
 #include <algorithm>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "platform/db/TransactionGuard.h"
 #include "BenchData.h"
 #include "exchange/ImportRun.h"
+#include "exchange/WizardBase.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 
@@ -78,6 +80,8 @@ void WriteSource(const QString &path)
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
 
@@ -142,6 +146,10 @@ int main(int argc, char **argv)
 
     // The machine is shared: the sides take turns, each timed several times, and the medians count.
     const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    // The wizard's bar, shown and kept up to date as the wizard keeps it.
+    QProgressBar bar;
+    bar.show();
+    const TImportProgress progress = TWizardBase::BarProgress(&bar);
     QList<TErrorRecClass> errors;
     QList<double> importMs, plainMs, keyedMs;
     for (int run = 0; run < runs; ++run) {
@@ -150,7 +158,7 @@ int main(int argc, char **argv)
         clear.ExecSQL();
         QElapsedTimer timer;
         timer.start();
-        if (!RunImport(database.DataMod(), settings, errors))
+        if (!RunImport(database.DataMod(), settings, errors, progress))
             Fail(QStringLiteral("the import stopped"));
         importMs << double(timer.nsecsElapsed()) / 1e6;
         if (!errors.isEmpty())

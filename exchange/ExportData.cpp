@@ -67,7 +67,7 @@ struct TDATallyRecClass {
 class TExportBuilder {
 public:
     TExportBuilder(const TExportSettings &settings, TTransferWriter &writer, const TExportProgress &progress)
-        : m_settings(settings), m_writer(writer), m_progress(progress)
+        : m_settings(settings), m_writer(writer), m_pacer(progress)
     {
         int number = 0;
         for (const TExportFieldClass &element : m_settings.Elements)
@@ -100,7 +100,7 @@ private:
 
     const TExportSettings &m_settings;
     TTransferWriter &m_writer;
-    const TExportProgress &m_progress;
+    TProgressPacer m_pacer;
     QList<int> m_numbers;
     TEmployeeRecClass m_employee;
     TDeptRecClass m_dept;
@@ -125,10 +125,7 @@ void TExportBuilder::Field(int position, const QString &value)
 
 void TExportBuilder::Step(int maximum, int position)
 {
-    if (m_progress.ProcessMessages)
-        m_progress.ProcessMessages();
-    if (m_progress.SetProgress)
-        m_progress.SetProgress(maximum, position);
+    m_pacer.Step(maximum, position);
 }
 
 void TExportBuilder::WriteDocument()

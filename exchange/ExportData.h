@@ -5,6 +5,7 @@
 // a window, so the companion programs, the tests and the benchmark use it as the wizard does.
 
 #include "core/DateLib.h"
+#include "exchange/RunProgress.h"
 #include "plugins/common/ExportImportError.h"
 
 #include <QList>
@@ -50,11 +51,7 @@ struct TExportSettings {
     QString Delimiter;                 // "TAB", the typed character, or empty without a delimiter choice
 };
 
-// How a long export shows it is alive; both may be empty.
-struct TExportProgress {
-    std::function<void(int maximum, int position)> SetProgress;
-    std::function<void()> ProcessMessages;
-};
+using TExportProgress = TRunProgress;
 
 // A builder could not read an employee's entries: the export ends with nothing written.
 class ERecordFetchError : public EExportImportError {

@@ -455,12 +455,7 @@ void TfrmExport::RunExport()
     SetHourglass();
     SetButtonsEnabled(false);
     m_running = true;
-    TExportProgress progress;
-    progress.SetProgress = [this](int maximum, int position) {
-        ProgressBar->setMaximum(qMax(maximum, 1));
-        ProgressBar->setValue(position);
-    };
-    progress.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    const TExportProgress progress = BarProgress(ProgressBar);
 
     int changed = 0;
     QString title, text;

@@ -56,6 +56,52 @@ private:
     std::unique_ptr<db::Query> m_queries[3];
 };
 
+// A savepoint that is taken only when first needed (Open) and, once taken, released by Keep and rolled
+// back by Undo or on the way out.
+class TSavepoint {
+public:
+    explicit TSavepoint(TSavepointSql &sql, bool open = true) : m_sql(sql)
+    {
+        if (open)
+            Open();
+    }
+    ~TSavepoint()
+    {
+        if (m_open) {
+            try {
+                Undo();
+            } catch (...) {
+                // the whole transaction goes back on the way out
+            }
+        }
+    }
+    void Open()
+    {
+        if (m_open)
+            return;
+        m_sql.Begin();
+        m_open = true;
+    }
+    void Keep()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        m_sql.Release();
+    }
+    void Undo()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        m_sql.RollBack();
+    }
+
+private:
+    TSavepointSql &m_sql;
+    bool m_open = false;
+};
+
 namespace {
 
 const QString MissingFileTitle = QStringLiteral("Missing import file");
@@ -116,35 +162,6 @@ quint8 FieldTypeOf(const QString &letter)
         return iftFloat;
     return iftNone;
 }
-
-class TSavepoint {
-public:
-    explicit TSavepoint(TSavepointSql &sql) : m_sql(sql) { m_sql.Begin(); }
-    ~TSavepoint()
-    {
-        if (!m_done) {
-            try {
-                Undo();
-            } catch (...) {
-                // the whole transaction goes back on the way out
-            }
-        }
-    }
-    void Keep()
-    {
-        m_done = true;
-        m_sql.Release();
-    }
-    void Undo()
-    {
-        m_done = true;
-        m_sql.RollBack();
-    }
-
-private:
-    TSavepointSql &m_sql;
-    bool m_done = false;
-};
 
 } // namespace
 
@@ -228,6 +245,11 @@ bool TTextImportSource::Open(QString *error)
     return true;
 }
 
+QString TTextImportSource::RecordText() const
+{
+    return m_text.mid(m_recordStart, m_recordLength);
+}
+
 void TTextImportSource::Close()
 {
     m_open = false;
@@ -240,7 +262,7 @@ void TTextImportSource::Rewind()
     m_pos = 0;
     m_line = 1;
     m_recordLine = 0;
-    m_recordText.clear();
+    m_recordStart = m_recordLength = 0;
     Columns.clear();
 }
 
@@ -250,10 +272,21 @@ bool TTextImportSource::CutRecord(const QString &text, qsizetype &pos, QChar del
     const qsizetype n = text.size();
     if (pos >= n)
         return false;
-    columns.clear();
     const qsizetype start = pos;
     const int startLine = line;
     const auto isEnd = [&](qsizetype i) { return text.at(i) == u'\n' || text.at(i) == u'\r'; };
+    // The columns of the record before are written over where nobody else holds them, so a long
+    // file is read without a new string for every value.
+    qsizetype count = 0;
+    const auto nextField = [&columns, &count]() -> QString & {
+        if (count == columns.size())
+            columns.emplaceBack();
+        QString &field = columns[count++];
+        if (!field.isDetached())
+            field = QString();
+        field.resize(0);
+        return field;
+    };
 
     qsizetype i = pos;
     bool quotedRecord = true;
@@ -262,7 +295,7 @@ bool TTextImportSource::CutRecord(const QString &text, qsizetype &pos, QChar del
         qsizetype q = i;
         while (q < n && text.at(q) == u' ' && !(hasDelimiter && delimiter == u' '))
             ++q;
-        QString field;
+        QString &field = nextField();
         if (quotedRecord && q < n && text.at(q) == u'"') {
             i = q + 1;
             bool closed = false;
@@ -286,29 +319,25 @@ bool TTextImportSource::CutRecord(const QString &text, qsizetype &pos, QChar del
             if (!closed) {
                 // A quote never closed: read the record again as its plain line.
                 quotedRecord = false;
-                columns.clear();
+                count = 0;
                 i = start;
                 line = startLine;
                 continue;
             }
-            // Whatever follows the closing quote up to the next delimiter stays with the value.
-            const qsizetype from = i;
-            while (i < n && !isEnd(i) && !(hasDelimiter && text.at(i) == delimiter))
-                ++i;
-            field += QStringView(text).mid(from, i - from);
-        } else {
-            const qsizetype from = i;
-            while (i < n && !isEnd(i) && !(hasDelimiter && text.at(i) == delimiter))
-                ++i;
-            field = text.mid(from, i - from);
         }
-        columns << field;
+        // Unquoted, or whatever follows the closing quote up to the next delimiter, which stays with
+        // the value.
+        const qsizetype from = i;
+        while (i < n && !isEnd(i) && !(hasDelimiter && text.at(i) == delimiter))
+            ++i;
+        field.append(text.constData() + from, i - from);
         if (i < n && hasDelimiter && text.at(i) == delimiter) {
             ++i;
             continue;
         }
         break;
     }
+    columns.resize(count);
     // The line end (CR LF, LF or CR).
     if (i < n && text.at(i) == u'\r') {
         ++i;
@@ -335,11 +364,11 @@ bool TTextImportSource::Next()
         qsizetype end = m_pos;
         while (end > start && (m_text.at(end - 1) == u'\n' || m_text.at(end - 1) == u'\r'))
             --end;
-        const QStringView raw = QStringView(m_text).mid(start, end - start);
-        if (Columns.size() == 1 && raw.trimmed().isEmpty())
+        if (Columns.size() == 1 && QStringView(m_text).mid(start, end - start).trimmed().isEmpty())
             continue; // an empty line is no record; one of delimiters only is
         m_recordLine = line;
-        m_recordText = raw.toString();
+        m_recordStart = start;
+        m_recordLength = end - start;
         return true;
     }
 }
@@ -506,7 +535,8 @@ TImportRun::~TImportRun() = default;
 
 void TImportRun::AddError(const QString &text)
 {
-    m_errors << TErrorRecClass{QStringLiteral("Record %1").arg(m_recordNo) + text, m_recordText};
+    m_errors << TErrorRecClass{QStringLiteral("Record %1").arg(m_recordNo) + text,
+                               m_recordSource ? m_recordSource->RecordText() : m_recordText};
 }
 
 struct TImportRun::TLookups {
@@ -624,6 +654,7 @@ int TImportRun::FindOrCreateReason(const QString &name)
         lookups.ReasonBySpelling.insert(name, *known);
         return *known;
     }
+    BeforeRecordWrite();
     TReasonRecClass reason;
     reason.Clear();
     reason.ReasonID = 0;
@@ -655,6 +686,7 @@ int TImportRun::FindOrCreateDept(const QString &name, const QString &code)
     const QString key = ValueKey(lookups.DeptName, name);
     if (const auto known = lookups.Depts.constFind(key); known != lookups.Depts.cend())
         return *known;
+    BeforeRecordWrite();
     TDeptRecClass dept;
     dept.Clear();
     dept.DeptID = 0;
@@ -678,23 +710,45 @@ int TImportRun::FindOrCreateDept(const QString &name, const QString &code)
 
 void TImportRun::BeginRecord(int recordNo, const QString &recordText)
 {
+    m_recordSource = nullptr;
     m_recordNo = recordNo;
     m_recordText = recordText;
+    ClearRecord();
+}
+
+void TImportRun::BeginRecord(const TImportSource &source)
+{
+    // The record's text is asked of the source only for an error.
+    m_recordSource = &source;
+    m_recordNo = source.RecordNumber();
+    m_recordText.clear();
+    ClearRecord();
+}
+
+void TImportRun::ClearRecord()
+{
     m_recordFailed = false;
     m_recordUndo = false;
     m_codesBefore = m_codes;
     m_newReasons.clear();
     m_newDepts.clear();
-    m_employee->Clear();
-    m_employee->EmpID = 0;
-    m_lastName.clear();
-    m_firstName.clear();
-    m_empCode.clear();
-    m_reasonName.clear();
+    if (m_settings.Kind != ikEntries) {
+        m_employee->Clear();
+        m_employee->EmpID = 0;
+    }
+    ReleaseRecordValues();
     m_reasonID = 0;
     m_date = 0;
     m_hours = 0;
     m_hoursGiven = false;
+}
+
+void TImportRun::ReleaseRecordValues()
+{
+    m_lastName.clear();
+    m_firstName.clear();
+    m_empCode.clear();
+    m_reasonName.clear();
     m_deptName.clear();
     m_deptCode.clear();
 }
@@ -889,6 +943,7 @@ void TImportRun::SaveEmployee()
         return;
     }
 
+    BeforeRecordWrite();
     TEmployeeRecClass *target = m_employee.get();
     std::unique_ptr<TEmployeeRecClass> existing;
     std::optional<TRecordLock> lock;
@@ -959,6 +1014,12 @@ bool TImportRun::GiveAccrualStarts(int empID, TDate startDate)
     return true;
 }
 
+void TImportRun::BeforeRecordWrite()
+{
+    if (m_recordWrites)
+        m_recordWrites->Open();
+}
+
 void TImportRun::UndoRecord()
 {
     m_codes = m_codesBefore;
@@ -1011,20 +1072,19 @@ void TImportRun::ImportRecords(TImportSource &source, int count, const TImportPr
 {
     source.Rewind();
     m_recordSavepoint = std::make_unique<TSavepointSql>(m_dataMod, QStringLiteral("ImportRecord"));
-    if (progress.SetProgress)
-        progress.SetProgress(count, 0);
+    TProgressPacer pacer(progress);
+    pacer.Step(count, 0);
     int position = 0;
     while (source.Next()) {
         ++position;
-        if (position % 64 == 0 || position == count) {
-            if (progress.SetProgress)
-                progress.SetProgress(count, position);
-            if (progress.ProcessMessages)
-                progress.ProcessMessages();
-        }
-        BeginRecord(source.RecordNumber(), source.RecordText());
+        pacer.Step(count, position);
+        BeginRecord(source);
         const int errorsBefore = int(m_errors.size());
-        TSavepoint savepoint(*m_recordSavepoint);
+        // An entry on its own is one insert, which the engine makes whole or nothing by itself: the
+        // savepoint is taken only before a record's first other write.
+        TSavepoint savepoint(*m_recordSavepoint, false);
+        m_recordWrites = &savepoint;
+        const auto forget = qScopeGuard([this] { m_recordWrites = nullptr; });
         const QStringList &columns = source.Columns;
         const int mapped = int(qMin(columns.size(), m_settings.ColumnTargets.size()));
         for (int column = 0; column < mapped && !m_recordFailed; ++column) {
@@ -1042,7 +1102,10 @@ void TImportRun::ImportRecords(TImportSource &source, int count, const TImportPr
         } else {
             savepoint.Keep();
         }
+        // Let go of the record's values, so the source can write the next record over them.
+        ReleaseRecordValues();
     }
+    m_recordSource = nullptr;
 }
 
 bool TImportRun::Run(const TImportProgress &progress)

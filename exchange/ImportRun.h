@@ -6,6 +6,7 @@
 
 #include "core/AppGlobals.h" // TErrorRecClass: Message "Record <n> - ...", SourceRecord
 #include "core/DateLib.h"
+#include "exchange/RunProgress.h"
 #include "plugins/common/ExportImportError.h"
 
 #include <QHash>
@@ -20,6 +21,7 @@
 class TDaysawayDataMod;
 class TEntryAppender;
 class TSavepointSql;
+class TSavepoint;
 class TDeptRecClass;
 class TEmployeeRecClass;
 class TReasonRecClass;
@@ -92,7 +94,7 @@ public:
     bool Next() override;
     int CountRecords() override;
     QStringList ColumnNames() const override; // "Field 1" ... for the columns of the first record
-    QString RecordText() const override { return m_recordText; }
+    QString RecordText() const override;
     int RecordNumber() const override { return m_recordLine; }
 
     bool ReadAsUtf8() const { return m_utf8; }
@@ -112,7 +114,7 @@ private:
     qsizetype m_pos = 0;
     int m_line = 1;
     int m_recordLine = 0;
-    QString m_recordText;
+    qsizetype m_recordStart = 0, m_recordLength = 0; // the current record in the text
     QStringList m_firstColumns;
 };
 
@@ -158,11 +160,7 @@ struct TImportSettings {
     QList<int> ColumnTargets;
 };
 
-// How a long import shows it is alive; both may be empty.
-struct TImportProgress {
-    std::function<void(int maximum, int position)> SetProgress;
-    std::function<void()> ProcessMessages;
-};
+using TImportProgress = TRunProgress;
 
 // The source of the settings, not yet opened.
 std::unique_ptr<TImportSource> MakeImportSource(const TImportSettings &settings);
@@ -199,6 +197,7 @@ public:
     bool RecordFailed() const { return m_recordFailed; }
     // Starts a record of the source (number and text for the error list) with cleared work records.
     void BeginRecord(int recordNo, const QString &recordText);
+    void BeginRecord(const TImportSource &source); // the current record of the source
 
 private:
     void AddError(const QString &text);
@@ -208,6 +207,10 @@ private:
     void SaveEmployee();
     bool GiveAccrualStarts(int empID, TDate startDate);
     void UndoRecord();
+    void ClearRecord();
+    void ReleaseRecordValues();
+    // Takes the current record's savepoint before a write that is not a lone insert.
+    void BeforeRecordWrite();
 
     TDaysawayDataMod &m_dataMod;
     const TImportSettings &m_settings;
@@ -215,6 +218,7 @@ private:
     int m_imported = 0;
     int m_recordNo = 0;
     QString m_recordText;
+    const TImportSource *m_recordSource = nullptr; // where the record's text is asked for, when set
     bool m_recordFailed = false;
     bool m_recordUndo = false;   // an error of this record: nothing of it is kept
     QSet<QChar> m_codes;
@@ -223,6 +227,7 @@ private:
     std::unique_ptr<TEmployeeRecClass> m_employee;
     std::unique_ptr<TEntryAppender> m_appender;
     std::unique_ptr<TSavepointSql> m_recordSavepoint;
+    TSavepoint *m_recordWrites = nullptr; // the current record's savepoint, while one is read
     QString m_lastName, m_firstName, m_empCode;
     QString m_reasonName;
     int m_reasonID = 0;

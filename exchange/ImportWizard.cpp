@@ -616,12 +616,7 @@ void TfrmImport::RunImport()
 {
     SetButtonsEnabled(false);
     m_running = true;
-    TImportProgress progress;
-    progress.SetProgress = [this](int maximum, int position) {
-        ProgressBar->setMaximum(qMax(maximum, 1));
-        ProgressBar->setValue(position);
-    };
-    progress.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    const TImportProgress progress = BarProgress(ProgressBar);
 
     QList<TErrorRecClass> errors;
     bool ran = false;

@@ -8,12 +8,14 @@
 #include "windows/help/HelpContext.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -221,4 +223,15 @@ void TWizardBase::SetButtonsEnabled(bool enabled)
     for (QPushButton *button : {cmdCancel, cmdHelp, cmdNext})
         button->setEnabled(enabled);
     cmdBack->setEnabled(enabled && m_backEnabled);
+}
+
+TRunProgress TWizardBase::BarProgress(QProgressBar *bar)
+{
+    TRunProgress progress;
+    progress.SetProgress = [bar](int maximum, int position) {
+        bar->setMaximum(qMax(maximum, 1));
+        bar->setValue(position);
+    };
+    progress.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    return progress;
 }

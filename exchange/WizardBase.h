@@ -4,6 +4,7 @@
 // list behind the format box, the delimiter prompt and the summary's format and destination lines.
 
 #include "exchange/EIPlugin.h"
+#include "exchange/RunProgress.h"
 #include "windows/FormBase.h"
 
 #include <QList>
@@ -12,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
@@ -56,6 +58,9 @@ public:
 
     // The summary page's text.
     virtual QString BuildSummary() const = 0;
+
+    // A run's progress on a bar, with the events handled between its steps so the window stays alive.
+    static TRunProgress BarProgress(QProgressBar *bar);
 
 protected:
     // Fills the plug-in list and the format box; a plug-in that cannot be loaded stops the loading with

@@ -3,27 +3,29 @@
 #include "core/data/DADataMod.h"
 #include "core/records/TDaysaway.h"
 #include "platform/db/EngineError.h"
-#include "platform/db/Query.h"
+#include "platform/db/Sql.h"
 
 TEntryAppender::TEntryAppender(TDaysawayDataMod *dataMod)
 {
     TDaysawayDataMod *dm = dataMod ? dataMod : DaysawayDataMod;
-    m_insert = std::make_unique<db::Query>(dm->DaysawayDB);
-    m_insert->AddLine(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments, RecType, LockedBy) "
-                                     "VALUES (:EmpID, :WeekDate, :ReasonID, :Hours, NULL, 'E', NULL)"));
-    m_insert->Prepare();
+    if (!dm->DaysawayDB.IsConnected())
+        dm->DaysawayDB.Connect();
+    // Bound by position, row after row: the statement is the one hot spot of a large import.
+    m_insert = std::make_unique<db::Statement>(
+        dm->DaysawayDB.GetSession().Handle(),
+        QStringLiteral("INSERT INTO %1.Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments, RecType, LockedBy) "
+                       "VALUES (?1, ?2, ?3, ?4, NULL, 'E', NULL)")
+            .arg(dm->DaysawayDB.QuotedSchema()));
 }
 
 TEntryAppender::~TEntryAppender() = default;
 
 void TEntryAppender::Append(int empID, TDate weekDate, int reasonID, float hours)
 {
-    m_insert->SetParam(QStringLiteral("EmpID"), empID);
-    m_insert->SetParam(QStringLiteral("WeekDate"), ToQDate(weekDate));
-    m_insert->SetParam(QStringLiteral("ReasonID"), reasonID);
-    m_insert->SetParam(QStringLiteral("Hours"), double(hours));
+    m_insert->Reset();
+    m_insert->Bind(1, empID).Bind(2, ToQDate(weekDate)).Bind(3, reasonID).Bind(4, double(hours));
     try {
-        m_insert->ExecSQL();
+        m_insert->Run();
     } catch (const db::EngineError &e) {
         if (e.Code() == db::ErrorCode::DuplicateKey)
             throw EDuplicateDAKeyError(QStringLiteral("A Daysaway entry already exists for this Employee for this Date and Reason."));

@@ -6,7 +6,7 @@
 
 class TDaysawayDataMod;
 namespace db {
-class Query;
+class Statement;
 }
 
 // Appends new employee entries one after another through one prepared statement, for writers that add
@@ -24,5 +24,5 @@ public:
     void Append(int empID, TDate weekDate, int reasonID, float hours);
 
 private:
-    std::unique_ptr<db::Query> m_insert;
+    std::unique_ptr<db::Statement> m_insert;
 };

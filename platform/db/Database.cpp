@@ -64,6 +64,7 @@ std::optional<QSet<QString>> TablesInDataFolder(const QString &folder)
         return names;
     const QByteArray native = QFile::encodeName(path);
     sqlite3 *handle = nullptr;
+    ConfigureEngine();
     int rc = sqlite3_open_v2(native.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(handle);

@@ -104,6 +104,7 @@ void Session::Open()
         return;
     sqlite3 *handle = nullptr;
     // No URI names: data files are attached by their paths alone (see EngineFilePath).
+    ConfigureEngine();
     const int rc = sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));

@@ -8,6 +8,17 @@
 
 namespace db {
 
+void ConfigureEngine()
+{
+    static const bool configured = [] {
+        // Refused (and harmless) when something in the process already started the engine.
+        sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 QString QuoteIdentifier(const QString &name)
 {
     QString quoted = name;
@@ -270,6 +281,12 @@ bool StepRow(sqlite3 *handle, sqlite3_stmt *stmt)
         return false;
     sqlite3_reset(stmt);
     ThrowSqlite(handle, rc);
+}
+
+void Statement::Reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
 }
 
 bool Statement::Step()

@@ -13,6 +13,11 @@ namespace db {
 
 QString QuoteIdentifier(const QString &name);
 
+// Sets up the engine for this program once, before its first connection: each connection (and its
+// statements) is used by one thread at a time, so the engine's own locks around every call are left
+// out, and so is its count of memory in use. Every opening of a connection calls it first.
+void ConfigureEngine();
+
 // Throws the EngineError for a failed SQLite call on the connection.
 [[noreturn]] void ThrowSqlite(sqlite3 *handle, int rc, const QString &context = QString());
 int MapSqliteCode(int rc);
@@ -27,6 +32,7 @@ public:
     Statement &Bind(int position, const QVariant &value); // 1-based
     Statement &Bind(const QString &name, const QVariant &value); // ":Name"; ignored when absent
     bool Step(); // true while a row is ready
+    void Reset(); // ready to run again, with no values bound
     void Run() { while (Step()) {} }
     int ColumnCount() const;
     QString ColumnName(int column) const;

@@ -406,6 +406,11 @@ private slots:
             << "a,\"b\nc,d\n" << "," << QStringList{"1:a|\"b", "2:c|d"};
         QTest::newRow("trailing and doubled delimiters") << "a,,b,\n" << "," << QStringList{"1:a||b|"};
         QTest::newRow("no delimiter") << "a,b\tc\n" << "" << QStringList{"1:a,b\tc"};
+        // Each record is read over the one before: fewer columns, shorter or longer values, quoted
+        // after plain.
+        QTest::newRow("records of changing shape")
+            << "long value,b,c\nx\n\"q,1\",\"\"\nlonger value still,y\n" << ","
+            << QStringList{"1:long value|b|c", "2:x", "3:q,1|", "4:longer value still|y"};
     }
     void textRecords()
     {
@@ -417,9 +422,14 @@ private slots:
         TTextImportSource source(file, delimiter);
         QVERIFY(source.Open());
         QStringList read;
-        while (source.Next())
+        QList<QStringList> kept; // values a reader holds on to keep their text after the next record
+        while (source.Next()) {
             read << QString::number(source.RecordNumber()) + QLatin1Char(':') + source.Columns.join(QLatin1Char('|'));
+            kept << source.Columns;
+        }
         QCOMPARE(read, records);
+        for (int i = 0; i < records.size(); ++i)
+            QCOMPARE(kept[i].join(QLatin1Char('|')), records[i].mid(records[i].indexOf(QLatin1Char(':')) + 1));
         QCOMPARE(source.CountRecords(), records.size());
     }
 

@@ -36,9 +36,10 @@ int main(int argc, char **argv)
     settings.Fields = ImportTargets(ikEntries);
     settings.ColumnTargets = {0, 1, 2, 3, 4, 5};
     TImportProgress progress;
+    progress.IntervalMs = 0; // every record
     int calls = 0;
     progress.ProcessMessages = [&] {
-        if (++calls == 5)
+        if (++calls == 300)
             ReadyUntilKilled(out);
     };
     QList<TErrorRecClass> errors;
