@@ -294,6 +294,31 @@ private slots:
         QVERIFY(messages.ShownInTransaction().isEmpty());
     }
 
+    // A long run shows its progress now and then, not for every record, and always ends on a full bar.
+    void progressIsPacedAndEndsFull()
+    {
+        const QString file = m_files.FilePath(QStringLiteral("paced.txt"));
+        QByteArray bytes;
+        for (int day = 0; day < 3000; ++day)
+            bytes += "Baker,Bo,," + QDate(2030, 1, 1).addDays(day).toString(QStringLiteral("MM/dd/yyyy")).toLatin1() + ",Sick,1\r\n";
+        QVERIFY(WriteBytes(file, bytes));
+        QList<QPair<int, int>> steps;
+        int handled = 0;
+        TImportProgress progress;
+        progress.SetProgress = [&](int maximum, int position) { steps << qMakePair(maximum, position); };
+        progress.ProcessMessages = [&] { ++handled; };
+        QElapsedTimer timer;
+        timer.start();
+        QList<TErrorRecClass> errors;
+        QVERIFY(RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(","), file), errors, progress));
+        QVERIFY(errors.isEmpty());
+        QVERIFY(steps.size() >= 2);
+        QCOMPARE(steps.first(), qMakePair(3000, 0));
+        QCOMPARE(steps.last(), qMakePair(3000, 3000));
+        QCOMPARE(handled, steps.size());
+        QVERIFY2(steps.size() <= 2 + timer.elapsed() / progress.IntervalMs, qPrintable(QString::number(steps.size())));
+    }
+
     // Names, codes, reasons and departments are looked up as the file's case-insensitive indexes compare
     // them: ASCII letters in either case, other letters exactly, the value cut to its column, no first
     // name as no value, the oldest of two namesakes. A reason made for a record that fails goes with it
