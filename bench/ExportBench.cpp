@@ -149,6 +149,7 @@ int main(int argc, char **argv)
     // The wizard's bar, shown and kept up to date as the wizard keeps it.
     QProgressBar bar;
     bar.show();
+    QCoreApplication::processEvents(); // painted once, as it is before the user starts the run
     QElapsedTimer timer;
     timer.start();
     RunExportFile(settings, *plugins.Items(0), TWizardBase::BarProgress(&bar));

@@ -149,6 +149,7 @@ int main(int argc, char **argv)
     // The wizard's bar, shown and kept up to date as the wizard keeps it.
     QProgressBar bar;
     bar.show();
+    QCoreApplication::processEvents(); // painted once, as it is before the user starts the run
     const TImportProgress progress = TWizardBase::BarProgress(&bar);
     QList<TErrorRecClass> errors;
     QList<double> importMs, plainMs, keyedMs;
