@@ -23,7 +23,7 @@ TEntryAppender::~TEntryAppender() = default;
 void TEntryAppender::Append(int empID, TDate weekDate, int reasonID, float hours)
 {
     m_insert->Reset();
-    m_insert->Bind(1, empID).Bind(2, ToQDate(weekDate)).Bind(3, reasonID).Bind(4, double(hours));
+    m_insert->BindInteger(1, empID).BindDate(2, ToQDate(weekDate)).BindInteger(3, reasonID).BindReal(4, hours);
     try {
         m_insert->Run();
     } catch (const db::EngineError &e) {

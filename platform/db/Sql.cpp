@@ -157,6 +157,27 @@ void ThrowSqlite(sqlite3 *handle, int rc, const QString &context)
     throw EngineError(code, message);
 }
 
+namespace {
+
+// A date as its stored "yyyy-MM-dd" text.
+int BindDateText(sqlite3_stmt *stmt, int position, const QDate &date)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (date.isValid() && y >= 1 && y <= 9999) {
+        // The common case without the locale machinery: the same text as the pattern below.
+        const char text[10] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                               char('0' + y % 10),   '-',                      char('0' + m / 10),
+                               char('0' + m % 10),   '-',                      char('0' + d / 10),
+                               char('0' + d % 10)};
+        return sqlite3_bind_text(stmt, position, text, 10, SQLITE_TRANSIENT);
+    }
+    const QByteArray text = date.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    return sqlite3_bind_text(stmt, position, text.constData(), text.size(), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 void BindValue(sqlite3 *handle, sqlite3_stmt *stmt, int position, const QVariant &value)
 {
     int rc = SQLITE_OK;
@@ -184,23 +205,9 @@ void BindValue(sqlite3 *handle, sqlite3_stmt *stmt, int position, const QVariant
         case QMetaType::Float:
             rc = sqlite3_bind_double(stmt, position, value.toDouble());
             break;
-        case QMetaType::QDate: {
-            const QDate date = value.toDate();
-            int y = 0, m = 0, d = 0;
-            date.getDate(&y, &m, &d);
-            if (date.isValid() && y >= 1 && y <= 9999) {
-                // The common case without the locale machinery: the same text as the pattern below.
-                const char text[10] = {char('0' + y / 1000),      char('0' + y / 100 % 10), char('0' + y / 10 % 10),
-                                       char('0' + y % 10),        '-',                      char('0' + m / 10),
-                                       char('0' + m % 10),        '-',                      char('0' + d / 10),
-                                       char('0' + d % 10)};
-                rc = sqlite3_bind_text(stmt, position, text, 10, SQLITE_TRANSIENT);
-                break;
-            }
-            const QByteArray text = date.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-            rc = sqlite3_bind_text(stmt, position, text.constData(), text.size(), SQLITE_TRANSIENT);
+        case QMetaType::QDate:
+            rc = BindDateText(stmt, position, value.toDate());
             break;
-        }
         case QMetaType::QDateTime: {
             const QByteArray text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
             rc = sqlite3_bind_text(stmt, position, text.constData(), text.size(), SQLITE_TRANSIENT);
@@ -261,6 +268,27 @@ Statement::~Statement()
 Statement &Statement::Bind(int position, const QVariant &value)
 {
     BindValue(m_handle, m_stmt, position, value);
+    return *this;
+}
+
+Statement &Statement::BindInteger(int position, qint64 value)
+{
+    if (const int rc = sqlite3_bind_int64(m_stmt, position, value); rc != SQLITE_OK)
+        ThrowSqlite(m_handle, rc, QStringLiteral("Binding a value"));
+    return *this;
+}
+
+Statement &Statement::BindReal(int position, double value)
+{
+    if (const int rc = sqlite3_bind_double(m_stmt, position, value); rc != SQLITE_OK)
+        ThrowSqlite(m_handle, rc, QStringLiteral("Binding a value"));
+    return *this;
+}
+
+Statement &Statement::BindDate(int position, const QDate &date)
+{
+    if (const int rc = date.isNull() ? sqlite3_bind_null(m_stmt, position) : BindDateText(m_stmt, position, date); rc != SQLITE_OK)
+        ThrowSqlite(m_handle, rc, QStringLiteral("Binding a value"));
     return *this;
 }
 

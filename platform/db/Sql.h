@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -31,6 +32,10 @@ public:
 
     Statement &Bind(int position, const QVariant &value); // 1-based
     Statement &Bind(const QString &name, const QVariant &value); // ":Name"; ignored when absent
+    // The same without a variant, for statements run row after row; a null date binds no value.
+    Statement &BindInteger(int position, qint64 value);
+    Statement &BindReal(int position, double value);
+    Statement &BindDate(int position, const QDate &date);
     bool Step(); // true while a row is ready
     void Reset(); // ready to run again, with no values bound
     void Run() { while (Step()) {} }
