@@ -3,12 +3,14 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
+#include "core/data/CreateTables.h"
 #include "core/data/DADataMod.h"
 #include "core/data/DADelDataMod.h"
 #include "core/DateLib.h"
 #include "core/StartUp.h"
 #include "core/settings/TPrefer.h"
 #include "maintenance/Convert.h"
+#include "platform/db/BackgroundCheck.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SingleInstance.h"
 #include "windows/FormBase.h"
@@ -38,6 +40,14 @@ int RunConvertOnly()
 // settings checked, then splash, data modules and the main window.
 int main(int argc, char *argv[])
 {
+    // The quick check of the data file is a good part of the start: it runs on a thread of its own from
+    // here, beside the application, the splash and the data module, which then takes its verdicts. The
+    // folder is the stored one; a first start, with none stored, checks as it opens.
+    // TODO: db::ConfigureEngine() before this first connection, once the engine set-up is in.
+    std::unique_ptr<db::BackgroundCheck> earlyCheck;
+    if (const QString folder = StoredDataFolder(); !folder.isEmpty())
+        earlyCheck = std::make_unique<db::BackgroundCheck>(folder, DaysawayTableNames());
+
     TApplication app(argc, argv);
     InstallUiServices();
     QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
@@ -68,6 +78,7 @@ int main(int argc, char *argv[])
     }
 
     if (IsConvertOnlyMode()) {
+        earlyCheck.reset(); // the migration has the file to itself
         QGuiApplication::restoreOverrideCursor();
         return RunConvertOnly();
     }
@@ -78,8 +89,12 @@ int main(int argc, char *argv[])
     dataMod.ReleaseSplash = ReleaseStartupSplash;
     dataMod.RepaintSplash = RepaintStartupSplash;
     InstallDataModWindows(dataMod);
+    dataMod.EarlyCheck = earlyCheck.get();
     std::unique_ptr<TDeletedDataMod> deletedDataMod;
-    if (!OpenProgramData(dataMod, deletedDataMod)) {
+    const bool opened = OpenProgramData(dataMod, deletedDataMod);
+    dataMod.EarlyCheck = nullptr;
+    earlyCheck.reset();
+    if (!opened) {
         ReleaseStartupSplash();
         return 1;
     }

@@ -4,9 +4,13 @@
 // on the same file: the quick check of the whole file (plain and through a memory map), the full integrity
 // check, and the quick check table by table as the start-up runs it.
 //
+// The window is waited for through the X server's own events (the map of a window with the main window's
+// title), so that the wait takes no time from the program it times; without a connection to the server
+// it falls back to asking xwininfo over and over.
+//
 // BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of starts (5 by default);
 // BENCH_COPY=<file> keeps a copy of the data file there.
-// Needs Xvfb and xwininfo.
+// Needs Xvfb (and xwininfo when the X connection fails).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,7 +19,14 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <poll.h>
 #include <sqlite3.h>
+#ifdef BENCH_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "bench/BenchData.h"
 #include "core/data/DADataMod.h"
@@ -42,6 +53,120 @@ bool MainWindowShown(const QString &display)
         return false;
     return info.readAllStandardOutput().contains("IsViewable");
 }
+
+#ifdef BENCH_HAVE_XCB
+// Watches the windows that appear on the display: every map of a top-level window is an event on the
+// root window, read as it comes, with nothing asked of the server in between.
+class MapWatch {
+public:
+    explicit MapWatch(const QString &display)
+    {
+        int screenNumber = 0;
+        m_connection = xcb_connect(display.toLatin1().constData(), &screenNumber);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (!screens.rem)
+            return;
+        m_root = screens.data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_generic_error_t *error = xcb_request_check(
+            m_connection, xcb_change_window_attributes_checked(m_connection, m_root, XCB_CW_EVENT_MASK, &mask));
+        if (error) {
+            free(error);
+            return;
+        }
+        m_netWmName = Atom("_NET_WM_NAME");
+        m_utf8 = Atom("UTF8_STRING");
+        m_ready = true;
+    }
+    ~MapWatch() { xcb_disconnect(m_connection); }
+    MapWatch(const MapWatch &) = delete;
+    MapWatch &operator=(const MapWatch &) = delete;
+
+    bool Ready() const { return m_ready; }
+
+    // Throws away what happened on the display so far (the windows of an earlier start).
+    void Drain()
+    {
+        SyncWithServer();
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
+            free(event);
+    }
+
+    // Waits until a window with the title is mapped, and gives the timer's reading when its map came;
+    // -1 when the time is up or `running` says the program has ended.
+    qint64 WaitForWindow(const QString &title, const QElapsedTimer &timer, qint64 timeoutMs,
+                         const std::function<bool()> &running)
+    {
+        pollfd server{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        while (timer.elapsed() < timeoutMs) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                const qint64 at = timer.nsecsElapsed();
+                const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                const xcb_window_t window = mapped ? reinterpret_cast<xcb_map_notify_event_t *>(event)->window : 0;
+                free(event);
+                if (mapped && Named(window, title))
+                    return at;
+            }
+            if (xcb_connection_has_error(m_connection) || !running())
+                return -1;
+            ::poll(&server, 1, 100);
+        }
+        return -1;
+    }
+
+private:
+    void SyncWithServer() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+    xcb_atom_t Atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return atom;
+    }
+
+    QString Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+    {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1024), nullptr);
+        QString value;
+        if (reply && reply->format == 8)
+            value = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
+                                      xcb_get_property_value_length(reply));
+        free(reply);
+        return value;
+    }
+
+    // The window or one of its children carries the title (in either of the name properties).
+    bool Named(xcb_window_t window, const QString &title, int depth = 0)
+    {
+        if (Property(window, m_netWmName, m_utf8) == title || Property(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY) == title)
+            return true;
+        if (depth > 0)
+            return false;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+        bool found = false;
+        if (tree) {
+            const xcb_window_t *children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
+                found = Named(children[i], title, depth + 1);
+        }
+        free(tree);
+        return found;
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_netWmName = XCB_ATOM_NONE;
+    xcb_atom_t m_utf8 = XCB_ATOM_NONE;
+    bool m_ready = false;
+};
+#endif
 
 // The names of the data file's tables.
 QList<QByteArray> TableNames(const QString &path)
@@ -154,12 +279,24 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("HOME"), home.path());
     const QString program = QStringLiteral(DAYSAWAY_BIN_DIR "/Daysaway2");
+#ifdef BENCH_HAVE_XCB
+    MapWatch watch(display);
+    const bool events = watch.Ready();
+#else
+    const bool events = false;
+#endif
+    if (!events)
+        out << "no X connection for the window's events: polling xwininfo instead\n";
 
     QList<qint64> times;
     for (int run = 0; run <= starts; ++run) {
         QProcess copy;
         copy.setProcessEnvironment(env);
         copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef BENCH_HAVE_XCB
+        if (events)
+            watch.Drain();
+#endif
         QElapsedTimer timer;
         timer.start();
         copy.start(program, {});
@@ -167,10 +304,22 @@ int main(int argc, char **argv)
             out << "could not start " << program << "\n";
             return 1;
         }
+        const auto running = [&copy] {
+            copy.waitForFinished(0);
+            return copy.state() == QProcess::Running;
+        };
         bool shown = false;
-        while (!shown && timer.elapsed() < 60000 && copy.state() == QProcess::Running)
-            shown = MainWindowShown(display);
-        const qint64 ns = timer.nsecsElapsed();
+        qint64 ns = 0;
+        if (events) {
+#ifdef BENCH_HAVE_XCB
+            ns = watch.WaitForWindow(MainWindowTitle, timer, 60000, running);
+            shown = ns >= 0;
+#endif
+        } else {
+            while (!shown && timer.elapsed() < 60000 && running())
+                shown = MainWindowShown(display);
+            ns = timer.nsecsElapsed();
+        }
         copy.kill();
         copy.waitForFinished(5000);
         if (!shown) {

@@ -9,6 +9,7 @@
 #include "core/AppMessage.h"
 #include "core/data/CreateTables.h"
 #include "core/data/DataProgress.h"
+#include "platform/db/BackgroundCheck.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/FileRepair.h"
 #include "platform/db/TableCheck.h"
@@ -334,6 +335,15 @@ QStringList MissingTables(const QString &folder, const QStringList &tableNames)
     return missing;
 }
 
+QString StoredDataFolder()
+{
+    const QString name = QStringLiteral("DaysawayDataDir");
+    QString folder = ReadSetting(AppRegistry::CurrentUser, FoldersKey, name);
+    if (folder.isEmpty())
+        folder = ReadSetting(AppRegistry::LocalMachine, FoldersKey, name);
+    return StripSeparators(folder);
+}
+
 QString TDaysawayDataMod::GetDataFolder()
 {
     const QString name = QStringLiteral("DaysawayDataDir");
@@ -578,6 +588,11 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
             alone = false; // when in doubt, never repair under another copy's feet
         }
         tblEmps.Close();
+        // The early check stands for the one below only on this file and only when it would be made;
+        // otherwise it would just take the disk from the start.
+        db::BackgroundCheck *early = alone && EarlyCheck && SameFolder(EarlyCheck->Folder(), folder) ? EarlyCheck : nullptr;
+        if (EarlyCheck && !early)
+            EarlyCheck->Cancel();
 
         bool restart = false;
         for (db::Table *table : m_tables) {
@@ -589,10 +604,16 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
                 table->SetReadOnly(false);
                 if (alone) {
                     // The quick check at every start; the full check decides the repair and follows it.
-                    bool verified = true;
-                    try {
-                        verified = db::QuickCheckTable(*table);
-                    } catch (const db::EngineError &) {
+                    // Waiting for the early check inside a write would hold up a check that waits for it.
+                    const db::CheckVerdict verdict = early && !DaysawaySession.PhysicalTransactionActive()
+                                                         ? early->Verdict(table->TableName())
+                                                         : db::CheckVerdict::NotChecked;
+                    bool verified = verdict != db::CheckVerdict::Damaged;
+                    if (verdict == db::CheckVerdict::NotChecked) {
+                        try {
+                            verified = db::QuickCheckTable(*table);
+                        } catch (const db::EngineError &) {
+                        }
                     }
                     if (!verified) {
                         // Repairs may lose rows: the user hears of it before and after.
@@ -685,6 +706,9 @@ void TDaysawayDataMod::PrepareFixedQueries()
 
 bool TDaysawayDataMod::RepairTables()
 {
+    // No reader of ours may be left on a file that is about to be rebuilt.
+    if (EarlyCheck)
+        EarlyCheck->Stop();
     TableCount = 0;
     for (db::Table *table : m_tables) {
         table->Close();

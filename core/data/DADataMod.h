@@ -16,6 +16,9 @@
 constexpr int MaxUserSlots = 1024;
 
 class TDataProgress;
+namespace db {
+class BackgroundCheck;
+}
 
 // The user's answer when the data files were not found: the folder, and whether to create them there.
 struct TDataFolderChoice {
@@ -26,6 +29,11 @@ struct TDataFolderChoice {
 // The tables of `tableNames` that the data file of the folder lacks (none when it has no file whose
 // tables can be listed: the opening answers that one).
 QStringList MissingTables(const QString &folder, const QStringList &tableNames);
+
+// The data folder stored in the settings (the user's, else the machine's), read without a word to the
+// user: empty when none is stored or it cannot be read. For work that starts before the data module
+// exists; the module's own choice of folder decides (see TDaysawayDataMod::EarlyCheck).
+QString StoredDataFolder();
 
 // Raised by SetAccessMode when a table cannot be switched.
 class EDataBaseAccessError : public std::runtime_error {
@@ -103,6 +111,11 @@ public:
 
     // Set before DataModuleCreate.
     TDataModOptions Options;
+    // A quick check of the data file already under way, started by the program before the module. When
+    // it is of the folder the opening settles on and no other copy is connected, the opening takes its
+    // verdicts, waiting for those it has not reached, instead of checking the tables again; otherwise
+    // it is cancelled. A repair stops it first. Not owned; none: the opening checks every table itself.
+    db::BackgroundCheck *EarlyCheck = nullptr;
 
     // --- hooks the start-up installs (all optional) ---------------------------------------------
     // Takes the splash window down before a stop message.

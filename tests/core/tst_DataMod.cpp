@@ -5,6 +5,7 @@
 #include "core/data/CreateTables.h"
 #include "core/data/DADataMod.h"
 #include "core/data/UserSlots.h"
+#include "platform/db/BackgroundCheck.h"
 #include "platform/db/EngineError.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
@@ -70,16 +71,32 @@ QByteArray FileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Opens a module on the fixture's folder; asked tells whether the user was asked for the data folder
-// (the question is cancelled).
-std::unique_ptr<TDaysawayDataMod> OpenNoticingTheDialog(TestDatabase &fixture, bool &asked)
+// Opens a module on the fixture's folder, given the early check if any; asked tells whether the user
+// was asked for the data folder (the question is cancelled).
+std::unique_ptr<TDaysawayDataMod> OpenNoticingTheDialog(TestDatabase &fixture, bool &asked,
+                                                        db::BackgroundCheck *earlyCheck = nullptr)
 {
     return fixture.OpenDataMod([&](TDaysawayDataMod &m) {
+        m.EarlyCheck = earlyCheck;
         m.AskDataFolder = [&](const QString &, bool) {
             asked = true;
             return std::optional<TDataFolderChoice>();
         };
     });
+}
+
+bool WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Waits for every verdict of the check.
+void FinishCheck(db::BackgroundCheck &check)
+{
+    for (const QString &table : DaysawayTableNames())
+        check.Verdict(table);
+    QVERIFY(check.Finished());
 }
 
 // The copies a repair keeps beside the data file.
@@ -466,9 +483,18 @@ private slots:
     }
 
     // A copy killed in the middle of a save leaves a hot journal: the next start rolls it back and
-    // opens the data as it was before that save, without asking for the files.
+    // opens the data as it was before that save, without asking for the files. Only a writing
+    // connection can roll it back, so a check started beside the start, which only reads, leaves the
+    // file to the opening.
+    void killedSaveIsRolledBackAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("earlyCheck");
+        QTest::newRow("opening alone") << false;
+        QTest::newRow("with a check beside the start") << true;
+    }
     void killedSaveIsRolledBackAtTheNextStart()
     {
+        QFETCH(bool, earlyCheck);
         TestDatabase fixture;
         QVERIFY(fixture.Open());
         for (int i = 1; i <= 300; ++i)
@@ -480,10 +506,16 @@ private slots:
             saver.Kill();
         }
         QVERIFY(QFileInfo::exists(fixture.DataFilePath() + QStringLiteral("-journal")));
+        std::unique_ptr<db::BackgroundCheck> check;
+        if (earlyCheck) {
+            check = std::make_unique<db::BackgroundCheck>(fixture.Folder(), DaysawayTableNames());
+            QCOMPARE(check->Verdict(QStringLiteral("Dept")), db::CheckVerdict::NotChecked);
+            FinishCheck(*check);
+        }
 
         MessageRecorder messages;
         bool asked = false;
-        auto dm = OpenNoticingTheDialog(fixture, asked);
+        auto dm = OpenNoticingTheDialog(fixture, asked, check.get());
         QVERIFY(!asked);
         QVERIFY(!StartupFailed);
         QCOMPARE(messages.Count(), 0);
@@ -549,6 +581,81 @@ private slots:
         QFile f(fixture.DataFilePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), damaged);
+    }
+
+    // The check started before the module stands for the opening's own only on the same file and only
+    // when no other copy is connected. Its verdict is taken on a damaged file that was mended after the
+    // check: the opening itself would find it sound, so a repair shows that the verdict was used.
+    void earlyCheckVerdict_data()
+    {
+        QTest::addColumn<bool>("sameFolder");
+        QTest::addColumn<bool>("anotherCopy");
+        QTest::addColumn<bool>("repaired");
+        QTest::newRow("this folder, alone") << true << false << true;
+        QTest::newRow("another folder") << false << false << false;
+        QTest::newRow("this folder, another copy connected") << true << true << false;
+    }
+    void earlyCheckVerdict()
+    {
+        QFETCH(bool, sameFolder);
+        QFETCH(bool, anotherCopy);
+        QFETCH(bool, repaired);
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        AddRow(fixture.DataMod().tblDepts, {{"DeptID", 1}, {"DeptName", "Sales"}});
+        fixture.CloseMain();
+        const QByteArray sound = FileBytes(fixture.DataFilePath());
+        QVERIFY(DamageTable(fixture.DataFilePath(), QStringLiteral("Dept")));
+        TempDataFolder other;
+        QVERIFY(QFile::copy(fixture.DataFilePath(), other.FilePath(QLatin1String(db::Database::DataFileName))));
+        // The folder as the settings may spell it: with a separator at the end, through a detour.
+        const QString checked = sameFolder ? fixture.Folder() + QStringLiteral("/../") + QFileInfo(fixture.Folder()).fileName() + QLatin1Char('/')
+                                           : other.Path();
+        db::BackgroundCheck check(checked, DaysawayTableNames());
+        QCOMPARE(check.Verdict(QStringLiteral("Dept")), db::CheckVerdict::Damaged);
+        FinishCheck(check);
+        QVERIFY(WriteBytes(fixture.DataFilePath(), sound));
+
+        std::unique_ptr<TDaysawayDataMod> holder;
+        if (anotherCopy) {
+            holder = fixture.OpenDataMod();
+            QVERIFY(!StartupFailed);
+            QCOMPARE(AcquireUserSlot(*holder), 1);
+            holder->SetAccessMode(2);
+        }
+        MessageRecorder messages;
+        auto dm = fixture.OpenDataMod([&](TDaysawayDataMod &m) { m.EarlyCheck = &check; });
+        QVERIFY2(!StartupFailed, qPrintable(messages.Last().instruction + QLatin1Char(' ') + messages.Last().content));
+        QCOMPARE(messages.Contains(QStringLiteral("Data file corruption")), repaired);
+        QCOMPARE(messages.Contains(QStringLiteral("Repair succeeded")), repaired);
+        QVERIFY(dm->tblDepts.FindKey({1}));
+    }
+
+    // A check still under way when the opening comes to the tables is waited for, and the damage it
+    // finds leads to the repair like the opening's own check.
+    void earlyCheckUnderWayIsWaitedFor()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        fixture.DataMod().qryBlank.SetSQL({QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000)"),
+                                           QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments)"),
+                                           QStringLiteral("select i, date('2020-01-01', '+' || (i % 300) || ' days'), 1 + i % 5, 8, printf('%.40c', 'x') from n")});
+        fixture.DataMod().qryBlank.ExecSQL();
+        fixture.CloseMain();
+        QVERIFY(DamageTable(fixture.DataFilePath(), QStringLiteral("Users")));
+
+        MessageRecorder messages;
+        // The entries come first, so that the check is busy with them when the opening asks.
+        QStringList order = DaysawayTableNames();
+        order.move(order.indexOf(QStringLiteral("Daysaway")), 0);
+        db::BackgroundCheck check(fixture.Folder(), order);
+        auto dm = fixture.OpenDataMod([&](TDaysawayDataMod &m) { m.EarlyCheck = &check; });
+        QVERIFY2(!StartupFailed, qPrintable(messages.Last().instruction + QLatin1Char(' ') + messages.Last().content));
+        QVERIFY(messages.Contains(QStringLiteral("Data file corruption")));
+        QVERIFY(messages.Contains(QStringLiteral("Repair succeeded")));
+        QCOMPARE(dm->tblDaysaway.RecordCount(), 20000);
+        dm.reset();
+        QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
     }
 
     void readOnlyFileStopsStartup()
