@@ -43,7 +43,6 @@ int main(int argc, char *argv[])
     // The quick check of the data file is a good part of the start: it runs on a thread of its own from
     // here, beside the application, the splash and the data module, which then takes its verdicts. The
     // folder is the stored one; a first start, with none stored, checks as it opens.
-    // TODO: db::ConfigureEngine() before this first connection, once the engine set-up is in.
     std::unique_ptr<db::BackgroundCheck> earlyCheck;
     if (const QString folder = StoredDataFolder(); !folder.isEmpty())
         earlyCheck = std::make_unique<db::BackgroundCheck>(folder, DaysawayTableNames());

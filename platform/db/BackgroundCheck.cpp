@@ -68,6 +68,8 @@ BackgroundCheck::BackgroundCheck(const QString &folder, const QStringList &table
     for (const QString &table : tables)
         m_tables << table.toLower();
     m_verdicts.assign(size_t(m_tables.size()), CheckVerdict::NotChecked);
+    // The engine is set up before the first connection, here on the starting thread.
+    ConfigureEngine();
     m_thread = std::thread([this] { Run(); });
 }
 
