@@ -104,15 +104,8 @@ TfrmExport::TfrmExport(QWidget *owner, const QString &transferFolder)
     PanelLayout(4)->addWidget(grpPrompt);
     PanelLayout(4)->addStretch(1);
 
-    // Page 5: the summary.
-    lblSummary = new QLabel(Panel(5));
-    lblSummary->setObjectName(QStringLiteral("lblSummary"));
-    lblSummary->setTextFormat(Qt::PlainText);
-    ProgressBar = new QProgressBar(Panel(5));
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    AddPageTitle(5, QStringLiteral("Summary"));
-    PanelLayout(5)->addWidget(lblSummary, 1);
-    PanelLayout(5)->addWidget(ProgressBar);
+    // Page 5: the summary and the run.
+    BuildSummaryPage();
 
     for (TDateEdit *box : {txtStartDate, txtEndDate, txtAsOfDate}) {
         // Required from the start ("Selected Daysaway Entries" is the first choice); checked once the
@@ -169,12 +162,6 @@ void TfrmExport::FormDestroy()
 int TfrmExport::ExportType() const
 {
     return cboInfoType->currentIndex();
-}
-
-void TfrmExport::NextPage()
-{
-    ++CurrentPage;
-    ShowPage();
 }
 
 void TfrmExport::cmdNextClick()
@@ -260,10 +247,7 @@ void TfrmExport::cmdNextClick()
         }
         if (!CheckDelimiter())
             return;
-        cmdNext->setText(QStringLiteral("&Export"));
-        ProgressBar->setValue(0);
-        NextPage();
-        lblSummary->setText(BuildSummary());
+        ShowSummaryPage(QStringLiteral("&Export"));
         break;
     case 5:
         RunExport();

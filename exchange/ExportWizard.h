@@ -5,8 +5,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
-class QProgressBar;
 class QRadioButton;
 class QToolButton;
 class TDateEdit;
@@ -31,8 +29,6 @@ public:
     QCheckBox *chkReasons = nullptr;
     QLineEdit *txtExportFile = nullptr;
     QPushButton *spdBrowse = nullptr;
-    QLabel *lblSummary = nullptr;
-    QProgressBar *ProgressBar = nullptr;
 
     TDate StartDate = 0;
     TDate EndDate = 0;
@@ -62,7 +58,6 @@ protected:
     void FormDestroy() override;
 
 private:
-    void NextPage();
     // Checks a range or as-of box on Next: a missing or unreadable date is refused.
     bool CheckDateBox(TDateEdit *box, const QString &missingText);
     void ReportDateError(TDateEdit *box, const QString &message, bool missing);

@@ -110,15 +110,8 @@ TfrmImport::TfrmImport(TDaysawayDataMod &dataMod, QWidget *owner, const QString 
     PanelLayout(4)->addWidget(btnReplace);
     PanelLayout(4)->addStretch(1);
 
-    // Page 5: the summary.
-    lblSummary = new QLabel(Panel(5));
-    lblSummary->setObjectName(QStringLiteral("lblSummary"));
-    lblSummary->setTextFormat(Qt::PlainText);
-    ProgressBar = new QProgressBar(Panel(5));
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    AddPageTitle(5, QStringLiteral("Summary"));
-    PanelLayout(5)->addWidget(lblSummary, 1);
-    PanelLayout(5)->addWidget(ProgressBar);
+    // Page 5: the summary and the run.
+    BuildSummaryPage();
 
     connect(cboInfoType, &QComboBox::activated, this, &TfrmImport::cboInfoTypeClick);
     connect(spdFileBrowse, &QPushButton::clicked, this, &TfrmImport::spdFileBrowseClick);
@@ -193,12 +186,6 @@ QString TfrmImport::SourceKey() const
         .join(QChar(0));
 }
 
-void TfrmImport::NextPage()
-{
-    ++CurrentPage;
-    ShowPage();
-}
-
 void TfrmImport::cmdNextClick()
 {
     const QString selection = QStringLiteral("Required selection");
@@ -249,10 +236,7 @@ void TfrmImport::cmdNextClick()
         NextPage();
         break;
     case 4:
-        cmdNext->setText(QStringLiteral("&Import"));
-        ProgressBar->setValue(0);
-        NextPage();
-        lblSummary->setText(BuildSummary());
+        ShowSummaryPage(QStringLiteral("&Import"));
         break;
     case 5:
         RunImport();

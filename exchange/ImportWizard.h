@@ -7,7 +7,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class TDaysawayDataMod;
@@ -33,8 +32,6 @@ public:
     QLabel *lblEncoding = nullptr;
     QRadioButton *btnAdd = nullptr;
     QRadioButton *btnReplace = nullptr;
-    QLabel *lblSummary = nullptr;
-    QProgressBar *ProgressBar = nullptr;
 
     // The targets of the chosen kind, in file order.
     QList<TImportFieldClass> Targets;
@@ -76,7 +73,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void NextPage();
     bool IsDBase() const;
     // What the mapping was built for: a change of any part means a new mapping.
     QString SourceKey() const;

@@ -225,6 +225,33 @@ void TWizardBase::SetButtonsEnabled(bool enabled)
     cmdBack->setEnabled(enabled && m_backEnabled);
 }
 
+void TWizardBase::BuildSummaryPage()
+{
+    lblSummary = new QLabel(Panel(5));
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setTextFormat(Qt::PlainText);
+    ProgressBar = new QProgressBar(Panel(5));
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    AddPageTitle(5, QStringLiteral("Summary"));
+    PanelLayout(5)->addWidget(lblSummary, 1);
+    PanelLayout(5)->addWidget(ProgressBar);
+}
+
+void TWizardBase::ShowSummaryPage(const QString &runCaption)
+{
+    cmdNext->setText(runCaption);
+    ProgressBar->setValue(0);
+    NextPage();
+    // Built once the page is shown: the destination is shortened to the label's width.
+    lblSummary->setText(BuildSummary());
+}
+
+void TWizardBase::NextPage()
+{
+    ++CurrentPage;
+    ShowPage();
+}
+
 TRunProgress TWizardBase::BarProgress(QProgressBar *bar)
 {
     TRunProgress progress;

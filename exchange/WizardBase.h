@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -47,6 +48,9 @@ public:
     QRadioButton *btnTabs = nullptr;
     QRadioButton *btnChars = nullptr;
     QLineEdit *txtChars = nullptr;
+    // The summary page: what the run will do, and the run's progress.
+    QLabel *lblSummary = nullptr;
+    QProgressBar *ProgressBar = nullptr;
 
     virtual void cmdNextClick() = 0;
     virtual void cmdBackClick() = 0;
@@ -73,6 +77,11 @@ protected:
     void BuildOpeningPages(const QString &welcome, const QStringList &infoTypes);
     // A page's bold heading, added to its layout.
     void AddPageTitle(int page, const QString &text);
+    // The last page both wizards close with: "Summary" over the summary text and the progress bar.
+    void BuildSummaryPage();
+    // From the page before it to the summary page, with Next renamed to start the run (runCaption).
+    void ShowSummaryPage(const QString &runCaption);
+    void NextPage();
     // Shows the welcome page, or the page after it when the user chose to skip it (the preference key).
     void ShowFirstPage(const QString &skipKey);
     // Remembers the skip choice for the signed-in user.
