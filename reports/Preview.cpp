@@ -1,8 +1,7 @@
 #include "reports/Preview.h"
 
-#include <QElapsedTimer>
-
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPrinter>
 

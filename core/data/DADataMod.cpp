@@ -28,6 +28,7 @@ namespace {
 
 const QString FoldersKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Folders");
 const QString InitializationKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Initialization");
+const QString DataFolderName = QStringLiteral("DaysawayDataDir"); // under FoldersKey
 const QString CR = QStringLiteral("\r");
 
 // A string value of one settings scope; empty when absent. A value of another type throws
@@ -337,20 +338,18 @@ QStringList MissingTables(const QString &folder, const QStringList &tableNames)
 
 QString StoredDataFolder()
 {
-    const QString name = QStringLiteral("DaysawayDataDir");
-    QString folder = ReadSetting(AppRegistry::CurrentUser, FoldersKey, name);
+    QString folder = ReadSetting(AppRegistry::CurrentUser, FoldersKey, DataFolderName);
     if (folder.isEmpty())
-        folder = ReadSetting(AppRegistry::LocalMachine, FoldersKey, name);
+        folder = ReadSetting(AppRegistry::LocalMachine, FoldersKey, DataFolderName);
     return StripSeparators(folder);
 }
 
 QString TDaysawayDataMod::GetDataFolder()
 {
-    const QString name = QStringLiteral("DaysawayDataDir");
     QString folder;
     for (AppRegistry::Root root : {AppRegistry::CurrentUser, AppRegistry::LocalMachine}) {
         try {
-            folder = ReadStoredSetting(root, FoldersKey, name);
+            folder = ReadStoredSetting(root, FoldersKey, DataFolderName);
         } catch (const ERegistryException &e) {
             ReportUnreadableDataFolder(e.Message(), root == AppRegistry::CurrentUser);
         }
@@ -388,7 +387,7 @@ void TDaysawayDataMod::SaveDataFolder(const QString &folder)
 {
     if (m_userDataFolderUnreadable || !Options.SaveDataFolder)
         return;
-    WriteUserSetting(FoldersKey, QStringLiteral("DaysawayDataDir"), StripSeparators(folder));
+    WriteUserSetting(FoldersKey, DataFolderName, StripSeparators(folder));
 }
 
 bool TDaysawayDataMod::LocateDataFiles(QString &folder)

@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Sql.h"
+#include "platform/db/TableCheck.h"
 
 namespace db {
 
@@ -34,30 +35,13 @@ int StopWhenCancelled(void *flag)
     return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0;
 }
 
-CheckVerdict FromResult(int rc)
-{
-    return IsCorruptionCode(MapSqliteCode(rc)) ? CheckVerdict::Damaged : CheckVerdict::NotChecked;
-}
-
 CheckVerdict CheckTable(sqlite3 *handle, const QString &table)
 {
-    const QByteArray sql = QStringLiteral("PRAGMA quick_check(%1)").arg(QuoteIdentifier(table)).toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return FromResult(rc);
+    try {
+        return QuickCheckPasses(handle, QString(), table) ? CheckVerdict::Sound : CheckVerdict::Damaged;
+    } catch (const EngineError &) {
+        return CheckVerdict::NotChecked;
     }
-    bool ok = true;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const char *line = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-        if (!line || qstrcmp(line, "ok") != 0)
-            ok = false;
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        return FromResult(rc);
-    return ok ? CheckVerdict::Sound : CheckVerdict::Damaged;
 }
 
 } // namespace

@@ -176,6 +176,12 @@ int BindDateText(sqlite3_stmt *stmt, int position, const QDate &date)
     return sqlite3_bind_text(stmt, position, text.constData(), text.size(), SQLITE_TRANSIENT);
 }
 
+void RequireBound(sqlite3 *handle, int rc)
+{
+    if (rc != SQLITE_OK)
+        ThrowSqlite(handle, rc, QStringLiteral("Binding a value"));
+}
+
 } // namespace
 
 void BindValue(sqlite3 *handle, sqlite3_stmt *stmt, int position, const QVariant &value)
@@ -225,8 +231,7 @@ void BindValue(sqlite3 *handle, sqlite3_stmt *stmt, int position, const QVariant
         }
         }
     }
-    if (rc != SQLITE_OK)
-        ThrowSqlite(handle, rc, QStringLiteral("Binding a value"));
+    RequireBound(handle, rc);
 }
 
 QVariant ColumnValue(sqlite3_stmt *stmt, int column)
@@ -273,22 +278,19 @@ Statement &Statement::Bind(int position, const QVariant &value)
 
 Statement &Statement::BindInteger(int position, qint64 value)
 {
-    if (const int rc = sqlite3_bind_int64(m_stmt, position, value); rc != SQLITE_OK)
-        ThrowSqlite(m_handle, rc, QStringLiteral("Binding a value"));
+    RequireBound(m_handle, sqlite3_bind_int64(m_stmt, position, value));
     return *this;
 }
 
 Statement &Statement::BindReal(int position, double value)
 {
-    if (const int rc = sqlite3_bind_double(m_stmt, position, value); rc != SQLITE_OK)
-        ThrowSqlite(m_handle, rc, QStringLiteral("Binding a value"));
+    RequireBound(m_handle, sqlite3_bind_double(m_stmt, position, value));
     return *this;
 }
 
 Statement &Statement::BindDate(int position, const QDate &date)
 {
-    if (const int rc = date.isNull() ? sqlite3_bind_null(m_stmt, position) : BindDateText(m_stmt, position, date); rc != SQLITE_OK)
-        ThrowSqlite(m_handle, rc, QStringLiteral("Binding a value"));
+    RequireBound(m_handle, date.isNull() ? sqlite3_bind_null(m_stmt, position) : BindDateText(m_stmt, position, date));
     return *this;
 }
 

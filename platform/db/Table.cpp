@@ -514,15 +514,11 @@ bool Table::VerifyTable()
     }
 }
 
-bool QuickCheckTable(Table &table)
+bool QuickCheckPasses(sqlite3 *handle, const QString &schema, const QString &table)
 {
-    if (!table.Exists())
-        throw EngineError(ErrorCode::FileMissing, QStringLiteral("Table '%1' does not exist.").arg(table.TableName()));
-    Database &database = table.GetDatabase();
+    const QString target = schema.isEmpty() ? QString() : schema + QLatin1Char('.');
     try {
-        Statement check(database.GetSession().Handle(),
-                        QStringLiteral("PRAGMA %1.quick_check(%2)")
-                            .arg(database.QuotedSchema(), QuoteIdentifier(table.TableName())));
+        Statement check(handle, QStringLiteral("PRAGMA %1quick_check(%2)").arg(target, QuoteIdentifier(table)));
         bool ok = true;
         while (check.Step())
             if (check.Column(0).toString() != QLatin1String("ok"))
@@ -533,6 +529,14 @@ bool QuickCheckTable(Table &table)
             return false;
         throw;
     }
+}
+
+bool QuickCheckTable(Table &table)
+{
+    if (!table.Exists())
+        throw EngineError(ErrorCode::FileMissing, QStringLiteral("Table '%1' does not exist.").arg(table.TableName()));
+    Database &database = table.GetDatabase();
+    return QuickCheckPasses(database.GetSession().Handle(), database.QuotedSchema(), table.TableName());
 }
 
 void Table::RepairTable()
