@@ -139,6 +139,19 @@ QString ValueKey(const db::FieldDef &field, const QString &value)
     return StoredKey(db::ToStorage(field, value));
 }
 
+// The answer for a value the source repeats row after row, worked out once; a file of ever new values
+// stops being remembered at a bound.
+template <typename T, typename Compute>
+T Remembered(QHash<QString, T> &answers, const QString &value, Compute compute)
+{
+    if (const auto known = answers.constFind(value); known != answers.cend())
+        return *known;
+    const T answer = compute();
+    if (answers.size() < 100000)
+        answers.insert(value, answer);
+    return answer;
+}
+
 TDate ReadDate(const QString &value)
 {
     try {
@@ -775,14 +788,7 @@ bool TImportRun::StoreFieldValue(const QString &value, int target)
             m_empCode = value;
             break;
         case ipEntryDate: {
-            QHash<QString, TDate> &dates = Lookups().Dates;
-            if (const auto known = dates.constFind(value); known != dates.cend()) {
-                m_date = *known;
-            } else {
-                m_date = ReadDate(value);
-                if (dates.size() < 100000)
-                    dates.insert(value, m_date);
-            }
+            m_date = Remembered(Lookups().Dates, value, [&value] { return ReadDate(value); });
             if (m_date == 0)
                 return refuse(QStringLiteral(" - Invalid WeekDate field"));
             break;
@@ -796,16 +802,11 @@ bool TImportRun::StoreFieldValue(const QString &value, int target)
                 return refuse(QStringLiteral(" - Unable to create new Reason record."));
             break;
         case ipEntryHours: {
-            QHash<QString, float> &known = Lookups().Hours;
-            if (const auto found = known.constFind(value); found != known.cend()) {
-                m_hours = *found;
-            } else {
+            m_hours = Remembered(Lookups().Hours, value, [&value] {
                 bool ok = false;
                 const float hours = QLocale().toFloat(value, &ok);
-                m_hours = ok ? hours : 0;
-                if (known.size() < 100000)
-                    known.insert(value, m_hours);
-            }
+                return ok ? hours : 0.0f;
+            });
             m_hoursGiven = true;
             if (m_hours == 0)
                 return refuse(QStringLiteral(" - Daysaway hours not a valid number."));
