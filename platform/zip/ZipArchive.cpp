@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,33 +77,46 @@ Entry EntryAt(zip_t *archive, zip_uint64_t index)
     return entry;
 }
 
-// Reads one entry through, handing each chunk to `sink`; false when the data or its checksum is bad.
-bool ReadEntry(zip_t *archive, zip_uint64_t index, const std::function<bool(const char *, qint64)> &sink,
-               const std::function<void(qint64)> &advance)
+// How reading an entry through ended.
+enum class ReadEnd { Good, Bad, PastDeclared };
+
+// Reads one entry through, handing each chunk to `sink`: Bad when the data or its checksum is bad or
+// the sink refused, PastDeclared as soon as the data would pass the declared size (its chunk is not
+// handed on), so that an entry lying about its size is neither written nor read to its end.
+ReadEnd ReadEntry(zip_t *archive, zip_uint64_t index, qint64 declared,
+                  const std::function<bool(const char *, qint64)> &sink, const std::function<void(qint64)> &advance)
 {
     zip_file_t *file = zip_fopen_index(archive, index, 0);
     if (!file)
-        return false;
+        return ReadEnd::Bad;
     std::unique_ptr<char[]> buffer(new char[ChunkSize]);
-    bool good = true;
+    ReadEnd end = ReadEnd::Good;
+    qint64 total = 0;
     for (;;) {
         const zip_int64_t read = zip_fread(file, buffer.get(), ChunkSize);
         if (read < 0) {
-            good = false;
+            end = ReadEnd::Bad;
             break;
         }
         if (read == 0)
             break;
+        if (read > declared - total) {
+            end = ReadEnd::PastDeclared;
+            break;
+        }
+        total += read;
         if (sink && !sink(buffer.get(), read)) {
-            good = false;
+            end = ReadEnd::Bad;
             break;
         }
         if (advance)
             advance(read);
     }
-    if (zip_fclose(file) != 0)
-        good = false;
-    return good;
+    if (zip_fclose(file) != 0 && end == ReadEnd::Good)
+        end = ReadEnd::Bad;
+    if (end == ReadEnd::Good && total != declared)
+        end = ReadEnd::Bad; // shorter than declared
+    return end;
 }
 
 struct ProgressState {
@@ -203,17 +217,20 @@ TestResult TestArchive(const QString &path, const ProgressFn &progress)
         progress(0, total);
     for (zip_int64_t i = 0; i < count; ++i) {
         ++result.Entries;
-        if (ReadEntry(archive.get(), zip_uint64_t(i), {}, [&](qint64 n) {
+        const qint64 declared = EntryAt(archive.get(), zip_uint64_t(i)).Size;
+        if (ReadEntry(archive.get(), zip_uint64_t(i), declared, {}, [&](qint64 n) {
                 done += n;
                 if (progress)
                     progress(done, total);
-            }))
+            })
+            == ReadEnd::Good)
             ++result.Good;
     }
     return result;
 }
 
-void ExtractEntry(const QString &path, const QString &entryName, const QString &target, const ProgressFn &progress)
+void ExtractEntry(const QString &path, const QString &entryName, const QString &target, const ProgressFn &progress,
+                  const HeadCheck &head)
 {
     ArchivePtr archive = OpenForReading(path);
     const zip_int64_t index = zip_name_locate(archive.get(), entryName.toUtf8().constData(), ZIP_FL_ENC_GUESS);
@@ -222,26 +239,64 @@ void ExtractEntry(const QString &path, const QString &entryName, const QString &
     const Entry entry = EntryAt(archive.get(), zip_uint64_t(index));
     if (!IsBareFileEntry(entry))
         throw ZipError(ZIP_ER_INVAL, QStringLiteral("Entry is not a plain file: ") + entry.Name);
+    const QString folder = QFileInfo(target).absolutePath();
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && entry.Size > storage.bytesAvailable())
+        throw ZipError(ZIP_ER_WRITE, QStringLiteral("Not enough free space in %1 to extract %2: it needs %3 bytes, %4 are free")
+                                         .arg(folder, entry.Name)
+                                         .arg(entry.Size)
+                                         .arg(storage.bytesAvailable()));
 
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw ZipError(ZIP_ER_OPEN, out.errorString() + QStringLiteral(": ") + target);
-    qint64 done = 0;
+    qint64 done = 0;  // written
+    QByteArray first; // the head, held back until it has been looked at
+    bool headSeen = !head.Accept;
+    QString refusal;
+    const auto write = [&](const char *data, qint64 size) {
+        if (out.write(data, size) != size) {
+            refusal = out.errorString();
+            return false;
+        }
+        done += size;
+        if (progress)
+            progress(done, entry.Size);
+        return true;
+    };
+    const auto lookAtHead = [&]() {
+        headSeen = true;
+        if (!head.Accept(first)) {
+            refusal = QStringLiteral("%1 is not %2").arg(entry.Name, head.Kind);
+            return false;
+        }
+        return write(first.constData(), first.size());
+    };
     if (progress)
         progress(0, entry.Size);
-    const bool good = ReadEntry(
-        archive.get(), zip_uint64_t(index),
-        [&](const char *data, qint64 size) { return out.write(data, size) == size; },
-        [&](qint64 n) {
-            done += n;
-            if (progress)
-                progress(done, entry.Size);
-        });
+    const ReadEnd end = ReadEntry(
+        archive.get(), zip_uint64_t(index), entry.Size,
+        [&](const char *data, qint64 size) {
+            if (headSeen)
+                return write(data, size);
+            const qint64 wanted = qMin(size, head.Size - first.size());
+            first.append(data, int(wanted));
+            if (first.size() < head.Size)
+                return true;
+            return lookAtHead() && write(data + wanted, size - wanted);
+        },
+        {});
+    if (end == ReadEnd::PastDeclared)
+        refusal = QStringLiteral("%1 holds more than the %2 bytes it declares").arg(entry.Name).arg(entry.Size);
+    bool good = end == ReadEnd::Good;
+    if (good && !headSeen)
+        good = lookAtHead(); // an entry shorter than the head
     const bool flushed = out.flush();
     out.close();
     if (!good || !flushed || done != entry.Size) {
         QFile::remove(target);
-        throw ZipError(ZIP_ER_READ, QStringLiteral("Unable to extract ") + entry.Name);
+        throw ZipError(ZIP_ER_READ, QStringLiteral("Unable to extract ") + entry.Name
+                                        + (refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal));
     }
 }
 

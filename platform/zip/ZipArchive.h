@@ -50,10 +50,22 @@ struct TestResult {
 // Reads every entry through and checks its checksum. ZipError when the archive cannot be opened.
 TestResult TestArchive(const QString &path, const ProgressFn &progress = {});
 
+// A look at the first bytes of an entry before any of it is written: Accept gets the first Size bytes
+// (fewer only when the entry is shorter) and refuses the entry by returning false; Kind names what the
+// entry should be ("a data file") in the refusal.
+struct HeadCheck {
+    qint64 Size = 0;
+    std::function<bool(const QByteArray &head)> Accept;
+    QString Kind;
+};
+
 // Writes the entry named `entryName` (exactly as stored) to `target`, which must not exist yet; only
-// for entries that IsBareFileEntry accepts. A failure removes what was written and throws ZipError.
+// for entries that IsBareFileEntry accepts. The archive's word on the entry is not trusted: a declared
+// size larger than the free space of the target's folder is refused before anything is written, the
+// writing stops before the bytes written would pass the declared size, and `head` sees the first bytes
+// before they are written. A failure removes what was written and throws ZipError.
 void ExtractEntry(const QString &path, const QString &entryName, const QString &target,
-                  const ProgressFn &progress = {});
+                  const ProgressFn &progress = {}, const HeadCheck &head = {});
 
 // Moves `from` over `to` in one step (the same file system); false with the system's reason.
 bool ReplaceFile(const QString &from, const QString &to, QString *reason = nullptr);
