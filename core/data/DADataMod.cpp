@@ -13,6 +13,7 @@
 #include "platform/db/EngineError.h"
 #include "platform/db/FileRepair.h"
 #include "platform/db/TableCheck.h"
+#include "platform/db/TableHolds.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
 #include "core/WaitCursor.h"
@@ -134,29 +135,7 @@ QString CopyNote(const QString &copyPath)
            + QStringLiteral(".");
 }
 
-// Exclusive holds on tables, let go together on every way out.
-class TableHolds {
-public:
-    TableHolds() = default;
-    ~TableHolds() { Release(); }
-    TableHolds(const TableHolds &) = delete;
-    TableHolds &operator=(const TableHolds &) = delete;
-
-    void Take(db::Table &table)
-    {
-        table.HoldExclusive();
-        m_held << &table;
-    }
-    void Release()
-    {
-        for (db::Table *table : std::as_const(m_held))
-            table->ReleaseExclusive();
-        m_held.clear();
-    }
-
-private:
-    QList<db::Table *> m_held;
-};
+using db::TableHolds;
 
 QStringList Lines(std::initializer_list<const char *> lines)
 {
