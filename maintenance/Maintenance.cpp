@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -13,12 +14,14 @@
 #include "core/data/CreateTables.h"
 #include "core/data/DADataMod.h"
 #include "core/data/DADelDataMod.h"
+#include "core/data/UserSlots.h"
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Meta.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableHolds.h"
 #include "platform/zip/ZipArchive.h"
 
 namespace {
@@ -44,7 +47,9 @@ zipfile::ProgressFn BarProgress(const TMaintenanceDisplay &display)
     return [display](qint64 done, qint64 total) { display.Bar(ZipBarPosition(done, total)); };
 }
 
-// A fresh name beside the target that no other file holds.
+// A fresh name beside the target that no other file holds: "." + the archive's name + ".partial", with a
+// number after it when that is taken. The archive layer writes it through a temporary file of its own,
+// the same name followed by "." and six letters or digits.
 QString PartialName(const QString &target)
 {
     const QFileInfo info(target);
@@ -53,6 +58,81 @@ QString PartialName(const QString &target)
                              + (n ? QString::number(n) : QString());
         if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
             return name;
+    }
+}
+
+// The names PartialName and the archive layer give the unfinished archives of the archive names that
+// `archiveName` matches (a regular expression).
+QRegularExpression PartialNames(const QString &archiveName)
+{
+    return QRegularExpression(QStringLiteral("^\\.") + archiveName + QStringLiteral("\\.partial\\d*(\\.[A-Za-z0-9]{6})?$"));
+}
+
+// The staging folder of a restore, and of the check of a new backup's data file: inside the data folder,
+// so that the swap is one rename on one file system.
+const QString StagingTemplate = QStringLiteral("/.restore-XXXXXX");
+const QRegularExpression StagingNames(QStringLiteral("^\\.restore-[A-Za-z0-9]{6}$"));
+
+// Removes the plain files of the folder whose names match `files`, and its folders whose names match
+// `folders` (when given) with what they hold; a link of such a name is not one of ours and stays.
+void RemoveMatching(const QString &folder, const QRegularExpression &files, const QRegularExpression *folders = nullptr)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir() && folders && folders->match(entry.fileName()).hasMatch())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else if (entry.isFile() && files.match(entry.fileName()).hasMatch())
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+// What a backup or restore of this program that was killed leaves in the data folder: staging folders,
+// and the unfinished archives of the upgrade's automatic backups. Only under the exclusive-operation
+// lock, so that none of them is another copy's work in progress.
+void ClearDataFolderLeftovers(const QString &folder)
+{
+    RemoveMatching(folder, PartialNames(QStringLiteral("Daysaway2DBBackup\\d*\\.zip")), &StagingNames);
+}
+
+// The unfinished archives a killed backup left beside the archive it was writing.
+void ClearArchiveLeftovers(const QString &archivePath)
+{
+    const QFileInfo info(archivePath);
+    RemoveMatching(info.absolutePath(), PartialNames(QRegularExpression::escape(info.fileName())));
+}
+
+// The first bytes of a data file: the engine's header, with a page size the engine can have (1 stands
+// for 65536).
+zipfile::HeadCheck DataFileHead()
+{
+    return {100, [](const QByteArray &head) {
+                static const QByteArray magic("SQLite format 3\0", 16);
+                if (head.size() < 100 || !head.startsWith(magic))
+                    return false;
+                const int pageSize = (uchar(head[16]) << 8) | uchar(head[17]);
+                return pageSize == 1 || (pageSize >= 512 && (pageSize & (pageSize - 1)) == 0);
+            },
+            QStringLiteral("a Daysaway data file")};
+}
+
+// Holds every table of the data module exclusively, the test the import's exclusive opens make: it is
+// refused while another copy has any table open, also a copy that has not yet taken its presence slot.
+// False after the refusal was shown (othersMessage, under the title of the exclusive-operation refusals).
+bool HoldEveryTable(TDaysawayDataMod &dataMod, db::TableHolds &holds, const QString &othersMessage)
+{
+    try {
+        for (db::Table *table : dataMod.Tables())
+            holds.Take(*table);
+        return true;
+    } catch (const db::EngineError &error) {
+        holds.Release();
+        if (error.Code() != db::ErrorCode::Locked)
+            throw;
+        Message(ExclusiveAccessError, othersMessage, mtInformation);
+        return false;
     }
 }
 
@@ -112,6 +192,31 @@ void SwapInDataFile(const QString &staged, const QString &folder, const QString 
     }
 }
 
+// A refusal already shown to the user.
+struct TRefused {};
+
+void ShowBackupError(int code, const QString &text)
+{
+    Message(QStringLiteral("Backup failed"),
+            QStringLiteral("The following error occurred backing up your ") + QStringLiteral("Daysaway")
+                + QStringLiteral(" Database: ") + CR + CR + QString::number(code) + QStringLiteral(": ") + text + CR + CR
+                + QStringLiteral("Please try again."),
+            mtWarning);
+}
+
+// Whether the data file in a new archive opens and passes the check a restore makes of it: it is
+// extracted into a staging folder of the data folder and checked there.
+bool ArchivedDataFileSound(const QString &archivePath, const QString &folder, const TMaintenanceDisplay &display)
+{
+    QTemporaryDir staging(folder + StagingTemplate);
+    if (!staging.isValid())
+        throw zipfile::ZipError(0, staging.errorString());
+    zipfile::ExtractEntry(archivePath, DataFileName, staging.path() + QLatin1Char('/') + DataFileName,
+                          BarProgress(display), DataFileHead());
+    const TStagedCheck check = CheckStagedFile(staging.path());
+    return check.MissingTables.isEmpty() && !check.Damaged;
+}
+
 void ShowRestoreError(int code, const QString &text)
 {
     Message(QStringLiteral("Database restore error"),
@@ -150,48 +255,77 @@ bool NeedsEngineUpgrade(const QString &engineVersion)
     return !engineVersion.isEmpty() && engineVersion < QLatin1String("4.00");
 }
 
+bool IsNewerEngineVersion(const QString &engineVersion)
+{
+    if (engineVersion.isEmpty())
+        return false;
+    bool number = false;
+    const double version = engineVersion.toDouble(&number);
+    return !number || version > QString::fromLatin1(db::CurrentEngineVersion).toDouble();
+}
+
+QString BackupRefused()
+{
+    return QStringLiteral("Other users are currently accessing Daysaway and you must have exclusive access to backup the "
+                          "database.  Please try again later.");
+}
+
+QString RestoreRefused()
+{
+    return QStringLiteral("Other users are currently accessing Daysaway and you must have exclusive access to restore "
+                          "the database. Please try again later.");
+}
+
 bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool keepClosed,
                     const TMaintenanceDisplay &display)
 {
     bool ok = false;
     const QString folder = DataFolderOf(dataMod);
+    ClearArchiveLeftovers(archivePath);
+    ClearDataFolderLeftovers(folder);
     const QString partial = PartialName(archivePath);
+    db::TableHolds holds;
     try {
         dataMod.SetAccessMode(2);
-        zipfile::CreateArchive(partial, {folder + QLatin1Char('/') + DataFileName}, BarProgress(display));
-        if (display.SecondStep)
-            display.SecondStep();
-        const zipfile::TestResult test = zipfile::TestArchive(partial, BarProgress(display));
-        if (test.Entries > 0 && test.Entries == test.Good) {
-            QString reason;
-            if (!zipfile::ReplaceFile(partial, archivePath, &reason))
-                throw zipfile::ZipError(0, QStringLiteral("Unable to write ") + QDir::toNativeSeparators(archivePath)
-                                               + QStringLiteral(": ") + reason);
-            ok = true;
-            Message(QStringLiteral("Backup successful"),
-                    QStringLiteral("The Backup archive has been tested and is OK.\r\rYour ") + QStringLiteral("Daysaway")
-                        + QStringLiteral(" database has been backed up") + QStringLiteral(" successfully."),
-                    mtInformation);
-            SetHourglass();
-        } else {
-            Message(QStringLiteral("Backup failed"),
-                    QStringLiteral("ERROR: ") + QString::number(test.Entries - test.Good) + QStringLiteral(" files")
-                        + QStringLiteral(" in your backup file tested as bad, or were skipped!") + CR + CR
-                        + QStringLiteral("Please try your ") + QStringLiteral("Daysaway")
-                        + QStringLiteral(" Database backup again."),
-                    mtWarning);
+        if (HoldEveryTable(dataMod, holds, BackupRefused())) {
+            zipfile::CreateArchive(partial, {folder + QLatin1Char('/') + DataFileName}, BarProgress(display));
+            if (display.SecondStep)
+                display.SecondStep();
+            zipfile::TestResult test = zipfile::TestArchive(partial, BarProgress(display));
+            // Good checksums only say the archive holds what was read: the data file in it must also open
+            // and pass the engine's check, as a restore will ask of it.
+            if (test.Entries > 0 && test.Entries == test.Good && !ArchivedDataFileSound(partial, folder, display))
+                --test.Good;
+            if (test.Entries > 0 && test.Entries == test.Good) {
+                QString reason;
+                if (!zipfile::ReplaceFile(partial, archivePath, &reason))
+                    throw zipfile::ZipError(0, QStringLiteral("Unable to write ") + QDir::toNativeSeparators(archivePath)
+                                                   + QStringLiteral(": ") + reason);
+                ok = true;
+                Message(QStringLiteral("Backup successful"),
+                        QStringLiteral("The Backup archive has been tested and is OK.\r\rYour ") + QStringLiteral("Daysaway")
+                            + QStringLiteral(" database has been backed up") + QStringLiteral(" successfully."),
+                        mtInformation);
+                SetHourglass();
+            } else {
+                Message(QStringLiteral("Backup failed"),
+                        QStringLiteral("ERROR: ") + QString::number(test.Entries - test.Good) + QStringLiteral(" files")
+                            + QStringLiteral(" in your backup file tested as bad, or were skipped!") + CR + CR
+                            + QStringLiteral("Please try your ") + QStringLiteral("Daysaway")
+                            + QStringLiteral(" Database backup again."),
+                        mtWarning);
+            }
         }
     } catch (const zipfile::ZipError &error) {
-        Message(QStringLiteral("Backup failed"),
-                QStringLiteral("The following error occurred backing up your ") + QStringLiteral("Daysaway")
-                    + QStringLiteral(" Database: ") + CR + CR + QString::number(error.Code()) + QStringLiteral(": ")
-                    + error.Message() + CR + CR + QStringLiteral("Please try again."),
-                mtWarning);
+        ShowBackupError(error.Code(), error.Message());
+    } catch (const db::EngineError &error) {
+        ShowBackupError(error.Code(), error.Message());
     } catch (const EDataBaseAccessError &error) {
         Message(QStringLiteral("Backup failed"), error.Message(), mtWarning);
     }
     if (!ok)
         QFile::remove(partial);
+    holds.Release();
     if (!keepClosed) {
         try {
             dataMod.SetAccessMode(0);
@@ -210,8 +344,12 @@ bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
     QStringList missing;
     QString restoredVersion;
     const QString folder = DataFolderOf(dataMod);
+    db::TableHolds holds;
     try {
         dataMod.SetAccessMode(2);
+        ClearDataFolderLeftovers(folder);
+        if (!HoldEveryTable(dataMod, holds, RestoreRefused()))
+            throw TRefused();
         QString dataEntry;
         for (const zipfile::Entry &entry : zipfile::ListEntries(archivePath)) {
             if (!zipfile::IsBareFileEntry(entry)) {
@@ -229,17 +367,26 @@ bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
             if (test.Entries == test.Good) {
                 if (display.SecondStep)
                     display.SecondStep();
-                QTemporaryDir staging(folder + QStringLiteral("/.restore-XXXXXX"));
+                QTemporaryDir staging(folder + StagingTemplate);
                 if (!staging.isValid())
                     throw zipfile::ZipError(0, staging.errorString());
                 const QString staged = staging.path() + QLatin1Char('/') + DataFileName;
-                zipfile::ExtractEntry(archivePath, dataEntry, staged, BarProgress(display));
+                zipfile::ExtractEntry(archivePath, dataEntry, staged, BarProgress(display), DataFileHead());
                 const TStagedCheck check = CheckStagedFile(staging.path());
                 if (!check.MissingTables.isEmpty()) {
                     missing = check.MissingTables;
                 } else if (check.Damaged) {
                     ShowRestoreError(int(db::ErrorCode::Corrupt),
                                      QStringLiteral("The data file in the backup file failed its integrity check."));
+                } else if (IsNewerEngineVersion(check.EngineVersion)) {
+                    Message(QStringLiteral("Database restore error"),
+                            QStringLiteral("The data files in your backup file are of data version ") + check.EngineVersion
+                                + QStringLiteral(", newer than this version of Daysaway can use (data version ")
+                                + QLatin1String(db::CurrentEngineVersion)
+                                + QStringLiteral(").  Your current Daysaway data was not changed.") + CR + CR
+                                + QStringLiteral("Please restore this backup file with a newer version of Daysaway, or "
+                                                 "select another backup file."),
+                            mtWarning);
                 } else {
                     SwapInDataFile(staged, folder, staging.path());
                     restored = true;
@@ -254,6 +401,8 @@ bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
                         mtWarning);
             }
         }
+    } catch (const TRefused &) {
+        // Shown where it was found.
     } catch (const zipfile::ZipError &error) {
         ShowRestoreError(error.Code(), error.Message());
     } catch (const db::EngineError &error) {
@@ -262,6 +411,7 @@ bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
         Message(QStringLiteral("Database restore error"), error.Message(), mtWarning);
     }
 
+    // The restored file is upgraded while every table is still held.
     if (restored && NeedsEngineUpgrade(restoredVersion)) {
         Message(QStringLiteral("Outdated data files"),
                 QStringLiteral("The Daysaway data files you restored are from an older version of Daysaway and need to "
@@ -270,6 +420,7 @@ bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
         if (upgrade)
             upgrade(archivePath);
     }
+    holds.Release();
     try {
         dataMod.SetAccessMode(0);
     } catch (const EDataBaseAccessError &error) {
@@ -294,6 +445,31 @@ bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
             store->EmptyAll();
     }
     return restored;
+}
+
+bool RunUpgradeAlone(TDaysawayDataMod &dataMod, const std::function<bool()> &upgrade)
+{
+    bool done = false;
+    RunExclusive(dataMod, ExclusiveOperationInProgress, ExclusiveOperationInProgress, [&] {
+        db::TableHolds holds;
+        if (!HoldEveryTable(dataMod, holds, ExclusiveOperationInProgress))
+            return;
+        ClearDataFolderLeftovers(DataFolderOf(dataMod));
+        // Another copy may have upgraded the file between this copy's first look and the lock.
+        done = !NeedsEngineUpgrade(dataMod.tblReasons.EngineVersion()) || upgrade();
+    });
+    return done;
+}
+
+void ClearLeftoversWhenAlone(TDaysawayDataMod &dataMod)
+{
+    TImmediateLocks immediate(dataMod);
+    if (!dataMod.tblReasons.LockSemaphore(1))
+        return;
+    // With the lock, no backup, restore or upgrade runs anywhere: what their names are found on is left over.
+    if (CountActiveUsers(dataMod) <= 1)
+        ClearDataFolderLeftovers(DataFolderOf(dataMod));
+    dataMod.tblReasons.UnlockSemaphore(1);
 }
 
 bool UpgradeDatabaseTables(TDaysawayDataMod &dataMod, QStringList *log, const TMaintenanceDisplay &display)

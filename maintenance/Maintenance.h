@@ -24,19 +24,33 @@ int ZipBarPosition(qint64 bytesDone, qint64 batchTotal);
 // first of Daysaway2DBBackup1.zip, Daysaway2DBBackup2.zip, ... that does not exist.
 QString UpgradeBackupName(const QString &dataFolder);
 
-// Backs up the data folder's data file into a ZIP archive and tests it. The archive is written under a
-// temporary name beside the target and moves over an older archive only after it tested good, so a
-// failed backup keeps the older one. Every table is closed for the backup; unless keepClosed, shared
-// access returns afterwards. True when the archive was written and tested good.
+// What backup and restore tell a user while another copy has the data open (under the title of the
+// exclusive-operation refusals).
+QString BackupRefused();
+QString RestoreRefused();
+
+// Backup and restore run under the exclusive-operation lock (the caller's), with every table closed and
+// held exclusively for their whole length: another copy that has any table open, presence slot or not,
+// makes them refuse before the data file is touched, and no copy opens a table meanwhile. Each first
+// clears what a killed backup or restore of this program left (the unfinished archives beside the
+// archive and in the data folder, the staging folders in the data folder), and nothing else.
+
+// Backs up the data folder's data file into a ZIP archive and tests it: every entry's checksum, and the
+// data file in it opened and checked as a restore checks it. The archive is written under a temporary
+// name beside the target and moves over an older archive only after it tested good, so a failed backup
+// keeps the older one. Unless keepClosed, shared access returns afterwards. True when the archive was
+// written and tested good.
 bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool keepClosed,
                     const TMaintenanceDisplay &display = {});
 
 // Brings back the data file from an archive. Only an archive whose entries are all bare file names of
 // plain files is taken; its data file is tested, extracted into a staging folder inside the data
-// folder and checked there (every table present, each passing the integrity check) before it replaces
-// the data file, so any failure leaves the data folder as it was. Data of an older engine version is
-// upgraded (upgrade: the caller's upgrade run, given the archive path). After a restore the
-// deleted-records store is emptied. True when the data file was replaced.
+// folder (refused before writing when its declared size passes the free space or its first bytes are
+// no data file's, stopped when it holds more than it declares) and checked there (every table present,
+// each passing the integrity check, an engine version this program knows) before it replaces the data
+// file, so any failure leaves the data folder as it was. Data of an older engine version is upgraded
+// (upgrade: the caller's upgrade run, given the archive path). After a restore the deleted-records
+// store is emptied. True when the data file was replaced.
 bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
                      const std::function<void(const QString &archivePath)> &upgrade,
                      const TMaintenanceDisplay &display = {});
@@ -49,6 +63,22 @@ bool UpgradeDatabaseTables(TDaysawayDataMod &dataMod, QStringList *log, const TM
 
 // Whether data of this engine version needs the upgrade (older than 4.00; none stored is current).
 bool NeedsEngineUpgrade(const QString &engineVersion);
+// Whether data of this engine version has a layout newer than this program knows: a version above the
+// current one, or a stored version that is no number (none that this program wrote).
+bool IsNewerEngineVersion(const QString &engineVersion);
+
+// The engine upgrade of the opening, alone: under the exclusive-operation lock and with every table of
+// the data module held exclusively, so a second copy starting on the same old file is refused (with
+// the message that an exclusive operation is in progress) instead of backing up or rewriting the file
+// at the same time. Leftovers of killed backups and restores are cleared first. When another copy has
+// upgraded the file meanwhile, `upgrade` is not run. True when the file is current: upgraded by
+// `upgrade` (its result) or already; false after a refusal or a failed upgrade.
+bool RunUpgradeAlone(TDaysawayDataMod &dataMod, const std::function<bool()> &upgrade);
+
+// At a start with no other copy running (the caller holds its own presence slot, at most): clears the
+// leftovers of killed backups and restores in the data folder, under the exclusive-operation lock;
+// nothing while an exclusive operation runs or another copy is running.
+void ClearLeftoversWhenAlone(TDaysawayDataMod &dataMod);
 
 // Saves the upgrade log as DaysawayUpgrade.log in the folder; the path written, or empty on failure.
 QString SaveUpgradeLog(const QString &folder, const QStringList &lines);

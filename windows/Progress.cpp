@@ -25,12 +25,6 @@ namespace {
 
 constexpr int ZipBarMaximum = 10001;
 
-QString RestoreRefused()
-{
-    return QStringLiteral("Other users are currently accessing Daysaway and you must have exclusive access to restore "
-                          "the database. Please try again later.");
-}
-
 } // namespace
 
 TfrmProgress::TfrmProgress(TDaysawayDataMod &dataMod, QWidget *parent)
@@ -298,11 +292,13 @@ void TProgressDataProgress::Finish()
 
 bool RunEngineUpgrade(TDaysawayDataMod &dataMod, const QString &dataFolder)
 {
-    TfrmProgress window(dataMod);
-    window.PrepareUpgrade(dataFolder);
-    ResetCursor();
-    TForm noOwner; // the upgrade runs before any window exists; this only carries the modal run
-    return noOwner.ExecModal(&window) == QDialog::Accepted;
+    return RunUpgradeAlone(dataMod, [&] {
+        TfrmProgress window(dataMod);
+        window.PrepareUpgrade(dataFolder);
+        ResetCursor();
+        TForm noOwner; // the upgrade runs before any window exists; this only carries the modal run
+        return noOwner.ExecModal(&window) == QDialog::Accepted;
+    });
 }
 
 namespace {
@@ -330,9 +326,7 @@ bool RunInWindow(TDaysawayDataMod &dataMod, QWidget *owner, bool restore, Work w
 bool RunBackupCommand(TDaysawayDataMod &dataMod, const ArchiveChooser &chooseFile, QWidget *owner)
 {
     bool written = false;
-    RunExclusive(dataMod, QStringLiteral("Unable to lock database for Backup. Please try again later."),
-                 QStringLiteral("Other users are currently accessing Daysaway and you must have exclusive access to "
-                                "backup the database.  Please try again later."),
+    RunExclusive(dataMod, QStringLiteral("Unable to lock database for Backup. Please try again later."), BackupRefused(),
                  [&] {
                      const QString archivePath = chooseFile();
                      if (!archivePath.isEmpty())

@@ -38,6 +38,7 @@
 #include "core/settings/AltRegistry.h"
 #include "core/FormatFloat.h"
 #include "core/data/DaysawayViews.h"
+#include "maintenance/Maintenance.h"
 #include "core/accrual/MemDaysaway.h"
 #include "platform/db/EngineError.h"
 #include "windows/main/Balances.h"
@@ -678,12 +679,10 @@ void TfrmMain::Timer1Timer()
     if (ExclusiveOperationRunning(dataMod)) {
         ReleaseUserSlot(dataMod, m_userSlot);
         m_userSlot = 0;
-        refuse(QStringLiteral("Daysaway access error"),
-               QStringLiteral("A Backup or Restore of the Daysaway database or a Data import process is in progress.  "
-                              "Please try again later."),
-               mtInformation);
+        refuse(QStringLiteral("Daysaway access error"), ExclusiveOperationInProgress, mtInformation);
         return;
     }
+    ClearLeftoversWhenAlone(dataMod);
 
     m_signedIn = true;
     FillReasonBox();
