@@ -4,15 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
 #include "core/AppGlobals.h"
 #include "core/data/CreateTables.h"
+#include "core/data/UserSlots.h"
 #include "maintenance/Maintenance.h"
 #include "platform/db/Meta.h"
 #include "platform/zip/ZipArchive.h"
+#include "support/HelperProcess.h"
+#include "support/HelperRace.h"
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
@@ -44,6 +48,34 @@ void MakePreviousVersion(const QString &folder)
         database.Disconnect();
     }
     session.Close();
+}
+
+// Adds `count` leave entries straight into the data file of the folder, enough for a backup and an
+// upgrade that take a moment.
+void AddEntries(const QString &folder, int count)
+{
+    db::Session session(QStringLiteral("Bulk"));
+    session.Open();
+    {
+        db::Database database(session, QStringLiteral("BulkData"));
+        database.SetDirectory(folder);
+        database.Connect();
+        ExecSql(database, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                         "INSERT INTO BulkData.Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments) "
+                                         "SELECT 100 + i, date('2020-01-01', '+' || (i % 900) || ' days'), 1 + i % 2, 8, "
+                                         "printf('%.60c', 'x') FROM n").arg(count));
+        database.Disconnect();
+    }
+    session.Close();
+}
+
+// What the engine's full check says of a data file ("ok" when sound).
+QString IntegrityCheck(const QString &dataFile)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {dataFile, QStringLiteral("PRAGMA integrity_check;")});
+    sqlite.waitForFinished();
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
 }
 
 // Answers the upgrade window as a user pressing Update would.
@@ -173,6 +205,76 @@ private slots:
         QCOMPARE(m_db->DataMod().tblReasons.EngineVersion(), QString::fromLatin1(db::CurrentEngineVersion));
         QCOMPARE(CountAll(m_db->DataMod()), m_rows);
         QVERIFY(QFileInfo::exists(QDir::cleanPath(archiveFolder) + QStringLiteral("/DaysawayUpgrade.log")));
+    }
+
+    void upgradeRefusedWhileAnotherCopyUsesTheFile_data()
+    {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<QStringList>("arguments");
+        // A copy early in its start, tables open and no presence slot yet; a backup, restore or import.
+        QTest::newRow("tables open") << QStringLiteral("tableholder") << QStringList{QStringLiteral("Employee")};
+        QTest::newRow("exclusive operation running")
+            << QStringLiteral("dbholder") << QStringList{QStringLiteral("Reason"), QStringLiteral("1")};
+    }
+
+    void upgradeRefusedWhileAnotherCopyUsesTheFile()
+    {
+        QFETCH(QString, helper);
+        QFETCH(QStringList, arguments);
+        {
+            HelperProcess other(helper, QStringList{m_db->Folder()} + arguments);
+            QVERIFY2(other.WaitReady(), qPrintable(other.Output()));
+            MessageRecorder messages;
+            UpdateScript update;
+            std::unique_ptr<TDaysawayDataMod> mod = OpenWithUpgrade();
+            QVERIFY(StartupFailed);
+            QVERIFY2(messages.ContainsText(ExclusiveOperationInProgress), qPrintable(messages.Last().content));
+            QVERIFY(!messages.Contains(QStringLiteral("Backup successful")));
+            QVERIFY(!QFileInfo::exists(m_db->Folder() + QStringLiteral("/Daysaway2DBBackup.zip")));
+        }
+        StartupFailed = false;
+        std::unique_ptr<TDaysawayDataMod> plain = m_db->OpenDataMod();
+        QCOMPARE(plain->tblReasons.EngineVersion(), PreviousVersion);
+    }
+
+    void twoCopiesStartingTogetherUpgradeOnce()
+    {
+        const int added = 60000;
+        AddEntries(m_db->Folder(), added);
+        const QString go = m_db->Settings().Path() + QStringLiteral("/go-upgrade");
+        HelperRace race(QStringLiteral(TEST_HELPER_DIR "/upgradestarter"),
+                        {m_db->Settings().Path(), QStringLiteral("Alpha"), go},
+                        {m_db->Settings().Path(), QStringLiteral("Beta"), go}, go);
+        QVERIFY(race.Started());
+        QVERIFY2(race.WaitReady(), qPrintable(race.EarlyOutput()));
+        race.Go();
+        QVERIFY(race.WaitFinished());
+        const QStringList outputs = {race.Output(0), race.Output(1)};
+        const QString both = outputs.join(QStringLiteral("\n----\n"));
+
+        // One copy upgrades, with one good backup; the other is refused, or opens the file it upgraded.
+        QCOMPARE(both.count(QStringLiteral("message Upgrade Complete")), 1);
+        QCOMPARE(both.count(QStringLiteral("message Backup successful")), 1);
+        const int upgrader = outputs[0].contains(QStringLiteral("message Upgrade Complete")) ? 0 : 1;
+        QVERIFY2(outputs[upgrader].endsWith(QStringLiteral("opened\n")), qPrintable(both));
+        const QString &second = outputs[1 - upgrader];
+        QVERIFY2(second.contains(ExclusiveOperationInProgress) || second.endsWith(QStringLiteral("opened\n")),
+                 qPrintable(both));
+
+        // Every archive called good opens and passes the engine's full check.
+        const QStringList archives = QDir(m_db->Folder()).entryList({QStringLiteral("Daysaway2DBBackup*.zip")}, QDir::Files);
+        QCOMPARE(archives.size(), 1);
+        const QString check = m_db->Folder() + QStringLiteral("/../check");
+        QVERIFY(QDir().mkpath(check));
+        const QString extracted = QDir::cleanPath(check + QStringLiteral("/Daysaway2.db"));
+        zipfile::ExtractEntry(m_db->Folder() + QLatin1Char('/') + archives.first(), QStringLiteral("Daysaway2.db"), extracted);
+        QCOMPARE(IntegrityCheck(extracted), QStringLiteral("ok"));
+
+        std::unique_ptr<TDaysawayDataMod> plain = m_db->OpenDataMod();
+        QVERIFY(!StartupFailed);
+        QCOMPARE(plain->tblReasons.EngineVersion(), QString::fromLatin1(db::CurrentEngineVersion));
+        QCOMPARE(CountAll(*plain), m_rows + added);
+        QCOMPARE(IntegrityCheck(m_db->DataFilePath()), QStringLiteral("ok"));
     }
 
     void backupNameTakesTheFirstFreeNumber()
