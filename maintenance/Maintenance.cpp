@@ -195,35 +195,43 @@ void SwapInDataFile(const QString &staged, const QString &folder, const QString 
 // A refusal already shown to the user.
 struct TRefused {};
 
-void ShowBackupError(int code, const QString &text)
+// Extracts the archive's data file entry into the staging folder (as DataFileName) and checks it there.
+TStagedCheck ExtractAndCheck(const QString &archivePath, const QString &entryName, const QString &stagingFolder,
+                             const TMaintenanceDisplay &display)
 {
-    Message(QStringLiteral("Backup failed"),
-            QStringLiteral("The following error occurred backing up your ") + QStringLiteral("Daysaway")
-                + QStringLiteral(" Database: ") + CR + CR + QString::number(code) + QStringLiteral(": ") + text + CR + CR
-                + QStringLiteral("Please try again."),
-            mtWarning);
+    zipfile::ExtractEntry(archivePath, entryName, stagingFolder + QLatin1Char('/') + DataFileName, BarProgress(display),
+                          DataFileHead());
+    return CheckStagedFile(stagingFolder);
 }
 
-// Whether the data file in a new archive opens and passes the check a restore makes of it: it is
-// extracted into a staging folder of the data folder and checked there.
+// Whether the data file in a new archive opens and passes the check a restore makes of it.
 bool ArchivedDataFileSound(const QString &archivePath, const QString &folder, const TMaintenanceDisplay &display)
 {
     QTemporaryDir staging(folder + StagingTemplate);
     if (!staging.isValid())
         throw zipfile::ZipError(0, staging.errorString());
-    zipfile::ExtractEntry(archivePath, DataFileName, staging.path() + QLatin1Char('/') + DataFileName,
-                          BarProgress(display), DataFileHead());
-    const TStagedCheck check = CheckStagedFile(staging.path());
+    const TStagedCheck check = ExtractAndCheck(archivePath, DataFileName, staging.path(), display);
     return check.MissingTables.isEmpty() && !check.Damaged;
+}
+
+// "The following error occurred <doing> your Daysaway Database: <code>: <text>" under the title.
+void ShowOperationError(const QString &title, const QString &doing, int code, const QString &text)
+{
+    Message(title,
+            QStringLiteral("The following error occurred ") + doing + QStringLiteral(" your ") + QStringLiteral("Daysaway")
+                + QStringLiteral(" Database: ") + CR + CR + QString::number(code) + QStringLiteral(": ") + text + CR + CR
+                + QStringLiteral("Please try again."),
+            mtWarning);
+}
+
+void ShowBackupError(int code, const QString &text)
+{
+    ShowOperationError(QStringLiteral("Backup failed"), QStringLiteral("backing up"), code, text);
 }
 
 void ShowRestoreError(int code, const QString &text)
 {
-    Message(QStringLiteral("Database restore error"),
-            QStringLiteral("The following error occurred restoring your ") + QStringLiteral("Daysaway")
-                + QStringLiteral(" Database: ") + CR + CR + QString::number(code) + QStringLiteral(": ") + text + CR + CR
-                + QStringLiteral("Please try again."),
-            mtWarning);
+    ShowOperationError(QStringLiteral("Database restore error"), QStringLiteral("restoring"), code, text);
 }
 
 } // namespace
@@ -371,8 +379,7 @@ bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
                 if (!staging.isValid())
                     throw zipfile::ZipError(0, staging.errorString());
                 const QString staged = staging.path() + QLatin1Char('/') + DataFileName;
-                zipfile::ExtractEntry(archivePath, dataEntry, staged, BarProgress(display), DataFileHead());
-                const TStagedCheck check = CheckStagedFile(staging.path());
+                const TStagedCheck check = ExtractAndCheck(archivePath, dataEntry, staging.path(), display);
                 if (!check.MissingTables.isEmpty()) {
                     missing = check.MissingTables;
                 } else if (check.Damaged) {
