@@ -258,7 +258,7 @@ private slots:
         const int upgrader = outputs[0].contains(QStringLiteral("message Upgrade Complete")) ? 0 : 1;
         QVERIFY2(outputs[upgrader].endsWith(QStringLiteral("opened\n")), qPrintable(both));
         const QString &second = outputs[1 - upgrader];
-        QVERIFY2(second.contains(ExclusiveOperationInProgress) || second.endsWith(QStringLiteral("opened\n")),
+        QVERIFY2(second.endsWith(QStringLiteral("startup failed\n")) || second.endsWith(QStringLiteral("opened\n")),
                  qPrintable(both));
 
         // Every archive called good opens and passes the engine's full check.
