@@ -350,8 +350,11 @@ bool TfrmDaysawayRec::CheckHours()
     double hours = 0;
     if (ReadHours(hours))
         return true;
-    QGuiApplication::restoreOverrideCursor();
-    AppMessageDlg(HoursTitle, HoursText, mtInformation, mbOK);
+    // A text the box refused when it was left has had the box's own message.
+    if (!m_hours->HasRefusedText()) {
+        QGuiApplication::restoreOverrideCursor();
+        AppMessageDlg(HoursTitle, HoursText, mtInformation, mbOK);
+    }
     m_hours->setFocus();
     return false;
 }
