@@ -216,7 +216,9 @@ void TfrmDaysawayRec::ShowEntry()
         SetReadOnly(readOnly);
     } else {
         m_reasons->setCurrentIndex(m_reasons->count() > 0 ? 0 : -1);
+        // The entry takes what the dialog shows, so that OK without a change saves that.
         m_date->SetDate(Today());
+        m_entry->SetWeekDate(Today());
         m_hours->SetValue(DefaultAmount);
         m_entry->SetHours(DefaultAmount);
         m_comments->clear();
