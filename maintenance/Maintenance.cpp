@@ -156,6 +156,11 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
     bool ok = false;
     const QString folder = DataFolderOf(dataMod);
     const QString partial = PartialName(archivePath);
+    const auto tell = [&display](const QString &title, const QString &text, TMsgDlgType type) {
+        if (display.Finished)
+            display.Finished();
+        Message(title, text, type);
+    };
     try {
         dataMod.SetAccessMode(2);
         zipfile::CreateArchive(partial, {folder + QLatin1Char('/') + DataFileName}, BarProgress(display));
@@ -168,27 +173,27 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
                 throw zipfile::ZipError(0, QStringLiteral("Unable to write ") + QDir::toNativeSeparators(archivePath)
                                                + QStringLiteral(": ") + reason);
             ok = true;
-            Message(QStringLiteral("Backup successful"),
-                    QStringLiteral("The Backup archive has been tested and is OK.\r\rYour ") + QStringLiteral("Daysaway")
-                        + QStringLiteral(" database has been backed up") + QStringLiteral(" successfully."),
-                    mtInformation);
+            tell(QStringLiteral("Backup successful"),
+                 QStringLiteral("The Backup archive has been tested and is OK.\r\rYour ") + QStringLiteral("Daysaway")
+                     + QStringLiteral(" database has been backed up") + QStringLiteral(" successfully."),
+                 mtInformation);
             SetHourglass();
         } else {
-            Message(QStringLiteral("Backup failed"),
-                    QStringLiteral("ERROR: ") + QString::number(test.Entries - test.Good) + QStringLiteral(" files")
-                        + QStringLiteral(" in your backup file tested as bad, or were skipped!") + CR + CR
-                        + QStringLiteral("Please try your ") + QStringLiteral("Daysaway")
-                        + QStringLiteral(" Database backup again."),
-                    mtWarning);
+            tell(QStringLiteral("Backup failed"),
+                 QStringLiteral("ERROR: ") + QString::number(test.Entries - test.Good) + QStringLiteral(" files")
+                     + QStringLiteral(" in your backup file tested as bad, or were skipped!") + CR + CR
+                     + QStringLiteral("Please try your ") + QStringLiteral("Daysaway")
+                     + QStringLiteral(" Database backup again."),
+                 mtWarning);
         }
     } catch (const zipfile::ZipError &error) {
-        Message(QStringLiteral("Backup failed"),
-                QStringLiteral("The following error occurred backing up your ") + QStringLiteral("Daysaway")
-                    + QStringLiteral(" Database: ") + CR + CR + QString::number(error.Code()) + QStringLiteral(": ")
-                    + error.Message() + CR + CR + QStringLiteral("Please try again."),
-                mtWarning);
+        tell(QStringLiteral("Backup failed"),
+             QStringLiteral("The following error occurred backing up your ") + QStringLiteral("Daysaway")
+                 + QStringLiteral(" Database: ") + CR + CR + QString::number(error.Code()) + QStringLiteral(": ")
+                 + error.Message() + CR + CR + QStringLiteral("Please try again."),
+             mtWarning);
     } catch (const EDataBaseAccessError &error) {
-        Message(QStringLiteral("Backup failed"), error.Message(), mtWarning);
+        tell(QStringLiteral("Backup failed"), error.Message(), mtWarning);
     }
     if (!ok)
         QFile::remove(partial);
@@ -196,7 +201,7 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
         try {
             dataMod.SetAccessMode(0);
         } catch (const EDataBaseAccessError &error) {
-            Message(QStringLiteral("Backup failed"), error.Message(), mtWarning);
+            tell(QStringLiteral("Backup failed"), error.Message(), mtWarning);
         }
     }
     return ok;
