@@ -121,7 +121,8 @@ zipfile::HeadCheck DataFileHead()
 // Holds every table of the data module exclusively, the test the import's exclusive opens make: it is
 // refused while another copy has any table open, also a copy that has not yet taken its presence slot.
 // False after the refusal was shown (othersMessage, under the title of the exclusive-operation refusals).
-bool HoldEveryTable(TDaysawayDataMod &dataMod, db::TableHolds &holds, const QString &othersMessage)
+bool HoldEveryTable(TDaysawayDataMod &dataMod, db::TableHolds &holds, const QString &othersMessage,
+                    const std::function<void()> &beforeMessage = {})
 {
     try {
         for (db::Table *table : dataMod.Tables())
@@ -131,6 +132,8 @@ bool HoldEveryTable(TDaysawayDataMod &dataMod, db::TableHolds &holds, const QStr
         holds.Release();
         if (error.Code() != db::ErrorCode::Locked)
             throw;
+        if (beforeMessage)
+            beforeMessage();
         Message(ExclusiveAccessError, othersMessage, mtInformation);
         return false;
     }
@@ -292,10 +295,15 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
     ClearArchiveLeftovers(archivePath);
     ClearDataFolderLeftovers(folder);
     const QString partial = PartialName(archivePath);
+    // The "Please wait..." window stays on top: it goes before any outcome is told.
+    const auto finished = [&display] {
+        if (display.Finished)
+            display.Finished();
+    };
     db::TableHolds holds;
     try {
         dataMod.SetAccessMode(2);
-        if (HoldEveryTable(dataMod, holds, BackupRefused())) {
+        if (HoldEveryTable(dataMod, holds, BackupRefused(), finished)) {
             zipfile::CreateArchive(partial, {folder + QLatin1Char('/') + DataFileName}, BarProgress(display));
             if (display.SecondStep)
                 display.SecondStep();
@@ -310,12 +318,14 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
                     throw zipfile::ZipError(0, QStringLiteral("Unable to write ") + QDir::toNativeSeparators(archivePath)
                                                    + QStringLiteral(": ") + reason);
                 ok = true;
+                finished();
                 Message(QStringLiteral("Backup successful"),
                         QStringLiteral("The Backup archive has been tested and is OK.\r\rYour ") + QStringLiteral("Daysaway")
                             + QStringLiteral(" database has been backed up") + QStringLiteral(" successfully."),
                         mtInformation);
                 SetHourglass();
             } else {
+                finished();
                 Message(QStringLiteral("Backup failed"),
                         QStringLiteral("ERROR: ") + QString::number(test.Entries - test.Good) + QStringLiteral(" files")
                             + QStringLiteral(" in your backup file tested as bad, or were skipped!") + CR + CR
@@ -325,10 +335,13 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
             }
         }
     } catch (const zipfile::ZipError &error) {
+        finished();
         ShowBackupError(error.Code(), error.Message());
     } catch (const db::EngineError &error) {
+        finished();
         ShowBackupError(error.Code(), error.Message());
     } catch (const EDataBaseAccessError &error) {
+        finished();
         Message(QStringLiteral("Backup failed"), error.Message(), mtWarning);
     }
     if (!ok)
@@ -338,6 +351,7 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
         try {
             dataMod.SetAccessMode(0);
         } catch (const EDataBaseAccessError &error) {
+            finished();
             Message(QStringLiteral("Backup failed"), error.Message(), mtWarning);
         }
     }

@@ -14,6 +14,9 @@ struct TMaintenanceDisplay {
     std::function<void(int position)> Bar;
     // The step text of the table being upgraded.
     std::function<void(const QString &text)> UpgradeStep;
+    // The work is over and its outcome is about to be told: a window that shows the progress and would
+    // cover the message can go.
+    std::function<void()> Finished;
 };
 
 // The bar position of an archive batch: 1 at its start, 10001 at its end, in 64-bit arithmetic so that

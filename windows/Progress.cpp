@@ -150,6 +150,12 @@ TMaintenanceDisplay TfrmProgress::Display()
         QCoreApplication::processEvents();
         Repaint();
     };
+    // The window stays on top: a backup's outcome is told only once it is gone. The upgrade's own backup
+    // is a step of the upgrade, which goes on in the window.
+    display.Finished = [this] {
+        if (BackupMode)
+            hide();
+    };
     return display;
 }
 

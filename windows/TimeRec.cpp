@@ -216,7 +216,9 @@ void TfrmDaysawayRec::ShowEntry()
         SetReadOnly(readOnly);
     } else {
         m_reasons->setCurrentIndex(m_reasons->count() > 0 ? 0 : -1);
+        // The entry takes what the dialog shows, so that OK without a change saves that.
         m_date->SetDate(Today());
+        m_entry->SetWeekDate(Today());
         m_hours->SetValue(DefaultAmount);
         m_entry->SetHours(DefaultAmount);
         m_comments->clear();
@@ -350,8 +352,11 @@ bool TfrmDaysawayRec::CheckHours()
     double hours = 0;
     if (ReadHours(hours))
         return true;
-    QGuiApplication::restoreOverrideCursor();
-    AppMessageDlg(HoursTitle, HoursText, mtInformation, mbOK);
+    // A text the box refused when it was left has had the box's own message.
+    if (!m_hours->HasRefusedText()) {
+        QGuiApplication::restoreOverrideCursor();
+        AppMessageDlg(HoursTitle, HoursText, mtInformation, mbOK);
+    }
     m_hours->setFocus();
     return false;
 }

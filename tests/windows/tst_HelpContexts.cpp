@@ -4,6 +4,8 @@
 #include <QtTest>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -14,6 +16,7 @@
 #include "support/SettingsSandbox.h"
 #include "windows/DayTip.h"
 #include "windows/help/HelpViewer.h"
+#include "windows/help/HelpWindow.h"
 #include "windows/main/Main.h"
 
 namespace {
@@ -55,6 +58,16 @@ QString PlaceOf(const QString &target, const QString &folder)
     if (!url.isLocalFile() || QDir(file.absolutePath()) != QDir(folder))
         return target;
     return file.fileName() + (url.hasFragment() ? QLatin1Char('#') + url.fragment() : QString());
+}
+
+// The block that holds the place named `anchor`.
+QTextBlock AnchorBlock(const QTextDocument &document, const QString &anchor)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(anchor))
+                return block;
+    return QTextBlock();
 }
 
 } // namespace
@@ -232,7 +245,7 @@ private slots:
         QFile::remove(m_settings.MachineFile());
     }
 
-    // A missing page or a browser that does not start is reported, never passed over in silence.
+    // A missing page is reported, never passed over in silence.
     void failuresAreReported()
     {
         MessageRecorder messages;
@@ -243,13 +256,92 @@ private slots:
         QCOMPARE(messages.Count(), 1);
         QCOMPARE(messages.Last().instruction, QStringLiteral("Help not available"));
         QVERIFY(messages.Last().content.contains(QStringLiteral("calendar.html")));
+        QVERIFY(!THelpWindow::Current());
+    }
 
-        SetHelpFolder(InstalledHelp());
+    void withoutABrowserTheOwnWindowShowsThePlace_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("context");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("anchor");
+        QTest::newRow("first start's quick start") << "first start" << 10 << "first-steps.html" << "quick-start";
+        QTest::newRow("export wizard's last page") << "window" << 1415 << "exchange.html" << "export-summary";
+        QTest::newRow("contents") << "window" << 0 << "index.html" << "";
+        QTest::newRow("lock conflict message") << "message" << 7100 << "copies.html" << "record-in-use";
+        QTest::newRow("technical support") << "window" << 30 << "support.html" << "support";
+    }
+    // No browser can be started: the program's own help window shows the page at the topic's place,
+    // with no message, and its links lead on through the help folder.
+    void withoutABrowserTheOwnWindowShowsThePlace()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, context);
+        QFETCH(QString, page);
+        QFETCH(QString, anchor);
         m_shellWorks = false;
-        QVERIFY(!OpenHelpContext(1110));
-        QCOMPARE(m_opened.size(), 1);
-        QCOMPARE(messages.Count(), 2);
-        QCOMPARE(messages.Last().instruction, QStringLiteral("Help not available"));
+        MessageRecorder messages;
+        if (how == QLatin1String("first start")) {
+            AppRegistry registry;
+            registry.SetRoot(AppRegistry::CurrentUser);
+            registry.DeleteKey(InitKey);
+            ShowStartupHelp(nullptr);
+        } else if (how == QLatin1String("message")) {
+            ShowMessageHelp(context);
+        } else {
+            ShowHelpContext(context);
+        }
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(m_opened.size(), 1); // the browser was tried first
+        QPointer<THelpWindow> window = THelpWindow::Current();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        THelpBrowser *browser = window->Browser();
+        QCOMPARE(QFileInfo(browser->source().toLocalFile()).fileName(), page);
+        QCOMPARE(browser->source().fragment(), anchor);
+        QVERIFY(!browser->toPlainText().trimmed().isEmpty());
+        QCOMPARE(window->windowTitle(), browser->documentTitle());
+        // the place is at the top of the view, unless the page ends before it could get there
+        if (!anchor.isEmpty()) {
+            const QTextBlock place = AnchorBlock(*browser->document(), anchor);
+            QVERIFY(place.isValid());
+            const int top = browser->cursorRect(QTextCursor(place)).top();
+            const QScrollBar *bar = browser->verticalScrollBar();
+            QVERIFY2(top >= 0 && (top < 40 || (bar->value() > 0 && bar->value() == bar->maximum())),
+                     qPrintable(QString::number(top)));
+        }
+        if (context == 30)
+            QVERIFY(browser->toPlainText().contains(QStringLiteral("(555) 010-0142")));
+        // a link into the help folder, from whichever folder the page was shown from
+        browser->setSource(QUrl(QStringLiteral("records.html")));
+        QCOMPARE(browser->documentTitle(), QStringLiteral("Keeping the records - Daysaway 2 Help"));
+        window->close();
+        QTRY_VERIFY(!window);
+    }
+
+    // Help asked for from a modal dialog opens a window that belongs to the dialog, so the dialog does
+    // not block it; help asked for afterwards takes the same window or, with the dialog gone, a new one.
+    void helpWindowBesideAModalDialog()
+    {
+        m_shellWorks = false;
+        QDialog dialog;
+        dialog.setModal(true);
+        dialog.show();
+        QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
+        ShowHelpContext(520);
+        QPointer<THelpWindow> window = THelpWindow::Current();
+        QVERIFY(window);
+        QCOMPARE(window->parentWidget(), &dialog);
+        QVERIFY(window->isWindow());
+        ShowHelpContext(1110);
+        QCOMPARE(THelpWindow::Current(), window.data());
+        QCOMPARE(QFileInfo(window->Browser()->source().toLocalFile()).fileName(), QStringLiteral("calendar.html"));
+        dialog.close();
+        ShowHelpContext(1110);
+        QTRY_VERIFY(!window);
+        QVERIFY(THelpWindow::Current());
+        QCOMPARE(THelpWindow::Current()->parentWidget(), nullptr);
+        THelpWindow::Current()->close();
     }
 
     // The first start of a user shows the quick start once; later starts show the tips or nothing.

@@ -165,6 +165,44 @@ private slots:
         QFile::remove(archive);
     }
 
+    void backupOutcomeIsNotCoveredByThePleaseWaitWindow_data()
+    {
+        QTest::addColumn<QString>("archive");   // in the data folder's parent
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("written") << "waited-backup.zip" << "Backup successful";
+        QTest::newRow("not writable") << "no-such-folder/waited-backup.zip" << "Backup failed";
+    }
+    // The "Please wait..." window stays on top of everything: it is gone before the backup's outcome is
+    // shown, whether the backup worked or not.
+    void backupOutcomeIsNotCoveredByThePleaseWaitWindow()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, outcome);
+        auto window = StartedWindow();
+        QVERIFY(window);
+        FileDialogScript dialogs;
+        dialogs.Answer = m_db.Folder() + QStringLiteral("/../") + archive;
+        QFile::remove(dialogs.Answer);
+        MessageRecorder messages;
+        QStringList coveredBy;
+        bool waitWindowExists = false;
+        const MessageHandler recorder = SetMessageHandler({});
+        SetMessageHandler([&](const MessageRequest &request) {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                waitWindowExists |= top->objectName() == QLatin1String("frmProgress");
+                if (top->isVisible() && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                    coveredBy << request.instruction + QStringLiteral(" under ") + top->windowTitle();
+            }
+            return recorder(request);
+        });
+        Trigger(*window, "mnuFileBackup");
+        SetMessageHandler(recorder);
+        QVERIFY(messages.Contains(outcome));
+        QVERIFY(waitWindowExists); // the outcome comes while the backup's window still exists
+        QCOMPARE(coveredBy, QStringList());
+        QFile::remove(dialogs.Answer);
+    }
+
     void anotherCopyConnectedRefusesBeforeAskingForAFile()
     {
         auto window = StartedWindow();

@@ -302,6 +302,42 @@ private slots:
         QCOMPARE(list->lblYear->text(), QStringLiteral("Jul 2023 - Jun"));
     }
 
+    // Every New is a new entry of today with the default amount: OK untouched saves it, and the next New
+    // in the same window starts afresh instead of bringing back the entry just saved.
+    void eachNewIsANewEntry()
+    {
+        AddEmployee(Emp, D(2019, 3, 15));
+        auto list = Open(Emp, Year(Today()));
+        MessageRecorder messages;
+        QStringList captions;
+        QStringList dates;
+        QStringList hours;
+        DialogScript script([&](QDialog *dialog) {
+            auto *entry = qobject_cast<TfrmDaysawayRec *>(dialog);
+            auto *date = entry->findChild<TDateEdit *>("txtDate");
+            captions << entry->windowTitle();
+            dates << date->text();
+            hours << entry->findChild<TNumEdit *>("txtHours")->text();
+            if (captions.size() == 2)
+                date->setText(Us(Today() - 1)); // only the day changes
+            entry->cmdOKClick();
+            return dialog->result();
+        });
+        list->spdNewRec->click();
+        list->spdNewRec->click();
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(captions, (QStringList{"New Daysaway Entry", "New Daysaway Entry"}));
+        QCOMPARE(dates, (QStringList{Us(Today()), Us(Today())}));
+        QCOMPARE(hours, (QStringList{"8.00", "8.00"}));
+        // the box's first reason, "Jury & Court", on both days, with the default amount
+        for (TDate day : {Today(), Today() - 1})
+            QCOMPARE(m_db.Value(QStringLiteral("select Hours from Daysaway where EmpID = :E and ReasonID = :R and WeekDate = :D"),
+                                {{"E", Emp}, {"R", Court}, {"D", ToQDate(day)}})
+                         .toDouble(),
+                     8.0);
+        QCOMPARE(Entries(Emp), 2);
+    }
+
     void newEditDeleteUndo()
     {
         AddEmployee(Emp, D(2019, 3, 15));

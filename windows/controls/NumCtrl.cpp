@@ -210,25 +210,120 @@ QString TCustomNumEdit::Stripped(const QString &text) const
     return kept;
 }
 
-bool TCustomNumEdit::ParseStripped(const QString &stripped, double &number) const
+namespace {
+
+bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// Whether the thousands separator at `at` can be one: exactly three digits follow it up to the next
+// separator or the end.
+bool StartsGroupOfThree(const QString &text, int at)
+{
+    int digits = 0;
+    int i = at + 1;
+    while (i < text.size() && IsAsciiDigit(text.at(i))) {
+        ++digits;
+        ++i;
+    }
+    return digits == 3 && (i == text.size() || text.at(i) == DecimalSeparator() || text.at(i) == ThousandSeparator());
+}
+
+// The number of a text in the typing form: an optional "-" in front or behind, digits, thousands
+// separators and one decimal separator (see TCustomNumEdit::ReadText for which is which). Empty or a lone
+// "-" is 0. False for anything that cannot be read, and for a fraction when `fractions` is off.
+bool ReadTypedNumber(QString text, bool fractions, double &number)
 {
     number = 0;
-    if (stripped.isEmpty() || stripped == QStringLiteral("-"))
+    text = text.trimmed();
+    bool negative = false;
+    if (text.startsWith(QLatin1Char('-'))) {
+        negative = true;
+        text.remove(0, 1);
+    } else if (text.endsWith(QLatin1Char('-'))) {
+        negative = true;
+        text.chop(1);
+    }
+    if (text.isEmpty())
         return true;
-    QString c = stripped;
-    c.replace(DecimalSeparator(), '.');
+    QString whole;
+    QString fraction;
+    bool inFraction = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (IsAsciiDigit(c)) {
+            (inFraction ? fraction : whole) += c;
+            continue;
+        }
+        if (c != DecimalSeparator() && c != ThousandSeparator())
+            return false;
+        if (c == ThousandSeparator() && !inFraction && !whole.isEmpty() && StartsGroupOfThree(text, i))
+            continue;
+        if (inFraction || !fractions)
+            return false;
+        inFraction = true;
+    }
+    if (whole.isEmpty() && fraction.isEmpty())
+        return false;
     bool ok = false;
-    number = c.toDouble(&ok);
-    return ok && std::isfinite(number);
+    number = QString(whole + QLatin1Char('.') + fraction).toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return false;
+    if (negative)
+        number = -number;
+    return true;
+}
+
+} // namespace
+
+bool TCustomNumEdit::ReadNumber(double &number) const
+{
+    QString t = text().trimmed();
+    // the forms the edit shows a value in: a negative mask or currency format such as "(8.00)", a
+    // currency symbol, a percent sign
+    bool bracketed = false;
+    if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) {
+        bracketed = true;
+        t = t.mid(1, t.size() - 2);
+    }
+    if (m_numericType == ntCurrency)
+        t.remove(QLocale().currencySymbol());
+    if (m_numericType == ntPercentage && t.endsWith(QLatin1Char('%')))
+        t.chop(1);
+    if (!ReadTypedNumber(t, m_decimals > 0, number))
+        return false;
+    if (bracketed)
+        number = -std::fabs(number);
+    return true;
 }
 
 bool TCustomNumEdit::ReadText(double &value) const
 {
     double number = 0;
-    if (!ParseStripped(Stripped(text()), number))
+    if (!m_editing && text() == FormattedText()) {
+        value = m_value; // whatever the masks made of it, the text shows Value
+        return true;
+    }
+    if (!ReadNumber(number))
         return false;
     value = m_numericType == ntPercentage ? number / 100 : number;
     return true;
+}
+
+void TCustomNumEdit::RefuseText()
+{
+    m_refusedText = text();
+    Refuse(QStringLiteral("'%1' is not a valid floating point value").arg(text()));
+}
+
+bool TCustomNumEdit::CheckText()
+{
+    double value = 0;
+    if (ReadText(value))
+        return true;
+    if (HasRefusedText())
+        Refuse(QString());
+    else
+        RefuseText();
+    return false;
 }
 
 void TCustomNumEdit::focusInEvent(QFocusEvent *event)
@@ -238,6 +333,9 @@ void TCustomNumEdit::focusInEvent(QFocusEvent *event)
         // a negative mask such as "(0.00)" shows no "-"; the value still is negative
         if (m_value < 0 && !stripped.startsWith('-'))
             stripped.prepend('-');
+        // a refused text comes back as it stands, to be mended
+        if (HasRefusedText())
+            stripped = text();
         m_editing = true;
         m_savedMaxLength = maxLength();
         // never cut the shown number by entering the field
@@ -266,15 +364,29 @@ void TCustomNumEdit::keyPressEvent(QKeyEvent *event)
     if (c == DecimalSeparator()) {
         if (rest.contains(c) || m_decimals <= 0)
             return;
-        setMaxLength(maxLength() + 1);
+        WidenByOne();
     } else if (c == '-') {
         if (rest.contains(c))
             return;
-        setMaxLength(maxLength() + 1);
-    } else if (!c.isDigit() && c != ThousandSeparator()) {
+        WidenByOne();
+    } else if (!IsAsciiDigit(c) && c != ThousandSeparator()) {
         return;
     }
     TCustomStrEdit::keyPressEvent(event);
+}
+
+void TCustomNumEdit::WidenByOne()
+{
+    const int start = selectionStart();
+    const int length = selectedText().size();
+    const int cursor = cursorPosition();
+    setMaxLength(maxLength() + 1);
+    if (length == 0)
+        setCursorPosition(cursor);
+    else if (cursor == start)
+        setSelection(start + length, -length); // selected leftwards: the cursor stays at its start
+    else
+        setSelection(start, length);
 }
 
 void TCustomNumEdit::Refuse(const QString &message)
@@ -314,10 +426,10 @@ void TCustomNumEdit::focusOutEvent(QFocusEvent *event)
         return;
     }
     double number = 0;
-    if (!ParseStripped(Stripped(text()), number)) {
-        // a pasted "1.2.3" and the like: refused here, not left to fail later
+    if (!ReadNumber(number)) {
+        // "80-5", a pasted "1.2.3" and the like: refused whole, never read in part
         QLineEdit::focusOutEvent(event);
-        Refuse(QStringLiteral("'%1' is not a valid floating point value").arg(text()));
+        RefuseText();
         return;
     }
     if (!CheckRange(number)) {
@@ -325,6 +437,7 @@ void TCustomNumEdit::focusOutEvent(QFocusEvent *event)
         Refuse(QString());
         return;
     }
+    m_refusedText.reset();
     m_editing = false;
     setMaxLength(m_savedMaxLength);
     m_value = m_numericType == ntPercentage ? number / 100 : number;

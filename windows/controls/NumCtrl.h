@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 // An edit that shows its text with its own alignment while it does not have the focus and left-aligned
 // while it is being typed in.
@@ -61,8 +62,9 @@ private:
 enum TNumericType { ntGeneral, ntCurrency, ntPercentage };
 
 // A numeric edit: shows Value through its masks, strips the formatting while focused, lets only digits,
-// one decimal separator, one "-" and the thousands separator be typed, and reads the text back when the
-// focus leaves. A text that is not a number is refused there with a message and the focus stays.
+// one decimal separator, one "-" and the thousands separator be typed (a typed key replaces the
+// selection, as in any edit), and reads the text back when the focus leaves. A text that is not a number
+// is refused there with a message and the focus stays; no part of it is kept.
 class TCustomNumEdit : public TCustomStrEdit {
     Q_OBJECT
 public:
@@ -100,7 +102,16 @@ public:
     bool CheckRange(double value) const;
     // The number the text shows, in whatever form it is in (as typed, or formatted with masks, currency
     // or percent sign, in the user's locale), in Value's units; false when the text holds no number.
+    // The thousands separator counts as one only where it can be one (after a digit, before exactly three
+    // digits that end at the next separator or the text's end, and before any decimal separator);
+    // anywhere else it is the decimal separator, since a numeric keypad types a point in every locale.
     bool ReadText(double &value) const;
+    // True when the text holds a number. Otherwise the box's message is shown (unless the box showed it
+    // already when its text was left), the focus goes back to the box, and false: for windows that read
+    // the box before taking its value.
+    bool CheckText();
+    // The box refused its text when the focus left it, and the text is still the refused one.
+    bool HasRefusedText() const { return m_refusedText && *m_refusedText == text(); }
 
     // Runs when the focus leaves: once before the text is read, and once more after Value and the
     // text hold the new number (not when the number is refused).
@@ -114,11 +125,18 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The text reduced to digits, decimal separators and a leading "-": the typing form of a text the
+    // edit formatted itself.
     QString Stripped(const QString &text) const;
-    // The stripped text as a number (empty or a lone "-" is 0); false when it is none.
-    bool ParseStripped(const QString &stripped, double &number) const;
+    // The number the text shows, before a percentage is divided by 100 (empty or a lone "-" is 0).
+    bool ReadNumber(double &number) const;
+    // Raises the maximum length by one, keeping the selection and cursor (setting it resets the text).
+    void WidenByOne();
     void Reformat();
+    // Shows the message (none: shown already), selects the text and puts the focus back.
     void Refuse(const QString &message);
+    // Refuses a text that holds no number with the box's message.
+    void RefuseText();
 
     double m_value = 0;
     double m_min = 0;
@@ -132,6 +150,7 @@ private:
     bool m_editing = false;
     bool m_refusing = false;
     int m_savedMaxLength = 32767;
+    std::optional<QString> m_refusedText;
     TMasks *m_masks;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/system/SystemServices.h"
 #include "windows/Bugs.h"
 #include "windows/help/HelpContext.h"
+#include "windows/help/HelpWindow.h"
 
 namespace {
 
@@ -97,10 +98,9 @@ bool OpenHelpContext(int context)
             url.setFragment(topic.Anchor);
         }
     }
-    if (!ShellOpen(url.toString(QUrl::FullyEncoded))) {
-        ReportHelpFailure(QStringLiteral("No program could be started to show the help page \"%1\".").arg(topic.Page));
-        return false;
-    }
+    // Without a browser the program's own help window shows the page.
+    if (!ShellOpen(url.toString(QUrl::FullyEncoded)))
+        THelpWindow::ShowAt(url);
     return true;
 }
 

@@ -3,10 +3,10 @@
 #include <QString>
 
 // The help in the user's browser: the program's own pages in the help folder (core/help/HelpContexts.h),
-// opened through the shell (ShellOpen) at the place each help context names.
+// opened through the shell (ShellOpen) at the place each help context names; where no browser can be
+// started, in the program's own help window (windows/help/HelpWindow.h).
 
-// Opens the topic of `context`; a page that is missing or a browser that cannot be started is reported
-// in a message and gives false.
+// Opens the topic of `context`; a page that is missing is reported in a message and gives false.
 bool OpenHelpContext(int context);
 
 // Makes OpenHelpContext the program's help: the windows' help (ShowHelpContext) and the message boxes'

@@ -183,9 +183,10 @@ void TfrmAccrualRec::cmdOKClick()
     const int reasonID = m_reasons->GetItemData(m_reasons->currentIndex());
     if (reasonID == 0)
         return;
+    // A text that is no number stays to be mended; no part of it becomes the start's hours.
     double hours = 0;
-    if (!m_hours->ReadText(hours))
-        hours = m_hours->Value();
+    if (!m_hours->CheckText() || !m_hours->ReadText(hours))
+        return;
     m_accrual->SetAccruedHours(float(hours));
     m_accrual->SetAccrualDate(m_date->Date());
     m_accrual->SetReasonID(reasonID);

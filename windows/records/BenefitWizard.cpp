@@ -504,6 +504,10 @@ double TfrmBenefitWizard::NumberOf(const TNumEdit *edit) const
 
 bool TfrmBenefitWizard::ReadBand()
 {
+    // A box whose text is no number stops here with its message; no part of the text is taken.
+    for (TNumEdit *box : {m_end, m_hours, m_carryOver, m_maxHours})
+        if (!box->CheckText())
+            return false;
     // The typed number as it stands: "1,000" (or "1.000" where the point groups digits) is a thousand.
     const int typed = int(NumberOf(m_end));
     const bool years = m_endYears->isChecked();

@@ -411,8 +411,12 @@ void TfrmTimeList::spdRecClick(QObject *sender)
     bool globalInEmployeeList = false;
     try {
         if (isNew) {
+            // Clearing keeps the key: without a new one the previous entry's reason and day would come
+            // back as an entry to edit.
             m_entry.Clear();
             m_entry.EmpID = EmpID;
+            m_entry.SetReasonID(0);
+            m_entry.SetWeekDate(Today());
         } else {
             globalInEmployeeList = RowIsGlobal(rememberedRow) && !GlobalMode();
             LoadRowKey(rememberedRow);
