@@ -11,6 +11,7 @@
 #include "core/WaitCursor.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/SharedServices.h"
+#include "windows/WindowSizes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,9 @@ namespace {
 const QStringList InfoTypes{QStringLiteral("Daysaway Summary Data"), QStringLiteral("Daysaway Detail Data"),
                             QStringLiteral("Employee Benefit Data"), QStringLiteral("Employee Data"),
                             QStringLiteral("Department Data")};
+// The name the wizard's size is remembered under, and its least width at 96 dots per inch.
+const QString WindowName = QStringLiteral("ExportWizard");
+constexpr int MinimumWidth = 480;
 
 } // namespace
 
@@ -151,11 +155,24 @@ void TfrmExport::FormCreate()
 
 void TfrmExport::FormActivate()
 {
+    if (FirstActivation())
+        RestoreWindowSize(this, WindowName, FirstSize());
     ResetCursor();
+}
+
+QSize TfrmExport::FirstSize() const
+{
+    QSize pages;
+    for (int page = 0; page < PageCount; ++page)
+        pages = pages.expandedTo(Panel(page)->sizeHint()).expandedTo(Panel(page)->minimumSizeHint());
+    // The buttons and margins around the page shown now.
+    const QSize around = sizeHint() - Panel(CurrentPage)->sizeHint();
+    return (around + pages).expandedTo(QSize(ScaleByDPI(MinimumWidth), 0)).expandedTo(minimumSizeHint());
 }
 
 void TfrmExport::FormDestroy()
 {
+    SaveWindowSize(this, WindowName);
     SaveSkipChoice(QStringLiteral("ShowExportPage"));
 }
 

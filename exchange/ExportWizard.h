@@ -56,6 +56,9 @@ protected:
     void FormCreate() override;
     void FormActivate() override;
     void FormDestroy() override;
+    // Room for the largest page: the wizard opens on its short welcome page, and the later pages hold
+    // several rows of fields.
+    QSize FirstSize() const;
 
 private:
     // Checks a range or as-of box on Next: a missing or unreadable date is refused.

@@ -147,6 +147,52 @@ template <class T> T *Named(T *w, const char *name)
     return w;
 }
 
+// The controls that show a caption of their own: labels, check boxes and radio buttons.
+bool ShowsCaption(const QWidget *w)
+{
+    return qobject_cast<const QLabel *>(w) || qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w);
+}
+
+bool SideBySide(const QWidget *a, const QWidget *b)
+{
+    return a->y() < b->geometry().bottom() && b->y() < a->geometry().bottom();
+}
+
+// Widens `w` by `by` pixels; the controls beside it on its right move along, so that nothing it
+// overlapped before covers it now.
+void Widen(QWidget *w, int by)
+{
+    const int oldRight = w->geometry().right();
+    w->resize(w->width() + by, w->height());
+    const QWidget *parent = w->parentWidget();
+    if (!parent)
+        return;
+    for (QWidget *sibling : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (sibling != w && sibling->x() > oldRight - 2 && SideBySide(w, sibling))
+            sibling->move(sibling->x() + by, sibling->y());
+}
+
+// Gives every caption in `parent` the room its text needs, first inside the panels and boxes (which then
+// grow around what they hold), then on `parent` itself. Only ever widens.
+void FitCaptions(QWidget *parent, int margin)
+{
+    for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (ShowsCaption(child)) {
+            const int missing = child->sizeHint().width() - child->width();
+            if (missing > 0)
+                Widen(child, missing);
+        } else if (qobject_cast<QGroupBox *>(child) || child->metaObject() == &QWidget::staticMetaObject) {
+            FitCaptions(child, margin);
+            int right = 0;
+            for (const QWidget *inner : child->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                right = qMax(right, inner->geometry().right() + 1);
+            const int missing = right + margin - child->width();
+            if (missing > 0 && right > 0)
+                Widen(child, missing);
+        }
+    }
+}
+
 // The first picked line of a list, or -1.
 int FirstPicked(const TQMListBox *list)
 {
@@ -508,6 +554,21 @@ void TfrmSelection::SetupForReport(const QString &reportKey)
     for (QPushButton *button : {cmdSaveAs, cmdPreview, cmdPrint, cmdClose, cmdHelp})
         button->move(button->x(), top);
     setFixedSize(width(), cmdPrint->y() + S(33));
+    FitCaptionsToFont();
+}
+
+void TfrmSelection::FitCaptionsToFont()
+{
+    // The layout is drawn for one font at 96 dots per inch; the window's font may need more room.
+    FitCaptions(this, S(4));
+    int right = 0;
+    for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child != bvlOptions)
+            right = qMax(right, child->geometry().right() + 1);
+    if (right + S(8) > bvlOptions->geometry().right())
+        bvlOptions->resize(right + S(8) - bvlOptions->x(), bvlOptions->height());
+    const int width = qMax(this->width(), bvlOptions->geometry().right() + 1 + S(11));
+    setFixedSize(width, height());
 }
 
 void TfrmSelection::btnEmpsClick()
@@ -548,6 +609,7 @@ void TfrmSelection::btnEmpsClick()
             lstSource->clear();
         }
     }
+    FitCaptionsToFont(); // the captions follow the choice
     UpdateButtons();
 }
 
@@ -581,6 +643,7 @@ void TfrmSelection::btnDeptsClick()
         else
             lstSource->clear();
     }
+    FitCaptionsToFont(); // the captions follow the choice
     UpdateButtons();
 }
 

@@ -128,6 +128,8 @@ protected:
     void FormActivate() override;
 
 private:
+    // Widens the captions the window's font does not fit, and the window with them.
+    void FitCaptionsToFont();
     void UpdateButtons();
     void MoveItems(TQMListBox *from, TQMListBox *to, bool all);
     void FillReasonBox(const QString &firstLine);

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,6 +44,32 @@ public:
 
 private:
     std::function<void()> m_onExit;
+};
+
+// Enter in the comment presses the dialog's default button while the comment is one line; once it holds
+// a line break, Enter adds another and Ctrl+Enter presses the button. Shift+Enter always breaks the line.
+class TCommentEnterFilter : public QObject {
+public:
+    TCommentEnterFilter(QPlainTextEdit *comment, QPushButton *button) : QObject(comment), m_comment(comment), m_button(button) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return QObject::eventFilter(watched, event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool multiLine = m_comment->toPlainText().contains(QLatin1Char('\n'));
+        const bool presses = modifiers == Qt::ControlModifier || (modifiers == Qt::NoModifier && !multiLine);
+        if (!presses || !m_button->isEnabled() || !m_button->isDefault())
+            return QObject::eventFilter(watched, event);
+        m_button->click();
+        return true;
+    }
+
+private:
+    QPlainTextEdit *m_comment;
+    QPushButton *m_button;
 };
 
 } // namespace
@@ -124,6 +151,7 @@ TfrmDaysawayRec::TfrmDaysawayRec(QWidget *owner)
     m_date->OnValidateError = [](TDateEdit *, const QString &) {};
     m_hours->OnExit = [this](TCustomNumEdit *) { txtHoursExit(); };
     m_comments->installEventFilter(new TFocusOutFilter(this, [this]() { txtCommentsExit(); }));
+    m_comments->installEventFilter(new TCommentEnterFilter(m_comments, m_ok));
     connect(m_pickDate, &QToolButton::clicked, this, &TfrmDaysawayRec::spdDateClick);
     connect(m_scroll, &QScrollBar::valueChanged, this, &TfrmDaysawayRec::barScrollScroll);
     connect(m_ok, &QPushButton::clicked, this, &TfrmDaysawayRec::cmdOKClick);

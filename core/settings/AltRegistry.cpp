@@ -89,18 +89,31 @@ QString StateKey(const QString &key)
     return key + QStringLiteral("\\State");
 }
 
-// The stored text, or empty when the key or value is missing or not a string.
-QString ReadLayout(const QString &key, const QString &name)
+// The stored text of a State value, or empty when the key or value is missing or not a string.
+QString ReadState(const QString &key, const QString &value)
 {
     try {
         TAltRegistry registry;
         if (!registry.OpenKeyReadOnly(StateKey(key)))
             return QString();
-        return registry.ReadString(name + QStringLiteral("Settings"));
+        return registry.ReadString(value);
     } catch (const ERegistryException &) {
         return QString();
     }
 }
+
+void WriteNumbers(const QString &key, const QString &value, const QList<int> &numbers)
+{
+    QStringList parts;
+    for (int n : numbers)
+        parts << QString::number(n);
+    TAltRegistry registry;
+    registry.OpenKey(StateKey(key), true);
+    registry.WriteString(value, parts.join(','));
+}
+
+const QString WidthsSuffix = QStringLiteral("Settings");
+const QString SizeSuffix = QStringLiteral("Size");
 
 } // namespace
 
@@ -123,15 +136,23 @@ QList<int> ParseWidthList(const QString &text, int count)
 
 QList<int> ReadColumnWidths(const QString &key, const QString &name, int count)
 {
-    return ParseWidthList(ReadLayout(key, name), count);
+    return ParseWidthList(ReadState(key, name + WidthsSuffix), count);
 }
 
 void WriteColumnWidths(const QString &key, const QString &name, const QList<int> &widths)
 {
-    QStringList parts;
-    for (int w : widths)
-        parts << QString::number(w);
-    TAltRegistry registry;
-    registry.OpenKey(StateKey(key), true);
-    registry.WriteString(name + QStringLiteral("Settings"), parts.join(','));
+    WriteNumbers(key, name + WidthsSuffix, widths);
+}
+
+QSize ReadWindowSize(const QString &key, const QString &name)
+{
+    const QList<int> numbers = ParseWidthList(ReadState(key, name + SizeSuffix), 2);
+    if (numbers.size() != 2 || numbers[0] <= 0 || numbers[1] <= 0)
+        return QSize();
+    return QSize(numbers[0], numbers[1]);
+}
+
+void WriteWindowSize(const QString &key, const QString &name, const QSize &size)
+{
+    WriteNumbers(key, name + SizeSuffix, {size.width(), size.height()});
 }

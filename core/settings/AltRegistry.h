@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include "platform/registry/AppRegistry.h"
@@ -46,6 +47,10 @@ private:
 // The stored widths; empty when the value is missing, unreadable or malformed, so the designed widths stay.
 QList<int> ReadColumnWidths(const QString &key, const QString &name, int count);
 void WriteColumnWidths(const QString &key, const QString &name, const QList<int> &widths);
+// Remembered window sizes: one value "<name>Size" beside the column layouts, width and height in pixels
+// joined by ",". An invalid size when the value is missing or is not two positive numbers.
+QSize ReadWindowSize(const QString &key, const QString &name);
+void WriteWindowSize(const QString &key, const QString &name, const QSize &size);
 // The widths in a stored text; empty unless it holds at least `count` whole numbers 0..99999 and nothing
 // else.
 QList<int> ParseWidthList(const QString &text, int count);

@@ -1,8 +1,10 @@
 // The export wizard driven offscreen: the refusals of its pages, the record page skipped for employee
-// and department data, a run that fails in the plug-in, and a run that succeeds and starts again.
+// and department data, a run that fails in the plug-in, a run that succeeds and starts again, and a
+// first size that holds every page.
 #include <QtTest>
 
 #include "exchange/ExportWizard.h"
+#include "support/SettingsSandbox.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDataFolder.h"
 #include "windows/controls/DateEdit.h"
@@ -45,8 +47,10 @@ struct TWizardInput {
     bool Characters = false;
 };
 
-// Presses Next from page 0 on, filling each page first, until a message appears or page 5 is reached.
-void DriveToSummary(TfrmExport &wizard, const TWizardInput &input, const MessageRecorder &messages)
+// Presses Next from page 0 on, filling each page first, until a message appears or page 5 is reached;
+// `afterNext` runs after each press.
+void DriveToSummary(TfrmExport &wizard, const TWizardInput &input, const MessageRecorder &messages,
+                    const std::function<void()> &afterNext = {})
 {
     for (int presses = 0; presses < 8 && wizard.CurrentPage < 5 && messages.Count() == 0; ++presses) {
         switch (wizard.CurrentPage) {
@@ -77,6 +81,8 @@ void DriveToSummary(TfrmExport &wizard, const TWizardInput &input, const Message
             break;
         }
         wizard.cmdNextClick();
+        if (afterNext)
+            afterNext();
     }
 }
 
@@ -407,6 +413,28 @@ private slots:
         }
         TfrmExport wizard(nullptr, kTransferDir);
         QCOMPARE(wizard.CurrentPage, 0);
+    }
+
+    // The wizard opens on its short welcome page with the room of its largest page, on a 1366 x 768
+    // screen too: stepping through the pages never makes the window grow.
+    void firstSizeHoldsEveryPage()
+    {
+        SettingsSandbox settings;
+        MessageRecorder messages;
+        TfrmExport wizard(nullptr, kTransferDir);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        const QSize first = wizard.size();
+        QVERIFY(first.width() <= 1366 && first.height() <= 768);
+        QStringList grown;
+        DriveToSummary(wizard, TWizardInput(), messages, [&] {
+            QCoreApplication::sendPostedEvents();
+            if (wizard.size() != first || wizard.minimumSizeHint().height() > first.height())
+                grown << QString::number(wizard.CurrentPage);
+        });
+        QCOMPARE(wizard.CurrentPage, 5);
+        QCOMPARE(grown, QStringList());
+        wizard.hide();
     }
 };
 

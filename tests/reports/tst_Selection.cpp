@@ -63,6 +63,33 @@ QStringList ShownOptions(const TfrmSelection &dialog)
     return shown;
 }
 
+// The visible captions (labels, check boxes, radio buttons) that do not show whole: narrower than their
+// text, reaching past their panel, or covered by a neighbour.
+QStringList CutCaptions(const TfrmSelection &dialog)
+{
+    QStringList cut;
+    for (QWidget *w : dialog.findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(&dialog))
+            continue;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            text = label->text();
+        else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
+            text = static_cast<QAbstractButton *>(w)->text();
+        else
+            continue;
+        const QWidget *parent = w->parentWidget();
+        bool covered = false;
+        for (const QWidget *other : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            covered = covered
+                      || (other != w && other != dialog.bvlOptions && other->isVisibleTo(&dialog)
+                          && other->geometry().intersects(w->geometry()));
+        if (w->width() < w->sizeHint().width() || w->geometry().right() >= parent->width() || covered)
+            cut << text;
+    }
+    return cut;
+}
+
 QString Tool(const char *name)
 {
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
@@ -156,6 +183,33 @@ private slots:
         int help = 0;
         QVERIFY(ReportSelectionLook(key, caption, help));
         QVERIFY(caption.endsWith(QStringLiteral("Selection")) && help >= 2110 && help <= 2160);
+    }
+
+    void captionsShowWhole_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("departments"); // the second choice of "Select from"
+        for (const char *key : {"Daysaway", "Calendar", "Balances", "Department", "EmpInfo", "PolicyDetail"})
+            for (const bool second : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(QLatin1String(key), second ? " by the second choice" : "")))
+                    << QString::fromLatin1(key) << second;
+    }
+    // Every caption a report's options show has the room of its text in the window's font, also after
+    // the choice that renames "New page for each ...".
+    void captionsShowWhole()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, departments);
+        TfrmSelection dialog;
+        dialog.SetupForReport(key);
+        if (departments)
+            dialog.btnDepts->click();
+        QCOMPARE(CutCaptions(dialog), QStringList());
+        int right = 0;
+        for (const QWidget *child : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(&dialog))
+                right = qMax(right, child->geometry().right());
+        QVERIFY(right < dialog.width());
     }
 
     void sourcesByRights_data()

@@ -393,6 +393,20 @@ private slots:
         QVERIFY(!negative);
     }
 
+    // A reason's name too long for its column ends in an ellipsis; an amount is never shortened into
+    // another number.
+    void longNamesEndInAnEllipsis()
+    {
+        const QFontMetrics metrics(QApplication::font());
+        const QString name = QStringLiteral("Bereavement and Family Leave");
+        const int whole = metrics.horizontalAdvance(name);
+        const QString cut = TBalancesDelegate::FittedText(metrics, 0, name, whole / 2);
+        QVERIFY2(cut.endsWith(QChar(0x2026)), qPrintable(cut));
+        QVERIFY(metrics.horizontalAdvance(cut) <= whole / 2);
+        QCOMPARE(TBalancesDelegate::FittedText(metrics, 0, name, whole + 1), name);
+        QCOMPARE(TBalancesDelegate::FittedText(metrics, 4, QStringLiteral("-1,234.50"), 10), QStringLiteral("-1,234.50"));
+    }
+
     void sortText_data()
     {
         QTest::addColumn<QString>("stored");

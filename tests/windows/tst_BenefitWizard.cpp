@@ -1,6 +1,7 @@
 // The benefit-policy wizard: the band arithmetic of the rules page, the open end that drops later bands
 // from the policy in memory and from the table only when Finish saves (and only for the lock holder),
-// Cancel leaving the stored policy whole, and the checks of the policy page.
+// Cancel leaving the stored policy whole, the checks of the policy page, a new policy's empty reason, and
+// a summary whose headings and cells show whole in the user's number format.
 #include <QtTest>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,6 +11,8 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "windows/controls/NumCtrl.h"
+#include "windows/controls/QMCombo.h"
+#include "windows/controls/QMHeaderDesign.h"
 #include "windows/controls/StringAlignGrid.h"
 #include "windows/records/BenefitWizard.h"
 
@@ -269,6 +272,68 @@ private slots:
         QCOMPARE(Child<QPushButton>(wizard, "cmdNext")->text(), QStringLiteral("&Next"));
         QCOMPARE(wizard.result(), int(QDialog::Rejected));
         QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM BenefitPolicy")), 1);
+    }
+
+    // A new policy shows no reason until one is chosen, and Next waits for that choice.
+    void newPolicyWaitsForAReason()
+    {
+        TBenefitRecClass policy;
+        QVERIFY(policy.Lock(User));
+        TfrmBenefitWizard wizard;
+        wizard.SetPolicy(&policy);
+        auto *reasons = Child<TQMComboBox>(wizard, "cboBenefit");
+        auto *next = Child<QPushButton>(wizard, "cmdNext");
+        QCOMPARE(reasons->currentIndex(), -1);
+        QVERIFY(reasons->currentText().isEmpty());
+        QVERIFY(!next->isEnabled());
+        reasons->setCurrentIndex(0);
+        emit reasons->activated(0);
+        QVERIFY(next->isEnabled());
+        QCOMPARE(wizard.windowTitle(), QStringLiteral("New Vacation Policy"));
+    }
+
+    void summaryShowsWhole_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("earned");
+        QTest::newRow("en_US") << "en_US" << "80.5" << " 80.50 hours per year";
+        QTest::newRow("de_DE") << "de_DE" << "80,5" << " 80,50 hours per year";
+    }
+    // Every heading and every cell of the summary shows whole, amounts with the user's decimal separator.
+    void summaryShowsWhole()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, earned);
+        QLocale::setDefault(QLocale(locale));
+        StorePolicyWithThreeBands();
+        TBenefitRecClass policy;
+        policy.PolicyID = 5;
+        policy.Load();
+        QVERIFY(policy.Lock(User));
+        TfrmBenefitWizard wizard;
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        ToRules(wizard, policy);
+        Type(wizard, {QStringLiteral("80"), false, typed});
+        QCOMPARE(wizard.PageIndex(), 3);
+
+        auto *header = Child<TQMHeaderControl>(wizard, "hdrPolicy");
+        auto *grid = Child<TStringAlignGrid>(wizard, "grdPolicy");
+        QCOMPARE(grid->Cell(2, 0), earned);
+        QCOMPARE(grid->Cell(0, 0), QStringLiteral("  0 months"));
+        const QFontMetrics headings(header->font());
+        const QFontMetrics cells(grid->font());
+        int total = 0;
+        for (int i = 0; i < header->Sections().Count(); ++i) {
+            const TQMHeaderSection *section = header->Sections()[i];
+            QVERIFY2(section->Width() > headings.horizontalAdvance(section->Text()), qPrintable(section->Text()));
+            QVERIFY2(grid->ColWidths(i) > cells.horizontalAdvance(grid->Cell(i, 0)), qPrintable(grid->Cell(i, 0)));
+            total += section->Width();
+        }
+        QVERIFY(total <= header->width());
+        wizard.hide();
     }
 };
 

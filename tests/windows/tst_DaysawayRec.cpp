@@ -1,6 +1,7 @@
 // The leave-entry dialog: its checks before saving, paging between the entries of a day, read-only
-// state and caption, and an inactive reason that must survive being chosen again.
+// state and caption, an inactive reason that must survive being chosen again, and Enter in the comment.
 #include <QtTest>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -144,6 +145,43 @@ private slots:
             QCOMPARE(messages.Last().content, content);
         QVERIFY(dialog->result() != QDialog::Accepted);
         QCOMPARE(Rows(), 0);
+    }
+
+    void enterInTheComment_data()
+    {
+        QTest::addColumn<QString>("comment"); // in the box before the key
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("saves");      // else the key breaks the line
+        QTest::newRow("Enter in an empty comment") << "" << int(Qt::NoModifier) << true;
+        QTest::newRow("Enter in a one-line comment") << "Dentist" << int(Qt::NoModifier) << true;
+        QTest::newRow("Enter on the keypad") << "Dentist" << int(Qt::KeypadModifier) << true;
+        QTest::newRow("Shift+Enter") << "Dentist" << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Enter in a comment of lines") << "Dentist\nat nine" << int(Qt::NoModifier) << false;
+        QTest::newRow("Ctrl+Enter in a comment of lines") << "Dentist\nat nine" << int(Qt::ControlModifier) << true;
+    }
+    // Tab from the hours lands in the comment: there Enter saves as OK does while the comment is one
+    // line; in a comment of several lines Enter adds one more and Ctrl+Enter saves.
+    void enterInTheComment()
+    {
+        QFETCH(QString, comment);
+        QFETCH(int, modifiers);
+        QFETCH(bool, saves);
+        MessageRecorder messages;
+        TDaysawayRecClass entry;
+        auto dialog = NewEntryDialog(entry, D(2020, 1, 10), 0);
+        dialog->findChild<TDateEdit *>("txtDate")->setText(QStringLiteral("06/01/2020"));
+        auto *box = dialog->findChild<QPlainTextEdit *>("txtComments");
+        box->setPlainText(comment);
+        box->moveCursor(QTextCursor::End);
+        const Qt::Key key = (modifiers & Qt::KeypadModifier) ? Qt::Key_Enter : Qt::Key_Return;
+        QTest::keyClick(box, key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(dialog->result(), saves ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QCOMPARE(Rows(), saves ? 1 : 0);
+        if (saves)
+            QCOMPARE(entry.Comments(), comment);
+        else
+            QCOMPARE(box->toPlainText(), comment + QLatin1Char('\n'));
     }
 
     void readOnlyAndCaption_data()

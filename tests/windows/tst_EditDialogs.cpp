@@ -1,6 +1,7 @@
 // The edit dialogs of reasons, departments, data items and users: the user dialog's checks in their
 // order, what each dialog saves, the question on closing with its three answers, boxes that find the
-// manager or employee by id, a record another user holds, and the description limit of a data item.
+// manager or employee by id, a record another user holds, and the description limit of a data item; the
+// keyboard: the focus on the first field, Tab in the order of the layout, and Enter that saves.
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,6 +115,7 @@ private slots:
         const QString needsEmp = QStringLiteral("This Daysaway User must be assigned an Employee Name in order to access "
                                                 "information correctly as %1.");
         QTest::newRow("no user id") << 0 << "" << "M" << 1 << 2 << "Required field" << id;
+        QTest::newRow("user id of blanks") << 0 << "   " << "M" << 1 << 2 << "Required field" << id;
         QTest::newRow("no user id before the last administrator")
             << 1 << "" << "M" << 0 << 1 << "Required field" << id;
         QTest::newRow("last administrator before the employee")
@@ -401,6 +403,85 @@ private slots:
         QCOMPARE(again.DisplayColor(), TReasonRecClass::DefaultDisplayColor);
         edit.cmdOK->click();
         QCOMPARE(Stored(QStringLiteral("select DisplayColor from Reason")).toInt(), TReasonRecClass::DefaultDisplayColor);
+    }
+
+    // --- the keyboard -------------------------------------------------------------------------------
+
+    void keysFollowTheLayout_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("tabOrder"); // from the first field, where the focus starts
+        QTest::addColumn<QString>("stored");       // counts what Enter after a typed name saved
+
+        const QStringList buttons{"cmdOK", "cmdCancel", "cmdHelp"};
+        QTest::newRow("reason") << "R"
+                                << QStringList{"txtReason", "chkActive", "chkPolicy", "cboColorBox", "spdDefault"} + buttons
+                                << "select count(*) from Reason where Reason = 'Typed'";
+        QTest::newRow("department") << "D" << QStringList{"txtDeptName", "txtDeptCode", "chkActive", "cboManagers"} + buttons
+                                    << "select count(*) from Dept where DeptName = 'Typed'";
+        QTest::newRow("data item") << "F" << QStringList{"txtFieldName", "chkActive"} + buttons
+                                   << "select count(*) from Field where FieldDesc = 'Typed'";
+        // a new user is a manager, whom Enter cannot save without an employee: the dialog says so
+        QTest::newRow("user") << "U" << QStringList{"txtUserID", "cboEmployees", "btnManager"} + buttons
+                              << "select count(*) - 1 from Users where UserName = 'Typed'";
+    }
+    void keysFollowTheLayout()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, tabOrder);
+        QFETCH(QString, stored);
+
+        MessageRecorder messages;
+        TReasonRecClass reason;
+        TDeptRecClass dept;
+        TUserFieldRecClass field;
+        TUserRecClass user;
+        std::unique_ptr<TfrmRecEdit> dialog;
+        if (kind == QLatin1String("R")) {
+            Prepare(reason);
+            auto made = std::make_unique<TfrmReasonRec>();
+            made->SetRecord(&reason);
+            dialog = std::move(made);
+        } else if (kind == QLatin1String("D")) {
+            Prepare(dept);
+            auto made = std::make_unique<TfrmDeptRec>();
+            made->SetRecord(&dept);
+            dialog = std::move(made);
+        } else if (kind == QLatin1String("F")) {
+            Prepare(field);
+            auto made = std::make_unique<TfrmFieldRec>();
+            made->SetRecord(&field);
+            dialog = std::move(made);
+        } else {
+            Prepare(user);
+            auto made = std::make_unique<TfrmUserRec>();
+            made->SetRecord(&user);
+            made->AdminCount = 2;
+            dialog = std::move(made);
+        }
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+
+        for (int i = 0; i < tabOrder.size(); ++i) {
+            QVERIFY(QApplication::focusWidget());
+            QCOMPARE(QApplication::focusWidget()->objectName(), tabOrder[i]);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+
+        auto *name = dialog->findChild<QLineEdit *>(tabOrder.first());
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Typed"));
+        QTest::keyClick(name, Qt::Key_Return);
+        const bool saves = kind != QLatin1String("U");
+        QCOMPARE(finished.size(), saves ? 1 : 0);
+        QCOMPARE(dialog->result(), saves ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QCOMPARE(messages.Count(), saves ? 0 : 1);
+        if (!saves)
+            QCOMPARE(messages.Last().instruction, QStringLiteral("Required field"));
+        QCOMPARE(Stored(stored).toInt(), saves ? 1 : -1);
+        dialog->hide();
     }
 
     void reasonFromThePolicyWizardNeedsADescription()

@@ -1,8 +1,10 @@
 // The employee editor's save: leave entries outside the employment (removed from the table and the
 // deleted-records store, or the date moved to them, or the save abandoned), a failure after the
 // employee's row was written rolling everything back so that a retry saves, a refused date stopping
-// OK, the starts of a new employee, and the read-only editor of an employee another copy holds.
+// OK, the starts of a new employee, and the read-only editor of an employee another copy holds; every page
+// reached by keys, the question on closing after a custom data change, and the accrual page's columns.
 #include <QtTest>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -413,6 +415,147 @@ private slots:
         editor.TextFieldExit(Child<QLineEdit>(editor, "txtFirstName"));
         editor.cmdOKClick();
         QCOMPARE(editor.result(), int(QDialog::Accepted));
+    }
+
+    // Names of blanks are no names.
+    void blankNamesAreNoName()
+    {
+        TEmployeeRecClass employee;
+        TfrmEmpRec editor;
+        editor.SetEmployee(&employee);
+        editor.RunActivate();
+        for (const char *field : {"txtFirstName", "txtLastName"}) {
+            Child<QLineEdit>(editor, field)->setText(QStringLiteral("   "));
+            editor.TextFieldExit(Child<QLineEdit>(editor, field));
+        }
+        MessageRecorder messages;
+        editor.cmdOKClick();
+        QCOMPARE(messages.Last().content, QStringLiteral("Please enter a name for this employee."));
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Employee")), 1);
+    }
+
+    // Ctrl+Tab and Ctrl+PgDn step forward round the end, Ctrl+Shift+Tab and Ctrl+PgUp back, Alt and the
+    // underlined letter open a page, and the page buttons take the focus and are pressed by Space. Each
+    // page puts the focus on its first field.
+    void everyPageReachedByKeys()
+    {
+        m_db.Exec(QStringLiteral("INSERT INTO Field (FieldID, FieldDesc, ActiveFlag) VALUES (1, 'Badge', 1)"));
+        TEmployeeRecClass employee;
+        LoadEmployee(employee);
+        MessageRecorder messages;
+        TfrmEmpRec editor;
+        editor.SetEmployee(&employee);
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            QVERIFY(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        };
+        const QStringList firstFields{"txtFirstName", "txtOther0", "txtComments", "grdAccruals", "P5"};
+        for (const int page : {2, 3, 4, 5, 1}) {
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(editor.CurrentPage(), page);
+            QCOMPARE(QApplication::focusWidget()->objectName(), firstFields[page - 1]);
+        }
+        press(Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(editor.CurrentPage(), 2);
+        press(Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(editor.CurrentPage(), 1);
+        press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(editor.CurrentPage(), 5);
+
+        const QList<QPair<Qt::Key, int>> letters{{Qt::Key_C, 2}, {Qt::Key_O, 3}, {Qt::Key_A, 4}, {Qt::Key_L, 5}, {Qt::Key_M, 1}};
+        for (const auto &[key, page] : letters) {
+            press(key, Qt::AltModifier);
+            QCOMPARE(editor.CurrentPage(), page);
+        }
+
+        auto *button = Child<QWidget>(editor, "P3");
+        QVERIFY(button->focusPolicy() & Qt::TabFocus);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(editor.CurrentPage(), 3);
+        QCOMPARE(messages.Count(), 0);
+        editor.hide();
+    }
+
+    void customDataChangeAsksToSave_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("stored"); // rows holding the typed value
+        QTest::newRow("Yes saves") << int(mrYes) << true << 1;
+        QTest::newRow("No discards") << int(mrNo) << true << 0;
+        QTest::newRow("Cancel stays") << int(mrCancel) << false << 0;
+    }
+    // A value typed on the custom data page is a change like any other: closing asks before it is lost.
+    void customDataChangeAsksToSave()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(int, stored);
+        m_db.Exec(QStringLiteral("INSERT INTO Field (FieldID, FieldDesc, ActiveFlag) VALUES (1, 'Badge', 1)"));
+        TEmployeeRecClass employee;
+        LoadEmployee(employee);
+        TfrmEmpRec editor;
+        editor.SetEmployee(&employee);
+        editor.RunActivate();
+        QSignalSpy finished(&editor, &QDialog::finished);
+        editor.ShowPage(2);
+        Child<QLineEdit>(editor, "txtOther0")->setText(QStringLiteral("B-17")); // still in the field
+        MessageRecorder messages;
+        messages.Answer(answer);
+        Child<QPushButton>(editor, "cmdCancel")->click();
+
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Save Changes ?"));
+        QCOMPARE(finished.size(), closes ? 1 : 0);
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpField WHERE EmpID = :E AND FieldValue = 'B-17'"),
+                            {{"E", Emp}}),
+                 stored);
+    }
+
+    void accrualColumnsShowWhole_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("dateFormat");
+        QTest::newRow("en_US") << "en_US" << "mm/dd/yyyy";
+        QTest::newRow("de_DE") << "de_DE" << "dd.mm.yyyy";
+    }
+    // Every heading of the accrual page shows whole, and so does every date and amount under it.
+    void accrualColumnsShowWhole()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, dateFormat);
+        QLocale::setDefault(QLocale(locale));
+        DateDisplayFormat = dateFormat;
+        m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours, AccrualDate) VALUES (:E, 1, 1234.5, '2021-03-01')"),
+                  {{"E", Emp}});
+        TEmployeeRecClass employee;
+        LoadEmployee(employee);
+        TfrmEmpRec editor;
+        editor.SetEmployee(&employee);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.ShowPage(4);
+        auto *header = Child<TQMHeaderControl>(editor, "hdrAccruals");
+        auto *grid = Child<TStringAlignGrid>(editor, "grdAccruals");
+        QTRY_VERIFY(header->width() > 0);
+        const QFontMetrics headings(header->font());
+        const QFontMetrics cells(grid->font());
+        int total = 0;
+        for (int i = 0; i < 3; ++i) {
+            const TQMHeaderSection *section = header->Sections()[i];
+            QVERIFY2(section->Width() > headings.horizontalAdvance(section->Text()), qPrintable(section->Text()));
+            QVERIFY2(grid->ColWidths(i) > cells.horizontalAdvance(grid->Cell(i, 0)), qPrintable(grid->Cell(i, 0)));
+            total += section->Width();
+        }
+        QCOMPARE(header->Sections()[2]->Text(), QStringLiteral("As Of Date"));
+        QVERIFY(total <= header->width());
+        editor.hide();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        DateDisplayFormat = QStringLiteral("mm/dd/yyyy");
     }
 };
 

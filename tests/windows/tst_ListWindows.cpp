@@ -1,17 +1,23 @@
 // The list windows of departments, users, reasons and data items on a real database: New and Edit with
 // the row that is current afterwards, a record deleted by another user, single and block deletes with
-// their rules (the last administrator, a block that stops at a locked row), Undo, Print and the sort rules.
+// their rules (the last administrator, a block that stops at a locked row), Undo, Print and the sort rules;
+// the first size that shows every column, the size the user gives a window, and the policies' header fit.
 #include <QtTest>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include "core/AppGlobals.h"
+#include "core/Globals.h"
 #include "core/records/TDept.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
+#include "support/SettingsSandbox.h"
+#include "windows/records/Benefits.h"
 #include "windows/records/DeptRec.h"
 #include "windows/records/Depts.h"
+#include "windows/records/Emps.h"
 #include "windows/records/Fields.h"
 #include "windows/records/Reasons.h"
 #include "windows/records/Users.h"
@@ -33,6 +39,30 @@ QStringList Column(const TfrmRecList &list, int col)
     for (int r = 0; r < list.grdRecList->RowCount(); ++r)
         texts << list.grdRecList->Cell(col, r);
     return texts;
+}
+
+// The list window of a kind: reasons, departments, data items, employees, policies or users.
+std::unique_ptr<TfrmRecList> MakeList(const QString &kind)
+{
+    if (kind == QLatin1String("R"))
+        return std::make_unique<TfrmReasons>();
+    if (kind == QLatin1String("D"))
+        return std::make_unique<TfrmDepts>();
+    if (kind == QLatin1String("F"))
+        return std::make_unique<TfrmFields>();
+    if (kind == QLatin1String("E"))
+        return std::make_unique<TfrmEmps>();
+    if (kind == QLatin1String("P"))
+        return std::make_unique<TfrmBenefits>();
+    return std::make_unique<TfrmUsers>();
+}
+
+int SectionsWidth(const TfrmRecList &list)
+{
+    int width = 0;
+    for (int i = 0; i < list.hdrRecList->Sections().Count(); ++i)
+        width += list.hdrRecList->Sections()[i]->Width();
+    return width;
 }
 
 void PickBlock(TfrmRecList &list, const QList<int> &rows)
@@ -399,6 +429,65 @@ private slots:
         reasons.hdrRecListSectionClick(reasons.hdrRecList->Sections()[1]);
         QCOMPARE(Column(reasons, 0), (QStringList{"holiday", "Jury", "R&D Day"}));
         QCOMPARE(Column(reasons, 1), (QStringList{"No", "Yes", "Yes"}));
+    }
+
+    // --- sizes ------------------------------------------------------------------------------------
+
+    void firstSizeShowsEveryColumn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("lastDesigned"); // the last column's designed width
+        QTest::newRow("reasons") << "R" << 53;
+        QTest::newRow("departments") << "D" << 119;
+        QTest::newRow("data items") << "F" << 55;
+        QTest::newRow("employees") << "E" << 135;
+        QTest::newRow("benefit policies") << "P" << 83;
+        QTest::newRow("users") << "U" << 95;
+    }
+    // A window opens wide enough for every heading and column on a 1366 x 768 screen; the size the
+    // user gives it is the size it opens at next time.
+    void firstSizeShowsEveryColumn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, lastDesigned);
+        SettingsSandbox settings;
+        auto list = MakeList(kind);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+
+        // no wider than a 1366 x 768 screen, nor than this one
+        QVERIFY(list->frameGeometry().width() <= qMin(1366, list->screen()->availableGeometry().width()));
+        TQMHeaderSections &sections = list->hdrRecList->Sections();
+        const QFontMetrics metrics(list->hdrRecList->font());
+        for (int i = 0; i < sections.Count(); ++i)
+            QVERIFY2(sections[i]->Width() > metrics.horizontalAdvance(sections[i]->Text()), qPrintable(sections[i]->Text()));
+        QVERIFY(sections[sections.Count() - 1]->Width() >= ScaleByDPI(lastDesigned));
+        QVERIFY(SectionsWidth(*list) <= list->hdrRecList->width());
+
+        const QSize given = list->size() + QSize(90, 60);
+        list->resize(given);
+        QVERIFY(list->close());
+        auto again = MakeList(kind);
+        again->show();
+        QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+        QCOMPARE(again->size(), given);
+        QVERIFY(again->close());
+    }
+
+    // A policies window narrower than its six columns takes the difference off the first one.
+    void policiesHeaderFitsANarrowWindow()
+    {
+        SettingsSandbox settings;
+        TfrmBenefits list;
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.resize(list.width() - 60, list.height());
+        TQMHeaderSections &sections = list.hdrRecList->Sections();
+        QTRY_COMPARE(SectionsWidth(list), list.hdrRecList->width());
+        QVERIFY(sections[5]->Width() >= ScaleByDPI(83));
+        QVERIFY(sections[0]->Width() < 130);
+        QCOMPARE(list.grdRecList->ColWidths(0), sections[0]->Width() - 3);
+        list.close();
     }
 };
 

@@ -1,7 +1,8 @@
 // The month at a glance: the month grid's layout, its entries under each rights word, the column widths,
 // and the window offscreen (stepping, column modes, row heights, preferences surviving a reopen, print
-// and preview through the report host).
+// and preview through the report host, the first size).
 #include <QtTest>
+#include <QScreen>
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -213,6 +214,20 @@ private slots:
         QCOMPARE(glance.grdCalendar->rowHeight(0), ScaleByDPI(15) * 5 + 2);
         QCOMPARE(glance.grdCalendar->rowHeight(1), ScaleByDPI(39));
         QCOMPARE(glance.grdCalendar->rowHeight(4), ScaleByDPI(39));
+        glance.reject();
+    }
+
+    // Without a remembered placement the window opens well above its least size, within the screen.
+    void firstSizeGivesTheDaysRoom()
+    {
+        TfrmMonthGlance glance;
+        glance.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&glance));
+        const QRect screen = glance.screen()->availableGeometry();
+        QVERIFY(glance.width() >= qMin(ScaleByDPI(900), screen.width() - 20));
+        QVERIFY(glance.height() >= qMin(ScaleByDPI(560), screen.height() - 45));
+        QVERIFY(glance.width() <= qMin(1366, screen.width()));
+        QVERIFY(glance.height() <= qMin(768, screen.height()));
         glance.reject();
     }
 

@@ -1,7 +1,10 @@
 #include "windows/controls/FlatImage.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 TFlatImage::TFlatImage(QWidget *parent) : QWidget(parent)
 {
@@ -35,6 +38,12 @@ void TFlatImage::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (!m_picture.isNull())
         p.drawPixmap(PictureRect().topLeft(), m_picture);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(3, 3, -3, -3);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
     if (!m_pressed && !m_hover)
         return;
     const QRect r = rect().adjusted(0, 0, -1, -1);
@@ -47,6 +56,31 @@ void TFlatImage::paintEvent(QPaintEvent *)
     p.setPen(m_pressed ? light : dark);
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
+}
+
+void TFlatImage::Click()
+{
+    emit Clicked();
+    if (OnClick)
+        OnClick(this);
+}
+
+void TFlatImage::keyPressEvent(QKeyEvent *event)
+{
+    // A button that takes the focus is pressed by Space or Enter, as any push button is.
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            Click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFlatImage::enterEvent(QEnterEvent *event)
@@ -79,9 +113,6 @@ void TFlatImage::mouseReleaseEvent(QMouseEvent *event)
     const bool wasPressed = m_pressed;
     m_pressed = false;
     update();
-    if (wasPressed && rect().contains(event->position().toPoint())) {
-        emit Clicked();
-        if (OnClick)
-            OnClick(this);
-    }
+    if (wasPressed && rect().contains(event->position().toPoint()))
+        Click();
 }

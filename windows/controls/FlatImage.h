@@ -6,7 +6,7 @@
 #include <functional>
 
 // A flat picture button: a raised edge while the mouse is over it, a sunken one while the left button
-// is held on it.
+// is held on it. Given a focus policy it shows a focus frame and Space or Enter presses it.
 class TFlatImage : public QWidget {
     Q_OBJECT
 public:
@@ -31,12 +31,17 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override { update(); QWidget::focusInEvent(event); }
+    void focusOutEvent(QFocusEvent *event) override { update(); QWidget::focusOutEvent(event); }
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void Click();
+
     QPixmap m_picture;
     QString m_strValue;
     int m_topMargin = 0;

@@ -26,6 +26,7 @@
 #include "reports/Preview.h"
 #include "windows/ColumnWidths.h"
 #include "windows/ScreenMetrics.h"
+#include "windows/WindowSizes.h"
 #include "windows/controls/StringAlignGrid.h"
 #include "windows/help/HelpContext.h"
 #include "windows/main/CalendarDraw.h"
@@ -35,6 +36,9 @@ namespace {
 constexpr int HelpContext = 710;
 constexpr int FirstYear = 1900;
 constexpr int LastYear = 9999;
+// The first size at 96 dots per inch, before the user gives the window one: fits a 1366 x 768 screen.
+constexpr int FirstWidth = 960;
+constexpr int FirstHeight = 600;
 const QString ProgramKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2");
 const QString GridName = QStringLiteral("MonthGlance");
 
@@ -202,7 +206,8 @@ void TfrmMonthGlance::FormCreate()
 {
     ApplyFormFonts(this);
     setMinimumSize(ScaleByDPI(586), ScaleByDPI(378));
-    resize(ScaleByDPI(570), ScaleByDPI(340) + ScaleByDPI(41) + 40);
+    // Room for a few names on each day: the designed size leaves a week's column some eighty pixels.
+    resize(FitToArea(QSize(ScaleByDPI(FirstWidth), ScaleByDPI(FirstHeight)), minimumSize(), AvailableArea(this)));
     RestorePlacement();
     RestoreColumnMode();
     cmdPrint->setEnabled(!NoPrinter);

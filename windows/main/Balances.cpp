@@ -95,8 +95,15 @@ void TBalancesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const bool isAmount = index.column() >= 2 && index.column() <= 4;
     const Qt::Alignment align = (isAmount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     painter->drawText(textRect, int(align | Qt::TextSingleLine),
-                      painter->fontMetrics().elidedText(text, Qt::ElideNone, textRect.width()));
+                      FittedText(painter->fontMetrics(), index.column(), text, textRect.width()));
     painter->restore();
+}
+
+QString TBalancesDelegate::FittedText(const QFontMetrics &metrics, int column, const QString &text, int width)
+{
+    // A name too long for its column ends in an ellipsis; an amount is never shortened into another number.
+    const bool isAmount = column >= 2 && column <= 4;
+    return metrics.elidedText(text, isAmount ? Qt::ElideNone : Qt::ElideRight, width);
 }
 
 void TDayViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

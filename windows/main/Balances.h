@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QString>
 #include <QStyledItemDelegate>
 
@@ -29,6 +30,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // The shown text of a cell, and whether it is drawn as a negative amount.
     static QString CellText(int column, const QString &stored, bool *negative = nullptr);
+    // The text as drawn in `width` pixels: a reason's name shortened with an ellipsis, an amount whole.
+    static QString FittedText(const QFontMetrics &metrics, int column, const QString &text, int width);
 };
 
 // Day-list items: the first character is the kind ("G" a global entry gets its picture), the rest is shown.

@@ -17,10 +17,12 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
+#include "core/FormatFloat.h"
 #include "core/WaitCursor.h"
 #include "core/records/TBenefit.h"
 #include "core/records/TReason.h"
 #include "windows/ColumnWidths.h"
+#include "windows/HeaderFit.h"
 #include "windows/RecordFillers.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/controls/NumCtrl.h"
@@ -339,6 +341,7 @@ void TfrmBenefitWizard::FormCreate()
     FillReasonList(m_reasons, false);
     RestoreHeaderWidths(m_header, m_grid, ProgramKey, GridName);
     ApplyFormFonts(this);
+    FitSummarySections();
     m_newReason->setVisible(bool(ReasonDialog));
     m_next->setEnabled(false);
     ShowPage(0);
@@ -390,6 +393,8 @@ void TfrmBenefitWizard::SetPolicy(TBenefitRecClass *policy)
         GoToPolicyPage(false);
     } else {
         setWindowTitle(QStringLiteral("New  Policy"));
+        // No reason shows until one is chosen: a reason on view would seem chosen while Next stays off.
+        m_reasons->setCurrentIndex(-1);
         m_next->setEnabled(false);
     }
 }
@@ -723,37 +728,78 @@ void TfrmBenefitWizard::txtCarryOverChange()
     }
 }
 
+namespace {
+
+QString Unit()
+{
+    return RecordInDays ? QStringLiteral("days") : QStringLiteral("hours");
+}
+
+QString Months(int months)
+{
+    return QString::asprintf("%3d months", months);
+}
+
+QString Years(int years)
+{
+    return QString::asprintf("%3d years", years);
+}
+
+// An amount as "%6.2f" writes it, with the user's decimal separator.
+QString Amount(double value)
+{
+    return FormatFloat(QStringLiteral("0.00"), value).rightJustified(6) + QLatin1Char(' ') + Unit();
+}
+
+QString Earned(double value, bool perYear)
+{
+    return Amount(value) + (perYear ? QStringLiteral(" per year") : QStringLiteral(" for the period"));
+}
+
+} // namespace
+
 void TfrmBenefitWizard::FillSummary()
 {
-    const QString unit = RecordInDays ? QStringLiteral("days") : QStringLiteral("hours");
     m_grid->SetRowCount(m_policy->BandCount());
     for (int row = 0; row < m_policy->BandCount(); ++row) {
         const TBenefitDetailRecClass *band = m_policy->Bands(row);
         QString atLeast;
         if (band->StartMonths == 0)
-            atLeast = QString::asprintf("%3d months", 0);
+            atLeast = Months(0);
         else if (band->DisplayStartPeriod() != QLatin1String("M"))
-            atLeast = QString::asprintf("%3d years", band->StartMonths / 12);
+            atLeast = Years(band->StartMonths / 12);
         else
-            atLeast = QString::asprintf("%3d months", band->StartMonths);
-        const QString upTo = band->DisplayEndPeriod() != QLatin1String("M")
-                                 ? QString::asprintf("%3d years", band->EndMonths() / 12)
-                                 : QString::asprintf("%3d months", band->EndMonths());
-        const QString earn = QString::asprintf("%6.2f ", double(band->DisplayEarnedHours())) + unit
-                             + (band->DisplayEarnedPeriod() != QLatin1String("P") ? QStringLiteral(" per year")
-                                                                                  : QStringLiteral(" for the period"));
+            atLeast = Months(band->StartMonths);
+        const QString upTo = band->DisplayEndPeriod() != QLatin1String("M") ? Years(band->EndMonths() / 12)
+                                                                             : Months(band->EndMonths());
         m_grid->SetCell(0, row, atLeast);
         m_grid->SetCell(1, row, upTo);
-        m_grid->SetCell(2, row, earn);
-        m_grid->SetCell(3, row, QString::asprintf("%6.2f ", double(band->CarryOverHours())) + unit);
-        m_grid->SetCell(4, row, QString::asprintf("%6.2f ", double(band->MaximumHours())) + unit);
+        m_grid->SetCell(2, row, Earned(band->DisplayEarnedHours(), band->DisplayEarnedPeriod() != QLatin1String("P")));
+        m_grid->SetCell(3, row, Amount(band->CarryOverHours()));
+        m_grid->SetCell(4, row, Amount(band->MaximumHours()));
     }
+    ArrangeSummaryColumns();
+}
+
+void TfrmBenefitWizard::FitSummarySections()
+{
+    // The widest text each column can hold: a cell of the longest band the wizard takes.
+    m_leastWidths = LeastSectionWidths(m_header, m_grid->font(),
+                                       {Months(OpenEndMonths - 1), Months(OpenEndMonths), Earned(9999.99, false),
+                                        Amount(9999.99), Amount(9999.99)});
+    WidenSections(m_header, m_leastWidths);
+}
+
+void TfrmBenefitWizard::resizeEvent(QResizeEvent *event)
+{
+    TForm::resizeEvent(event);
     ArrangeSummaryColumns();
 }
 
 void TfrmBenefitWizard::ArrangeSummaryColumns()
 {
     const int count = m_header->Sections().Count();
+    FillLastSection(m_header, m_leastWidths.value(count - 1));
     int others = 0;
     for (int i = 0; i + 1 < count; ++i) {
         const int width = m_header->Sections()[i]->Width();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include <functional>
 
 #include "windows/FormBase.h"
@@ -59,6 +61,7 @@ protected:
     void FormCreate() override;
     void FormActivate() override;
     void FormDestroy() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void GoToPolicyPage(bool focusName);
@@ -74,8 +77,11 @@ private:
     void UpdateCaptionForReason();
     double NumberOf(const TNumEdit *edit) const;
     void ArrangeSummaryColumns();
+    // Widens the summary's sections to their headings and the widest texts their cells can hold.
+    void FitSummarySections();
 
     TBenefitRecClass *m_policy = nullptr;
+    QList<int> m_leastWidths;
     TBenefitDetailRecClass *m_band = nullptr;
     int m_page = 0;
     int m_bandIndex = 0;

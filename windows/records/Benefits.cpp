@@ -27,6 +27,8 @@ TfrmBenefits::TfrmBenefits(QWidget *owner)
     AddColumn(QStringLiteral("Earned Time"), 82);
     AddColumn(QStringLiteral("Rate Change"), 83);
     SetHiddenColumns(1);
+    for (int i = 0; i < hdrRecList->Sections().Count(); ++i)
+        hdrRecList->Sections()[i]->SetMinWidth(10);
     SetHints(QStringLiteral("Benefit Policies Help"), QStringLiteral("New Benefit Policy"),
              QStringLiteral("Edit Benefit Policy"), QStringLiteral("Print Benefit Policies"),
              QStringLiteral("Delete Benefit Policy"));
@@ -37,6 +39,31 @@ TfrmBenefits::TfrmBenefits(QWidget *owner)
 TfrmBenefits::~TfrmBenefits()
 {
     RunFormDestroy();
+}
+
+void TfrmBenefits::resizeEvent(QResizeEvent *event)
+{
+    FitHeader();
+    TfrmEditableList::resizeEvent(event);
+}
+
+void TfrmBenefits::FitHeader()
+{
+    // Before the window shows, the header has no width of its own yet.
+    if (!isVisible())
+        return;
+    TQMHeaderSections &sections = hdrRecList->Sections();
+    const int last = sections.Count() - 1;
+    if (last < 1)
+        return;
+    int needed = LastColumnWidth();
+    for (int i = 0; i < last; ++i)
+        needed += sections[i]->Width();
+    const int excess = needed - hdrRecList->width();
+    if (excess <= 0)
+        return;
+    sections[0]->SetWidth(sections[0]->Width() - excess); // never below the section's least width
+    grdRecList->SetColWidths(0, sections[0]->Width() - 3);
 }
 
 int TfrmBenefits::ComparePolicies(TStringAlignGrid *grid, int col, int row1, int row2)

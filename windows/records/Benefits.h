@@ -29,7 +29,11 @@ protected:
     QChar RestoreKind() const override { return u'P'; }
     QString PrintKey() const override { return QStringLiteral("BenefitList"); }
     int HelpContext() const override { return 150; }
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A header too narrow for all six columns as designed takes the difference off the first.
+    void FitHeader();
+
     TBenefitRecClass m_record;
 };

@@ -1,5 +1,7 @@
 #include "windows/records/EmpRec.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -19,6 +22,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
+#include "core/FormatFloat.h"
 #include "core/Globals.h"
 #include "core/SharedServices.h"
 #include "core/WaitCursor.h"
@@ -37,6 +41,7 @@
 #include "platform/db/TransactionGuard.h"
 #include "reports/Preview.h"
 #include "windows/ColumnWidths.h"
+#include "windows/HeaderFit.h"
 #include "windows/PickDate.h"
 #include "windows/RecordFillers.h"
 #include "windows/ScreenMetrics.h"
@@ -63,12 +68,22 @@ struct TPageInfo {
     const char *Caption;
     int HelpContext;
     QStyle::StandardPixmap Picture;
+    // The caption's letter that Alt takes to the page; none of the letters of the accrual page's tools.
+    int Mnemonic;
 };
-const TPageInfo Pages[5] = {{"Employee Data", 430, QStyle::SP_FileDialogDetailedView},
-                            {"Custom Data", 440, QStyle::SP_FileDialogListView},
-                            {"Comments", 450, QStyle::SP_FileDialogContentsView},
-                            {"Benefit Accruals", 460, QStyle::SP_FileDialogInfoView},
-                            {"Benefit Policies", 480, QStyle::SP_DialogApplyButton}};
+const TPageInfo Pages[5] = {{"Employee Data", 430, QStyle::SP_FileDialogDetailedView, 1},
+                            {"Custom Data", 440, QStyle::SP_FileDialogListView, 0},
+                            {"Comments", 450, QStyle::SP_FileDialogContentsView, 1},
+                            {"Benefit Accruals", 460, QStyle::SP_FileDialogInfoView, 8},
+                            {"Benefit Policies", 480, QStyle::SP_DialogApplyButton, 10}};
+
+// The page button's caption with its mnemonic letter underlined.
+QString MnemonicCaption(const TPageInfo &page)
+{
+    const QString caption = QLatin1String(page.Caption);
+    return caption.left(page.Mnemonic) + QStringLiteral("<u>") + caption.mid(page.Mnemonic, 1) + QStringLiteral("</u>")
+           + caption.mid(page.Mnemonic + 1);
+}
 
 // Runs the handler when the watched field loses the focus to another field of the window.
 class TLeaveHook : public QObject {
@@ -255,6 +270,12 @@ TfrmEmpRec::TfrmEmpRec(QWidget *owner)
     p4->addWidget(accrualTitle);
     p4->setSpacing(2);
     p4->addWidget(m_accrualHeader);
+    m_accrualHeader->OnSectionTrack = [this](TQMCustomHeaderControl *, TQMHeaderSection *section, int width,
+                                             TSectionTrackState) {
+        section->StoreWidth(width);
+        ArrangeAccrualColumns();
+    };
+    m_accrualHeader->OnSectionResize = [this](TQMCustomHeaderControl *, TQMHeaderSection *) { ArrangeAccrualColumns(); };
     p4->addWidget(m_accrualGrid, 1);
 
     // Page 5: policy assignments, built at creation.
@@ -354,6 +375,41 @@ void TfrmEmpRec::FormCreate()
     ShowPage(1);
     m_loading = true;
     RestoreHeaderWidths(m_accrualHeader, m_accrualGrid, ProgramKey, AccrualsName);
+    FitAccrualSections(reasons.Strings);
+}
+
+void TfrmEmpRec::FitAccrualSections(const QStringList &reasonNames)
+{
+    // The widest cells: the longest reason's name, a four-digit amount below zero and a date.
+    QString longest;
+    for (const QString &name : reasonNames)
+        if (name.size() > longest.size())
+            longest = name;
+    const QString amount =
+        FormatFloat(HourDisplayFormat.isEmpty() ? QStringLiteral("0.00") : HourDisplayFormat, -9999.99);
+    const QString date = FormatDate(EncodeDate(2099, 12, 28), DateDisplayFormat.isEmpty() ? DateFormat() : DateDisplayFormat);
+    m_accrualLeast = LeastSectionWidths(m_accrualHeader, m_accrualGrid->font(), {longest, amount, date});
+    WidenSections(m_accrualHeader, m_accrualLeast);
+    ArrangeAccrualColumns();
+}
+
+void TfrmEmpRec::ArrangeAccrualColumns()
+{
+    FillLastSection(m_accrualHeader, m_accrualLeast.value(2));
+    const TQMHeaderSections &sections = m_accrualHeader->Sections();
+    m_accrualGrid->SetColWidths(0, sections[0]->Width() - 1);
+    m_accrualGrid->SetColWidths(1, sections[1]->Width() - 1);
+    const int used = sections[0]->Width() + sections[1]->Width();
+    int last = m_accrualGrid->viewport()->width() - used - 3;
+    if (m_accrualGrid->RowCount() >= 5)
+        last -= ScrollWidth() + 1;
+    m_accrualGrid->SetColWidths(2, qMax(sections[2]->Width() - 1, last));
+}
+
+void TfrmEmpRec::resizeEvent(QResizeEvent *event)
+{
+    TForm::resizeEvent(event);
+    ArrangeAccrualColumns();
 }
 
 void TfrmEmpRec::BuildPolicyPage()
@@ -442,7 +498,10 @@ void TfrmEmpRec::BuildPageBar()
         button->SetStrValue(QLatin1String(Pages[i].Caption));
         button->SetTopMargin(7);
         button->setFixedHeight(ScaleByDPI(70));
-        auto *caption = new QLabel(QLatin1String(Pages[i].Caption), button);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setAccessibleName(QLatin1String(Pages[i].Caption));
+        auto *caption = new QLabel(MnemonicCaption(Pages[i]), button);
+        caption->setTextFormat(Qt::RichText);
         caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         caption->setWordWrap(true);
         auto *buttonLayout = new QVBoxLayout(button);
@@ -452,8 +511,18 @@ void TfrmEmpRec::BuildPageBar()
         button->OnClick = [this, i](TFlatImage *) { ShowPage(i + 1); };
         layout->addWidget(button);
         m_pageButtons << button;
+        const QChar letter = QLatin1String(Pages[i].Caption).at(Pages[i].Mnemonic);
+        connect(new QShortcut(QKeySequence(QStringLiteral("Alt+") + letter.toUpper()), this), &QShortcut::activated, this,
+                [this, i]() { ShowPage(i + 1); });
     }
     layout->addStretch(1);
+    // Ctrl+Tab and Ctrl+PgDn step to the next page, Ctrl+Shift+Tab and Ctrl+PgUp back, round the end.
+    const auto step = [this](int by) { ShowPage((m_page - 1 + by + 5) % 5 + 1); };
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [step]() { step(1); });
+    // (Shift+Tab arrives as Backtab.)
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [step]() { step(-1); });
 }
 
 // --- pages -----------------------------------------------------------------------------------------
@@ -466,20 +535,29 @@ void TfrmEmpRec::ShowPage(int page)
     m_panels->setCurrentIndex(page - 1);
     m_selection->setText(QStringLiteral(" ") + QLatin1String(Pages[page - 1].Caption));
     m_titlePicture->setPixmap(style()->standardIcon(Pages[page - 1].Picture).pixmap(16, 16));
+    // The page's first field takes the focus; a page without one leaves it on the page's button.
+    QWidget *first = nullptr;
     switch (page) {
     case 1:
-        m_firstName->setFocus();
+        first = m_firstName;
         break;
     case 2:
-        if (!m_otherEdits.isEmpty())
-            m_otherEdits.first()->setFocus();
+        first = m_otherEdits.isEmpty() ? nullptr : m_otherEdits.first();
         break;
     case 3:
-        m_comments->setFocus();
+        first = m_comments;
+        break;
+    case 4:
+        first = m_accrualGrid;
         break;
     default:
+        first = m_benefitBoxes.isEmpty() ? nullptr : m_benefitBoxes.first();
         break;
     }
+    if (first && first->isEnabled())
+        first->setFocus();
+    else if (!m_pageButtons.isEmpty())
+        m_pageButtons[page - 1]->setFocus();
 }
 
 void TfrmEmpRec::FormActivate()
@@ -829,11 +907,7 @@ void TfrmEmpRec::RefreshAccrualGrid()
     m_delete->setEnabled(any && haveReasons);
     m_print->setEnabled(any && haveReasons && !NoPrinter);
     m_undo->setEnabled(deletedExist);
-    const int used = m_accrualHeader->Sections()[0]->Width() + m_accrualHeader->Sections()[1]->Width();
-    int last = m_accrualGrid->viewport()->width() - used - 3;
-    if (m_accrualGrid->RowCount() >= 5)
-        last -= ScrollWidth() + 1;
-    m_accrualGrid->SetColWidths(2, qMax(10, last));
+    ArrangeAccrualColumns();
 }
 
 void TfrmEmpRec::SelectAccrualRow(int reasonID)
@@ -1025,7 +1099,7 @@ int TfrmEmpRec::AskDateConflict(bool startMode, TDate entryDate, const QString &
 bool TfrmEmpRec::ValidateAndSave()
 {
     TEmployeeRecClass &emp = *m_employee;
-    if (m_firstName->text().isEmpty() && m_lastName->text().isEmpty()) {
+    if (m_firstName->text().trimmed().isEmpty() && m_lastName->text().trimmed().isEmpty()) {
         ResetCursor();
         AppMessageDlg(QStringLiteral("Required field"), QStringLiteral("Please enter a name for this employee."), mtInformation,
                       mbOK);
@@ -1275,7 +1349,13 @@ bool TfrmEmpRec::FormCloseQuery()
 {
     if (!m_employee)
         return true;
-    if (!m_saved && (m_employee->GetModified() || m_accruals->AnyModified() || m_policies->AnyModified())) {
+    // The field being typed in keeps its text until it is left; a close by the window's button leaves none.
+    if (QWidget *typing = focusWidget())
+        TextFieldExit(typing);
+    const bool valuesModified =
+        std::any_of(m_values.begin(), m_values.end(), [](const auto &value) { return value->Modified(); });
+    if (!m_saved
+        && (m_employee->GetModified() || m_accruals->AnyModified() || m_policies->AnyModified() || valuesModified)) {
         ResetCursor();
         const int answer = AppMessageDlg(QStringLiteral("Save Changes ?"),
                                          QStringLiteral("This employee record has been modified.  Do you want to save your "

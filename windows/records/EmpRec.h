@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -78,8 +79,13 @@ protected:
     void FormActivate() override;
     bool FormCloseQuery() override;
     void FormDestroy() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Sizes the accrual-start columns to their headings, the reasons' names, amounts and dates.
+    void FitAccrualSections(const QStringList &reasonNames);
+    // The grid's columns under the header's sections, the last section filling the header.
+    void ArrangeAccrualColumns();
     void BuildPageBar();
     void BuildPolicyPage();
     void BuildCustomDataPage();
@@ -138,6 +144,7 @@ private:
     QToolButton *m_pageHelp = nullptr;
     TQMHeaderControl *m_accrualHeader = nullptr;
     TStringAlignGrid *m_accrualGrid = nullptr;
+    QList<int> m_accrualLeast;
 
     QWidget *m_benefitBox = nullptr;
     QList<QLabel *> m_benefitLabels;

@@ -1,5 +1,6 @@
 #include "windows/records/RecEdit.h"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -8,6 +9,39 @@
 #include "core/WaitCursor.h"
 #include "core/records/TSQLRec.h"
 #include "windows/help/HelpContext.h"
+
+namespace {
+
+void CollectTabStops(QLayout *layout, QList<QWidget *> &stops);
+
+void CollectTabStops(QLayoutItem *item, QList<QWidget *> &stops)
+{
+    if (!item)
+        return;
+    if (QLayout *inner = item->layout()) {
+        CollectTabStops(inner, stops);
+    } else if (QWidget *widget = item->widget()) {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            stops << widget;
+        if (widget->layout()) // a group box's buttons
+            CollectTabStops(widget->layout(), stops);
+    }
+}
+
+// The widgets that take the focus by Tab, in the order the layout shows them: row by row in a form.
+void CollectTabStops(QLayout *layout, QList<QWidget *> &stops)
+{
+    if (auto *form = qobject_cast<QFormLayout *>(layout)) {
+        for (int row = 0; row < form->rowCount(); ++row)
+            for (const auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+                CollectTabStops(form->itemAt(row, role), stops);
+        return;
+    }
+    for (int i = 0; i < layout->count(); ++i)
+        CollectTabStops(layout->itemAt(i), stops);
+}
+
+} // namespace
 
 TfrmRecEdit::TfrmRecEdit(QWidget *owner, int helpContext)
     : TForm(owner), m_helpContext(helpContext)
@@ -48,8 +82,11 @@ void TfrmRecEdit::FormActivate()
     setWindowTitle(CaptionFor(IsNewRecord()));
     // The values are shown once. Later activations follow this dialog's own message boxes, and copying the
     // record again then would throw away a new record's start values or what the user chose since.
-    if (FirstActivation())
+    if (FirstActivation()) {
         ShowRecord();
+        ArrangeTabOrder();
+        FocusFirstField();
+    }
     // A record another user holds is shown, but only its holder may save it.
     cmdOK->setEnabled(record->Holder() == CurrentUserName);
     ResetCursor();
@@ -98,6 +135,17 @@ void TfrmRecEdit::ShowDuplicate(const QString &title, const QString &text)
 {
     ResetCursor();
     AppMessageDlg(title, text, mtInformation, mbOK);
+}
+
+void TfrmRecEdit::ArrangeTabOrder()
+{
+    // The buttons exist before the subclass adds its fields; Tab follows the layout instead, from the
+    // first field down to OK, Cancel and Help.
+    QList<QWidget *> stops;
+    CollectTabStops(m_fields, stops);
+    stops << cmdOK << cmdCancel << cmdHelp;
+    for (int i = 1; i < stops.size(); ++i)
+        setTabOrder(stops[i - 1], stops[i]);
 }
 
 void TfrmRecEdit::FocusFirstField()

@@ -67,6 +67,7 @@ protected:
 
 private:
     bool ValidateAndSave();
+    void ArrangeTabOrder();
 
     int m_helpContext;
     QBoxLayout *m_fields = nullptr;

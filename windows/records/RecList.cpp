@@ -14,8 +14,10 @@
 #include "core/WaitCursor.h"
 #include "core/settings/AltRegistry.h"
 #include "windows/ColumnWidths.h"
+#include "windows/HeaderFit.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/SharedServices.h"
+#include "windows/WindowSizes.h"
 #include "windows/controls/ImageList.h"
 #include "windows/controls/SortImages.h"
 
@@ -171,6 +173,7 @@ void TfrmRecList::AddColumn(const QString &caption, int width)
     TQMHeaderSection *section = hdrRecList->Sections().Add();
     section->SetText(caption);
     section->SetWidth(width);
+    m_designWidths << width;
     const int col = hdrRecList->Sections().Count() - 1;
     if (grdRecList->ColCount() <= col)
         grdRecList->SetColCount(col + 1);
@@ -211,9 +214,46 @@ void TfrmRecList::resizeEvent(QResizeEvent *event)
     FitLastColumn();
 }
 
+int TfrmRecList::ColumnsWidth() const
+{
+    const TQMHeaderSections &sections = hdrRecList->Sections();
+    const int last = sections.Count() - 1;
+    if (last < 0)
+        return 0;
+    // The widths the user gave the columns, and the last one as it opens: it takes what is left.
+    int width = 0;
+    for (int i = 0; i < last; ++i)
+        width += sections[i]->Width();
+    return width + LastColumnWidth();
+}
+
+int TfrmRecList::LastColumnWidth() const
+{
+    const TQMHeaderSections &sections = hdrRecList->Sections();
+    const int last = sections.Count() - 1;
+    if (last < 0)
+        return 0;
+    return qMax({sections[last]->MinWidth(), ScaleByDPI(DesignWidth(last)), m_lastLeast});
+}
+
+QSize TfrmRecList::FirstSize() const
+{
+    // The panel's border and margins, and room for the scroll bar of a long list.
+    int chrome = 2 * (pnlRecList->lineWidth() + 1) + ScrollWidth() + 2;
+    if (layout()) {
+        const QMargins margins = layout()->contentsMargins();
+        chrome += margins.left() + margins.right();
+    }
+    const QSize least = minimumSizeHint();
+    return QSize(qMax(least.width(), ColumnsWidth() + chrome), least.height());
+}
+
 void TfrmRecList::FormActivate()
 {
-    pnlRecList->setFixedHeight(grdRecList->DefaultRowHeight() * VisibleRows + hdrRecList->height() + 6);
+    // Nine rows at least; a taller window shows more.
+    pnlRecList->setMinimumHeight(grdRecList->DefaultRowHeight() * VisibleRows + hdrRecList->height() + 6);
+    if (FirstActivation())
+        RestoreWindowSize(this, ListName, FirstSize());
     FitLastSection();
     if (NoPrinter)
         spdPrint->setEnabled(false);
@@ -237,6 +277,7 @@ bool TfrmRecList::FormCloseQuery()
         SaveSortOrder();
     } catch (const std::exception &) {
     }
+    SaveWindowSize(this, ListName);
     try {
         SaveColumnWidths();
     } catch (const std::exception &) {
@@ -282,6 +323,18 @@ void TfrmRecList::SaveSortOrder()
 void TfrmRecList::LoadColumnWidths()
 {
     RestoreHeaderWidths(hdrRecList, grdRecList, ProgramKey, ListName);
+    TQMHeaderSections &sections = hdrRecList->Sections();
+    const int last = sections.Count() - 1;
+    if (last < 0 || !ReadColumnWidths(ProgramKey, ListName, sections.Count()).isEmpty())
+        return;
+    // The designed widths suit one font; a heading the window's font needs more room for gets it.
+    const QList<int> least = LeastSectionWidths(hdrRecList, grdRecList->font(), {});
+    for (int i = 0; i < last; ++i)
+        if (sections[i]->Width() < least[i]) {
+            sections[i]->SetWidth(least[i]);
+            grdRecList->SetColWidths(i, sections[i]->Width() - 1);
+        }
+    m_lastLeast = least[last];
 }
 
 void TfrmRecList::SaveColumnWidths()

@@ -68,6 +68,11 @@ public:
     void LoadColumnWidths();
     void SaveColumnWidths();
     void ApplyToolBarPreference();
+    // The width the visible columns need: as the user left them, the last one at least as designed.
+    int ColumnsWidth() const;
+    // The size the window opens at until the user gives it one: wide enough for all its columns and the
+    // scroll bar, nine rows high.
+    QSize FirstSize() const;
 
     // A list without records is one row of empty cells.
     bool ListEmpty() const;
@@ -112,6 +117,10 @@ protected:
 
     // A visible column: a header section and the grid column under it, designed `width` pixels wide.
     void AddColumn(const QString &caption, int width);
+    // The width column `col` was designed with, unscaled; 0 for a column the window does not have.
+    int DesignWidth(int col) const { return m_designWidths.value(col); }
+    // The least width of the last column: as designed, and room for its heading.
+    int LastColumnWidth() const;
     // Hides the grid's columns from `first` on (the values the window needs but does not show).
     void SetHiddenColumns(int count);
     // Writes one cell's text after the base has drawn its background; `right` is the inset on the right.
@@ -132,4 +141,8 @@ private:
     void FitLastSection();
     void ShowSortArrow();
     void SortGrid();
+
+    QList<int> m_designWidths;
+    // The last column's room for its heading in the window's font.
+    int m_lastLeast = 0;
 };

@@ -44,9 +44,6 @@ TfrmUserRec::TfrmUserRec(QWidget *owner)
     group->addWidget(btnAdministrator);
     group->addWidget(btnManager);
     group->addWidget(btnEmployee);
-    // Enter in the user id must not save a user whose group and employee are still to be chosen.
-    cmdOK->setDefault(false);
-    cmdOK->setAutoDefault(false);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Network User ID"), txtUserID);
@@ -157,7 +154,7 @@ void TfrmUserRec::StoreEdits()
 
 bool TfrmUserRec::Validate()
 {
-    if (txtUserID->text().isEmpty()) {
+    if (txtUserID->text().trimmed().isEmpty()) {
         AppMessageDlg(QStringLiteral("Required field"),
                       QStringLiteral("Please assign a User ID to this ") + Product + QStringLiteral(" User."),
                       mtInformation, mbOK);
