@@ -531,7 +531,7 @@ private slots:
             written = RenderHtml(Sample(3), dir.filePath(QStringLiteral("refused.html")), &error);
         }
         QVERIFY(!written);
-        QCOMPARE(error, QString::fromLocal8Bit(std::strerror(EMFILE)));
+        QCOMPARE(error, qt_error_string(EMFILE));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), pages);
     }
 
