@@ -137,7 +137,16 @@ QString TfrmDAReport::ReportTitle() const
 void TfrmDAReport::ChoosePrinter()
 {
     const QStringList printers = InstalledPrinters();
-    m_printer = printers.isEmpty() ? QString() : ::ChoosePrinter(printers, PrinterName, printers.first());
+    if (printers.isEmpty()) {
+        m_printer.clear();
+        return;
+    }
+    // Without a configured printer that is installed, the system's default stays; only a system that
+    // names no installed default falls back to the first printer.
+    QString fallback = SystemDefaultPrinter();
+    if (!printers.contains(fallback))
+        fallback = printers.first();
+    m_printer = ::ChoosePrinter(printers, PrinterName, fallback);
 }
 
 void TfrmDAReport::ReportBeforePrint(rpt::TPageWriter &report)
@@ -282,7 +291,7 @@ bool TfrmDAReport::WriteFile(const QString &fileType, const QString &fileName)
     ResetCursor();
     if (!written) {
         WaitWindow->hide();
-        ShowFileBusy(fileName, error);
+        ShowSaveFailure(fileName, error);
     }
     return written;
 }

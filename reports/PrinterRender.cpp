@@ -16,6 +16,12 @@ PrinterListLookup &ListLookup()
     return lookup;
 }
 
+DefaultPrinterLookup &DefaultLookup()
+{
+    static DefaultPrinterLookup lookup;
+    return lookup;
+}
+
 PrinterFactory &Factory()
 {
     static PrinterFactory factory;
@@ -69,6 +75,18 @@ QStringList InstalledPrinters()
     if (ListLookup())
         return ListLookup()();
     return QPrinterInfo::availablePrinterNames();
+}
+
+DefaultPrinterLookup SetDefaultPrinterLookup(DefaultPrinterLookup lookup)
+{
+    return std::exchange(DefaultLookup(), std::move(lookup));
+}
+
+QString SystemDefaultPrinter()
+{
+    if (DefaultLookup())
+        return DefaultLookup()();
+    return QPrinterInfo::defaultPrinterName();
 }
 
 QString ChoosePrinter(const QStringList &printers, const QString &configured, const QString &defaultPrinter)

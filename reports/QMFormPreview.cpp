@@ -26,8 +26,10 @@
 #include "reports/PreviewGlyphs.h"
 #include "reports/ReportJob.h"
 #include "core/WaitCursor.h"
+#include "core/help/HelpContexts.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/SharedServices.h"
+#include "windows/help/HelpContext.h"
 
 namespace {
 
@@ -172,6 +174,11 @@ TQMPreviewForm::TQMPreviewForm(QWidget *parent) : TForm(parent, Qt::Window)
     setWindowState(Qt::WindowMaximized);
     FinishCreate();
     ApplyFormFonts(this);
+}
+
+int TQMPreviewForm::HelpContext() const
+{
+    return HelpInstalled() ? 283000 : 2310;
 }
 
 int TQMPreviewForm::PageCount() const
@@ -339,7 +346,7 @@ void TQMPreviewForm::SaveAs()
     const bool saved = OnSave(std::clamp(filterIndex, 1, 4), fileName, error);
     ResetCursor();
     if (!saved)
-        ShowFileBusy(fileName, error);
+        ShowSaveFailure(fileName, error);
 }
 
 void TQMPreviewForm::keyPressEvent(QKeyEvent *event)
@@ -364,6 +371,32 @@ void TQMPreviewForm::keyPressEvent(QKeyEvent *event)
             NextPage();
             vertical->setValue(vertical->minimum());
         }
+        return;
+    case Qt::Key_Up:
+        // One step up, or from the top of a page to the bottom of the one before.
+        if (vertical->value() > vertical->minimum())
+            vertical->setValue(vertical->value() - vertical->singleStep());
+        else if (m_page > 1) {
+            PrevPage();
+            vertical->setValue(vertical->maximum());
+        }
+        return;
+    case Qt::Key_Down:
+        if (vertical->value() < vertical->maximum())
+            vertical->setValue(vertical->value() + vertical->singleStep());
+        else if (m_page < PageCount()) {
+            NextPage();
+            vertical->setValue(vertical->minimum());
+        }
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        QScrollBar *horizontal = ScrollBox->horizontalScrollBar();
+        horizontal->setValue(horizontal->value() + (key == Qt::Key_Left ? -1 : 1) * horizontal->singleStep());
+        return;
+    }
+    case Qt::Key_F1:
+        ShowHelpContext(HelpContext());
         return;
     case Qt::Key_Home:
         if (!ctrl) {

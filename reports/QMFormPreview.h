@@ -35,6 +35,9 @@ public:
                                                               const QString &value)>;
     static InputHandler SetInputHandler(InputHandler handler);
 
+    // The help topic F1 opens: the program's own help when it is installed, else the built-in one.
+    int HelpContext() const;
+
     int CurrentPage() const { return m_page; }
     int PageCount() const;
     double Zoom() const { return m_zoom; }

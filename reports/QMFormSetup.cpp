@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -15,7 +16,9 @@
 
 #include "core/AppMessage.h"
 #include "core/Globals.h"
+#include "core/help/HelpContexts.h"
 #include "windows/ScreenMetrics.h"
+#include "windows/help/HelpContext.h"
 
 namespace {
 
@@ -106,6 +109,20 @@ void TQMSetupForm::FormCreate()
     ToEdit->hide();
     SelectionEdit->setEnabled(false);
     ApplyFormFonts(this);
+}
+
+int TQMSetupForm::HelpContext() const
+{
+    return HelpInstalled() ? 284000 : 2320;
+}
+
+void TQMSetupForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelpContext(HelpContext());
+        return;
+    }
+    TForm::keyPressEvent(event);
 }
 
 void TQMSetupForm::Setup(const QString &printerName, int pageCount, const TPrintOptions &options)

@@ -28,6 +28,9 @@ public:
     // duplex controls and stays in the options; a printer picked there becomes the one shown.
     void SetupClick();
 
+    // The help topic F1 opens: the program's own help when it is installed, else the built-in one.
+    int HelpContext() const;
+
     QLabel *PrinterLabel = nullptr;
     QRadioButton *AllRB = nullptr;
     QRadioButton *SelectionRB = nullptr;
@@ -46,6 +49,7 @@ public:
 
 protected:
     void FormCreate() override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void RangeChanged();

@@ -1,5 +1,7 @@
 #include "reports/ReportJob.h"
 
+#include <QFileInfo>
+
 #include "core/AppMessage.h"
 
 QColor ReportColor(int storedColor)
@@ -18,4 +20,31 @@ void ShowFileBusy(const QString &fileName, const QString &reason)
                       QStringLiteral(" program or saving to a different file name.") +
                       (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason),
                   mtInformation, mbOK);
+}
+
+namespace {
+
+// Whether the file cannot be taken at all: a folder that does not exist or cannot be written, or a target
+// that is a folder or a read-only file.
+bool TargetRefused(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (file.exists())
+        return file.isDir() || !file.isWritable();
+    const QFileInfo folder(file.absolutePath());
+    return !folder.isDir() || !folder.isWritable();
+}
+
+} // namespace
+
+void ShowSaveFailure(const QString &fileName, const QString &reason)
+{
+    if (TargetRefused(fileName)) {
+        ShowFileBusy(fileName, reason);
+        return;
+    }
+    AppMessageDlg(QStringLiteral("File write error"),
+                  QStringLiteral("The report could not be written to ") + fileName + QLatin1Char('.') +
+                      (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason),
+                  mtError, mbOK);
 }

@@ -82,3 +82,7 @@ QColor ReportColor(int storedColor);
 // "File busy error" for a report file that could not be written, with the system's reason after the
 // program's own words.
 void ShowFileBusy(const QString &fileName, const QString &reason);
+// A report file that could not be saved: "File busy error" when the file itself cannot be taken (it or
+// its folder is missing or refuses writing), else "File write error" naming the system's reason (a full
+// disk, too many open files), which has nothing to do with another program.
+void ShowSaveFailure(const QString &fileName, const QString &reason);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -141,6 +142,11 @@ QString HelpFolder()
     if (!ChosenHelpFolder().isEmpty())
         return ChosenHelpFolder();
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+}
+
+bool HelpInstalled()
+{
+    return QFileInfo::exists(QDir(HelpFolder()).filePath(QString::fromLatin1(HelpContentsPage)));
 }
 
 QUrl HelpUrl(const THelpTopic &topic, const QString &folder)

@@ -32,6 +32,8 @@ bool HasHelpTopic(int context);
 // The help folder: "help" beside the program, or the one set (tests, a copy run from elsewhere).
 QString HelpFolder();
 void SetHelpFolder(const QString &folder); // empty: beside the program again
+// Whether the help folder holds the program's help (its table of contents).
+bool HelpInstalled();
 // The address of a topic in `folder` (the help folder when empty): a file URL with the anchor as its
 // fragment.
 QUrl HelpUrl(const THelpTopic &topic, const QString &folder = QString());

@@ -1,6 +1,7 @@
 #include "platform/report/FileRenderers.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QPageLayout>
@@ -8,10 +9,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QXmlStreamWriter>
+#include <cerrno>
 #include <cmath>
-#include <memory>
-#include <vector>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/report/PagePainter.h"
 
@@ -110,50 +113,67 @@ QString PageText(const SnapshotPage &page)
     // Half an inch stays free on the right, as on paper.
     const int maxColumns = std::max(20, int(std::floor(page.Width * CharsPerInch)) - 5);
     QStringList out;
-    int lastRow = -1;
+    double lastBaseline = 0;
     for (const auto &line : page.RunLines()) {
-        int row = std::max(int(std::floor(line.first().Y * LinesPerInch)), lastRow + 1);
-        // Texts of a proportional font can need more room at 10 characters per inch than they had on the
-        // page: a text never overwrites its left neighbour, and what passes the right edge goes on a
-        // following line at its own column.
-        QList<QString> rows{QString()};
+        // Baselines of neighbouring lines are a line of the report's font apart, which is not a whole number
+        // of text rows: such lines take adjacent rows, and only a wider gap on the page leaves an empty row
+        // (and catches up with the line's own row).
+        const double baseline = line.first().Y;
+        const int lastRow = int(out.size()) - 1;
+        int row = int(std::floor(baseline * LinesPerInch));
+        if (lastRow >= 0)
+            row = (baseline - lastBaseline) * LinesPerInch < 1.5 ? lastRow + 1 : std::max(row, lastRow + 2);
+        lastBaseline = baseline;
+        // The line's rows: its own, then those its longer texts continue on.
+        QStringList rows{QString()};
+        const auto put = [&](int index, int column, const QString &piece) {
+            while (rows.size() <= index)
+                rows.append(QString());
+            QString &target = rows[index];
+            if (target.size() < column)
+                target.append(QString(column - target.size(), QLatin1Char(' ')));
+            target.append(piece);
+        };
         for (const TextRun &run : line) {
             QString text = run.Text;
             text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            // Texts of a proportional font can need more room at 10 characters per inch than they had on the
+            // page: a text never overwrites its left neighbour.
             int column = std::max(0, int(std::lround(run.X * CharsPerInch)));
-            int rowIndex = int(rows.size()) - 1;
-            QString *target = &rows[rowIndex];
-            if (!target->isEmpty())
-                column = std::max(column, int(target->size()) + 1);
-            if (column + text.size() > maxColumns) {
-                const int earliest = target->isEmpty() ? 0 : int(target->size()) + 1;
+            if (!rows.first().isEmpty())
+                column = std::max(column, int(rows.first().size()) + 1);
+            if (run.ColumnEnd > 0) {
+                // A text of a column is cut to the column, as on the page.
+                const int end = std::min(maxColumns, int(std::floor(run.ColumnEnd * CharsPerInch + 1e-9)));
+                const int room = std::max(1, end - column);
+                if (text.size() > room)
+                    text = text.left(room - 1).trimmed() + QChar(CutMark);
+                put(0, column, text);
+                continue;
+            }
+            if (column + text.size() > maxColumns && !text.contains(QLatin1Char(' '))) {
+                // One word (a date, an amount) moves left to stay on the line when there is room.
+                const int earliest = rows.first().isEmpty() ? 0 : int(rows.first().size()) + 1;
                 column = std::max(earliest, maxColumns - int(text.size()));
             }
-            while (!text.isEmpty()) {
-                const int room = maxColumns - column;
-                if (room <= 0) {
-                    rows.append(QString());
-                    target = &rows.last();
-                    column = std::min(std::max(0, int(std::lround(run.X * CharsPerInch))), maxColumns - 1);
-                    continue;
+            // A longer text breaks at spaces and goes on in its own column on the rows below.
+            const int room = std::max(1, maxColumns - column);
+            for (int index = 0; !text.isEmpty(); ++index) {
+                qsizetype take = text.size();
+                if (take > room) {
+                    const qsizetype space = text.lastIndexOf(QLatin1Char(' '), room);
+                    take = space > 0 ? space : room;
                 }
-                const QString piece = text.left(room);
-                text.remove(0, piece.size());
-                if (target->size() < column)
-                    target->append(QString(column - target->size(), QLatin1Char(' ')));
-                target->append(piece);
-                if (!text.isEmpty()) {
-                    rows.append(QString());
-                    target = &rows.last();
-                    column = std::min(std::max(0, int(std::lround(run.X * CharsPerInch))), maxColumns - 1);
-                }
+                put(index, column, text.left(take));
+                text = text.mid(take);
+                while (text.startsWith(QLatin1Char(' ')))
+                    text.remove(0, 1);
             }
         }
         while (int(out.size()) < row)
             out.append(QString());
         for (const QString &r : rows)
             out.append(r);
-        lastRow = int(out.size()) - 1;
     }
     return out.join(QLatin1Char('\n'));
 }
@@ -192,6 +212,10 @@ QString Inches(double value)
 {
     return QString::number(value, 'f', 3) + QStringLiteral("in");
 }
+
+constexpr QFileDevice::Permissions NewFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                        QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 QByteArray HtmlPage(const PageSnapshot &snapshot, int index)
 {
@@ -248,6 +272,9 @@ QByteArray HtmlPage(const PageSnapshot &snapshot, int index)
             style += QStringLiteral(" font-style: italic;");
         if (run.Font.Underline)
             style += QStringLiteral(" text-decoration: underline;");
+        // A browser's fonts may set the text wider than the page did: it is clipped at its column.
+        if (run.ColumnEnd > run.X)
+            style += QStringLiteral(" width: %1; overflow: hidden; text-overflow: ellipsis;").arg(Inches(run.ColumnEnd - run.X));
         xml.writeStartElement(QStringLiteral("span"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("t"));
         xml.writeAttribute(QStringLiteral("style"), style);
@@ -270,25 +297,37 @@ bool RenderHtml(const PageSnapshot &snapshot, const QString &path, QString *erro
     PageSnapshot copy = snapshot;
     if (copy.Pages.isEmpty())
         copy.Pages.append(SnapshotPage());
-    // Every page is written before any replaces its file, so a failure leaves none of them behind.
-    std::vector<std::unique_ptr<QSaveFile>> outputs;
+    // Each page is written and closed under a temporary name beside its file, and only when every page is
+    // written do they all take their files' names: a failure leaves none of them behind, and no more than
+    // one file is open at a time, however many pages the report has.
+    QStringList written;
+    const auto fail = [&](const QString &reason, qsizetype firstLeft) {
+        SetError(error, reason);
+        for (qsizetype i = firstLeft; i < written.size(); ++i)
+            QFile::remove(written.at(i));
+        return false;
+    };
     for (int i = 0; i < pages; ++i) {
-        auto file = std::make_unique<QSaveFile>(files.at(i));
+        const QFileInfo target(files.at(i));
+        if (target.isDir())
+            return fail(QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(target.filePath())), 0);
+        QTemporaryFile file(target.filePath() + QStringLiteral(".XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            return fail(file.errorString(), 0);
+        written << file.fileName();
         const QByteArray data = HtmlPage(copy, i);
-        if (!file->open(QIODevice::WriteOnly) || file->write(data) != data.size()) {
-            SetError(error, file->errorString());
-            for (auto &open : outputs)
-                open->cancelWriting();
-            file->cancelWriting();
-            return false;
-        }
-        outputs.push_back(std::move(file));
+        const bool whole = file.write(data) == data.size() && file.flush();
+        file.close();
+        if (!whole || file.error() != QFileDevice::NoError)
+            return fail(file.errorString(), 0);
+        // A temporary file is private to its owner; the page gets the rights of the file it replaces, or
+        // those of a new file.
+        QFile::setPermissions(written.last(), target.exists() ? target.permissions() : NewFilePermissions);
     }
-    for (auto &file : outputs) {
-        if (!file->commit()) {
-            SetError(error, file->errorString());
-            return false;
-        }
+    for (int i = 0; i < pages; ++i) {
+        if (std::rename(QFile::encodeName(written.at(i)).constData(), QFile::encodeName(files.at(i)).constData()) != 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)), i);
     }
     return true;
 }

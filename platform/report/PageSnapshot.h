@@ -21,14 +21,20 @@ struct FontSpec {
 };
 
 // One piece of text placed on a page: X is its left edge and Y its baseline, both in inches from the
-// page's left and top edges; Width is its measured width.
+// page's left and top edges; Width is its measured width. ColumnEnd is where the text's column ends (the
+// text was cut to stop before it): a renderer that sets the text in other widths cuts it there too. 0 for
+// a text without a column of its own (a heading, a line of a long text), which may run to the page's edge.
 struct TextRun {
     double X = 0;
     double Y = 0;
     double Width = 0;
     QString Text;
     FontSpec Font;
+    double ColumnEnd = 0;
 };
+
+// What ends a text cut to its column.
+inline constexpr char16_t CutMark = u'\u2026';
 
 // A straight line (box sides and rules); Thickness in inches.
 struct LineRun {

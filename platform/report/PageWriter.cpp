@@ -141,11 +141,12 @@ void TPageWriter::PrintOnLine(const QString &text, TJustify justify, double base
 {
     const double saveX = m_x, saveY = m_y;
     m_y = baseline;
-    const double width = TextWidth(text);
+    const QString shown = FitText(text, m_secRight - m_secLeft);
+    const double width = TextWidth(shown);
     switch (justify) {
-    case TJustify::Left: PlaceText(text, m_secLeft, width); break;
-    case TJustify::Center: PlaceText(text, (m_secLeft + m_secRight - width) / 2, width); break;
-    case TJustify::Right: PlaceText(text, m_secRight - width, width); break;
+    case TJustify::Left: PlaceText(shown, m_secLeft, 0, width); break;
+    case TJustify::Center: PlaceText(shown, (m_secLeft + m_secRight - width) / 2, 0, width); break;
+    case TJustify::Right: PlaceText(shown, m_secRight - width, 0, width); break;
     }
     m_x = saveX;
     m_y = saveY;
@@ -221,6 +222,17 @@ void TPageWriter::DrawTabDecoration(const TTabStop &tab)
     line(tab.LineBottom, left, bottom, right, bottom);
 }
 
+double TPageWriter::ColumnEnd(int tabIndex) const
+{
+    const TTabStop &tab = m_tabs.at(tabIndex);
+    if (tabIndex + 1 < m_tabs.size()) {
+        const double next = m_tabs.at(tabIndex + 1).Pos;
+        if (next >= tab.Pos + tab.Width - 1e-6)
+            return next;
+    }
+    return m_secRight;
+}
+
 void TPageWriter::PrintTab(const QString &text)
 {
     Tab();
@@ -230,28 +242,65 @@ void TPageWriter::PrintTab(const QString &text)
     }
     const TTabStop &tab = m_tabs.at(m_tabIndex);
     const double width = TextWidth(text);
-    double x = tab.Pos + tab.Margin;
+    // The cursor stands after the text, so more can follow it in the tab.
     switch (TabJustify(tab)) {
-    case TJustify::Left: break;
-    case TJustify::Center: x = tab.Pos + (tab.Width - width) / 2; break;
-    case TJustify::Right: x = tab.Pos + tab.Width - tab.Margin - width; break;
+    case TJustify::Left: PlaceText(text, tab.Pos + tab.Margin, ColumnEnd(m_tabIndex), width); break;
+    // Centred and right-aligned texts (headings over a column, amounts) may reach past the stop's edges.
+    case TJustify::Center: PlaceText(text, tab.Pos + (tab.Width - width) / 2, -1, width); break;
+    case TJustify::Right: PlaceText(text, tab.Pos + tab.Width - tab.Margin - width, -1, width); break;
     }
-    PlaceText(text, x, width); // the cursor stands after the text, so more can follow it in the tab
 }
 
-void TPageWriter::PlaceText(const QString &text, double x, double width)
+void TPageWriter::PlaceText(const QString &text, double x, double columnEnd, double width)
 {
     if (text.isEmpty())
         return;
     if (width < 0)
         width = TextWidth(text);
-    Page().Texts.append({x, m_y, width, text, m_font});
+    QString shown = text;
+    const double limit = columnEnd > 0 ? columnEnd : m_secRight;
+    if (columnEnd >= 0 && x + width > limit + 1e-9) {
+        shown = FitText(text, limit - x);
+        if (shown.isEmpty())
+            return;
+        width = TextWidth(shown);
+    }
+    Page().Texts.append({x, m_y, width, shown, m_font, std::max(columnEnd, 0.0)});
     m_x = x + width;
+}
+
+QString TPageWriter::FitText(const QString &text, double width) const
+{
+    if (TextWidth(text) <= width + 1e-9)
+        return text;
+    // The longest start that fits with the cut mark after it; widths grow with the length.
+    const QString mark = QString(QChar(CutMark));
+    qsizetype low = 0, high = text.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (TextWidth(text.left(mid) + mark) <= width + 1e-9)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    if (low > 0 && text.at(low - 1).isHighSurrogate())
+        --low;
+    const QString start = text.left(low).trimmed();
+    if (start.isEmpty() && TextWidth(mark) > width + 1e-9)
+        return QString();
+    return start + mark;
 }
 
 void TPageWriter::Print(const QString &text)
 {
-    PlaceText(text, m_x);
+    // A text printed at the cursor inside a tab keeps to that tab's column.
+    double end = 0;
+    if (m_tabIndex >= 0 && m_tabIndex < m_tabs.size() && m_x >= m_tabs.at(m_tabIndex).Pos - 1e-9) {
+        const double columnEnd = ColumnEnd(m_tabIndex);
+        if (m_x < columnEnd)
+            end = columnEnd;
+    }
+    PlaceText(text, m_x, end);
 }
 
 void TPageWriter::PrintLeft(const QString &text, double x)
@@ -261,12 +310,12 @@ void TPageWriter::PrintLeft(const QString &text, double x)
 
 void TPageWriter::PrintCenter(const QString &text, double x)
 {
-    PlaceText(text, x - TextWidth(text) / 2);
+    PlaceText(text, x - TextWidth(text) / 2, -1);
 }
 
 void TPageWriter::PrintRight(const QString &text, double x)
 {
-    PlaceText(text, x - TextWidth(text));
+    PlaceText(text, x - TextWidth(text), -1);
 }
 
 void TPageWriter::PrintLn(const QString &text)

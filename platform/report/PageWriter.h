@@ -116,9 +116,14 @@ public:
     // Justification for every tab of the current row; cleared by the next line.
     void SetRowJustify(TJustify justify) { m_rowJustify = justify; m_rowOverride = true; }
     void Tab();                             // to the next tab stop (its box and shade are drawn)
-    void PrintTab(const QString &text);     // next tab stop, then the text justified in it
+    // Next tab stop, then the text justified in it. A left-justified text is cut to its column: it ends
+    // where the next stop begins, or at the section's right edge in the last stop and in a heading stop
+    // that the next stop begins inside of.
+    void PrintTab(const QString &text);
 
     // --- text --------------------------------------------------------------------------------------------
+    // No text passes the section's right edge, nor, when it stands in a tab, its column: what does not fit
+    // is cut and ends with CutMark.
     void Print(const QString &text);        // at the cursor, which moves past it
     void PrintLeft(const QString &text, double x);
     void PrintCenter(const QString &text, double x);
@@ -128,6 +133,9 @@ public:
     int LinesLeft() const;                  // whole lines of the current font above the section bottom
     double LineHeight() const;
     double TextWidth(const QString &text) const;
+    // `text` as it fits `width` in the current font: whole, or cut and ended by CutMark (empty when not
+    // even that fits).
+    QString FitText(const QString &text, double width) const;
     void DrawLine(double x1, double y1, double x2, double y2, int pixels = 1);
 
     // --- font --------------------------------------------------------------------------------------------
@@ -151,7 +159,10 @@ public:
 private:
     void StartPage();
     SnapshotPage &Page();
-    void PlaceText(const QString &text, double x, double width = -1);
+    // Places the text at x, cut where it would pass `columnEnd` (0: the section's right edge, -1: nowhere);
+    // `width` is the text's width when the caller measured it.
+    void PlaceText(const QString &text, double x, double columnEnd = 0, double width = -1);
+    double ColumnEnd(int tabIndex) const;
     void PrintOnLine(const QString &text, TJustify justify, double baseline);
     void DrawTabDecoration(const TTabStop &tab);
     TJustify TabJustify(const TTabStop &tab) const { return m_rowOverride ? m_rowJustify : tab.Justify; }

@@ -1,6 +1,7 @@
-// The page writer and the file renderers: tab placement and the one-row justification, line counting and
-// page breaks with the header of every page, fonts, the memo wrap, boxes and shades, abort, and the four
-// file types written whole or not at all.
+// The page writer and the file renderers: tab placement and the one-row justification, texts cut to their
+// columns, line counting and page breaks with the header of every page, fonts, the memo wrap, boxes and
+// shades, abort, the plain-text layout, and the four file types written whole or not at all, also with
+// more pages than the process may open files.
 #include <QtTest>
 
 #include <QGuiApplication>
@@ -11,8 +12,11 @@
 
 #include "platform/report/FileRenderers.h"
 #include "platform/report/PageWriter.h"
+#include "support/OpenFileLimit.h"
 
 using namespace rpt;
+
+Q_DECLARE_METATYPE(rpt::TextRun)
 
 namespace {
 
@@ -66,6 +70,25 @@ PageSnapshot Sample(int pages, double longTextWidthInches = 0)
             }
         }
     });
+}
+
+TextRun Run(double x, double y, const QString &text, double columnEnd = 0)
+{
+    TextRun run;
+    run.X = x;
+    run.Y = y;
+    run.Text = text;
+    run.ColumnEnd = columnEnd;
+    return run;
+}
+
+// A text line with each piece starting at its column.
+QString Columns(std::initializer_list<std::pair<int, QString>> pieces)
+{
+    QString line;
+    for (const auto &[column, text] : pieces)
+        line += QString(column - line.size(), QLatin1Char(' ')) + text;
+    return line;
 }
 
 } // namespace
@@ -134,6 +157,72 @@ private slots:
         QVERIFY(Near(page.Find(QStringLiteral("past"))->X, 3.0 + 5 * 5.0 / 72)); // right after "again"
         QCOMPARE(page.TextLines(), QStringList({QStringLiteral("second"), QStringLiteral("other"),
                                                 QStringLiteral("first | again | past")}));
+    }
+
+    // Texts in left-justified tabs end at their column; the cut shows with a mark, and the column's end
+    // stays with the text for renderers that set it in other widths.
+    void textsAreCutToTheirColumn_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<double>("columnEnd");
+        QTest::addColumn<QString>("shown");
+        // 10 pt: every character 5/72 in wide; the cut mark is one character more.
+        QTest::newRow("before the next stop") << "first of two" << 2.0 << QStringLiteral("abcdefghijklm") + QChar(CutMark);
+        QTest::newRow("last stop: the section's edge") << "last" << 8.0 << QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        QTest::newRow("heading stop over the columns") << "heading" << 8.0 << QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        QTest::newRow("printed at the cursor in a tab") << "cursor" << 2.0 << QStringLiteral("abcdefghijklm") + QChar(CutMark);
+        QTest::newRow("right-aligned amount") << "right" << 0.0 << QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    }
+    void textsAreCutToTheirColumn()
+    {
+        QFETCH(QString, how);
+        QFETCH(double, columnEnd);
+        QFETCH(QString, shown);
+        const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        const PageSnapshot snapshot = Run([&](TPageWriter &w) {
+            if (how == u"heading") {
+                w.SetTab(1.0, TJustify::Left, 2.0, 0.02);
+                w.SetTab(1.25, TJustify::Left, 0.75, 0.02); // begins inside the first stop
+            } else if (how == u"last") {
+                w.SetTab(1.0, TJustify::Left, 1.0, 0.02);
+            } else {
+                w.SetTab(1.0, TJustify::Left, 0.8, 0.02);
+                w.SetTab(2.0, how == u"right" ? TJustify::Right : TJustify::Left, 1.0, 0.02);
+            }
+            if (how == u"right")
+                w.Tab();
+            if (how == u"cursor") {
+                w.Tab();
+                w.SetXPos(1.02);
+                w.Print(text);
+            } else {
+                w.PrintTab(text);
+            }
+        });
+        const TextRun &run = snapshot.Pages.first().Texts.first();
+        QCOMPARE(run.Text, shown);
+        QCOMPARE(run.ColumnEnd, columnEnd);
+        if (columnEnd > 0)
+            QVERIFY2(run.X + run.Width <= columnEnd + 1e-9, qPrintable(QString::number(run.X + run.Width)));
+    }
+
+    // Header and footer lines and free texts keep inside the section; a centred line too wide for it is
+    // cut and centred.
+    void linesKeepInsideTheSection()
+    {
+        const QString wide = QString(150, QLatin1Char('W'));
+        const PageSnapshot snapshot = Run([&](TPageWriter &w) {
+            w.PrintHeader(wide, TJustify::Center);
+            w.PrintFooter(wide, TJustify::Right);
+            w.SetXPos(7.0);
+            w.Print(QStringLiteral("runs past the edge"));
+        });
+        for (const TextRun &run : snapshot.Pages.first().Texts) {
+            QVERIFY2(run.X >= 0.5 - 1e-9 && run.X + run.Width <= 8.0 + 1e-9, qPrintable(run.Text));
+            QVERIFY(run.Text.endsWith(QChar(CutMark)));
+        }
+        const TextRun &header = snapshot.Pages.first().Texts.first();
+        QVERIFY(Near(header.X + header.Width / 2, 4.25));
     }
 
     void linesLeftDecidesPageBreaks()
@@ -294,6 +383,54 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("word")), 80);
     }
 
+    // Plain text at 10 characters and 6 lines per inch.
+    void textLayout_data()
+    {
+        QTest::addColumn<QList<TextRun>>("runs");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QStringList>("lines");
+        const QString comment = QStringLiteral("Went to the mountains with the family for a week of skiing and more");
+        QTest::newRow("long comment: broken at spaces, continued in its column")
+            << QList<TextRun>{Run(1.02, 2.0, QStringLiteral("02/05/2024")), Run(2.22, 2.0, QStringLiteral("Vacation")),
+                              Run(4.0, 2.0, QStringLiteral("8.00")), Run(4.6, 2.0, comment)}
+            << false
+            << QStringList{Columns({{10, QStringLiteral("02/05/2024")}, {22, QStringLiteral("Vacation")}, {40, QStringLiteral("8.00")},
+                                    {46, QStringLiteral("Went to the mountains with the")}}),
+                           Columns({{46, QStringLiteral("family for a week of skiing and")}}), Columns({{46, QStringLiteral("more")}})};
+        QTest::newRow("calendar cells cut to their cells")
+            << QList<TextRun>{Run(0.47, 2.0, QStringLiteral("Employee 36, Bob"), 1.81), Run(1.83, 2.0, QStringLiteral("Employee 7, Ann"), 3.17)}
+            << true
+            << QStringList{Columns({{5, QStringLiteral("Employee 36,") + QChar(CutMark)}, {19, QStringLiteral("Employee 7,") + QChar(CutMark)}})};
+        // 11 pt lines are 0.1757 in apart, a little more than a row: the second baseline falls two rows on.
+        QTest::newRow("entries on adjacent baselines")
+            << QList<TextRun>{Run(0.77, 2.1585, QStringLiteral("Able, Ann")), Run(0.77, 2.3342, QStringLiteral("Baker, Bob"))} << false
+            << QStringList{Columns({{8, QStringLiteral("Able, Ann")}}), Columns({{8, QStringLiteral("Baker, Bob")}})};
+        QTest::newRow("an empty line on the page stays")
+            << QList<TextRun>{Run(0.77, 2.0, QStringLiteral("Able, Ann")), Run(0.77, 2.3514, QStringLiteral("Baker, Bob"))} << false
+            << QStringList{Columns({{8, QStringLiteral("Able, Ann")}}), QString(), Columns({{8, QStringLiteral("Baker, Bob")}})};
+        QTest::newRow("a date at the right edge moves left")
+            << QList<TextRun>{Run(7.6, 2.0, QStringLiteral("12/31/2024"))} << false
+            << QStringList{Columns({{70, QStringLiteral("12/31/2024")}})};
+    }
+    void textLayout()
+    {
+        QFETCH(QList<TextRun>, runs);
+        QFETCH(bool, landscape);
+        QFETCH(QStringList, lines);
+        PageSnapshot snapshot;
+        SnapshotPage page;
+        if (landscape)
+            std::swap(page.Width, page.Height);
+        page.Texts = runs;
+        snapshot.Pages << page;
+        QStringList got = TextOf(snapshot).split(QLatin1Char('\n'));
+        while (!got.isEmpty() && got.first().isEmpty())
+            got.removeFirst();
+        while (!got.isEmpty() && got.last().isEmpty())
+            got.removeLast();
+        QCOMPARE(got, lines);
+    }
+
     void filesAreWrittenWhole()
     {
         QTemporaryDir dir;
@@ -360,6 +497,42 @@ private slots:
         QCOMPARE(rtf.count("\\pagebb"), 2);
         QVERIFY(rtf.contains("\\u" + QByteArray::number(0xEB) + "?")); // ë
         QVERIFY(rtf.contains("Page heading & <title> 2"));
+    }
+
+    // HTML pages are written one after the other, so a report of more pages than the process may open
+    // files arrives whole; when not even one file can be opened, nothing is left behind.
+    void htmlOfMorePagesThanOpenFiles()
+    {
+        QTemporaryDir dir;
+        const int pages = OpenFileLimit::LowestFree() + 40;
+        const PageSnapshot snapshot = Sample(pages);
+        const QString html = dir.filePath(QStringLiteral("long.html"));
+        QString error;
+        bool written = false;
+        {
+            OpenFileLimit limit(8);
+            QVERIFY(limit.IsSet());
+            written = RenderHtml(snapshot, html, &error);
+        }
+        QVERIFY2(written, qPrintable(error));
+        const QStringList files = HtmlPageFiles(html, pages);
+        for (int page = 1; page <= pages; ++page) {
+            QFile file(files.at(page - 1));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+            const QByteArray data = file.readAll();
+            QVERIFY(data.contains(QStringLiteral("&lt;title&gt; %1<").arg(page).toUtf8()));
+            QVERIFY(data.trimmed().endsWith("</html>"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), pages);
+
+        {
+            OpenFileLimit limit(0);
+            QVERIFY(limit.IsSet());
+            written = RenderHtml(Sample(3), dir.filePath(QStringLiteral("refused.html")), &error);
+        }
+        QVERIFY(!written);
+        QCOMPARE(error, qt_error_string(EMFILE));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), pages);
     }
 
     void failedWriteLeavesNoHalfFile()

@@ -7,11 +7,13 @@
 
 #include "reports/PrinterRender.h"
 
-// Stands in for the print system: a list of printers and a printer that prints into a PDF file.
+// Stands in for the print system: a list of printers, the system's default among them (none when empty)
+// and a printer that prints into a PDF file.
 struct FakePrinters {
-    explicit FakePrinters(QStringList names, QString output)
+    explicit FakePrinters(QStringList names, QString output, QString defaultName = {})
     {
         m_list = SetPrinterListLookup([names] { return names; });
+        m_default = SetDefaultPrinterLookup([defaultName] { return defaultName; });
         m_factory = SetPrinterFactory([this, output](const QString &name) {
             Chosen = name;
             auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -23,9 +25,11 @@ struct FakePrinters {
     ~FakePrinters()
     {
         SetPrinterListLookup(m_list);
+        SetDefaultPrinterLookup(m_default);
         SetPrinterFactory(m_factory);
     }
     QString Chosen;
     PrinterListLookup m_list;
+    DefaultPrinterLookup m_default;
     PrinterFactory m_factory;
 };

@@ -1,4 +1,5 @@
-// The report host and its windows: the printer choice, page ranges, printing after the setup window (and
+// The report host and its windows: the printer choice (the system's default without a configured one),
+// page ranges, printing after the setup window (and
 // nothing when it is cancelled), the preview without a setup window and its navigation and saving, a
 // machine without printers, keys without a layout, and a job that ends by an exception or a Cancel.
 #include <QtTest>
@@ -11,21 +12,26 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "core/AppGlobals.h"
 #include "core/SharedServices.h"
+#include "core/help/HelpContexts.h"
 #include "core/records/TSQLRec.h"
 #include "reports/Preview.h"
 #include "reports/QMFormPreview.h"
 #include "reports/QMFormSetup.h"
 #include "reports/QMFormStatus.h"
 #include "support/MessageRecorder.h"
+#include "support/OpenFileLimit.h"
 #include "FakePrinters.h"
 #include "TakenFixture.h"
 #include "windows/SharedServices.h"
+#include "windows/help/HelpContext.h"
 
 using namespace taken;
 
@@ -279,6 +285,137 @@ private slots:
         TfrmDAReport file;
         TakenJob(file);
         QVERIFY(file.Execute(TReportDestination::File, QStringLiteral("TXT"), m_dir.filePath(QStringLiteral("np.txt"))));
+    }
+
+    // The host's printer: the configured one when it is installed, else the system's default (the first
+    // printer only when the system names no installed default).
+    void hostChoosesThePrinter_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("systemDefault");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("no name: the default") << QString() << "Office" << "Office";
+        QTest::newRow("no such printer: the default") << "Inkjet" << "Office" << "Office";
+        QTest::newRow("configured and installed") << "Laser" << "Office" << "Laser";
+        QTest::newRow("part of a name") << "Plot" << "Office" << "Plotter";
+        QTest::newRow("default not installed: the first") << QString() << "Gone" << "Laser";
+        QTest::newRow("no default: the first") << QString() << QString() << "Laser";
+    }
+    void hostChoosesThePrinter()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, systemDefault);
+        QFETCH(QString, chosen);
+        FakePrinters printers({QStringLiteral("Laser"), QStringLiteral("Office"), QStringLiteral("Plotter")},
+                              m_dir.filePath(QStringLiteral("unused.pdf")), systemDefault);
+        PrinterName = configured;
+        TfrmDAReport host;
+        host.ChoosePrinter();
+        QCOMPARE(host.PrinterChoice(), chosen);
+    }
+
+    // A file that cannot be saved says why: "File busy error" only where the file itself cannot be taken,
+    // a write error with the system's reason otherwise (here: no file may be opened any more).
+    void saveFailureIsNamedForWhatItIs_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("instruction");
+        QTest::newRow("missing folder") << "folder" << "File busy error";
+        QTest::newRow("too many open files") << "files" << "File write error";
+    }
+    void saveFailureIsNamedForWhatItIs()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, instruction);
+        const QString path = cause == u"folder" ? m_dir.filePath(QStringLiteral("missing/report.html"))
+                                                : m_dir.filePath(QStringLiteral("limited.html"));
+        // The limit falls once the pages are generated, as the please-wait window comes up.
+        std::unique_ptr<OpenFileLimit> limit;
+        TfrmDAReport::WindowCreatedHook = [&](QWidget *window) {
+            if (cause == u"files" && window->windowTitle() == u"Save As HTML Pages")
+                limit = std::make_unique<OpenFileLimit>(0);
+        };
+        MessageRecorder messages;
+        TfrmDAReport host;
+        TakenJob(host);
+        const bool written = host.Execute(TReportDestination::File, QStringLiteral("HTML"), path);
+        limit.reset();
+        TfrmDAReport::WindowCreatedHook = nullptr;
+        QVERIFY(!written);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, instruction);
+        QVERIFY(messages.Last().content.contains(path));
+        if (cause == u"files") {
+            QVERIFY2(messages.Last().content.contains(qt_error_string(EMFILE)), qPrintable(messages.Last().content));
+            QVERIFY(!messages.Last().content.contains(QStringLiteral("another program")));
+        }
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList({QStringLiteral("limited*")}, QDir::Files).size(), 0);
+    }
+
+    // F1 in the preview and the print setup window opens their help: the program's own topics when its
+    // help is installed, the built-in ones otherwise.
+    void windowsOpenTheirHelp_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<int>("preview");
+        QTest::addColumn<int>("setup");
+        QTest::newRow("help installed") << true << 283000 << 284000;
+        QTest::newRow("no help file") << false << 2310 << 2320;
+    }
+    void windowsOpenTheirHelp()
+    {
+        QFETCH(bool, installed);
+        QFETCH(int, preview);
+        QFETCH(int, setup);
+        QTemporaryDir help;
+        if (installed) {
+            QFile contents(QDir(help.path()).filePath(QString::fromLatin1(HelpContentsPage)));
+            QVERIFY(contents.open(QIODevice::WriteOnly));
+        }
+        SetHelpFolder(help.path());
+        QList<int> opened;
+        const HelpContextHandler previous = SetHelpContextHandler([&](int context) { opened << context; });
+        TQMPreviewForm previewForm;
+        QTest::keyClick(&previewForm, Qt::Key_F1);
+        TQMSetupForm setupForm;
+        QTest::keyClick(&setupForm, Qt::Key_F1);
+        SetHelpContextHandler(previous);
+        SetHelpFolder(QString());
+        QCOMPARE(opened, QList<int>({preview, setup}));
+    }
+
+    // Up and Down scroll the page by a step; at the top Up shows the previous page at its bottom, at the
+    // bottom Down the next page at its top, as PgUp and PgDn do.
+    void upAndDownCrossPages()
+    {
+        rpt::PageSnapshot snapshot;
+        snapshot.Pages.resize(3);
+        TQMPreviewForm preview;
+        preview.setWindowState(Qt::WindowNoState);
+        preview.resize(600, 400);
+        preview.show();
+        preview.InitPreview(&snapshot);
+        preview.SetZoom(200);
+        QApplication::processEvents();
+        QScrollBar *bar = preview.ScrollBox->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        preview.GotoPage(2);
+        bar->setValue(bar->minimum());
+        QTest::keyClick(&preview, Qt::Key_Down);
+        QCOMPARE(preview.CurrentPage(), 2);
+        QCOMPARE(bar->value(), bar->singleStep());
+        QTest::keyClick(&preview, Qt::Key_Up);
+        QTest::keyClick(&preview, Qt::Key_Up);
+        QCOMPARE(preview.CurrentPage(), 1);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(&preview, Qt::Key_Down);
+        QCOMPARE(preview.CurrentPage(), 2);
+        QCOMPARE(bar->value(), bar->minimum());
+        preview.GotoPage(3);
+        bar->setValue(bar->maximum());
+        QTest::keyClick(&preview, Qt::Key_Down); // the last page's bottom: nowhere further
+        QCOMPARE(preview.CurrentPage(), 3);
+        QCOMPARE(bar->value(), bar->maximum());
     }
 
     void everyKeyHasItsLayout()

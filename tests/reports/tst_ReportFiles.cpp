@@ -1,0 +1,295 @@
+// Every report as its readers see it, with the installed fonts: each of the thirteen keys written as RTF
+// keeps one report page to one RTF page, with room at every page's foot for a word processor's line
+// placement; and a name as long as the records allow stays inside its column in the Employee List and the
+// leave-taken report, in the page snapshot (PDF), RTF, HTML and text.
+//
+// With REPORT_RTF_DIR set, the RTF file of every key is left in that folder (scripts/check-rtf converts
+// them in a word processor and compares the page counts).
+#include <QtTest>
+
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include "core/AppGlobals.h"
+#include "core/data/DaysawayViews.h"
+#include "core/records/TBenefit.h"
+#include "core/records/TEmp.h"
+#include "core/records/TReason.h"
+#include "core/records/TUser.h"
+#include "core/records/TUserField.h"
+#include "platform/report/FileRenderers.h"
+#include "reports/Preview.h"
+#include "support/MessageRecorder.h"
+#include "support/SettingsSandbox.h"
+#include "windows/glance/MonthGlance.h"
+#include "TakenFixture.h"
+
+using namespace taken;
+
+namespace {
+
+enum { LongName = 100 };
+
+// 30 + 20 characters, the most the records hold, of a wide letter: ", " between them makes the sort name 52.
+const QString LongFirst = QString(30, QLatin1Char('W'));
+const QString LongLast = QString(20, QLatin1Char('M'));
+const QString LongSortName = LongLast + QStringLiteral(", ") + LongFirst;
+
+// The RTF pages of a document: the paragraphs' exact heights in twips, page by page.
+QList<QList<int>> RtfPageHeights(const QByteArray &rtf)
+{
+    QList<QList<int>> pages{{}};
+    static const QRegularExpression paragraph(QStringLiteral("\\\\pard\\\\plain(\\\\pagebb)?\\\\sl-(\\d+)\\\\slmult0"));
+    for (const QRegularExpressionMatch &match : paragraph.globalMatch(QString::fromLatin1(rtf))) {
+        if (!match.captured(1).isEmpty())
+            pages.append(QList<int>());
+        pages.last().append(match.captured(2).toInt());
+    }
+    return pages;
+}
+
+int RtfValue(const QByteArray &rtf, const char *word)
+{
+    const QRegularExpression value(QStringLiteral("\\\\%1(\\d+)").arg(QLatin1String(word)));
+    return value.match(QString::fromLatin1(rtf)).captured(1).toInt();
+}
+
+} // namespace
+
+class TestReportFiles : public QObject {
+    Q_OBJECT
+
+private:
+    SettingsSandbox m_settings;
+    RecordTestDatabase m_db;
+    QTemporaryDir m_dir;
+    TIDStringList m_employees;
+    TIDStringList m_depts = Items({{"Sales", Sales}, {"Support", Support}});
+    TIDStringList m_benefits = Items({{"Personal", Personal}, {"Sick", Sick}, {"Vacation", Vacation}});
+    TGridRows m_rows;
+    std::unique_ptr<TfrmMonthGlance> m_glance;
+
+    // Forty more employees in the two departments, each with entries through the year and a long comment
+    // now and then: enough for reports of several pages.
+    void AddStaff()
+    {
+        for (int i = 0; i < 40; ++i) {
+            const int id = 1000 + i;
+            m_db.Exec(QStringLiteral("INSERT INTO Employee (EmpID, FirstName, LastName, EmpCode, StartDate, ActiveFlag, "
+                                     "EligibleFlag, DeptID) VALUES (:E, :F, :L, :C, :S, 1, 1, :D)"),
+                      {{"E", id}, {"F", QStringLiteral("Worker%1").arg(i)}, {"L", QStringLiteral("Staff%1").arg(i, 2, 10, QLatin1Char('0'))},
+                       {"C", QStringLiteral("S-%1").arg(i)}, {"S", ToQDate(D(2012 + i % 10, 1 + i % 12, 1))},
+                       {"D", i % 2 ? int(Sales) : int(Support)}});
+            for (int month = 1; month <= 12; month += 1 + i % 3) {
+                const QString comment = month % 4 == 1 ? QStringLiteral("Away for the family gathering in the mountains, "
+                                                                         "back on the Monday after with the car")
+                                                       : QString();
+                m_db.Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments, RecType) "
+                                         "VALUES (:E, :W, :R, 8, :C, 'E')"),
+                          {{"E", id}, {"W", ToQDate(D(2024, month, 3 + i % 20))}, {"R", 1 + (i + month) % 3}, {"C", comment}});
+            }
+        }
+    }
+
+    // A job of `key` as its caller fills it in.
+    void SetJob(TfrmDAReport &host, const QString &key)
+    {
+        host.Job.ReportKey = key;
+        host.Job.StartDate = D(2024, 1, 1);
+        host.Job.EndDate = D(2024, 12, 31);
+        host.Job.AsOfDate = D(2024, 12, 31);
+        if (key == u"Daysaway" || key == u"Balances" || key == u"Department") {
+            host.SetSelectedItems(&m_depts);
+            host.Job.Detail = true;
+            host.Job.IncludeBalances = true;
+            host.Job.IncludeEmployees = true;
+            host.Job.IncludeTotals = true;
+        } else if (key == u"Calendar") {
+            host.SetSelectedItems(&m_depts);
+            host.Job.StartDate = D(2024, 1, 1);
+            host.Job.EndDate = D(2024, 3, 31);
+            host.Job.ColumnMode = QStringLiteral("Even");
+            host.Job.IncludeDeptName = true;
+        } else if (key == u"Glance") {
+            host.Job.StartDate = D(2024, 3, 1);
+            host.Job.ColumnMode = QStringLiteral("Even");
+            host.GlanceGrid = m_glance->grdCalendar;
+        } else if (key == u"EmpInfo") {
+            host.SetSelectedItems(&m_employees);
+            host.Job.ByEmployee = true;
+            host.Job.PrintEmployeeInfo = host.Job.PrintAccrualStarts = host.Job.PrintComments = host.Job.PrintPolicies = true;
+        } else if (key == u"PolicyDetail") {
+            host.SetSelectedItems(&m_benefits);
+            host.Job.ByEmployee = true;
+            host.Job.PrintPolicyDetails = host.Job.PrintAssignedEmployees = true;
+        } else {
+            m_rows = key == u"DaysawayList"   ? DaysawayGridRows(Ann, D(2024, 1, 1), D(2024, 12, 31))
+                     : key == u"ReasonList"   ? ReasonGridRows()
+                     : key == u"EmployeeList" ? EmployeeGridRows()
+                     : key == u"UserList"     ? UserGridRows()
+                     : key == u"BenefitList"  ? PolicyGridRows()
+                                              : FieldGridRows();
+            host.Job.ListRows = &m_rows;
+            host.Job.EntryListYear = 2024;
+            host.Job.EntryListEmpID = Ann;
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.IsValid());
+        QVERIFY(m_db.OpenWithStore());
+        QVERIFY(m_dir.isValid());
+        Fill(m_db);
+        AddStaff();
+        m_db.Exec(QStringLiteral("INSERT INTO Employee (EmpID, FirstName, LastName, EmpCode, StartDate, ActiveFlag, "
+                                 "EligibleFlag, DeptID) VALUES (:E, :F, :L, 'E-52', :S, 1, 1, :D)"),
+                  {{"E", int(LongName)}, {"F", LongFirst}, {"L", LongLast}, {"S", ToQDate(D(2016, 4, 1))}, {"D", int(Sales)}});
+        m_db.Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) VALUES (:E, :W, 1, 8, 'E')"),
+                  {{"E", int(LongName)}, {"W", ToQDate(D(2024, 8, 5))}});
+        for (int id : {int(Ann), int(Bob), 1000, 1001, 1002})
+            m_employees.Add(QString::number(id), id);
+        EnglishSettings();
+        m_glance = std::make_unique<TfrmMonthGlance>();
+        m_glance->SetMonth(D(2024, 3, 10));
+        m_glance->show();
+        m_glance->RunActivate();
+        TfrmDAReport::MetricsOverride.reset(); // the installed fonts, as the readers' own
+    }
+    void init()
+    {
+        EnglishSettings();
+        EmpDisplayMode = 1;
+        UserRights = urAllEntries;
+    }
+    void cleanupTestCase()
+    {
+        m_glance.reset();
+        m_db.CloseStore();
+    }
+
+    // Each report page is one RTF page: a page break before each page but the first, and the exact line
+    // heights of a page leave the last line's full height free above the bottom margin, which a word
+    // processor needs to keep the line on its page.
+    void rtfPagesKeepToTheReportPages_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (const TReportKeyInfo &key : ReportKeys())
+            QTest::newRow(qPrintable(key.Key)) << key.Key;
+    }
+    void rtfPagesKeepToTheReportPages()
+    {
+        QFETCH(QString, key);
+        TfrmDAReport host;
+        SetJob(host, key);
+        MessageRecorder messages;
+        host.Generate();
+        const rpt::PageSnapshot &snapshot = host.Snapshot();
+        QVERIFY(snapshot.PageCount() >= 1);
+        const QByteArray rtf = rpt::RtfOf(snapshot);
+        const QList<QList<int>> pages = RtfPageHeights(rtf);
+        QCOMPARE(pages.size(), snapshot.PageCount());
+        const int body = RtfValue(rtf, "paperh") - RtfValue(rtf, "margt") - RtfValue(rtf, "margb");
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            int used = 0;
+            for (int height : pages.at(p))
+                used += height;
+            // The texts' lowest baseline and the descent of its line lie inside the body, and the last
+            // line's height again is free.
+            const int last = pages.at(p).isEmpty() ? 0 : pages.at(p).last();
+            QVERIFY2(used + last <= body, qPrintable(QStringLiteral("page %1: %2 + %3 of %4 twips").arg(p + 1).arg(used).arg(last).arg(body)));
+        }
+        const QString keep = qEnvironmentVariable("REPORT_RTF_DIR");
+        if (!keep.isEmpty())
+            QVERIFY(rpt::RenderRtf(snapshot, QDir(keep).filePath(key + QStringLiteral(".rtf"))));
+    }
+
+    // The longest name the records hold stays in its column: in the Employee List the Employee ID after it
+    // keeps its place, in the leave-taken report the name line ends inside the page, and every file type
+    // shows the same cut.
+    void longNameStaysInItsColumn_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<double>("columnEnd");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Employee List") << "EmployeeList" << 2.65 << "E-52";
+        QTest::newRow("leave taken") << "Daysaway" << 8.0 << QString();
+    }
+    void longNameStaysInItsColumn()
+    {
+        QFETCH(QString, key);
+        QFETCH(double, columnEnd);
+        QFETCH(QString, after);
+        const TIDStringList one = Items({{"", LongName}});
+        TfrmDAReport host;
+        SetJob(host, key);
+        if (key == u"Daysaway") {
+            host.SetSelectedItems(&one);
+            host.Job.ByEmployee = true;
+        }
+        MessageRecorder messages;
+        host.Generate();
+        const rpt::PageSnapshot &snapshot = host.Snapshot();
+
+        // The page (what PDF, printer and preview draw).
+        const rpt::TextRun *name = nullptr;
+        for (const rpt::TextRun &run : snapshot.Pages.first().Texts) {
+            QVERIFY2(run.X >= 0 && run.X + run.Width <= snapshot.Pages.first().Width - 0.5 + 1e-9, qPrintable(run.Text));
+            if (run.Text.startsWith(LongLast.left(10)))
+                name = &run;
+        }
+        QVERIFY(name);
+        QVERIFY2(name->Text.endsWith(QChar(rpt::CutMark)), qPrintable(name->Text));
+        QVERIFY2(name->X + name->Width <= columnEnd + 1e-9, qPrintable(QString::number(name->X + name->Width)));
+        QCOMPARE(name->ColumnEnd, columnEnd);
+        const rpt::TextRun *next = after.isEmpty() ? nullptr : snapshot.Pages.first().Find(after);
+        if (next)
+            QVERIFY(next->X >= columnEnd);
+
+        // RTF: the cut name, then a tab to the next column's own stop.
+        const QByteArray rtf = rpt::RtfOf(snapshot);
+        QVERIFY(!rtf.contains(LongSortName.toLatin1()));
+        QVERIFY(rtf.contains(name->Text.chopped(1).toLatin1() + "\\u8230?}"));
+        if (next)
+            QVERIFY(rtf.contains("\\u8230?}\\tab {"));
+
+        // HTML: the span is clipped at the column, whatever font a browser sets it in.
+        const QString html = m_dir.filePath(key + QStringLiteral(".html"));
+        QVERIFY(rpt::RenderHtml(snapshot, html));
+        QFile file(html);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        bool found = false;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"span")
+                continue;
+            const QString style = xml.attributes().value(QStringLiteral("style")).toString();
+            const QString text = xml.readElementText();
+            if (text != name->Text)
+                continue;
+            found = true;
+            QVERIFY2(style.contains(QStringLiteral("width: %1in; overflow: hidden;").arg(columnEnd - name->X, 0, 'f', 3)), qPrintable(style));
+        }
+        QVERIFY(!xml.hasError());
+        QVERIFY(found);
+
+        // Text: the name keeps to its columns and the next column's text stands at its own column.
+        const QStringList lines = rpt::TextOf(snapshot).split(QLatin1Char('\n'));
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(LongLast.left(10)); });
+        QVERIFY(line != lines.end());
+        const int nameColumn = int(line->indexOf(LongLast.left(10)));
+        const int endColumn = int(std::floor(columnEnd * 10));
+        QVERIFY2(line->size() <= 80, qPrintable(*line));
+        QVERIFY2(!line->mid(nameColumn, endColumn - nameColumn).contains(QStringLiteral("  ")), qPrintable(*line));
+        if (next) {
+            QCOMPARE(line->indexOf(after), int(std::lround(next->X * 10)));
+            QVERIFY(line->mid(nameColumn, endColumn - nameColumn).endsWith(QChar(rpt::CutMark)));
+        } else {
+            QVERIFY(line->contains(LongSortName) || line->endsWith(QChar(rpt::CutMark)));
+        }
+    }
+};
+
+QTEST_MAIN(TestReportFiles)
+#include "tst_ReportFiles.moc"
