@@ -82,17 +82,26 @@ TDate YearStartIn(TYearBasis basis, int year, TDate anniversary)
     return NearestValidDate(year, UserYearMonth, UserYearDay);
 }
 
-TBenefitYear BenefitYearOf(TYearBasis basis, TDate asOf, TDate empStart, TDate empEnd)
+TBenefitYear BenefitYearHolding(TYearBasis basis, TDate asOf, TDate anniversary)
 {
     TBenefitYear year;
     year.Basis = basis;
     // Without a hire date there is no anniversary: the calendar year stands in.
-    if (basis == TYearBasis::Anniversary && empStart == 0)
+    if (basis == TYearBasis::Anniversary && anniversary == 0)
         basis = TYearBasis::Calendar;
-    year.Start = YearStartIn(basis, Year(asOf), empStart);
+    // Each year starts on its own configured start (a 29 February start is 28 February in common
+    // years and 29 February again in leap years) and ends the day before the next one.
+    int startYear = Year(asOf);
+    year.Start = YearStartIn(basis, startYear, anniversary);
     if (year.Start > asOf)
-        year.Start = AddYears(-1, year.Start);
-    year.End = AddYears(1, year.Start) - 1;
+        year.Start = YearStartIn(basis, --startYear, anniversary);
+    year.End = YearStartIn(basis, startYear + 1, anniversary) - 1;
+    return year;
+}
+
+TBenefitYear BenefitYearOf(TYearBasis basis, TDate asOf, TDate empStart, TDate empEnd)
+{
+    TBenefitYear year = BenefitYearHolding(basis, asOf, empStart);
     if (empStart != 0 && year.Start < empStart)
         year.Start = empStart;
     if (empEnd != 0 && empEnd < year.End)
@@ -1069,8 +1078,10 @@ bool TBenefitYearWalk::Step()
     if (next > m_bandEnd && (!m_cu || MonthDiff(m_bandEnd, m_limit) > 0))
         next = m_bandEnd;
     // Every step must move forward; a cut before the position would repeat it for ever. A band
-    // ending right on the position is an empty step that changes the band, and the walk goes on.
-    if (next < m_position || (next == m_position && next != m_bandEnd))
+    // ending right on the position, or behind it (a one-month band from a clamped month start ends
+    // before the month start its first piece ran to), is an empty step: the band changes at its end,
+    // the new band pays from there up to the position, and the walk goes on.
+    if ((next < m_position || next == m_position) && next != m_bandEnd)
         return false;
     if (MonthDiff(m_position, next) < 1 && next == m_limit)
         return false;
@@ -1090,7 +1101,7 @@ bool TBenefitYearWalk::Step()
         next = PassBandEnd(next);
     if (next == m_nextYearStart)
         CrossYearStart();
-    m_position = next;
+    m_position = std::max(m_position, next);
     return true;
 }
 
@@ -1131,7 +1142,7 @@ void TBenefitYearWalk::CrossYearStart()
 void TBenefitYearWalk::YearEnd()
 {
     if (m_firstYear) {
-        m_total = F(double(m_total) - HoursTaken(AddMonths(-12, m_nextYearStart), m_nextYearStart - 1));
+        m_total = F(double(m_total) - HoursTaken(YearStartIn(Year(m_nextYearStart) - 1), m_nextYearStart - 1));
         m_firstYear = false;
     } else if (m_basis == TYearBasis::Calendar) {
         const int y = Year(m_position);

@@ -71,14 +71,18 @@ QString YearBasisName(TYearBasis basis);
 // anniversary year.
 TDate YearStartIn(TYearBasis basis, int year, TDate anniversary);
 
-// The benefit year holding `asOf` over which the balances panel subtracts the leave, clipped to the
-// employment from `empStart` to `empEnd` (0: still employed), with the basis it was found on. Without a
-// hire date an anniversary year runs as the calendar year.
+// The benefit year holding a date, with the basis it was found on: from the year's configured start
+// (YearStartIn of the date's year, or of the year before when that start lies after the date) to the day
+// before the next year's configured start. The one rule of the walk's year ends, the balances panel,
+// the balance reports and the export. Without a hire date an anniversary year runs as the calendar year.
 struct TBenefitYear {
     TYearBasis Basis = TYearBasis::Calendar;
     TDate Start = 0;
     TDate End = 0;
 };
+TBenefitYear BenefitYearHolding(TYearBasis basis, TDate asOf, TDate anniversary);
+// That year clipped to the employment from `empStart` (the anniversary) to `empEnd` (0: still employed):
+// the year over which the balances panel, the reason-balances report and the export subtract the leave.
 TBenefitYear BenefitYearOf(TYearBasis basis, TDate asOf, TDate empStart, TDate empEnd);
 
 class TAccrualLookups;

@@ -295,6 +295,23 @@ private slots:
         QTest::newRow("leaver's last day on a month start")
             << "C" << "Y" << "E" << "0-960:120/1000/0" << "2020-01-01" << "2020-06-01" << "" << "" << "2021-01-30"
             << false << "1/1" << 50.333332f << 50.333332f;
+
+        // A one-month band starting on a clamped month start (28 February, accrual day 30 or 31) ends
+        // before the month start its first piece runs to: the band changes at its end, the next band
+        // pays the days from there, and the later pieces and year ends still come.
+        QTest::newRow("one-month band ending behind the position")
+            << "U" << "Y" << "E" << "0-12:120/40/0;12-13:120/80/0" << "2021-02-28" << "" << "" << ""
+            << "2022-06-02" << false << "5/30" << 200.0f << 80.0f;
+        QTest::newRow("one-month capped band ending behind the position")
+            << "X" << "Y" << "E" << "0-13:120/1000/80;13-14:120/0/32" << "2013-01-30" << "" << "2014-02-08=0" << ""
+            << "2015-03-07" << false << "2/31" << 32.0f << 0.0f;
+
+        // The first year's leave runs from that year's configured start (29 February in a leap year),
+        // not from twelve months before the clamped start after it: 28 February 2024 belongs to the
+        // year before the opening.
+        QTest::newRow("first year from a 29 February start")
+            << "U" << "Y" << "E" << "0-960:120/1000/0" << "2019-01-01" << "" << "2024-06-01=40"
+            << "2024-02-28=8;2024-02-29=4;2024-07-01=2" << "2025-06-01" << false << "2/29" << 0.0f << 0.0f;
     }
 
     void calcAccrual()

@@ -319,8 +319,24 @@ private slots:
                                                         << "2023-04-01" << "2024-03-31";
         QTest::newRow("user year on its start day") << TYearBasis::User << 4 << 1 << "2024-04-01" << "2015-01-01" << ""
                                                     << "2024-04-01" << "2025-03-31";
+        QTest::newRow("anniversary the day before") << TYearBasis::Anniversary << 1 << 1 << "2024-03-14" << "2015-03-15"
+                                                    << "" << "2023-03-15" << "2024-03-14";
+        QTest::newRow("user year without a hire date") << TYearBasis::User << 7 << 1 << "2024-03-14" << "" << ""
+                                                       << "2023-07-01" << "2024-06-30";
+        QTest::newRow("anniversary without a hire date is the calendar year")
+            << TYearBasis::Anniversary << 1 << 1 << "2024-03-14" << "" << "" << "2024-01-01" << "2024-12-31";
+        // A 29 February start is 28 February in common years and 29 February in leap years; each year
+        // ends the day before the next one's start.
         QTest::newRow("anniversary on 29 February, common year") << TYearBasis::Anniversary << 1 << 1 << "2023-03-10" << "2016-02-29"
-                                                                 << "" << "2023-02-28" << "2024-02-27";
+                                                                 << "" << "2023-02-28" << "2024-02-28";
+        QTest::newRow("29 February start, its leap-year day") << TYearBasis::Anniversary << 1 << 1 << "2024-02-29"
+                                                              << "2012-02-29" << "" << "2024-02-29" << "2025-02-27";
+        QTest::newRow("29 February start, the day before it") << TYearBasis::Anniversary << 1 << 1 << "2024-02-28"
+                                                              << "2016-02-29" << "" << "2023-02-28" << "2024-02-28";
+        QTest::newRow("29 February start, in the following common year")
+            << TYearBasis::Anniversary << 1 << 1 << "2025-02-10" << "2016-02-29" << "" << "2024-02-29" << "2025-02-27";
+        QTest::newRow("user year from 30 February") << TYearBasis::User << 2 << 30 << "2024-03-01" << "2015-01-01" << ""
+                                                    << "2024-02-29" << "2025-02-27";
         QTest::newRow("calendar, both ends clipped") << TYearBasis::Calendar << 1 << 1 << "2024-05-01" << "2024-02-01"
                                                      << "2024-09-30" << "2024-02-01" << "2024-09-30";
     }
