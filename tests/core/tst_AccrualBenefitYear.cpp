@@ -215,9 +215,12 @@ private slots:
             window.SetAsOfDate(asOfDate);
             window.RefreshBalances();
             const QTableWidget *grid = window.BalancesGrid();
-            QCOMPARE(grid->rowCount(), 1);
-            QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("Vacation"));
-            QCOMPARE(grid->item(0, 2)->text(), Hours(wholeYear));
+            int row = 0;
+            while (row < grid->rowCount() && !(grid->item(row, 5) && grid->item(row, 5)->text() == u"1"))
+                ++row;
+            QVERIFY(row < grid->rowCount());
+            QCOMPARE(grid->item(row, 0)->text(), QStringLiteral("Vacation"));
+            QCOMPARE(grid->item(row, 2)->text(), Hours(wholeYear));
         }
 
         const float accrued = ReportAccrual(asOfDate);

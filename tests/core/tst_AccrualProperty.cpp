@@ -301,6 +301,20 @@ private:
                  {{"E", EmpID}, {"W", day}, {"R", ReasonID}, {"H", hours}});
     }
 
+    // The case in the tables, its organisation's year in force and its leave loaded.
+    AccrualEmployee StoreAndLoad(const Case &c)
+    {
+        UserYearMonth = c.UserMonth;
+        UserYearDay = c.UserDay;
+        Store(c);
+        AccrualEmployee emp;
+        emp.EmpID = EmpID;
+        emp.StartDate = FromQDate(c.Hire);
+        emp.EndDate = FromQDate(c.End);
+        LoadMemDaysaway(emp.EmpID, emp.StartDate, emp.EndDate);
+        return emp;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -331,13 +345,7 @@ private slots:
             }
             for (int k = rng.bounded(12); k > 0; --k)
                 c.Leave << std::pair{c.Hire.addDays(rng.bounded(c.Hire.daysTo(c.AsOf) + 200) - 100), 4 + rng.bounded(5)};
-            UserYearMonth = c.UserMonth;
-            UserYearDay = c.UserDay;
-            Store(c);
-            AccrualEmployee emp;
-            emp.EmpID = EmpID;
-            emp.StartDate = FromQDate(c.Hire);
-            LoadMemDaysaway(emp.EmpID, emp.StartDate, 0);
+            const AccrualEmployee emp = StoreAndLoad(c);
 
             TAccrualEngine engine(emp);
             float result = 0;
@@ -387,14 +395,7 @@ private slots:
         const int count = shape == ShapeCount ? 1200 : 400;
         for (int i = 0; i < count; ++i) {
             const Case c = shape == ShapeCount ? Generate(rng) : GenerateShaped(rng, Shape(shape));
-            UserYearMonth = c.UserMonth;
-            UserYearDay = c.UserDay;
-            Store(c);
-            AccrualEmployee emp;
-            emp.EmpID = EmpID;
-            emp.StartDate = FromQDate(c.Hire);
-            emp.EndDate = FromQDate(c.End);
-            LoadMemDaysaway(emp.EmpID, emp.StartDate, emp.EndDate);
+            const AccrualEmployee emp = StoreAndLoad(c);
 
             const double expected = Model{c}.Expected();
             float carried = 0;
