@@ -10,7 +10,8 @@
 // The accrual engine: for one employee, one leave reason and one as-of date, the hours available in the
 // benefit year that holds the date, before that year's own leave is subtracted. It reads the policy, its
 // bands, the assignment, the accrual start and the reason straight from the tables, and the leave from
-// the in-memory table MemDaysaway, which the caller fills first (see MemDaysaway.h).
+// the in-memory table MemDaysaway, which the caller fills first (see MemDaysaway.h), or from the rows
+// LoadEmployeeLeave read into memory.
 
 class ENotEligibleError : public ERecError {       // a non-eligible employee asked outside the start's year
 public:
@@ -173,6 +174,13 @@ private:
 // db::EngineError when the lookups cannot be read (nothing is kept then).
 void BeginAccrualComputation(int EmpID);
 void EndAccrualComputation();
+// The balances panel's way in: the employee's leave (own entries, global entries from `StartDate` to
+// `EndDate` less the exempted ones; 2999-12-31 when there is no end date) read once straight into
+// memory, with dates as day numbers, and a computation begun on it, without copying anything into
+// MemDaysaway. A write on the connection makes the next entry-point call read it again. Rows the
+// engine compares otherwise than plainly (a date that is not a plain date, for one) go the documented
+// way through LoadMemDaysaway instead. Throws db::EngineError when the entries cannot be read.
+void LoadEmployeeLeave(int EmpID, TDate StartDate, TDate EndDate);
 
 // The entry point in the shape the employee record delegates to: computes and leaves the carried part
 // in `carriedHours`.

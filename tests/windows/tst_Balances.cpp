@@ -357,23 +357,38 @@ private slots:
         QCOMPARE(ToQDate(year.End), QDate::fromString(last, Qt::ISODate));
     }
 
-    // An engine error while the panel reads is reported once and leaves no figure on the panel.
+    // An engine error while the panel reads is reported once and leaves no figure on the panel: reading
+    // the leave, and the month table of a capped band on the way the engine takes for a date that is
+    // not a plain date.
     void engineErrorsReported_data()
     {
-        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("breaking");
+        QTest::addColumn<QString>("mending");
+        QTest::addColumn<bool>("plainDates");
         QTest::addColumn<QString>("instruction");
-        QTest::newRow("filling the leave table") << "MemDaysaway" << "Record fetch error";
-        QTest::newRow("the month table of a capped band") << "MemAccrue" << "Accrual data error";
+        QTest::newRow("reading the leave") << "alter table Daysaway rename to DaysawayAway"
+                                           << "alter table DaysawayAway rename to Daysaway" << true
+                                           << "Record fetch error";
+        QTest::newRow("filling the leave table") << "drop table Memory.MemDaysaway" << "" << false
+                                                 << "Record fetch error";
+        QTest::newRow("the month table of a capped band") << "drop table Memory.MemAccrue" << "" << false
+                                                          << "Accrual data error";
     }
     void engineErrorsReported()
     {
-        QFETCH(QString, table);
+        QFETCH(QString, breaking);
+        QFETCH(QString, mending);
+        QFETCH(bool, plainDates);
         QFETCH(QString, instruction);
         AddReason(ReasonID, QStringLiteral("Vacation"));
         AddEmployee(EmpID, QStringLiteral("Able"), QStringLiteral("Ann"), 1, D("2015-01-01"), 0);
         AddPolicy(QStringLiteral("C"));
         Exec(QStringLiteral("update BenefitDetail set MaximumHours = 20"));
         AddEntry(EmpID, ReasonID, D("2024-02-05"), 8);
+        if (!plainDates)
+            Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
+                                "values (:E, '2024-02-06 08:00', :R, 2, 'T')"),
+                 {{"E", EmpID}, {"R", ReasonID}});
 
         MessageRecorder messages;
         TfrmMain window;
@@ -381,8 +396,10 @@ private slots:
         window.Employee()->EmpID = EmpID;
         window.Employee()->Load();
         window.SetAsOfDate(D("2024-03-15"));
-        Exec(QStringLiteral("drop table Memory.") + table);
+        Exec(breaking);
         window.RefreshBalances();
+        if (!mending.isEmpty())
+            Exec(mending);
         m_db.DataMod().CreateMemoryTables();
 
         QCOMPARE(messages.Count(), 1);
