@@ -1,6 +1,8 @@
-// Times the export wizard's run (builders, transfer file, the comma-separated plug-in) on 1.5 million
-// leave entries of the detail export, next to a same-run baseline: the sqlite3 shell writing the same
-// rows as comma-separated text from the same data file. Prints both, the ratio and the line counts.
+// Times the export wizard's run (builders, transfer file, the comma-separated plug-in) of the detail export
+// of every entry on the benchmarks' shared data (each employee's own entries and the company-wide days
+// within the employment less the exempted ones, expanded per employee as the export does), next to a
+// same-run baseline: the sqlite3 shell writing the same rows as comma-separated text from the same data
+// file. Prints both, the ratio and the line counts. BENCH_EMPLOYEES as for the other benchmarks.
 #include <QApplication>
 #include <QProgressBar>
 #include <QElapsedTimer>
@@ -8,8 +10,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <cstdlib>
-#include <sqlite3.h>
 
+#include "bench/BenchData.h"
 #include "core/AppGlobals.h"
 #include "core/data/DADataMod.h"
 #include "exchange/EIPlugin.h"
@@ -24,77 +26,10 @@
 
 namespace {
 
-constexpr int Employees = 1500;
-constexpr int EntriesPerEmployee = 1000;
-constexpr int Departments = 10;
-constexpr int Reasons = 8;
-
 [[noreturn]] void Fail(const QString &why)
 {
     QTextStream(stderr) << "bench_export: " << why << '\n';
     std::exit(1);
-}
-
-void Exec(sqlite3 *db, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
-        Fail(QString::fromUtf8(error ? error : "sqlite3_exec failed"));
-}
-
-// The rows go in through a connection of their own: the figures are about reading them.
-void Seed(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        Fail(QStringLiteral("cannot open %1").arg(path));
-    sqlite3_busy_timeout(db, 10000);
-    Exec(db, "BEGIN IMMEDIATE");
-    for (int d = 1; d <= Departments; ++d) {
-        const QByteArray sql = QStringLiteral("INSERT INTO Dept (DeptID, DeptName, DeptCode, ActiveFlag, ManagerID) "
-                                              "VALUES (%1, 'Department %1', 'D%1', 1, 0)").arg(d).toUtf8();
-        Exec(db, sql.constData());
-    }
-    static const char *const names[Reasons] = {"Vacation", "Sick", "Personal", "Jury", "Bereavement", "Training",
-                                               "Unpaid", "Holiday"};
-    for (int r = 0; r < Reasons; ++r) {
-        const QByteArray sql = QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) "
-                                              "VALUES (%1, '%2', 1, 0)").arg(r + 1).arg(QLatin1String(names[r])).toUtf8();
-        Exec(db, sql.constData());
-    }
-    sqlite3_stmt *emp = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Employee (EmpID, LastName, FirstName, EmpCode, StartDate, ActiveFlag, "
-                           "EligibleFlag, DeptID, Position) VALUES (?1, ?2, ?3, ?4, '2014-01-01', 1, 1, ?5, 'Clerk')",
-                       -1, &emp, nullptr);
-    sqlite3_stmt *entry = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) VALUES (?1, ?2, ?3, ?4, 'E')",
-                       -1, &entry, nullptr);
-    const QDate first(2015, 1, 1);
-    for (int e = 1; e <= Employees; ++e) {
-        const QByteArray last = QStringLiteral("Worker %1").arg(e, 5, 10, QLatin1Char('0')).toUtf8();
-        const QByteArray code = QStringLiteral("E%1").arg(e).toUtf8();
-        sqlite3_bind_int(emp, 1, e);
-        sqlite3_bind_text(emp, 2, last.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(emp, 3, "Pat", -1, SQLITE_STATIC);
-        sqlite3_bind_text(emp, 4, code.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(emp, 5, 1 + e % Departments);
-        sqlite3_step(emp);
-        sqlite3_reset(emp);
-        for (int i = 0; i < EntriesPerEmployee; ++i) {
-            const QByteArray day = first.addDays(i + e % 7).toString(Qt::ISODate).toUtf8();
-            sqlite3_bind_int(entry, 1, e);
-            sqlite3_bind_text(entry, 2, day.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(entry, 3, 1 + (i + e) % Reasons);
-            sqlite3_bind_double(entry, 4, i % 3 ? 8.0 : 4.5);
-            if (sqlite3_step(entry) != SQLITE_DONE)
-                Fail(QString::fromUtf8(sqlite3_errmsg(db)));
-            sqlite3_reset(entry);
-        }
-    }
-    sqlite3_finalize(emp);
-    sqlite3_finalize(entry);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
 }
 
 qint64 CountLines(const QString &path)
@@ -123,7 +58,9 @@ int main(int argc, char **argv)
     TestDatabase database;
     if (!database.IsValid() || !database.Open())
         Fail(QStringLiteral("cannot open a data folder"));
-    Seed(database.DataFilePath());
+    const QList<AccrualEmployee> benchEmployees =
+        BuildBenchData(database.DataMod(), false, BenchEmployeesFromEnvironment());
+    const BenchDataSize size = MeasureBenchData(database.DataMod());
     MessageRecorder messages;
     DateDisplayFormat = QStringLiteral("MM/dd/yyyy");
     HourDisplayFormat = QStringLiteral("#,##0.00");
@@ -156,11 +93,18 @@ int main(int argc, char **argv)
     const double exportMs = double(timer.nsecsElapsed()) / 1e6;
 
     const QString shellFile = database.Folder() + QStringLiteral("/shell.csv");
+    // Each employee's own entries and the company-wide ones within the employment, less those of a day
+    // and reason an exemption of the employee names.
     const QString sql = QStringLiteral(
         "select E.LastName, E.FirstName, E.EmpCode, D.DeptName, D.DeptCode, strftime('%m/%d/%Y', W.WeekDate),"
-        " R.Reason, printf('%.2f', W.Hours) from Employee E left join Dept D on D.DeptID = E.DeptID"
-        " join Daysaway W on W.EmpID = E.EmpID left join Reason R on R.ReasonID = W.ReasonID"
-        " order by E.LastName collate nocase, E.FirstName collate nocase, W.WeekDate, W.ReasonID;");
+        " coalesce(R.Reason, '<Reason Not Found>'), printf('%.2f', W.Hours)"
+        " from Employee E left join Dept D on D.DeptID = E.DeptID"
+        " join Daysaway W on W.EmpID in (E.EmpID, 0)"
+        "  and W.WeekDate between E.StartDate and coalesce(E.EndDate, '2099-12-31')"
+        " left join Reason R on R.ReasonID = W.ReasonID"
+        " where not (coalesce(W.RecType, '') <> 'E' and exists (select 1 from Daysaway X"
+        "   where X.EmpID = -E.EmpID and X.WeekDate = W.WeekDate and X.ReasonID = W.ReasonID))"
+        " order by E.LastName collate nocase, E.FirstName collate nocase, E.EmpID, W.WeekDate, W.ReasonID, W.EmpID;");
     QProcess shell;
     shell.setStandardOutputFile(shellFile);
     timer.restart();
@@ -169,7 +113,8 @@ int main(int argc, char **argv)
         Fail(QStringLiteral("the sqlite3 shell failed: ") + QString::fromUtf8(shell.readAllStandardError()));
     const double shellMs = double(timer.nsecsElapsed()) / 1e6;
 
-    out << "entries: " << Employees * EntriesPerEmployee << " of " << Employees << " employees\n";
+    out << "entries: " << size.Entries << " stored for " << size.Employees
+        << " employees, with company-wide days and exemptions\n";
     out << "export run (detail, comma-separated): " << QString::number(exportMs, 'f', 1) << " ms, "
         << CountLines(settings.FileName) << " lines with the header\n";
     out << "sqlite3 -csv of the same rows:        " << QString::number(shellMs, 'f', 1) << " ms, "
@@ -179,10 +124,8 @@ int main(int argc, char **argv)
     // The run's parts apart: reading the entries, the whole transfer file, and the plug-in alone.
     timer.restart();
     qint64 rows = 0;
-    TIDStringList employees;
-    FillEmployeesInRange(employees, -1, settings.StartDate, settings.EndDate);
-    for (int id : employees.IDs)
-        rows += EmployeeEntryRows(id, EncodeDate(2014, 1, 1), EncodeDate(2099, 12, 31)).size();
+    for (const AccrualEmployee &emp : benchEmployees)
+        rows += EmployeeEntryRows(emp.EmpID, emp.StartDate, emp.EndDate ? emp.EndDate : EncodeDate(2099, 12, 31)).size();
     out << "  reading the " << rows << " entries: " << QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1) << " ms\n";
     const QString transferPath = database.Folder() + QStringLiteral("/transfer.xml");
     timer.restart();

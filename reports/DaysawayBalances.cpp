@@ -140,10 +140,10 @@ void TBalancesPrinter::PrintBalancesEmployee(const TReportEmployee &emp, const Q
         if (job.ReasonID != 0 && reason->ReasonID != job.ReasonID)
             continue;
         QString earnedText, usedText;
-        QString basis = QStringLiteral("Cal");
+        TYearBasis basis = TYearBasis::Calendar;
         float carried = 0, accrued = 0;
         try {
-            basis = YearBasisName(GetPolicyYearBasis(accrualEmp, reason->ReasonID));
+            basis = GetPolicyYearBasis(accrualEmp, reason->ReasonID);
             accrued = CalcAccrual(accrualEmp, reason->ReasonID, true, job.AsOfDate, carried);
             earnedText = AmountText(accrued - carried);
         } catch (const ENotEligibleError &) {
@@ -155,15 +155,10 @@ void TBalancesPrinter::PrintBalancesEmployee(const TReportEmployee &emp, const Q
         }
 
         // The benefit year holding the as-of date, kept inside the employment and up to the as-of date.
-        TDate yearStart = TakenYearStart(basis, job.AsOfDate, emp.StartDate());
-        TDate yearEnd = AddYears(1, yearStart) - 1;
-        if (yearStart < emp.StartDate())
-            yearStart = emp.StartDate();
-        if (yearEnd > job.AsOfDate)
-            yearEnd = job.AsOfDate;
-        if (emp.EndDate() > 0 && emp.EndDate() < yearEnd)
-            yearEnd = emp.EndDate();
-        const float used = GetHoursTaken(reason->ReasonID, yearStart, yearEnd);
+        TBenefitYear year = BenefitYearOf(basis, job.AsOfDate, emp.StartDate(), emp.EndDate());
+        if (year.End > job.AsOfDate)
+            year.End = job.AsOfDate;
+        const float used = GetHoursTaken(reason->ReasonID, year.Start, year.End);
         if (used != 0)
             usedText = AmountText(used);
         if (earnedText.isEmpty() && usedText.isEmpty() && !job.IncludeAllReasons)
@@ -205,7 +200,7 @@ void TBalancesPrinter::PrintBalancesEmployee(const TReportEmployee &emp, const Q
         } else {
             w.PrintTab(Dashes);
         }
-        PrintYearBasis(w, basis, emp.StartDate(), anniversaryShown);
+        PrintYearBasis(w, YearBasisName(basis), emp.StartDate(), anniversaryShown);
         w.NewLine();
     }
     if (scope)

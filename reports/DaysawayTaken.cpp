@@ -182,11 +182,12 @@ bool TTakenPrinter::Balances(const TReportEmployee &emp, const TTallyRecClass &t
     try {
         const AccrualEmployee accrualEmp = emp.AsAccrualEmployee();
         float carried = 0;
-        basis = YearBasisName(GetPolicyYearBasis(accrualEmp, tally.ReasonID));
-        const TDate openStart = TakenYearStart(basis, job.StartDate, emp.StartDate());
+        const TYearBasis yearBasis = GetPolicyYearBasis(accrualEmp, tally.ReasonID);
+        basis = YearBasisName(yearBasis);
+        const TDate openStart = BenefitYearHolding(yearBasis, job.StartDate, emp.StartDate()).Start;
         const float openingHours = CalcAccrual(accrualEmp, tally.ReasonID, true, job.StartDate, carried) -
                                    GetHoursTaken(tally.ReasonID, openStart, job.StartDate - 1);
-        const TDate closeStart = TakenYearStart(basis, job.EndDate, emp.StartDate());
+        const TDate closeStart = BenefitYearHolding(yearBasis, job.EndDate, emp.StartDate()).Start;
         const float closingHours = CalcAccrual(accrualEmp, tally.ReasonID, true, job.EndDate, carried) -
                                    GetHoursTaken(tally.ReasonID, closeStart, job.EndDate);
         opening = m_amounts.Text(openingHours);
@@ -472,22 +473,6 @@ void TTakenPrinter::Run()
 }
 
 } // namespace
-
-TDate TakenYearStart(const QString &basis, TDate date, TDate employeeStart)
-{
-    int month = 1, day = 1;
-    if (basis == QLatin1String("Anniv") && employeeStart > 0) {
-        month = Month(employeeStart);
-        day = Day(employeeStart);
-    } else if (basis == QLatin1String("User")) {
-        month = UserYearMonth;
-        day = UserYearDay;
-    }
-    TDate start = NearestValidDate(Year(date), month, day);
-    if (start > date)
-        start = NearestValidDate(Year(date) - 1, month, day);
-    return start;
-}
 
 void TakenBeforePrint(TReportJob &job)
 {

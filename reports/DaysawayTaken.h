@@ -15,6 +15,3 @@ class TPageWriter;
 void TakenBeforePrint(TReportJob &job);
 void PrintTakenHeader(rpt::TPageWriter &report, const TReportJob &job);
 void PrintTakenReport(rpt::TPageWriter &report, TReportJob &job);
-
-// The start of the benefit year holding `date` for a year basis ("Cal", "Anniv", "User").
-TDate TakenYearStart(const QString &basis, TDate date, TDate employeeStart);

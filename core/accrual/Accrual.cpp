@@ -1,12 +1,16 @@
 #include "core/accrual/Accrual.h"
 
+#include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 #include "core/AppGlobals.h"
+#include "core/accrual/MemDaysaway.h"
 #include "core/data/DADataMod.h"
 #include "platform/db/Cursor.h"
 #include "platform/db/Database.h"
@@ -82,17 +86,26 @@ TDate YearStartIn(TYearBasis basis, int year, TDate anniversary)
     return NearestValidDate(year, UserYearMonth, UserYearDay);
 }
 
-TBenefitYear BenefitYearOf(TYearBasis basis, TDate asOf, TDate empStart, TDate empEnd)
+TBenefitYear BenefitYearHolding(TYearBasis basis, TDate asOf, TDate anniversary)
 {
     TBenefitYear year;
     year.Basis = basis;
     // Without a hire date there is no anniversary: the calendar year stands in.
-    if (basis == TYearBasis::Anniversary && empStart == 0)
+    if (basis == TYearBasis::Anniversary && anniversary == 0)
         basis = TYearBasis::Calendar;
-    year.Start = YearStartIn(basis, Year(asOf), empStart);
+    // Each year starts on its own configured start (a 29 February start is 28 February in common
+    // years and 29 February again in leap years) and ends the day before the next one.
+    int startYear = Year(asOf);
+    year.Start = YearStartIn(basis, startYear, anniversary);
     if (year.Start > asOf)
-        year.Start = AddYears(-1, year.Start);
-    year.End = AddYears(1, year.Start) - 1;
+        year.Start = YearStartIn(basis, --startYear, anniversary);
+    year.End = YearStartIn(basis, startYear + 1, anniversary) - 1;
+    return year;
+}
+
+TBenefitYear BenefitYearOf(TYearBasis basis, TDate asOf, TDate empStart, TDate empEnd)
+{
+    TBenefitYear year = BenefitYearHolding(basis, asOf, empStart);
     if (empStart != 0 && year.Start < empStart)
         year.Start = empStart;
     if (empEnd != 0 && empEnd < year.End)
@@ -124,9 +137,15 @@ struct TAccrualEngine::TLeaveRow {
     bool ReasonIsNumber = false;
     double Reason = 0;
     bool DateIsText = false;
-    QByteArray Date;
+    QByteArray Date; // the text as stored; left empty for a plain date read straight into memory
     bool HoursNull = true;
     double Hours = 0;
+    // A plain date ("yyyy-mm-dd" naming a real day of the years 1 to 9999) as a day number and its parts.
+    bool Plain = false;
+    TDate Day = 0;
+    int DayYear = 0;
+    int DayMonth = 0;
+    int DayOfMonth = 0;
 };
 
 namespace {
@@ -143,26 +162,109 @@ QByteArray DateText(TDate date)
     return d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
 }
 
-// "yyyy-mm-dd" with a real day as the date it names; invalid for anything else.
-QDate PlainDate(const QByteArray &text)
+// "yyyy-mm-dd" with a real day of the years 1 to 9999: its parts; false for anything else.
+bool PlainDateParts(const char *text, qsizetype size, int &year, int &month, int &day)
 {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return QDate();
+    if (size != 10 || text[4] != '-' || text[7] != '-')
+        return false;
     int parts[3] = {0, 0, 0};
     const int starts[3] = {0, 5, 8};
     const int lengths[3] = {4, 2, 2};
     for (int p = 0; p < 3; ++p)
         for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
             if (text[i] < '0' || text[i] > '9')
-                return QDate();
+                return false;
             parts[p] = parts[p] * 10 + (text[i] - '0');
         }
-    if (parts[0] < 1)
-        return QDate();
-    return QDate(parts[0], parts[1], parts[2]); // invalid for a month or day out of range
+    if (parts[0] < 1 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1 ||
+        parts[2] > QDate(parts[0], parts[1], 1).daysInMonth())
+        return false;
+    year = parts[0];
+    month = parts[1];
+    day = parts[2];
+    return true;
+}
+
+// Marks a row whose date text is plain, with its day number and parts.
+void MarkPlain(TAccrualEngine::TLeaveRow &row, const char *text, qsizetype size)
+{
+    row.Plain = PlainDateParts(text, size, row.DayYear, row.DayMonth, row.DayOfMonth);
+    if (row.Plain)
+        row.Day = EncodeDate(row.DayYear, row.DayMonth, row.DayOfMonth);
+}
+
+// The row's date text as stored (a plain date read into memory keeps only its day).
+QByteArray RowDateText(const TAccrualEngine::TLeaveRow &row)
+{
+    return row.Plain && row.Date.isEmpty() ? DateText(row.Day) : row.Date;
+}
+
+// A bound date whose text is plain compares with plain date texts as its day number does.
+bool PlainBound(TDate date)
+{
+    const int year = Year(date);
+    return year >= 1 && year <= 9999;
+}
+
+// The rows of `reason` from `from` to `to` in leave held in (reason, date) order with every reason a
+// number and every date plain.
+std::pair<qsizetype, qsizetype> PlainRange(const QList<TAccrualEngine::TLeaveRow> &leave, double reason, TDate from,
+                                           TDate to)
+{
+    using Row = TAccrualEngine::TLeaveRow;
+    const auto first = std::lower_bound(leave.cbegin(), leave.cend(), std::make_pair(reason, from),
+                                        [](const Row &row, const std::pair<double, TDate> &key) {
+                                            return row.Reason < key.first ||
+                                                   (row.Reason == key.first && row.Day < key.second);
+                                        });
+    const auto last = std::upper_bound(first, leave.cend(), std::make_pair(reason, to),
+                                       [](const std::pair<double, TDate> &key, const Row &row) {
+                                           return key.first < row.Reason ||
+                                                  (key.first == row.Reason && key.second < row.Day);
+                                       });
+    return {first - leave.cbegin(), last - leave.cbegin()};
 }
 
 } // namespace
+
+// The data file as the file system shows it: a file put in its place (a restore) or written by any
+// copy of the program differs.
+struct TDataFileState {
+    bool Found = false;
+    unsigned long long Inode = 0;
+    long long Size = 0;
+    long long Seconds = 0;
+    long long Nanoseconds = 0;
+    bool operator==(const TDataFileState &other) const = default;
+};
+
+TDataFileState DataFileState(const db::Database &database)
+{
+    TDataFileState state;
+    struct stat info {};
+    if (::stat(QFile::encodeName(database.DataFilePath()).constData(), &info) == 0) {
+        state.Found = true;
+        state.Inode = info.st_ino;
+        state.Size = info.st_size;
+        state.Seconds = info.st_mtim.tv_sec;
+        state.Nanoseconds = info.st_mtim.tv_nsec;
+    }
+    return state;
+}
+
+// The organisation's reasons and policies with their bands, as every employee's figures read them: read
+// once and kept for as long as the data file is unchanged (OrganisationLookups).
+struct TOrganisationLookups {
+    bool Read = false;
+    const TDaysawayDataMod *DataMod = nullptr;
+    db::WriteStamp Stamp;
+    long long DataVersion = 0;
+    TDataFileState File;
+    QHash<int, TReasonRow> Reasons;                     // by reason
+    QHash<int, std::optional<TAccrualPolicy>> Policies; // by policy
+    QHash<int, int> DefaultPolicies;                    // reason -> its default policy
+};
+const TOrganisationLookups &OrganisationLookups(db::Database &database);
 
 // The lookups of one engine, prepared once and reused for every reason asked about, and what they
 // have read.
@@ -211,6 +313,11 @@ public:
     bool LeaveRead = false;
     db::WriteStamp LeaveStamp;
     QList<TAccrualEngine::TLeaveRow> Leave;
+    // Every reason a number and every date plain: a range is found by binary search.
+    bool LeavePlain = false;
+    // The leave was read straight from the entries (LoadEmployeeLeave), not from MemDaysaway; the
+    // computation holding it reads it again once anything is written.
+    bool LeaveInMemory = false;
 
     bool LeaveCurrent(const db::Session &session) const
     {
@@ -286,11 +393,25 @@ void TAccrualLookups::Preload(db::Database &database, int empID)
                            assigned.AsInteger(QStringLiteral("PolicyID")));
     assigned.Close();
 
+    const TOrganisationLookups &organisation = OrganisationLookups(database);
+    Reasons = organisation.Reasons;
+    Policies = organisation.Policies;
+    DefaultPolicies = organisation.DefaultPolicies;
+
+    Preloaded = true;
+    PreloadedEmpID = empID;
+}
+
+namespace {
+
+TOrganisationLookups ReadOrganisationLookups(db::Database &database)
+{
+    TOrganisationLookups read;
     db::Query reasons(database);
     reasons.AddLine(QStringLiteral("select ReasonID, Reason, PolicyFlag from Reason"));
     reasons.Open();
     for (reasons.First(); !reasons.Eof(); reasons.Next())
-        Reasons.insert(reasons.AsInteger(QStringLiteral("ReasonID")), ReasonRow(reasons));
+        read.Reasons.insert(reasons.AsInteger(QStringLiteral("ReasonID")), ReasonRow(reasons));
     reasons.Close();
 
     db::Query policies(database);
@@ -300,8 +421,8 @@ void TAccrualLookups::Preload(db::Database &database, int empID)
     for (policies.First(); !policies.Eof(); policies.Next()) {
         const TAccrualPolicy policy = PolicyRow(policies);
         if (policies.AsBoolean(QStringLiteral("DefaultPolicy")))
-            DefaultPolicies.insert(policy.ReasonID, policy.PolicyID);
-        Policies.insert(policy.PolicyID, policy);
+            read.DefaultPolicies.insert(policy.ReasonID, policy.PolicyID);
+        read.Policies.insert(policy.PolicyID, policy);
     }
     policies.Close();
 
@@ -310,15 +431,41 @@ void TAccrualLookups::Preload(db::Database &database, int empID)
                                  "from BenefitDetail order by PolicyID, StartMonths"));
     bands.Open();
     for (bands.First(); !bands.Eof(); bands.Next()) {
-        const auto policy = Policies.find(bands.AsInteger(QStringLiteral("PolicyID")));
-        if (policy == Policies.end())
+        const auto policy = read.Policies.find(bands.AsInteger(QStringLiteral("PolicyID")));
+        if (policy == read.Policies.end())
             continue; // bands of a policy that is gone are never read
         (*policy)->Bands << BandRow(bands);
     }
     bands.Close();
+    return read;
+}
 
-    Preloaded = true;
-    PreloadedEmpID = empID;
+} // namespace
+
+const TOrganisationLookups &OrganisationLookups(db::Database &database)
+{
+    // What was read stays good while nothing was written on this connection, no other connection
+    // committed a change to the data file, and the file is the same file, unchanged, since.
+    static TOrganisationLookups kept;
+    db::Session &session = database.GetSession();
+    const db::WriteStamp stamp = db::CurrentWriteStamp(session);
+    const TDataFileState file = DataFileState(database);
+    long long version = 0;
+    {
+        db::Cursor cursor(session, QStringLiteral("PRAGMA %1.data_version").arg(database.QuotedSchema()));
+        if (cursor.Next())
+            version = cursor.AsInt64(0);
+    }
+    if (kept.Read && file.Found && kept.DataMod == DaysawayDataMod && kept.Stamp == stamp &&
+        kept.DataVersion == version && kept.File == file)
+        return kept;
+    kept = ReadOrganisationLookups(database);
+    kept.Read = true;
+    kept.File = file;
+    kept.DataMod = DaysawayDataMod;
+    kept.Stamp = stamp;
+    kept.DataVersion = version;
+    return kept;
 }
 
 namespace {
@@ -420,9 +567,10 @@ const QList<TAccrualEngine::TLeaveRow> &TAccrualEngine::Leave()
     if (!database.IsConnected())
         database.Connect();
     db::Session &session = database.GetSession();
-    if (l.LeaveCurrent(session))
+    if (l.LeaveInMemory || l.LeaveCurrent(session))
         return l.Leave;
     l.LeaveRead = false;
+    l.LeavePlain = false;
     l.Leave.clear();
     try {
         db::Cursor cursor(session, QStringLiteral("select ReasonID, WeekDate, Hours from Memory.MemDaysaway "
@@ -432,8 +580,10 @@ const QList<TAccrualEngine::TLeaveRow> &TAccrualEngine::Leave()
             row.ReasonIsNumber = cursor.IsNumber(0);
             row.Reason = row.ReasonIsNumber ? cursor.AsDouble(0) : 0;
             row.DateIsText = cursor.KindOf(1) == db::Cursor::Kind::Text;
-            if (row.DateIsText)
+            if (row.DateIsText) {
                 row.Date = cursor.AsText(1);
+                MarkPlain(row, row.Date.constData(), row.Date.size());
+            }
             row.HoursNull = cursor.KindOf(2) == db::Cursor::Kind::Null;
             row.Hours = row.HoursNull ? 0 : cursor.AsDouble(2);
             l.Leave << row;
@@ -442,6 +592,8 @@ const QList<TAccrualEngine::TLeaveRow> &TAccrualEngine::Leave()
         l.Leave.clear();
         throw;
     }
+    l.LeavePlain = std::all_of(l.Leave.cbegin(), l.Leave.cend(),
+                               [](const TLeaveRow &row) { return row.ReasonIsNumber && row.Plain; });
     l.LeaveRead = true;
     l.LeaveStamp = db::CurrentWriteStamp(session);
     return l.Leave;
@@ -455,18 +607,30 @@ float TAccrualEngine::SumTaken(int ReasonID, TDate fromDate, TDate toDate)
 
     // sum(Hours) over ReasonID = :ReasonID and WeekDate between :StartDate and :EndDate, added in
     // the same order and in double as the engine adds; no row with hours gives NULL, read as 0.
-    const QByteArray from = DateText(fromDate);
-    const QByteArray to = DateText(toDate);
     const double reason = ReasonID;
     double sum = 0;
     bool any = false;
+    const auto add = [&](const TLeaveRow &row) {
+        if (!row.HoursNull) {
+            sum += row.Hours;
+            any = true;
+        }
+    };
+    if (Lookups().LeavePlain && PlainBound(fromDate) && PlainBound(toDate)) {
+        const auto [first, last] = PlainRange(leave, reason, fromDate, toDate);
+        for (qsizetype i = first; i < last; ++i)
+            add(leave[i]);
+        return any ? F(sum) : 0.0f;
+    }
+    const QByteArray from = DateText(fromDate);
+    const QByteArray to = DateText(toDate);
     for (const TLeaveRow &row : leave) {
-        if (!row.ReasonIsNumber || row.Reason != reason || !row.DateIsText || row.HoursNull)
+        if (!row.ReasonIsNumber || row.Reason != reason || !row.DateIsText)
             continue;
-        if (row.Date < from || to < row.Date)
+        const QByteArray date = RowDateText(row);
+        if (date < from || to < date)
             continue;
-        sum += row.Hours;
-        any = true;
+        add(row);
     }
     return any ? F(sum) : 0.0f;
 }
@@ -482,16 +646,36 @@ bool TAccrualEngine::MonthTotals(int ReasonID, TDate SegStart, TDate SegEnd, int
     if (SegEnd < SegStart)
         return false;
     const QList<TLeaveRow> &leave = Leave();
-    const QByteArray from = DateText(SegStart);
-    const QByteArray to = DateText(SegEnd);
     const double reason = ReasonID;
+    // The rows of the reason within the segment, in key order.
+    QVarLengthArray<const TLeaveRow *, 64> rows;
+    if (Lookups().LeavePlain && PlainBound(SegStart) && PlainBound(SegEnd)) {
+        const auto [first, last] = PlainRange(leave, reason, SegStart, SegEnd);
+        for (qsizetype i = first; i < last; ++i)
+            rows.append(&leave[i]);
+    } else {
+        const QByteArray from = DateText(SegStart);
+        const QByteArray to = DateText(SegEnd);
+        for (const TLeaveRow &row : leave) {
+            if (!row.ReasonIsNumber || row.Reason != reason)
+                continue;
+            if (!row.DateIsText)
+                continue; // never between two texts
+            const QByteArray date = RowDateText(row);
+            if (date < from || to < date)
+                continue;
+            if (!row.Plain)
+                return false;
+            rows.append(&row);
+        }
+    }
     struct TMonth {
         int YearNo;
         int MonthNo;
         bool Any = false;
         double Sum = 0;
     };
-    QList<TMonth> found; // in (year, month) order
+    QVarLengthArray<TMonth, 32> found; // in (year, month) order
     auto monthOf = [&](int yearNo, int monthNo) -> TMonth & {
         auto it = std::lower_bound(found.begin(), found.end(), std::make_pair(yearNo, monthNo),
                                    [](const TMonth &m, const std::pair<int, int> &key) {
@@ -502,28 +686,18 @@ bool TAccrualEngine::MonthTotals(int ReasonID, TDate SegStart, TDate SegEnd, int
         return *it;
     };
     for (const bool early : {true, false}) {
-        for (const TLeaveRow &row : leave) {
-            if (!row.ReasonIsNumber || row.Reason != reason)
+        for (const TLeaveRow *row : rows) {
+            if ((row->DayOfMonth < AccrualDay) != early)
                 continue;
-            if (!row.DateIsText)
-                continue; // never between two texts
-            if (row.Date < from || to < row.Date)
-                continue;
-            const QByteArray &text = row.Date;
-            const QDate date = PlainDate(text);
-            if (!date.isValid())
-                return false;
-            if ((date.day() < AccrualDay) != early)
-                continue;
-            int yearNo = date.year();
-            int monthNo = date.month() - (early ? 1 : 0);
+            int yearNo = row->DayYear;
+            int monthNo = row->DayMonth - (early ? 1 : 0);
             if (monthNo == 0) {
                 monthNo = 12;
                 yearNo -= 1;
             }
             TMonth &month = monthOf(yearNo, monthNo);
-            if (!row.HoursNull) {
-                month.Sum += row.Hours;
+            if (!row->HoursNull) {
+                month.Sum += row->Hours;
                 month.Any = true;
             }
         }
@@ -822,7 +996,8 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
     QList<TMonthHours> monthRows;
     const bool summed = MonthTotals(ReasonID, SegStart, SegEnd, d, monthRows);
 
-    if (!summed || !m_scratchEmptied) {
+    // Leave held in memory never needs the scratch table: its dates are all plain.
+    if (!summed || (!m_scratchEmptied && !Lookups().LeaveInMemory)) {
         // The month table is the engine's own scratch, read only here and emptied before each use;
         // with the months summed from the leave in hand it is only emptied once per engine, so that
         // a scratch table that cannot be used fails the first capped band whatever the dates.
@@ -1069,8 +1244,10 @@ bool TBenefitYearWalk::Step()
     if (next > m_bandEnd && (!m_cu || MonthDiff(m_bandEnd, m_limit) > 0))
         next = m_bandEnd;
     // Every step must move forward; a cut before the position would repeat it for ever. A band
-    // ending right on the position is an empty step that changes the band, and the walk goes on.
-    if (next < m_position || (next == m_position && next != m_bandEnd))
+    // ending right on the position, or behind it (a one-month band from a clamped month start ends
+    // before the month start its first piece ran to), is an empty step: the band changes at its end,
+    // the new band pays from there up to the position, and the walk goes on.
+    if ((next < m_position || next == m_position) && next != m_bandEnd)
         return false;
     if (MonthDiff(m_position, next) < 1 && next == m_limit)
         return false;
@@ -1090,7 +1267,7 @@ bool TBenefitYearWalk::Step()
         next = PassBandEnd(next);
     if (next == m_nextYearStart)
         CrossYearStart();
-    m_position = next;
+    m_position = std::max(m_position, next);
     return true;
 }
 
@@ -1131,7 +1308,7 @@ void TBenefitYearWalk::CrossYearStart()
 void TBenefitYearWalk::YearEnd()
 {
     if (m_firstYear) {
-        m_total = F(double(m_total) - HoursTaken(AddMonths(-12, m_nextYearStart), m_nextYearStart - 1));
+        m_total = F(double(m_total) - HoursTaken(YearStartIn(Year(m_nextYearStart) - 1), m_nextYearStart - 1));
         m_firstYear = false;
     } else if (m_basis == TYearBasis::Calendar) {
         const int y = Year(m_position);
@@ -1245,6 +1422,9 @@ struct TComputation {
     db::WriteStamp Stamp;
     std::shared_ptr<TAccrualLookups> Lookups;
     std::unique_ptr<TAccrualEngine> Engine;
+    // Leave held in memory (LoadEmployeeLeave) is read again for the same employment after a write.
+    TDate LeaveStart = 0;
+    TDate LeaveEnd = 0;
 };
 
 TComputation &Computation()
@@ -1266,6 +1446,11 @@ TComputation *CurrentComputation()
     if (!c.Lookups || c.DataMod != DaysawayDataMod)
         return nullptr;
     const db::Session *session = ConnectedSession();
+    if (session && c.Stamp != db::CurrentWriteStamp(*session) && c.Lookups->LeaveInMemory) {
+        // Nothing else holds that leave: read it again as it now stands.
+        LoadEmployeeLeave(c.EmpID, c.LeaveStart, c.LeaveEnd);
+        return c.Lookups ? &c : nullptr;
+    }
     if (!session || c.Stamp != db::CurrentWriteStamp(*session)) {
         EndAccrualComputation();
         return nullptr;
@@ -1307,11 +1492,12 @@ auto WithEngine(const AccrualEmployee &employee, Work work)
 
 } // namespace
 
-void BeginAccrualComputation(int EmpID)
+namespace {
+
+// Begins the computation for the employee; `lookups` may hold the leave already.
+void BeginComputation(int EmpID, std::shared_ptr<TAccrualLookups> lookups)
 {
-    EndAccrualComputation();
     db::Database &database = DaysawayDataMod->DaysawayDB;
-    auto lookups = std::make_shared<TAccrualLookups>(database);
     db::ReadScope scope(database);
     lookups->Preload(database, EmpID);
     scope.End();
@@ -1320,6 +1506,111 @@ void BeginAccrualComputation(int EmpID)
     c.EmpID = EmpID;
     c.Stamp = db::CurrentWriteStamp(database.GetSession());
     c.Lookups = std::move(lookups);
+}
+
+// The employee's leave as MemDaysaway would hold it, read straight from the entries in MemDaysaway's
+// key order: the own entries and the global entries from `from` to `to` (bound as the filling query
+// binds them) less those an exemption of the employee names. False when a row is not plain (a reason
+// that is not a whole number, a date that is not a plain date, hours that are not a number): such rows
+// are compared the way the engine compares them, through MemDaysaway.
+bool ReadPlainLeave(db::Session &session, int EmpID, const QDate &from, const QDate &to,
+                    QList<TAccrualEngine::TLeaveRow> &leave)
+{
+    using Row = TAccrualEngine::TLeaveRow;
+    db::Cursor cursor(session, QStringLiteral(
+                                   "select EmpID, ReasonID, WeekDate, Hours from Daysaway where EmpID = :EmpID "
+                                   "union all "
+                                   "select EmpID, ReasonID, WeekDate, Hours from Daysaway "
+                                   " where EmpID = 0 and WeekDate >= :EmpStartDate and WeekDate <= :EmpEndDate "
+                                   "union all "
+                                   "select EmpID, ReasonID, WeekDate, Hours from Daysaway where EmpID = :Exempted"));
+    cursor.Bind(QStringLiteral("EmpID"), EmpID);
+    cursor.Bind(QStringLiteral("EmpStartDate"), from);
+    cursor.Bind(QStringLiteral("EmpEndDate"), to);
+    cursor.Bind(QStringLiteral("Exempted"), -EmpID);
+    struct TKeyed {
+        long long EmpID;
+        Row Leave;
+    };
+    QVarLengthArray<TKeyed, 512> rows;
+    QVarLengthArray<std::pair<double, TDate>, 16> exemptions;
+    while (cursor.Next()) {
+        if (cursor.KindOf(0) != db::Cursor::Kind::Integer || cursor.KindOf(1) != db::Cursor::Kind::Integer ||
+            cursor.KindOf(2) != db::Cursor::Kind::Text)
+            return false;
+        TKeyed keyed;
+        keyed.EmpID = cursor.AsInt64(0);
+        Row &row = keyed.Leave;
+        row.ReasonIsNumber = true;
+        row.Reason = double(cursor.AsInt64(1));
+        row.DateIsText = true;
+        int size = 0;
+        const char *text = cursor.TextData(2, size);
+        MarkPlain(row, text, size);
+        const db::Cursor::Kind hours = cursor.KindOf(3);
+        if (keyed.EmpID < 0) {
+            // An exemption with a date that is not plain matches no plain global entry.
+            if (row.Plain)
+                exemptions.append({row.Reason, row.Day});
+            continue;
+        }
+        if (!row.Plain || (hours != db::Cursor::Kind::Null && hours != db::Cursor::Kind::Float &&
+                           hours != db::Cursor::Kind::Integer))
+            return false;
+        row.HoursNull = hours == db::Cursor::Kind::Null;
+        row.Hours = row.HoursNull ? 0 : cursor.AsDouble(3);
+        rows.append(keyed);
+    }
+    std::sort(rows.begin(), rows.end(), [](const TKeyed &a, const TKeyed &b) {
+        if (a.Leave.Reason != b.Leave.Reason)
+            return a.Leave.Reason < b.Leave.Reason;
+        if (a.Leave.Day != b.Leave.Day)
+            return a.Leave.Day < b.Leave.Day;
+        return a.EmpID < b.EmpID;
+    });
+    leave.clear();
+    leave.reserve(rows.size());
+    for (const TKeyed &keyed : rows) {
+        if (keyed.EmpID == 0 &&
+            std::find(exemptions.cbegin(), exemptions.cend(), std::make_pair(keyed.Leave.Reason, keyed.Leave.Day)) !=
+                exemptions.cend())
+            continue;
+        leave << keyed.Leave;
+    }
+    return true;
+}
+
+} // namespace
+
+void BeginAccrualComputation(int EmpID)
+{
+    EndAccrualComputation();
+    BeginComputation(EmpID, std::make_shared<TAccrualLookups>(DaysawayDataMod->DaysawayDB));
+}
+
+void LoadEmployeeLeave(int EmpID, TDate StartDate, TDate EndDate)
+{
+    EndAccrualComputation();
+    db::Database &database = DaysawayDataMod->DaysawayDB;
+    // The leave and everything the employee's balances look up, under one lock of the data file.
+    db::ReadScope scope(database);
+    // Without a hire date every global entry up to the end date counts.
+    const QDate from = StartDate > 0 ? ToQDate(StartDate) : QDate(1, 1, 1);
+    const QDate to = EndDate > 0 ? ToQDate(EndDate) : QDate(2999, 12, 31);
+    auto lookups = std::make_shared<TAccrualLookups>(database);
+    if (!ReadPlainLeave(database.GetSession(), EmpID, from, to, lookups->Leave)) {
+        LoadMemDaysaway(EmpID, StartDate, EndDate);
+        scope.End();
+        return;
+    }
+    lookups->LeaveInMemory = true;
+    lookups->LeavePlain = true;
+    lookups->LeaveRead = true;
+    BeginComputation(EmpID, std::move(lookups));
+    TComputation &c = Computation();
+    c.LeaveStart = StartDate;
+    c.LeaveEnd = EndDate;
+    scope.End();
 }
 
 void EndAccrualComputation()

@@ -10,7 +10,8 @@
 // The accrual engine: for one employee, one leave reason and one as-of date, the hours available in the
 // benefit year that holds the date, before that year's own leave is subtracted. It reads the policy, its
 // bands, the assignment, the accrual start and the reason straight from the tables, and the leave from
-// the in-memory table MemDaysaway, which the caller fills first (see MemDaysaway.h).
+// the in-memory table MemDaysaway, which the caller fills first (see MemDaysaway.h), or from the rows
+// LoadEmployeeLeave read into memory.
 
 class ENotEligibleError : public ERecError {       // a non-eligible employee asked outside the start's year
 public:
@@ -71,14 +72,18 @@ QString YearBasisName(TYearBasis basis);
 // anniversary year.
 TDate YearStartIn(TYearBasis basis, int year, TDate anniversary);
 
-// The benefit year holding `asOf` over which the balances panel subtracts the leave, clipped to the
-// employment from `empStart` to `empEnd` (0: still employed), with the basis it was found on. Without a
-// hire date an anniversary year runs as the calendar year.
+// The benefit year holding a date, with the basis it was found on: from the year's configured start
+// (YearStartIn of the date's year, or of the year before when that start lies after the date) to the day
+// before the next year's configured start. The one rule of the walk's year ends, the balances panel,
+// the balance reports and the export. Without a hire date an anniversary year runs as the calendar year.
 struct TBenefitYear {
     TYearBasis Basis = TYearBasis::Calendar;
     TDate Start = 0;
     TDate End = 0;
 };
+TBenefitYear BenefitYearHolding(TYearBasis basis, TDate asOf, TDate anniversary);
+// That year clipped to the employment from `empStart` (the anniversary) to `empEnd` (0: still employed):
+// the year over which the balances panel, the reason-balances report and the export subtract the leave.
 TBenefitYear BenefitYearOf(TYearBasis basis, TDate asOf, TDate empStart, TDate empEnd);
 
 class TAccrualLookups;
@@ -169,6 +174,13 @@ private:
 // db::EngineError when the lookups cannot be read (nothing is kept then).
 void BeginAccrualComputation(int EmpID);
 void EndAccrualComputation();
+// The balances panel's way in: the employee's leave (own entries, global entries from `StartDate` to
+// `EndDate` less the exempted ones; 2999-12-31 when there is no end date) read once straight into
+// memory, with dates as day numbers, and a computation begun on it, without copying anything into
+// MemDaysaway. A write on the connection makes the next entry-point call read it again. Rows the
+// engine compares otherwise than plainly (a date that is not a plain date, for one) go the documented
+// way through LoadMemDaysaway instead. Throws db::EngineError when the entries cannot be read.
+void LoadEmployeeLeave(int EmpID, TDate StartDate, TDate EndDate);
 
 // The entry point in the shape the employee record delegates to: computes and leaves the carried part
 // in `carriedHours`.

@@ -58,6 +58,14 @@ Cursor::Cursor(Session &session, const QString &sql) : m_handle(session.Handle()
     if (!m_stmt)
         throw EngineError(ErrorCode::Misuse, QStringLiteral("The query has no SQL text."));
     sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+void Cursor::Bind(const QString &name, const QVariant &value)
+{
+    const int position = sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
+    if (position > 0)
+        BindValue(m_handle, m_stmt, position, value);
 }
 
 Cursor::~Cursor()
@@ -92,6 +100,18 @@ bool Cursor::IsNumber(int column) const
 double Cursor::AsDouble(int column) const
 {
     return sqlite3_column_double(m_stmt, column);
+}
+
+long long Cursor::AsInt64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+const char *Cursor::TextData(int column, int &size) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    size = sqlite3_column_bytes(m_stmt, column);
+    return text;
 }
 
 QByteArray Cursor::AsText(int column) const

@@ -47,11 +47,11 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-// A forward-only cursor over one statement without parameters from the session's statement cache,
-// reading each row's values as stored, without conversion, for readers that walk many rows and must
-// see them exactly as the engine compares them. The statement is reset when the cursor is made and
-// when it goes; a failed step throws the mapped EngineError. Keep one cursor per statement text at a
-// time.
+// A forward-only cursor over one statement from the session's statement cache, reading each row's
+// values as stored, without conversion, for readers that walk many rows and must see them exactly as
+// the engine compares them. The statement is reset and its bindings cleared when the cursor is made,
+// and reset when it goes; parameters bind by name before the first Next, as CachedStatement's do. A
+// failed step throws the mapped EngineError. Keep one cursor per statement text at a time.
 class Cursor {
 public:
     Cursor(Session &session, const QString &sql); // throws EngineError when the text does not prepare
@@ -59,6 +59,7 @@ public:
     Cursor(const Cursor &) = delete;
     Cursor &operator=(const Cursor &) = delete;
 
+    void Bind(const QString &name, const QVariant &value);
     bool Next(); // moves to the next row; false after the last
 
     // The storage class of a column of the current row.
@@ -66,7 +67,10 @@ public:
     Kind KindOf(int column) const;
     bool IsNumber(int column) const; // integer or float
     double AsDouble(int column) const;
+    long long AsInt64(int column) const;
     QByteArray AsText(int column) const; // the UTF-8 bytes as stored
+    // The UTF-8 bytes as stored without a copy, valid until the cursor moves.
+    const char *TextData(int column, int &size) const;
 
 private:
     sqlite3 *m_handle;

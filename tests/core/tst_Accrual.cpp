@@ -295,6 +295,24 @@ private slots:
         QTest::newRow("leaver's last day on a month start")
             << "C" << "Y" << "E" << "0-960:120/1000/0" << "2020-01-01" << "2020-06-01" << "" << "" << "2021-01-30"
             << false << "1/1" << 50.333332f << 50.333332f;
+
+        // A one-month band starting on a clamped month start (28 February, accrual day 30 or 31) ends
+        // before the month start its first piece runs to: the band changes at its end, the next band
+        // pays the days from there, and the later pieces and year ends still come.
+        QTest::newRow("one-month band ending behind the position")
+            << "U" << "Y" << "E" << "0-12:120/40/0;12-13:120/80/0" << "2021-02-28" << "" << "" << ""
+            << "2022-06-02" << false << "5/30" << 200.0f << 80.0f;
+        QTest::newRow("one-month capped band ending behind the position")
+            << "X" << "Y" << "E" << "0-13:120/1000/80;13-14:120/0/32" << "2013-01-30" << "" << "2014-02-08=0" << ""
+            << "2015-03-07" << false << "2/31" << 32.0f << 0.0f;
+
+        // The first year's leave runs from that year's configured start (29 February in a leap year),
+        // not from twelve months before the clamped start after it: 28 February 2024 belongs to the
+        // year before the opening.
+        QTest::newRow("first year from a 29 February start")
+            << "U" << "Y" << "E" << "0-960:120/1000/0" << "2019-01-01" << "" << "2024-06-01=40"
+            << "2024-02-28=8;2024-02-29=4;2024-07-01=2" << "2025-06-01" << false << "2/29" << 243.333328f
+            << 123.333328f;
     }
 
     void calcAccrual()
@@ -326,6 +344,13 @@ private slots:
         const float result = CalcAccrual(emp, ReasonID, forReport, D(asOf), carriedHours);
         QVERIFY2(result == expected, qPrintable(Bits(result) + " != " + Bits(expected)));
         QVERIFY2(carriedHours == carried, qPrintable("carried " + Bits(carriedHours) + " != " + Bits(carried)));
+
+        // The balances panel's way in, the leave held in memory, answers the same to the bit.
+        LoadEmployeeLeave(emp.EmpID, emp.StartDate, emp.EndDate);
+        float heldCarried = -99;
+        const float held = CalcAccrual(emp, ReasonID, forReport, D(asOf), heldCarried);
+        QCOMPARE(std::bit_cast<quint32>(held), std::bit_cast<quint32>(result));
+        QCOMPARE(std::bit_cast<quint32>(heldCarried), std::bit_cast<quint32>(carriedHours));
     }
 
     // The answers without a walk: non-eligible employees, reasons outside the policies, missing policies.
@@ -652,10 +677,12 @@ private slots:
         AddLeave(31, 2, QStringLiteral("G:2019-12-24=8;G:2020-04-10=6.6;X:2020-04-10=6.6"));
 
         const TDate asOf = D(QStringLiteral("2020-06-15"));
+        // Through the in-memory table, and with the leave held in memory as the panel holds it.
+        for (const auto load : {&LoadMemDaysaway, &LoadEmployeeLeave}) {
         QStringList figures;
         for (const TPerson &p : people) {
             const AccrualEmployee emp{p.id, D(p.hire), D(p.end), p.eligible};
-            LoadMemDaysaway(emp.EmpID, emp.StartDate, emp.EndDate != 0 ? emp.EndDate : D("2999-12-31"));
+            load(emp.EmpID, emp.StartDate, emp.EndDate != 0 ? emp.EndDate : D("2999-12-31"));
             for (int r = 1; r <= 4; ++r) {
                 // The panel's calls.
                 float carried = 0;
@@ -715,6 +742,7 @@ private slots:
         if (figures != pinned)
             qWarning().noquote() << figures.join(QLatin1String("\n"));
         QCOMPARE(figures, pinned);
+        }
     }
 
     // What the panel's calls answer from follows every write on the connection, and belongs to the
@@ -744,6 +772,38 @@ private slots:
         QCOMPARE(YearBasisName(GetPolicyYearBasis(emp, ReasonID)), QStringLiteral("Anniv"));
         Exec(QStringLiteral("UPDATE Memory.MemDaysaway SET Hours = 5"));
         QCOMPARE(GetHoursTaken(ReasonID, D("2020-01-01"), D("2020-12-31")), 5.0f);
+    }
+
+    // Leave held in memory follows every write on the connection, and goes through the in-memory table
+    // when a date is not a plain date (the sums compare dates as text there).
+    void heldLeaveFollowsWrites()
+    {
+        AddReason(ReasonID, QStringLiteral("Vacation"), true);
+        AddPolicy(PolicyID, ReasonID, "C", "M", "E", true, "0-960:120/60/20");
+        AddLeave(EmpID, ReasonID, QStringLiteral("2020-02-03=8;G:2020-03-02=4;G:2020-04-06=2;X:2020-04-06=2"));
+        const AccrualEmployee emp = Employee(QStringLiteral("2015-01-01"), QString(), true);
+        const TDate asOf = D(QStringLiteral("2020-06-15"));
+        LoadEmployeeLeave(emp.EmpID, emp.StartDate, emp.EndDate);
+        QCOMPARE(GetHoursTaken(ReasonID, D("2020-01-01"), D("2020-12-31")), 12.0f);
+
+        AddLeave(EmpID, ReasonID, QStringLiteral("2020-05-04=1"));
+        QCOMPARE(GetHoursTaken(ReasonID, D("2020-01-01"), D("2020-12-31")), 13.0f);
+        Exec(QStringLiteral("DELETE FROM Daysaway WHERE EmpID = :E"), {{"E", -EmpID}});
+        QCOMPARE(GetHoursTaken(ReasonID, D("2020-01-01"), D("2020-12-31")), 15.0f);
+        float carried = 0;
+        const float held = CalcAccrual(emp, ReasonID, false, asOf, carried);
+        LoadMemDaysaway(emp.EmpID, emp.StartDate, emp.EndDate);
+        QCOMPARE(CalcAccrual(emp, ReasonID, false, asOf, carried), held);
+
+        // A date with a time of day lies between two dates as text: it counts in the range it sorts into.
+        Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours) "
+                            "VALUES (:E, '2020-02-10 08:00', :R, 16)"),
+             {{"E", EmpID}, {"R", ReasonID}});
+        for (const auto load : {&LoadMemDaysaway, &LoadEmployeeLeave}) {
+            load(emp.EmpID, emp.StartDate, emp.EndDate);
+            QCOMPARE(GetHoursTaken(ReasonID, D("2020-02-10"), D("2020-02-11")), 16.0f);
+            QCOMPARE(GetHoursTaken(ReasonID, D("2020-01-01"), D("2020-12-31")), 31.0f);
+        }
     }
 
     // A failure filling the month table is an exception that leaves the running figures as they were,

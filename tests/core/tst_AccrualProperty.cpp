@@ -23,6 +23,8 @@ struct Band {
     int StartMonths;
     int EndMonths;
     int EarnedHours;
+    int MaximumHours = 0; // 0: no cap
+    int CarryOverHours = 0; // 0: nothing reaches the limit
 };
 
 struct Case {
@@ -36,12 +38,20 @@ struct Case {
     int OpeningHours = 0;
     QDate End;           // invalid: still employed
     QDate AsOf;
+    QList<std::pair<QDate, int>> Leave; // the employee's own entries
 
     QString Describe() const
     {
         QString bands;
         for (const Band &b : Bands)
-            bands += QStringLiteral("%1-%2:%3 ").arg(b.StartMonths).arg(b.EndMonths).arg(b.EarnedHours);
+            bands += QStringLiteral("%1-%2:%3/%4/%5 ")
+                         .arg(b.StartMonths)
+                         .arg(b.EndMonths)
+                         .arg(b.EarnedHours)
+                         .arg(b.CarryOverHours)
+                         .arg(b.MaximumHours);
+        for (const auto &[day, hours] : Leave)
+            bands += QStringLiteral("leave %1=%2 ").arg(day.toString(Qt::ISODate)).arg(hours);
         return QStringLiteral("%1 %2 user %3/%4 bands %5hire %6 start %7=%8 end %9 as of %10")
             .arg(QChar::fromLatin1(Code))
             .arg(Yearly ? "Y" : "M")
@@ -200,6 +210,60 @@ Case Generate(QRandomGenerator &rng)
     return c;
 }
 
+// The shapes where month starts, band ends and year starts fall on clamped days: an accrual day of 29,
+// 30 or 31 with a year starting in February or a 30-day month, one-month bands, a leaver whose last day
+// is a band end or the day before one, and a hire on 29 February.
+enum Shape { ClampedUserDay, OneMonthBands, LeaverOnBandEnd, LeapDayHire, ShapeCount };
+
+Case GenerateShaped(QRandomGenerator &rng, Shape shape)
+{
+    static const int shortMonths[] = {2, 4, 6, 9, 11};
+    Case c;
+    c.Code = shape == ClampedUserDay ? 'U' : "CAU"[rng.bounded(3)];
+    c.Yearly = rng.bounded(2) == 0;
+    c.UserMonth = shape == ClampedUserDay || rng.bounded(2) ? shortMonths[rng.bounded(5)] : 1 + rng.bounded(12);
+    c.UserDay = shape == ClampedUserDay || rng.bounded(2) ? 29 + rng.bounded(3) : 1 + rng.bounded(31);
+
+    // Two to four bands; one-month bands often, always in their own shape.
+    const int bandCount = 2 + rng.bounded(3);
+    int start = 0;
+    for (int i = 0; i < bandCount; ++i) {
+        const bool oneMonth = shape == OneMonthBands ? rng.bounded(3) != 0 : rng.bounded(3) == 0;
+        const int end = i == bandCount - 1 ? 960 : start + (oneMonth ? 1 : 2 + rng.bounded(30));
+        c.Bands << Band{start, end, 60 + rng.bounded(181)};
+        start = end;
+    }
+
+    if (shape == LeapDayHire) {
+        c.Hire = QDate(2000 + 4 * rng.bounded(5), 2, 29);
+    } else {
+        // Hired near a month's end, where the clamping happens.
+        const QDate month = QDate(2000, 1, 1).addMonths(rng.bounded(19 * 12));
+        c.Hire = QDate(month.year(), month.month(), std::max(1, month.daysInMonth() - rng.bounded(4)));
+    }
+    switch (rng.bounded(3)) {
+    case 0: break;
+    case 1: c.Opening = RandomDay(rng, c.Hire, 1500); break;
+    default: c.Opening = c.Hire.addDays(-1 - rng.bounded(400)); break;
+    }
+    c.OpeningHours = c.Opening.isValid() ? rng.bounded(41) : 0;
+    const QDate first = std::max(c.Hire, c.Opening.isValid() ? c.Opening : c.Hire);
+    c.AsOf = RandomDay(rng, first.addDays(1), 3000);
+    if (shape == LeaverOnBandEnd) {
+        // The last day worked is the day a band ends, or the day before, after the first day.
+        for (const Band &b : c.Bands) {
+            const QDate end = c.Hire.addMonths(b.EndMonths).addDays(-rng.bounded(2));
+            if (end > first && b.EndMonths < 960) {
+                c.End = end;
+                break;
+            }
+        }
+    } else if (rng.bounded(10) < 3) {
+        c.End = RandomDay(rng, first.addDays(1), 3000);
+    }
+    return c;
+}
+
 } // namespace
 
 class TestAccrualProperty : public QObject {
@@ -212,7 +276,7 @@ private:
 
     void Store(const Case &c)
     {
-        for (const char *table : {"Employee", "BenefitPolicy", "BenefitDetail", "EmpBenefit", "EmpAccrual"})
+        for (const char *table : {"Employee", "BenefitPolicy", "BenefitDetail", "EmpBenefit", "EmpAccrual", "Daysaway"})
             Exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
         Exec(QStringLiteral("INSERT INTO BenefitPolicy (PolicyID, ReasonID, PolicyName, AccrualCode, ValidateCode, "
                             "RateIncrease, DefaultPolicy) VALUES (:P, :R, 'Generated', :A, :V, 'E', 0)"),
@@ -220,9 +284,9 @@ private:
               {"V", c.Yearly ? "Y" : "M"}});
         for (const Band &b : c.Bands)
             Exec(QStringLiteral("INSERT INTO BenefitDetail (PolicyID, StartMonths, EndMonths, EarnedHours, "
-                                "CarryOverHours, MaximumHours) VALUES (:P, :S, :E, :H, :C, 0)"),
+                                "CarryOverHours, MaximumHours) VALUES (:P, :S, :E, :H, :C, :M)"),
                  {{"P", PolicyID}, {"S", b.StartMonths}, {"E", b.EndMonths}, {"H", b.EarnedHours},
-                  {"C", NoCarryLimit}});
+                  {"C", b.CarryOverHours ? double(b.CarryOverHours) : NoCarryLimit}, {"M", b.MaximumHours}});
         Exec(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (:E, :R, :P)"),
              {{"E", EmpID}, {"R", ReasonID}, {"P", PolicyID}});
         if (c.Opening.isValid())
@@ -232,6 +296,23 @@ private:
         Exec(QStringLiteral("INSERT INTO Employee (EmpID, LastName, StartDate, EndDate, EligibleFlag) "
                             "VALUES (:E, 'Worker', :S, :T, 1)"),
              {{"E", EmpID}, {"S", c.Hire}, {"T", c.End.isValid() ? QVariant(c.End) : QVariant()}});
+        for (const auto &[day, hours] : c.Leave)
+            Exec(QStringLiteral("INSERT OR IGNORE INTO Daysaway (EmpID, WeekDate, ReasonID, Hours) VALUES (:E, :W, :R, :H)"),
+                 {{"E", EmpID}, {"W", day}, {"R", ReasonID}, {"H", hours}});
+    }
+
+    // The case in the tables, its organisation's year in force and its leave loaded.
+    AccrualEmployee StoreAndLoad(const Case &c)
+    {
+        UserYearMonth = c.UserMonth;
+        UserYearDay = c.UserDay;
+        Store(c);
+        AccrualEmployee emp;
+        emp.EmpID = EmpID;
+        emp.StartDate = FromQDate(c.Hire);
+        emp.EndDate = FromQDate(c.End);
+        LoadMemDaysaway(emp.EmpID, emp.StartDate, emp.EndDate);
+        return emp;
     }
 
 private slots:
@@ -244,28 +325,77 @@ private slots:
              {{"R", ReasonID}});
     }
 
+    // With balance caps and leave: at the end of the walk, what was earned less the leave of the benefit
+    // year up to the range end never lies above the cap of the band in force. The caps do not fall from
+    // band to band and the carry-over stays within the first cap, so every band starts within its cap.
+    void capHeldWhileBandInForce()
+    {
+        QRandomGenerator rng(20240807);
+        constexpr double Tolerance = 0.01;
+        for (int i = 0; i < 600; ++i) {
+            Case c = GenerateShaped(rng, Shape(rng.bounded(int(ShapeCount))));
+            c.Yearly = false; // the panel asks month by month
+            c.End = QDate();
+            int maximum = 20 + rng.bounded(60);
+            c.OpeningHours = std::min(c.OpeningHours, maximum);
+            for (Band &b : c.Bands) {
+                b.MaximumHours = maximum;
+                b.CarryOverHours = 1 + rng.bounded(maximum);
+                maximum += rng.bounded(30);
+            }
+            for (int k = rng.bounded(12); k > 0; --k)
+                c.Leave << std::pair{c.Hire.addDays(rng.bounded(c.Hire.daysTo(c.AsOf) + 200) - 100), 4 + rng.bounded(5)};
+            const AccrualEmployee emp = StoreAndLoad(c);
+
+            TAccrualEngine engine(emp);
+            float result = 0;
+            try {
+                result = engine.CalcAccrual(ReasonID, false, FromQDate(c.AsOf));
+            } catch (const ERecError &e) {
+                QFAIL(qPrintable(QStringLiteral("case %1 (%2) raised: %3").arg(i).arg(c.Describe(), e.Message())));
+            }
+            TAccrualPolicy policy;
+            QVERIFY(engine.LoadPolicy(PolicyID, policy));
+            const TDate rangeEnd = engine.RangeEnd(policy, false, FromQDate(c.AsOf));
+            const TBenefitYear year = BenefitYearHolding(YearBasisOf(policy.AccrualCode), rangeEnd - 1, emp.StartDate);
+            const double balance = double(result) - engine.GetHoursTaken(ReasonID, year.Start, rangeEnd);
+            const Band &inForce = Model{c}.BandOn(ToQDate(rangeEnd - 1));
+            if (balance > inForce.MaximumHours + Tolerance)
+                QFAIL(qPrintable(QStringLiteral("case %1 (%2): balance %3 above the cap %4")
+                                     .arg(i)
+                                     .arg(c.Describe())
+                                     .arg(balance, 0, 'g', 9)
+                                     .arg(inForce.MaximumHours)));
+        }
+    }
+
     void cleanupTestCase()
     {
         UserYearMonth = 1;
         UserYearDay = 1;
     }
 
+    void everyDayEarnedOnce_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("generated employees") << int(ShapeCount);
+        QTest::newRow("clamped accrual days") << int(ClampedUserDay);
+        QTest::newRow("one-month bands") << int(OneMonthBands);
+        QTest::newRow("leaver's last day on a band end") << int(LeaverOnBandEnd);
+        QTest::newRow("hired on 29 February") << int(LeapDayHire);
+    }
+
     void everyDayEarnedOnce()
     {
-        QRandomGenerator rng(20240612);
+        QFETCH(int, shape);
+        QRandomGenerator rng(shape == ShapeCount ? 20240612 : 20240700 + shape);
         // The engine keeps its figures in 4-byte floats, rounding at every piece; a day at the lowest
         // generated rate is worth more than 0.16 hours, far above what the roundings add up to.
         constexpr double Tolerance = 0.01;
-        for (int i = 0; i < 1200; ++i) {
-            const Case c = Generate(rng);
-            UserYearMonth = c.UserMonth;
-            UserYearDay = c.UserDay;
-            Store(c);
-            AccrualEmployee emp;
-            emp.EmpID = EmpID;
-            emp.StartDate = FromQDate(c.Hire);
-            emp.EndDate = FromQDate(c.End);
-            LoadMemDaysaway(emp.EmpID, emp.StartDate, emp.EndDate);
+        const int count = shape == ShapeCount ? 1200 : 400;
+        for (int i = 0; i < count; ++i) {
+            const Case c = shape == ShapeCount ? Generate(rng) : GenerateShaped(rng, Shape(shape));
+            const AccrualEmployee emp = StoreAndLoad(c);
 
             const double expected = Model{c}.Expected();
             float carried = 0;

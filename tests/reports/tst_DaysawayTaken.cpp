@@ -279,10 +279,6 @@ private slots:
                                             QStringLiteral("Vacation | 8.00"),
                                             QStringLiteral("* Closing Balance may not reflect Opening Balance minus Time Taken.")}));
 
-        QCOMPARE(TakenYearStart(QStringLiteral("Anniv"), D(2024, 3, 14), D(2015, 3, 15)), D(2023, 3, 15));
-        QCOMPARE(TakenYearStart(QStringLiteral("User"), D(2024, 3, 14), 0), D(2023, 7, 1));
-        QCOMPARE(TakenYearStart(QStringLiteral("Anniv"), D(2023, 3, 1), D(2012, 2, 29)), D(2023, 2, 28));
-        QCOMPARE(TakenYearStart(QStringLiteral("Anniv"), D(2024, 2, 29), D(2012, 2, 29)), D(2024, 2, 29));
     }
 
     void smallPagesRepeatHeadingsAndFooter()

@@ -319,8 +319,24 @@ private slots:
                                                         << "2023-04-01" << "2024-03-31";
         QTest::newRow("user year on its start day") << TYearBasis::User << 4 << 1 << "2024-04-01" << "2015-01-01" << ""
                                                     << "2024-04-01" << "2025-03-31";
+        QTest::newRow("anniversary the day before") << TYearBasis::Anniversary << 1 << 1 << "2024-03-14" << "2015-03-15"
+                                                    << "" << "2023-03-15" << "2024-03-14";
+        QTest::newRow("user year without a hire date") << TYearBasis::User << 7 << 1 << "2024-03-14" << "" << ""
+                                                       << "2023-07-01" << "2024-06-30";
+        QTest::newRow("anniversary without a hire date is the calendar year")
+            << TYearBasis::Anniversary << 1 << 1 << "2024-03-14" << "" << "" << "2024-01-01" << "2024-12-31";
+        // A 29 February start is 28 February in common years and 29 February in leap years; each year
+        // ends the day before the next one's start.
         QTest::newRow("anniversary on 29 February, common year") << TYearBasis::Anniversary << 1 << 1 << "2023-03-10" << "2016-02-29"
-                                                                 << "" << "2023-02-28" << "2024-02-27";
+                                                                 << "" << "2023-02-28" << "2024-02-28";
+        QTest::newRow("29 February start, its leap-year day") << TYearBasis::Anniversary << 1 << 1 << "2024-02-29"
+                                                              << "2012-02-29" << "" << "2024-02-29" << "2025-02-27";
+        QTest::newRow("29 February start, the day before it") << TYearBasis::Anniversary << 1 << 1 << "2024-02-28"
+                                                              << "2016-02-29" << "" << "2023-02-28" << "2024-02-28";
+        QTest::newRow("29 February start, in the following common year")
+            << TYearBasis::Anniversary << 1 << 1 << "2025-02-10" << "2016-02-29" << "" << "2024-02-29" << "2025-02-27";
+        QTest::newRow("user year from 30 February") << TYearBasis::User << 2 << 30 << "2024-03-01" << "2015-01-01" << ""
+                                                    << "2024-02-29" << "2025-02-27";
         QTest::newRow("calendar, both ends clipped") << TYearBasis::Calendar << 1 << 1 << "2024-05-01" << "2024-02-01"
                                                      << "2024-09-30" << "2024-02-01" << "2024-09-30";
     }
@@ -341,23 +357,38 @@ private slots:
         QCOMPARE(ToQDate(year.End), QDate::fromString(last, Qt::ISODate));
     }
 
-    // An engine error while the panel reads is reported once and leaves no figure on the panel.
+    // An engine error while the panel reads is reported once and leaves no figure on the panel: reading
+    // the leave, and the month table of a capped band on the way the engine takes for a date that is
+    // not a plain date.
     void engineErrorsReported_data()
     {
-        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("breaking");
+        QTest::addColumn<QString>("mending");
+        QTest::addColumn<bool>("plainDates");
         QTest::addColumn<QString>("instruction");
-        QTest::newRow("filling the leave table") << "MemDaysaway" << "Record fetch error";
-        QTest::newRow("the month table of a capped band") << "MemAccrue" << "Accrual data error";
+        QTest::newRow("reading the leave") << "alter table Daysaway rename to DaysawayAway"
+                                           << "alter table DaysawayAway rename to Daysaway" << true
+                                           << "Record fetch error";
+        QTest::newRow("filling the leave table") << "drop table Memory.MemDaysaway" << "" << false
+                                                 << "Record fetch error";
+        QTest::newRow("the month table of a capped band") << "drop table Memory.MemAccrue" << "" << false
+                                                          << "Accrual data error";
     }
     void engineErrorsReported()
     {
-        QFETCH(QString, table);
+        QFETCH(QString, breaking);
+        QFETCH(QString, mending);
+        QFETCH(bool, plainDates);
         QFETCH(QString, instruction);
         AddReason(ReasonID, QStringLiteral("Vacation"));
         AddEmployee(EmpID, QStringLiteral("Able"), QStringLiteral("Ann"), 1, D("2015-01-01"), 0);
         AddPolicy(QStringLiteral("C"));
         Exec(QStringLiteral("update BenefitDetail set MaximumHours = 20"));
         AddEntry(EmpID, ReasonID, D("2024-02-05"), 8);
+        if (!plainDates)
+            Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
+                                "values (:E, '2024-02-06 08:00', :R, 2, 'T')"),
+                 {{"E", EmpID}, {"R", ReasonID}});
 
         MessageRecorder messages;
         TfrmMain window;
@@ -365,8 +396,10 @@ private slots:
         window.Employee()->EmpID = EmpID;
         window.Employee()->Load();
         window.SetAsOfDate(D("2024-03-15"));
-        Exec(QStringLiteral("drop table Memory.") + table);
+        Exec(breaking);
         window.RefreshBalances();
+        if (!mending.isEmpty())
+            Exec(mending);
         m_db.DataMod().CreateMemoryTables();
 
         QCOMPARE(messages.Count(), 1);

@@ -7,6 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/FormatFloat.h"
+#include "core/accrual/Accrual.h"
 #include "core/accrual/MemDaysaway.h"
 #include "platform/db/EngineError.h"
 
@@ -38,10 +39,10 @@ QString BalancesSortText(const TBalancesSort &sort)
     return QStringLiteral("%1,%2").arg(sort.Column).arg(sort.Ascending ? 0 : 1);
 }
 
-bool LoadMemDaysawayOrWarn(int EmpID, TDate StartDate, TDate EndDate)
+bool LoadLeaveOrWarn(int EmpID, TDate StartDate, TDate EndDate)
 {
     try {
-        LoadMemDaysaway(EmpID, StartDate, EndDate);
+        LoadEmployeeLeave(EmpID, StartDate, EndDate);
         return true;
     } catch (const db::EngineError &error) {
         AppMessageDlg(QStringLiteral("Record fetch error"), MemDaysawayErrorText(EmpID, error.Message()), mtWarning,

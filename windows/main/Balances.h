@@ -17,8 +17,8 @@ struct TBalancesSort {
 TBalancesSort ParseBalancesSort(const QString &text);
 QString BalancesSortText(const TBalancesSort &sort);
 
-// LoadMemDaysaway with the panel's warning "Record fetch error" on an engine error; false then.
-bool LoadMemDaysawayOrWarn(int EmpID, TDate StartDate, TDate EndDate);
+// LoadEmployeeLeave with the panel's warning "Record fetch error" on an engine error; false then.
+bool LoadLeaveOrWarn(int EmpID, TDate StartDate, TDate EndDate);
 // The panel's warning "Accrual data error" for an engine error while the balances were computed.
 void WarnAccrualDataError(int EmpID, const QString &message);
 

@@ -958,7 +958,7 @@ void TfrmMain::RefreshBalances()
         return;
     TEmployeeRecClass &employee = *m_employee;
     const TDate empEnd = employee.EndDate() != 0 ? employee.EndDate() : EncodeDate(2999, 12, 31);
-    if (!LoadMemDaysawayOrWarn(employee.EmpID, employee.StartDate(), empEnd))
+    if (!LoadLeaveOrWarn(employee.EmpID, employee.StartDate(), empEnd))
         return;
 
     // Each figure is shown as "#0.00"; the Balance is taken from the two figures as shown, so the three
