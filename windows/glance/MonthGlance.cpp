@@ -28,7 +28,7 @@
 #include "windows/ScreenMetrics.h"
 #include "windows/controls/StringAlignGrid.h"
 #include "windows/help/HelpContext.h"
-#include "windows/main/CalendarDraw.h"
+#include "windows/EntryPictures.h"
 
 namespace {
 
