@@ -1,5 +1,7 @@
 #include "core/AppGlobals.h"
 
+#include "core/records/UserRights.h"
+
 
 QString CurrentUserName;
 bool StartupFailed = false;
@@ -19,9 +21,9 @@ bool ButtonBorders = false;
 int UserYearMonth = 1;
 int UserYearDay = 1;
 int ToolBarStyle = 3;
-int AdminRights = 2047;
-int ManagerRights = 23;
-int EmployeeRights = 3;
+int AdminRights = urAdministratorDefault;
+int ManagerRights = urManagerDefault;
+int EmployeeRights = urEmployeeDefault;
 QString OrganizationName;
 QString PrinterName;
 bool NoPrinter = false;

@@ -10,6 +10,7 @@
 #include "core/records/TEmp.h"
 #include "core/records/TReason.h"
 #include "core/records/TUserField.h"
+#include "core/records/UserRights.h"
 #include "exchange/EIPlugin.h"
 #include "platform/db/EngineError.h"
 #include "plugins/common/TransferFieldRec.h"
@@ -175,9 +176,9 @@ void TExportBuilder::WriteFieldDescriptions()
 TIDStringList TExportBuilder::EntryEmployees() const
 {
     TIDStringList list;
-    if (UserRights & (8 | 4096))
+    if (UserRights & urAllEntriesAny)
         FillEmployeesInRange(list, -1, m_settings.StartDate, m_settings.EndDate);
-    else if (UserRights & (4 | 2048))
+    else if (UserRights & urDeptEntriesAny)
         FillEmployeesInRange(list, CurrentDeptID, m_settings.StartDate, m_settings.EndDate);
     return list;
 }
@@ -185,9 +186,9 @@ TIDStringList TExportBuilder::EntryEmployees() const
 TIDStringList TExportBuilder::ListedEmployees() const
 {
     TIDStringList list;
-    if (UserRights & (8 | 4096))
+    if (UserRights & urAllEntriesAny)
         FillEmployeeList(list, EmpDisplayMode, false, 0, false);
-    else if (UserRights & (4 | 2048))
+    else if (UserRights & urDeptEntriesAny)
         FillDeptEmployees(list, EmpDisplayMode, CurrentDeptID);
     return list;
 }

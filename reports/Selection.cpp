@@ -29,7 +29,7 @@
 #include "windows/SharedServices.h"
 #include "windows/controls/DateEdit.h"
 #include "windows/controls/QMCombo.h"
-#include "windows/main/Main.h"
+#include "windows/help/HelpContext.h"
 
 // A list of the dialog that takes drops from the other list.
 class TSelectionList : public TQMListBox {
@@ -103,9 +103,6 @@ QDrag *MakeSelectionDrag(TQMListBox *list)
 }
 
 namespace {
-
-constexpr int AllViewRights = urAllEntries | urAllEntriesView | urEmpGroupAllView;
-constexpr int DeptViewRights = urDeptEntries | urDeptEntriesView | urEmpGroupDeptView;
 
 // Designed top of the button row and the dialog's width (pixels at 96 dpi).
 constexpr int ButtonRowTop = 325;
@@ -601,9 +598,9 @@ void TfrmSelection::btnEmpsClick()
                 FillDeptEmployees(*lstSource, filter, CurrentDeptID);
             else
                 FillEmployeeList(*lstSource, filter, false, 0, false);
-        } else if (UserRights & AllViewRights) {
+        } else if (UserRights & urAllEmployeesView) {
             FillEmployeeList(*lstSource, filter, false, 0, false);
-        } else if (UserRights & DeptViewRights) {
+        } else if (UserRights & urDeptEmployeesView) {
             FillDeptEmployees(*lstSource, filter, CurrentDeptID);
         } else {
             lstSource->clear();
@@ -636,9 +633,9 @@ void TfrmSelection::btnDeptsClick()
         cboEmpType->setEnabled(false);
         if (m_key == QLatin1String("EmpInfo"))
             FillDeptList(lstSource, true, false);
-        else if (UserRights & AllViewRights)
+        else if (UserRights & urAllEmployeesView)
             FillDeptList(lstSource, true, true);
-        else if (UserRights & DeptViewRights)
+        else if (UserRights & urDeptEmployeesView)
             FillDeptList(lstSource, true, false);
         else
             lstSource->clear();

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/AppGlobals.h"
-#include "core/data/DaysawayViews.h"
+#include "core/records/DaysawayViews.h"
 #include "core/records/RecordRows.h"
 #include "core/records/TAccrual.h"
 #include "core/records/TBenefit.h"

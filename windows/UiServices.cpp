@@ -1,50 +1,16 @@
 #include "windows/UiServices.h"
 
-#include <QGuiApplication>
 #include <QPrinterInfo>
 
-#include "core/AppGlobals.h"
-#include "core/AppMessage.h"
-#include "core/StartUp.h"
-#include "core/WaitCursor.h"
-#include "core/data/CreateTables.h"
 #include "core/data/DADataMod.h"
-#include "windows/Progress.h"
-#include "windows/MessageBoxes.h"
-#include "windows/NewDBDlg.h"
-#include "windows/RegUpdate.h"
-#include "windows/help/HelpViewer.h"
 #include "core/settings/AppSettings.h"
-
-namespace {
-
-bool HasScreen()
-{
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-}
-
-} // namespace
+#include "windows/FormServices.h"
+#include "windows/Progress.h"
+#include "windows/help/HelpViewer.h"
 
 void InstallUiServices()
 {
-    SetMessageBoxes(ShowMessageBox);
-    BusyCursorDisplay hourglass;
-    hourglass.push = [] {
-        if (HasScreen())
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    };
-    hourglass.pop = [] {
-        if (HasScreen())
-            QGuiApplication::restoreOverrideCursor();
-    };
-    hourglass.clear = [] {
-        if (!HasScreen())
-            return;
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    };
-    SetBusyCursorDisplay(std::move(hourglass));
-    SetNetworkWarningWindow(TfrmRegUpdate::ShowModal);
+    InstallFormServices();
     InstallHelpViewer();
     SetDefaultPrinterLookup([]() -> std::optional<QString> {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -56,17 +22,7 @@ void InstallUiServices()
 
 void InstallDataModWindows(TDaysawayDataMod &dataMod)
 {
+    InstallDataFolderDialog(dataMod);
     dataMod.MakeProgress = [&dataMod] { return std::make_unique<TProgressDataProgress>(dataMod); };
     dataMod.UpgradeEngine = RunEngineUpgrade;
-    dataMod.AskDataFolder = [](const QString &folder, bool locateOnly) -> std::optional<TDataFolderChoice> {
-        TfrmNewDBDlg dialog(DaysawayTableNames());
-        if (locateOnly) {
-            dialog.SetLocateOnly(true);
-            dialog.setWindowTitle(QStringLiteral("Locate Daysaway 2 Data Files"));
-        }
-        dialog.SetDataPath(folder);
-        if (dialog.Execute() != QDialog::Accepted)
-            return std::nullopt;
-        return TDataFolderChoice{dialog.DataPath(), dialog.CreateMode()};
-    };
 }

@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "companions/DADataQuery/DataFolderQuery.h"
-#include "windows/UiServices.h"
+#include "windows/FormServices.h"
 
 // Tells the user where the administrator program's data folder is, and ends.
 int main(int argc, char *argv[])
@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
     QCoreApplication::setApplicationName(QStringLiteral("DADataQuery"));
-    InstallUiServices();
+    InstallFormServices();
     ShowDataFolder();
     return 0;
 }

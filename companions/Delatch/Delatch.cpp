@@ -6,15 +6,15 @@
 #include "core/WaitCursor.h"
 #include "core/data/DADataMod.h"
 #include "windows/FormBase.h"
+#include "windows/FormServices.h"
 #include "windows/ScreenMetrics.h"
-#include "windows/UiServices.h"
 
 // The lock-clearing program: the data module opens the existing data files as they are, then the one
 // window runs. A data module that fails has shown its message, and the program ends.
 int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
-    InstallUiServices();
+    InstallFormServices();
     QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
     QCoreApplication::setApplicationName(QStringLiteral("Delatchs"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Delatchs"));
@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
 
     TDaysawayDataMod dataMod;
     dataMod.Options = TDataModOptions::OpenOnly();
-    InstallDataModWindows(dataMod);
+    InstallDataFolderDialog(dataMod);
     bool terminated = false;
     dataMod.TerminateApplication = [&terminated]() { terminated = true; };
     dataMod.DataModuleCreate();

@@ -11,8 +11,7 @@ TEntryAppender::TEntryAppender(TDaysawayDataMod *dataMod)
     if (!dm->DaysawayDB.IsConnected())
         dm->DaysawayDB.Connect();
     // Bound by position, row after row: the statement is the one hot spot of a large import.
-    m_insert = std::make_unique<db::Statement>(
-        dm->DaysawayDB.GetSession().Handle(),
+    m_insert = dm->DaysawayDB.GetSession().Prepare(
         QStringLiteral("INSERT INTO %1.Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments, RecType, LockedBy) "
                        "VALUES (?1, ?2, ?3, ?4, NULL, 'E', NULL)")
             .arg(dm->DaysawayDB.QuotedSchema()));

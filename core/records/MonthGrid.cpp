@@ -14,9 +14,9 @@ enum class TEntryScope { None, OwnDepartment, All };
 
 TEntryScope EntryScope()
 {
-    if (UserRights & (urAllEntries | urAllEntriesView))
+    if (UserRights & urAllEntriesAny)
         return TEntryScope::All;
-    if (UserRights & (urDeptEntries | urDeptEntriesView))
+    if (UserRights & urDeptEntriesAny)
         return TEntryScope::OwnDepartment;
     return TEntryScope::None;
 }

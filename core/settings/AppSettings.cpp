@@ -5,6 +5,7 @@
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/Globals.h"
+#include "core/records/UserRights.h"
 #include "core/settings/TPrefer.h"
 #include "platform/registry/AppRegistry.h"
 
@@ -76,9 +77,9 @@ void LoadSettings()
     ButtonBorders = value("ShowButtonBorder") == QLatin1String("0");
     const QString toolBar = value("ToolBar");
     ToolBarStyle = toolBar == QLatin1String("0") ? 0 : toolBar == QLatin1String("1") ? 1 : toolBar == QLatin1String("2") ? 2 : 3;
-    AdminRights = ToInt(value("AdminSecLevel"), 2047);
-    ManagerRights = ToInt(value("ManagerSecLevel"), 23);
-    EmployeeRights = ToInt(value("EmpSecLevel"), 3);
+    AdminRights = ToInt(value("AdminSecLevel"), urAdministratorDefault);
+    ManagerRights = ToInt(value("ManagerSecLevel"), urManagerDefault);
+    EmployeeRights = ToInt(value("EmpSecLevel"), urEmployeeDefault);
 
     if (const std::optional<QString> printer = DefaultPrinterName()) {
         NoPrinter = false;

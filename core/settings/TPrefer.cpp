@@ -6,6 +6,7 @@
 #include "core/AppMessage.h"
 #include "core/data/DADataMod.h"
 #include "core/Globals.h"
+#include "core/records/UserRights.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
@@ -285,8 +286,9 @@ QString TPreferenceListClass::DefaultValue(const QString &key, const QString &re
         {QStringLiteral("ListOrder"), QStringLiteral("0")},        {QStringLiteral("UserMonth"), QStringLiteral("1")},
         {QStringLiteral("UserDay"), QStringLiteral("1")},          {QStringLiteral("ShowButtonBorder"), QStringLiteral("1")},
         {QStringLiteral("ToolBar"), QStringLiteral("3")},          {QStringLiteral("StartupState"), QStringLiteral("0")},
-        {QStringLiteral("Printer"), QStringLiteral("0")},          {QStringLiteral("AdminSecLevel"), QStringLiteral("2047")},
-        {QStringLiteral("ManagerSecLevel"), QStringLiteral("23")}, {QStringLiteral("EmpSecLevel"), QStringLiteral("3")},
+        {QStringLiteral("Printer"), QStringLiteral("0")},          {QStringLiteral("AdminSecLevel"), QString::number(urAdministratorDefault)},
+        {QStringLiteral("ManagerSecLevel"), QString::number(urManagerDefault)},
+        {QStringLiteral("EmpSecLevel"), QString::number(urEmployeeDefault)},
     };
     if (key == QLatin1String("DefaultHours"))
         return recordTime == QLatin1String("0") ? QStringLiteral("8") : QStringLiteral("1");

@@ -86,6 +86,11 @@ void PreparedSql::Finalize()
     ParamKeys.clear();
 }
 
+std::unique_ptr<Statement> Session::Prepare(const QString &sql)
+{
+    return std::make_unique<Statement>(m_handle, sql);
+}
+
 Session::Session(const QString &name) : m_name(name)
 {
 }

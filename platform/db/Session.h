@@ -14,6 +14,7 @@ namespace db {
 
 class Database;
 class FileLock;
+class Statement;
 
 // The statements of one SQL text, prepared once and kept by the session for every query that runs
 // the same text. Users always reset a statement before they let go of it, so two queries sharing
@@ -60,6 +61,10 @@ public:
     void SetPrivateDir(const QString &dir) { m_privateDir = dir; }
 
     sqlite3 *Handle() const { return m_handle; }
+
+    // A statement of its own on this connection, for work that binds and runs it row after row;
+    // throws the mapped EngineError for a text that does not prepare.
+    std::unique_ptr<Statement> Prepare(const QString &sql);
 
     // --- used by Database, Table and Query ---------------------------------------------------
 

@@ -19,7 +19,7 @@
 #include "support/SecondCopy.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
-#include "windows/UiServices.h"
+#include "windows/FormServices.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ std::unique_ptr<TDaysawayDataMod> OpenDelatchModule(TestDatabase &fixture)
 {
     return fixture.OpenDataMod([](TDaysawayDataMod &dm) {
         dm.Options = TDataModOptions::OpenOnly();
-        InstallDataModWindows(dm);
+        InstallDataFolderDialog(dm);
     });
 }
 

@@ -832,5 +832,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccrual)
+QTEST_GUILESS_MAIN(TestAccrual)
 #include "tst_Accrual.moc"

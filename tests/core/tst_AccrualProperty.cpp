@@ -415,5 +415,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccrualProperty)
+QTEST_GUILESS_MAIN(TestAccrualProperty)
 #include "tst_AccrualProperty.moc"

@@ -51,5 +51,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAltRegistry)
+QTEST_GUILESS_MAIN(TestAltRegistry)
 #include "tst_AltRegistry.moc"

@@ -308,5 +308,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBenefit)
+QTEST_GUILESS_MAIN(TestBenefit)
 #include "tst_Benefit.moc"

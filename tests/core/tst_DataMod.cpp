@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QtTest>
 #include <QProcess>
 
@@ -663,12 +664,24 @@ private slots:
         TestDatabase fixture;
         QVERIFY(fixture.Open());
         fixture.CloseMain();
-        // Root ignores permission bits; the immutable flag binds root too.
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), fixture.DataFilePath()}) != 0)
-            QSKIP("the file system cannot make the data file immutable");
+        // Root ignores permission bits, so root makes the file immutable (which binds root too); anyone
+        // else takes the write bits away.
+        const bool root = geteuid() == 0;
+        QFile data(fixture.DataFilePath());
+        const QFileDevice::Permissions writable = data.permissions();
+        if (root) {
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), fixture.DataFilePath()}) != 0)
+                QSKIP("the file system cannot make the data file immutable");
+        } else {
+            QVERIFY(data.setPermissions(writable & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser
+                                                     | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+        }
         MessageRecorder messages;
         auto dm = fixture.OpenDataMod();
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), fixture.DataFilePath()});
+        if (root)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), fixture.DataFilePath()});
+        else
+            data.setPermissions(writable);
         QVERIFY(StartupFailed);
         QCOMPARE(messages.Last().instruction, QStringLiteral("Data file access error"));
         QVERIFY2(messages.Last().content.startsWith(
@@ -834,5 +847,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_DataMod)
+QTEST_GUILESS_MAIN(tst_DataMod)
 #include "tst_DataMod.moc"

@@ -519,5 +519,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDaysaway)
+QTEST_GUILESS_MAIN(TestDaysaway)
 #include "tst_Daysaway.moc"

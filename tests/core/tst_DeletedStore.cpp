@@ -125,5 +125,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDeletedStore)
+QTEST_GUILESS_MAIN(TestDeletedStore)
 #include "tst_DeletedStore.moc"

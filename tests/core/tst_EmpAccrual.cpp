@@ -203,5 +203,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEmpAccrual)
+QTEST_GUILESS_MAIN(TestEmpAccrual)
 #include "tst_EmpAccrual.moc"

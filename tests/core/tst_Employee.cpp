@@ -310,5 +310,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEmployee)
+QTEST_GUILESS_MAIN(TestEmployee)
 #include "tst_Employee.moc"

@@ -165,5 +165,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNextID)
+QTEST_GUILESS_MAIN(TestNextID)
 #include "tst_NextID.moc"

@@ -453,5 +453,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrefer)
+QTEST_GUILESS_MAIN(TestPrefer)
 #include "tst_Prefer.moc"

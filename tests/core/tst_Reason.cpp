@@ -466,5 +466,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReason)
+QTEST_GUILESS_MAIN(TestReason)
 #include "tst_Reason.moc"

@@ -583,5 +583,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSQLRec)
+QTEST_GUILESS_MAIN(TestSQLRec)
 #include "tst_SQLRec.moc"

@@ -467,5 +467,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Schema)
+QTEST_GUILESS_MAIN(tst_Schema)
 #include "tst_Schema.moc"

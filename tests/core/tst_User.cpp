@@ -237,5 +237,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUser)
+QTEST_GUILESS_MAIN(TestUser)
 #include "tst_User.moc"

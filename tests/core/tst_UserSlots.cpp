@@ -191,5 +191,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_UserSlots)
+QTEST_GUILESS_MAIN(tst_UserSlots)
 #include "tst_UserSlots.moc"

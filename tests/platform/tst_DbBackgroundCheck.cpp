@@ -184,7 +184,9 @@ private slots:
             QCOMPARE(AllVerdicts(*check, Tables), QList<CheckVerdict>(Tables.size(), CheckVerdict::NotChecked));
             QVERIFY(check->Finished());
         }
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        // Without the cancel the check would sit out the engine's busy wait of ten seconds; half of it
+        // tells the two apart however loaded the machine is.
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(writer.Exec("COMMIT"));
     }
 };

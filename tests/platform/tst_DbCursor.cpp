@@ -96,5 +96,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDbCursor)
+QTEST_GUILESS_MAIN(TestDbCursor)
 #include "tst_DbCursor.moc"

@@ -158,5 +158,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDbReadScope)
+QTEST_GUILESS_MAIN(TestDbReadScope)
 #include "tst_DbReadScope.moc"

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
-#include "core/data/DaysawayViews.h"
+#include "core/records/DaysawayViews.h"
 #include "core/records/TBenefit.h"
 #include "core/records/TDept.h"
 #include "core/records/TEmp.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/data/DADataMod.h"
-#include "windows/DataProgress.h"
+#include "core/data/DataProgress.h"
 #include "support/SettingsSandbox.h"
 #include "support/TempDataFolder.h"
 

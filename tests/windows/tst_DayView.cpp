@@ -4,7 +4,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/data/DADelDataMod.h"
-#include "core/data/DaysawayViews.h"
+#include "core/records/DaysawayViews.h"
 #include "core/records/TDaysaway.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"

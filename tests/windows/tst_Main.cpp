@@ -562,16 +562,21 @@ private slots:
         auto window = SignedInWindow();
         QVERIFY(window);
         window->resize(minimum ? window->minimumSize() : QSize(TfrmMain::DesignWidth, TfrmMain::DesignHeight));
-        QTest::qWait(30);
         const TCalendarGrid *grid = window->CalendarGrid();
         QFont bold = grid->font();
         bold.setBold(true);
         const int needed = QFontMetrics(bold).height() + entryLines * QFontMetrics(grid->font()).height() + 8;
-        for (int r = 0; r < TCalendarCells::Rows; ++r)
-            QVERIFY2(grid->rowHeight(r) >= needed,
-                     qPrintable(QStringLiteral("row %1: %2 < %3").arg(r).arg(grid->rowHeight(r)).arg(needed)));
-        const int last = TCalendarCells::Rows - 1;
-        QVERIFY(grid->rowViewportPosition(last) + grid->rowHeight(last) <= grid->viewport()->height());
+        // The grid fits its rows on a zero timer after the resize.
+        const auto rowsFit = [&]() -> QString {
+            for (int r = 0; r < TCalendarCells::Rows; ++r)
+                if (grid->rowHeight(r) < needed)
+                    return QStringLiteral("row %1: %2 < %3").arg(r).arg(grid->rowHeight(r)).arg(needed);
+            const int last = TCalendarCells::Rows - 1;
+            if (grid->rowViewportPosition(last) + grid->rowHeight(last) > grid->viewport()->height())
+                return QStringLiteral("the last row runs past the grid");
+            return QString();
+        };
+        QTRY_COMPARE(rowsFit(), QString());
         QVERIFY(grid->mapTo(window.get(), QPoint(0, grid->height())).y()
                 <= window->findChild<QWidget *>(QStringLiteral("pnlBottom"))->y());
         window->close();
@@ -588,25 +593,30 @@ private slots:
         QVERIFY(window);
         const QTableWidget *grid = window->BalancesGrid();
         const QHeaderView *header = grid->horizontalHeader();
-        const auto check = [&](const QString &step) {
-            QTest::qWait(30); // the grid lays its columns out on a zero timer
-            QVERIFY2(!header->isHidden(), qPrintable(step));
+        // What is wrong with the columns after a step, or nothing.
+        const auto columnsFault = [&](const QString &step) -> QString {
+            if (header->isHidden())
+                return step + QStringLiteral(": the heading is hidden");
             const QScrollBar *scroll = grid->horizontalScrollBar();
             for (int c = 0; c < 5; ++c) {
-                QVERIFY2(!grid->isColumnHidden(c), qPrintable(step));
-                QVERIFY2(header->sectionSize(c) >= 20, qPrintable(step));
+                if (grid->isColumnHidden(c) || header->sectionSize(c) < 20)
+                    return QStringLiteral("%1: column %2 is hidden or narrow").arg(step).arg(c);
                 // What lies beyond the visible part must be reachable by scrolling.
                 const int beyond = header->sectionViewportPosition(c) + header->sectionSize(c) - grid->viewport()->width();
-                QVERIFY2(beyond <= scroll->maximum() - scroll->value(),
-                         qPrintable(QStringLiteral("%1: column %2 is %3 pixels out of reach").arg(step).arg(c).arg(beyond)));
+                if (beyond > scroll->maximum() - scroll->value())
+                    return QStringLiteral("%1: column %2 is %3 pixels out of reach").arg(step).arg(c).arg(beyond);
             }
-            QVERIFY2(header->sectionSize(4) >= header->sectionSizeHint(4), qPrintable(step));
+            if (header->sectionSize(4) < header->sectionSizeHint(4))
+                return step + QStringLiteral(": the last column is narrower than its heading");
+            return QString();
         };
+        // The grid lays its columns out on a zero timer after each step.
+        const auto check = [&](const QString &step) { QTRY_COMPARE(columnsFault(step), QString()); };
         const QList<std::pair<QString, std::function<void()>>> steps = {
             // As a window that started this wide: the rows are filled at this width.
             {QStringLiteral("1150 wide"), [&]() {
                  window->resize(1150, 700);
-                 QTest::qWait(30);
+                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                  window->FillReasonBox();
              }},
             {QStringLiteral("1000 wide"), [&]() { window->resize(1000, 700); }},

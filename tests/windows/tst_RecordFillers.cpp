@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "core/AppGlobals.h"
-#include "core/data/DaysawayViews.h"
+#include "core/records/DaysawayViews.h"
 #include "core/records/TAccrual.h"
 #include "core/records/TBenefit.h"
 #include "core/records/TDept.h"

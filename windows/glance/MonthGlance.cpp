@@ -29,7 +29,7 @@
 #include "windows/WindowSizes.h"
 #include "windows/controls/StringAlignGrid.h"
 #include "windows/help/HelpContext.h"
-#include "windows/main/CalendarDraw.h"
+#include "windows/EntryPictures.h"
 
 namespace {
 

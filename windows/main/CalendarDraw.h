@@ -6,20 +6,11 @@
 #include <QString>
 
 #include "core/DateLib.h"
+#include "windows/EntryPictures.h"
 
 class QPainter;
 class QPalette;
 struct TCalendarCell;
-
-// The small pictures of the calendar: the global-entry and note marks of an entry line, the plus sign of
-// a day with more entries than fit, and the two states of the trash can. Drawn once on a transparent
-// background and kept for the run.
-enum class TCalendarGlyph { Global, Note, Plus, TrashFull, TrashEmpty };
-QPixmap CalendarGlyph(TCalendarGlyph glyph);
-
-// A colour as the database stores it: 0x00BBGGRR (red in the low byte); a negative value names a system
-// colour, which the calendar shows in the palette's window-text colour.
-QColor StoredColor(int value, const QPalette &palette);
 
 // The caption at the top left of a day: the two-digit day, or on the first of a month the short month
 // name with the day, in the order month and day have in dateFormat ("mmm dd" or "dd mmm").

@@ -37,7 +37,7 @@
 #include "core/accrual/Accrual.h"
 #include "core/settings/AltRegistry.h"
 #include "core/FormatFloat.h"
-#include "core/data/DaysawayViews.h"
+#include "core/records/DaysawayViews.h"
 #include "maintenance/Maintenance.h"
 #include "core/accrual/MemDaysaway.h"
 #include "platform/db/EngineError.h"
@@ -70,8 +70,6 @@ int ActionTag(const QAction *action)
 }
 
 // Rights bits that let the user see entries of every employee, of the own department, or of nobody else.
-constexpr int AllEmployeeBits = urAllEntries | urAllEntriesView | urEmpGroupAllView;
-constexpr int DeptEmployeeBits = urDeptEntries | urDeptEntriesView | urEmpGroupDeptView;
 constexpr int ViewOnlyBits = urDeptEntriesView | urAllEntriesView;
 
 struct ToolBarSize {
@@ -774,11 +772,11 @@ void TfrmMain::ApplyToolBarPreference()
 void TfrmMain::FillEmployeeBox()
 {
     m_empBox->clear();
-    if (UserRights & AllEmployeeBits) {
+    if (UserRights & urAllEmployeesView) {
         FillEmployeeList(*m_empBox, EmpDisplayMode, false, 0, true);
         // Nothing is chosen until the user picks an employee: a name shown without its calendar would mislead.
         m_empBox->setCurrentIndex(-1);
-    } else if (UserRights & DeptEmployeeBits) {
+    } else if (UserRights & urDeptEmployeesView) {
         FillDeptEmployees(*m_empBox, EmpDisplayMode, CurrentDeptID);
         m_empBox->setCurrentIndex(-1);
     } else if (CurrentEmpID != 0) {

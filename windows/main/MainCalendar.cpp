@@ -9,7 +9,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
-#include "core/data/DaysawayViews.h"
+#include "core/records/DaysawayViews.h"
 #include "core/SharedServices.h"
 #include "core/records/DaysawayReportList.h"
 #include "core/records/TDaysaway.h"

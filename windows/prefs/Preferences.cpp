@@ -27,6 +27,7 @@
 #include "core/FormatFloat.h"
 #include "core/Globals.h"
 #include "core/WaitCursor.h"
+#include "core/records/UserRights.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/controls/FlatImage.h"
 #include "windows/controls/NumCtrl.h"
@@ -155,7 +156,7 @@ int TfrmPreferences::PagesFor(int userRights, int adminRights, int managerRights
         return 6;
     if (userRights == managerRights)
         return 4;
-    if (userRights & 2)
+    if (userRights & urEditEntries)
         return 3;
     return 2;
 }
@@ -413,10 +414,10 @@ QWidget *TfrmPreferences::BuildGroupPanel(QChar group, QWidget *parent)
     layout->setContentsMargins(ScaleByDPI(8), 0, 0, 0);
 
     if (group == QLatin1Char('E')) {
-        QCheckBox *own = AddRightsBox(panel, group, 1, 1, QStringLiteral("View Their Own Daysaway Entries Only"));
+        QCheckBox *own = AddRightsBox(panel, group, 1, urViewOwnEntries, QStringLiteral("View Their Own Daysaway Entries Only"));
         own->setChecked(true);
         own->setEnabled(false);
-        QCheckBox *edit = AddRightsBox(panel, group, 2, 2, QStringLiteral("Add, Edit and Delete Their Own Daysaway Entries Only"));
+        QCheckBox *edit = AddRightsBox(panel, group, 2, urEditEntries, QStringLiteral("Add, Edit and Delete Their Own Daysaway Entries Only"));
         connect(edit, &QCheckBox::toggled, this, &TfrmPreferences::chkELevel2Click);
         m_pastDays = new TNumEdit(panel);
         m_pastDays->setObjectName(QStringLiteral("txtPastDays"));
@@ -437,7 +438,7 @@ QWidget *TfrmPreferences::BuildGroupPanel(QChar group, QWidget *parent)
         m_pastDaysSpinner->setObjectName(QStringLiteral("spnDaysPast"));
         m_pastDaysSpinner->setRange(0, MaxPastDays);
         connect(m_pastDaysSpinner, &QSpinBox::valueChanged, this, &TfrmPreferences::spnDaysPastClick);
-        QCheckBox *view = AddRightsBox(panel, group, 3, 16384, QStringLiteral("View Daysaway Entries for"));
+        QCheckBox *view = AddRightsBox(panel, group, 3, urEmpGroupAllView, QStringLiteral("View Daysaway Entries for"));
         connect(view, &QCheckBox::toggled, this, &TfrmPreferences::chkELevel3Click);
         m_viewDept = MakeRadio(panel, "btnEViewDept", QStringLiteral("Employees in Their Department Only"));
         m_viewAll = MakeRadio(panel, "btnEViewAll", QStringLiteral("All Employees"));
@@ -475,10 +476,10 @@ QWidget *TfrmPreferences::BuildGroupPanel(QChar group, QWidget *parent)
     mode->addStretch(1);
     layout->addLayout(mode);
 
-    QCheckBox *level2 = AddRightsBox(panel, group, 2, 2, QString());
+    QCheckBox *level2 = AddRightsBox(panel, group, 2, urEditEntries, QString());
     level2->setVisible(false);
-    QCheckBox *level3 = AddRightsBox(panel, group, 3, 4, QStringLiteral("Daysaway Entries for Their Department"));
-    QCheckBox *level4 = AddRightsBox(panel, group, 4, 8, QStringLiteral("Daysaway Entries for All Employees"));
+    QCheckBox *level3 = AddRightsBox(panel, group, 3, urDeptEntries, QStringLiteral("Daysaway Entries for Their Department"));
+    QCheckBox *level4 = AddRightsBox(panel, group, 4, urAllEntries, QStringLiteral("Daysaway Entries for All Employees"));
     if (admin) {
         // Administrators see everyone's entries or none: levels 2 and 3 follow level 4.
         level3->setVisible(false);
@@ -992,11 +993,11 @@ void TfrmPreferences::ShowRights(QChar group, int word)
         if (QCheckBox *box = RightsBox(group, level))
             box->setChecked(word & (1 << (level - 1)));
 
-    if (group == QLatin1Char('M') && (word & 2048)) {
+    if (group == QLatin1Char('M') && (word & urDeptEntriesView)) {
         ViewOnlyButton(group)->setChecked(true);
         RightsBox(group, 3)->setChecked(true);
     }
-    if (word & 4096) {
+    if (word & urAllEntriesView) {
         if (group == QLatin1Char('M')) {
             ViewOnlyButton(group)->setChecked(true);
             RightsBox(group, 4)->setChecked(true);
@@ -1007,11 +1008,11 @@ void TfrmPreferences::ShowRights(QChar group, int word)
             RightsBox(group, 3)->setChecked(true);
         }
     }
-    if (group == QLatin1Char('E') && (word & 8192)) {
+    if (group == QLatin1Char('E') && (word & urEmpGroupDeptView)) {
         RightsBox(group, 3)->setChecked(true);
         m_viewDept->setChecked(true);
     }
-    if (group == QLatin1Char('E') && (word & 16384)) {
+    if (group == QLatin1Char('E') && (word & urEmpGroupAllView)) {
         RightsBox(group, 3)->setChecked(true);
         m_viewAll->setChecked(true);
     }
@@ -1028,13 +1029,13 @@ int TfrmPreferences::BuildRights(QChar group) const
             continue;
         word += box->property("Tag").toInt();
         if (level == 2 && managing)
-            word += 1; // editing entries includes viewing one's own
+            word |= urViewOwnEntries; // editing entries includes viewing one's own
         if (level == 3 && viewOnly)
-            word += 2044; // 4 becomes 2048
+            word = SwapRight(word, urDeptEntries, urDeptEntriesView);
         if (level == 3 && group == QLatin1Char('E') && m_viewDept->isChecked())
-            word -= 8192; // 16384 becomes 8192
+            word = SwapRight(word, urEmpGroupAllView, urEmpGroupDeptView);
         if (level == 4 && viewOnly)
-            word += 4088; // 8 becomes 4096
+            word = SwapRight(word, urAllEntries, urAllEntriesView);
     }
     return word;
 }
@@ -1056,7 +1057,7 @@ int TfrmPreferences::StoredWord(QChar group) const
 void TfrmPreferences::StoreWord(QChar group, int word)
 {
     if (group == QLatin1Char('A'))
-        m_adminSecLevel = word + 1024;
+        m_adminSecLevel = word | urAdministration;
     else if (group == QLatin1Char('M'))
         m_managerSecLevel = word;
     else

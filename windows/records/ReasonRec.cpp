@@ -13,7 +13,7 @@
 #include "core/WaitCursor.h"
 #include "core/records/TReason.h"
 #include "windows/ScreenMetrics.h"
-#include "windows/main/CalendarDraw.h"
+#include "windows/EntryPictures.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "windows/RecordFillers.h"
-#include "windows/main/CalendarDraw.h"
+#include "windows/EntryPictures.h"
 #include "windows/records/ReasonRec.h"
 
 namespace {

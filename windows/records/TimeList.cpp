@@ -29,7 +29,7 @@
 #include "windows/TimeRec.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/help/HelpContext.h"
-#include "windows/main/CalendarDraw.h"
+#include "windows/EntryPictures.h"
 #include "windows/records/EditableList.h"
 
 namespace {

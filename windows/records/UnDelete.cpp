@@ -25,7 +25,7 @@
 #include "windows/ScreenMetrics.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/help/HelpContext.h"
-#include "windows/main/CalendarDraw.h"
+#include "windows/EntryPictures.h"
 #include "windows/records/DialogButtons.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/data/DaysawayViews.h"
+#include "core/records/DaysawayViews.h"
 
 #include "core/AppGlobals.h"
 #include "core/data/DADataMod.h"
@@ -17,8 +17,8 @@ TDeletedDataMod *TheStore()
     return store ? store : DeletedDataMod;
 }
 
-bool SeesAllEmployees() { return (UserRights & (urAllEntries | urAllEntriesView)) != 0; }
-bool SeesOwnDepartment() { return (UserRights & (urDeptEntries | urDeptEntriesView)) != 0; }
+bool SeesAllEmployees() { return (UserRights & urAllEntriesAny) != 0; }
+bool SeesOwnDepartment() { return (UserRights & urDeptEntriesAny) != 0; }
 
 QString DayViewText(const QString &kind, const QString &lastName, const QString &firstName, const QString &reason,
                     const QString &comment)

@@ -1,0 +1,58 @@
+#include "windows/FormServices.h"
+
+#include <QGuiApplication>
+
+#include "core/AppMessage.h"
+#include "core/StartUp.h"
+#include "core/WaitCursor.h"
+#include "core/data/CreateTables.h"
+#include "core/data/DADataMod.h"
+#include "windows/MessageBoxes.h"
+#include "windows/NewDBDlg.h"
+#include "windows/RegUpdate.h"
+
+namespace {
+
+bool HasScreen()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+void InstallFormServices()
+{
+    SetMessageBoxes(ShowMessageBox);
+    BusyCursorDisplay hourglass;
+    hourglass.push = [] {
+        if (HasScreen())
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    };
+    hourglass.pop = [] {
+        if (HasScreen())
+            QGuiApplication::restoreOverrideCursor();
+    };
+    hourglass.clear = [] {
+        if (!HasScreen())
+            return;
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    };
+    SetBusyCursorDisplay(std::move(hourglass));
+    SetNetworkWarningWindow(TfrmRegUpdate::ShowModal);
+}
+
+void InstallDataFolderDialog(TDaysawayDataMod &dataMod)
+{
+    dataMod.AskDataFolder = [](const QString &folder, bool locateOnly) -> std::optional<TDataFolderChoice> {
+        TfrmNewDBDlg dialog(DaysawayTableNames());
+        if (locateOnly) {
+            dialog.SetLocateOnly(true);
+            dialog.setWindowTitle(QStringLiteral("Locate Daysaway 2 Data Files"));
+        }
+        dialog.SetDataPath(folder);
+        if (dialog.Execute() != QDialog::Accepted)
+            return std::nullopt;
+        return TDataFolderChoice{dialog.DataPath(), dialog.CreateMode()};
+    };
+}
