@@ -11,7 +11,7 @@
 #include <QXmlStreamReader>
 
 #include "core/AppGlobals.h"
-#include "core/data/DaysawayViews.h"
+#include "core/records/DaysawayViews.h"
 #include "core/records/TBenefit.h"
 #include "core/records/TEmp.h"
 #include "core/records/TReason.h"
