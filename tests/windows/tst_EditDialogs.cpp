@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRadioButton>
 
 #include "core/AppGlobals.h"
@@ -465,9 +466,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
 
         for (int i = 0; i < tabOrder.size(); ++i) {
-            QVERIFY(QApplication::focusWidget());
-            QCOMPARE(QApplication::focusWidget()->objectName(), tabOrder[i]);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            // Tab may stop on every button of a radio group or on its checked one only
+            for (int skips = 0; focus && qobject_cast<QRadioButton *>(focus) && focus->objectName() != tabOrder[i] && skips < 3;
+                 ++skips) {
+                QTest::keyClick(focus, Qt::Key_Tab);
+                focus = QApplication::focusWidget();
+            }
+            QVERIFY(focus);
+            QCOMPARE(focus->objectName(), tabOrder[i]);
+            QTest::keyClick(focus, Qt::Key_Tab);
         }
 
         auto *name = dialog->findChild<QLineEdit *>(tabOrder.first());

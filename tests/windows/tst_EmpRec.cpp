@@ -20,6 +20,7 @@
 #include "windows/records/TermDate.h"
 #include "windows/records/UnDelete.h"
 #include "windows/controls/QMCombo.h"
+#include "windows/controls/QMHeaderDesign.h"
 #include "windows/controls/StringAlignGrid.h"
 #include <QToolButton>
 

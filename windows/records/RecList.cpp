@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/AppGlobals.h"
@@ -233,7 +234,7 @@ int TfrmRecList::LastColumnWidth() const
     const int last = sections.Count() - 1;
     if (last < 0)
         return 0;
-    return qMax({sections[last]->MinWidth(), ScaleByDPI(DesignWidth(last)), m_lastLeast});
+    return std::max({sections[last]->MinWidth(), ScaleByDPI(DesignWidth(last)), m_lastLeast});
 }
 
 QSize TfrmRecList::FirstSize() const
