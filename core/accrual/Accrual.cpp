@@ -1524,10 +1524,10 @@ bool ReadPlainLeave(db::Session &session, int EmpID, const QDate &from, const QD
                                    " where EmpID = 0 and WeekDate >= :EmpStartDate and WeekDate <= :EmpEndDate "
                                    "union all "
                                    "select EmpID, ReasonID, WeekDate, Hours from Daysaway where EmpID = :Exempted"));
-    cursor.Bind(QStringLiteral("EmpID"), EmpID);
-    cursor.Bind(QStringLiteral("EmpStartDate"), from);
-    cursor.Bind(QStringLiteral("EmpEndDate"), to);
-    cursor.Bind(QStringLiteral("Exempted"), -EmpID);
+    cursor.Bind(QStringLiteral(":EmpID"), EmpID);
+    cursor.Bind(QStringLiteral(":EmpStartDate"), from);
+    cursor.Bind(QStringLiteral(":EmpEndDate"), to);
+    cursor.Bind(QStringLiteral(":Exempted"), -EmpID);
     struct TKeyed {
         long long EmpID;
         Row Leave;

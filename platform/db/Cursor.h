@@ -50,7 +50,7 @@ private:
 // A forward-only cursor over one statement from the session's statement cache, reading each row's
 // values as stored, without conversion, for readers that walk many rows and must see them exactly as
 // the engine compares them. The statement is reset and its bindings cleared when the cursor is made,
-// and reset when it goes; parameters bind by name before the first Next, as CachedStatement's do. A
+// and reset when it goes; parameters bind by their full name (":Name") before the first Next. A
 // failed step throws the mapped EngineError. Keep one cursor per statement text at a time.
 class Cursor {
 public:

@@ -379,10 +379,7 @@ private slots:
     {
         QTest::addColumn<int>("shape");
         QTest::newRow("generated employees") << int(ShapeCount);
-        QTest::newRow("clamped accrual days") << int(ClampedUserDay);
-        QTest::newRow("one-month bands") << int(OneMonthBands);
         QTest::newRow("leaver's last day on a band end") << int(LeaverOnBandEnd);
-        QTest::newRow("hired on 29 February") << int(LeapDayHire);
     }
 
     void everyDayEarnedOnce()

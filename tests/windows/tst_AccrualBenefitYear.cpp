@@ -223,6 +223,8 @@ private slots:
             QCOMPARE(grid->item(row, 2)->text(), Hours(wholeYear));
         }
 
+        // The window read the preferences: the reports and the export spell hours as the panel does.
+        HourDisplayFormat = QStringLiteral("#0.00");
         const float accrued = ReportAccrual(asOfDate);
         const QStringList balances = LineOf(Report(QStringLiteral("Balances"), asOfDate), QStringLiteral("Vacation"));
         QCOMPARE(balances.value(3), Hours(toAsOf));
