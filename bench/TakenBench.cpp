@@ -14,6 +14,7 @@
 // BENCH_DUMP=<file> writes every text of both reports' pages with its place and font, to prove that two
 // builds print the same.
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchData.h"
+#include "bench/RawReader.h"
 #include "core/AppGlobals.h"
 #include "core/accrual/Accrual.h"
 #include "core/accrual/MemDaysaway.h"
@@ -81,52 +83,6 @@ struct TSeries {
     TTimes Medians() const { return {Median(Wall), Median(Cpu)}; }
 };
 
-// A read-only connection of the floor's own, stepping prepared statements through the sqlite3 library.
-class RawReader {
-public:
-    explicit RawReader(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            m_db = nullptr;
-    }
-    ~RawReader() { sqlite3_close(m_db); }
-    RawReader(const RawReader &) = delete;
-    RawReader &operator=(const RawReader &) = delete;
-    bool IsOpen() const { return m_db != nullptr; }
-
-    // Every row of the statement, handed to `row`; the number of rows, or -1 when it cannot be prepared.
-    int Run(const QString &sql, const QList<QByteArray> &texts, const std::function<void(sqlite3_stmt *)> &row)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-            m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
-            return -1;
-        }
-        for (int i = 0; i < texts.size(); ++i)
-            sqlite3_bind_text(stmt, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
-        int rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            row(stmt);
-            ++rows;
-        }
-        sqlite3_finalize(stmt);
-        return rows;
-    }
-    void Begin() { sqlite3_exec(m_db, "begin", nullptr, nullptr, nullptr); }
-    void End() { sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr); }
-    const QString &Error() const { return m_error; }
-
-private:
-    sqlite3 *m_db = nullptr;
-    QString m_error;
-};
-
-QString Text(sqlite3_stmt *stmt, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                             sqlite3_column_bytes(stmt, column));
-}
-
 // Every per-month sum of leave of every employee by reason: the employee's own entries, and the
 // company-wide entries within the employment that the employee is not exempted from. Two plain reads,
 // no union for the engine to sort.
@@ -170,35 +126,44 @@ const QString DetailRows = QStringLiteral(
 // only where it changes. What a PDF of these pages costs at the least.
 bool BarePdf(const rpt::PageSnapshot &snapshot, const QString &path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    const rpt::SnapshotPage first = snapshot.Pages.value(0);
-    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(first.Width, first.Height), QPageSize::Inch), QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0)));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    const double dpi = writer.resolution();
-    const double scale = dpi / std::max(1, writer.logicalDpiY());
-    const rpt::FontSpec *current = nullptr;
-    for (qsizetype p = 0; p < snapshot.Pages.size(); ++p) {
-        if (p > 0)
-            writer.newPage();
-        for (const rpt::TextRun &run : snapshot.Pages[p].Texts) {
-            if (!current || !(run.Font == *current)) {
-                QFont font(run.Font.Name);
-                font.setPointSizeF(run.Font.Size * scale);
-                font.setBold(run.Font.Bold);
-                font.setItalic(run.Font.Italic);
-                font.setUnderline(run.Font.Underline);
-                painter.setFont(font);
-                painter.setPen(QColor::fromRgb(run.Font.Color));
-                current = &run.Font;
+    QByteArray data;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(1200);
+        const rpt::SnapshotPage first = snapshot.Pages.value(0);
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(first.Width, first.Height), QPageSize::Inch),
+                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        const double dpi = writer.resolution();
+        const double scale = dpi / std::max(1, writer.logicalDpiY());
+        const rpt::FontSpec *current = nullptr;
+        for (qsizetype p = 0; p < snapshot.Pages.size(); ++p) {
+            if (p > 0)
+                writer.newPage();
+            for (const rpt::TextRun &run : snapshot.Pages[p].Texts) {
+                if (!current || !(run.Font == *current)) {
+                    QFont font(run.Font.Name);
+                    font.setPointSizeF(run.Font.Size * scale);
+                    font.setBold(run.Font.Bold);
+                    font.setItalic(run.Font.Italic);
+                    font.setUnderline(run.Font.Underline);
+                    font.setHintingPreference(QFont::PreferNoHinting);
+                    painter.setFont(font);
+                    painter.setPen(QColor::fromRgb(run.Font.Color));
+                    current = &run.Font;
+                }
+                painter.drawText(QPointF(run.X * dpi, run.Y * dpi), run.Text);
             }
-            painter.drawText(QPointF(run.X * dpi, run.Y * dpi), run.Text);
         }
+        if (!painter.end())
+            return false;
     }
-    return painter.end();
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
 // Every text of the pages with its place and font, one a line.
@@ -288,6 +253,7 @@ int main(int argc, char **argv)
         qint64 Bytes = 0;
         TSeries Program = {};
         TSeries Floor = {};
+        TSeries FloorReads = {}; // of the floor: the reads alone
         int FloorRows = 0;
     };
     QList<TReport> reports;
@@ -307,35 +273,38 @@ int main(int argc, char **argv)
 
     // The floor of one report: the sums, the employees, the detail rows, the bare PDF of the same texts.
     double floorSum = 0;
-    const auto runFloor = [&](TReport &report) {
+    const auto runFloor = [&](TReport &report) -> TTimes {
         int rows = 0;
         const auto add = [&](int n) {
             if (n < 0)
                 failed = true;
             rows += std::max(n, 0);
         };
-        raw.Begin();
-        for (const QString &sql : {OwnMonthSums, GlobalMonthSums})
-            add(raw.Run(sql, {}, [&](sqlite3_stmt *stmt) {
-                floorSum += sqlite3_column_int(stmt, 0) + sqlite3_column_int(stmt, 1) + sqlite3_column_double(stmt, 3) +
-                            QDate::fromString(Text(stmt, 2) + QStringLiteral("-01"), Qt::ISODate).month();
+        const TTimes reads = Timed([&] {
+            raw.Begin();
+            for (const QString &sql : {OwnMonthSums, GlobalMonthSums})
+                add(raw.Run(sql, {}, [&](sqlite3_stmt *stmt) {
+                    floorSum += sqlite3_column_int(stmt, 0) + sqlite3_column_int(stmt, 1) + sqlite3_column_double(stmt, 3) +
+                                QDate::fromString(Text(stmt, 2) + QStringLiteral("-01"), Qt::ISODate).month();
+                }));
+            const QList<QByteArray> period = report.Detail ? QList<QByteArray>{startText, endText}
+                                                           : QList<QByteArray>{QByteArrayLiteral("0001-01-01"),
+                                                                               QByteArrayLiteral("2999-12-31")};
+            add(raw.Run(EmployeeRows, period, [&](sqlite3_stmt *stmt) {
+                floorSum += sqlite3_column_int(stmt, 1) + (Text(stmt, 2) + Text(stmt, 3)).size() +
+                            QDate::fromString(Text(stmt, 4), Qt::ISODate).day();
             }));
-        const QList<QByteArray> period = report.Detail ? QList<QByteArray>{startText, endText}
-                                                       : QList<QByteArray>{QByteArrayLiteral("0001-01-01"),
-                                                                           QByteArrayLiteral("2999-12-31")};
-        add(raw.Run(EmployeeRows, period, [&](sqlite3_stmt *stmt) {
-            floorSum += sqlite3_column_int(stmt, 1) + (Text(stmt, 2) + Text(stmt, 3)).size() +
-                        QDate::fromString(Text(stmt, 4), Qt::ISODate).day();
-        }));
-        if (report.Detail)
-            add(raw.Run(DetailRows, period, [&](sqlite3_stmt *stmt) {
-                floorSum += sqlite3_column_int(stmt, 3) + QDate::fromString(Text(stmt, 4), Qt::ISODate).day() +
-                            Text(stmt, 5).size() + sqlite3_column_double(stmt, 6) + Text(stmt, 7).size();
-            }));
-        raw.End();
+            if (report.Detail)
+                add(raw.Run(DetailRows, period, [&](sqlite3_stmt *stmt) {
+                    floorSum += sqlite3_column_int(stmt, 3) + QDate::fromString(Text(stmt, 4), Qt::ISODate).day() +
+                                Text(stmt, 5).size() + sqlite3_column_double(stmt, 6) + Text(stmt, 7).size();
+                }));
+            raw.End();
+        });
         if (!BarePdf(report.Pages, dir.filePath(QStringLiteral("floor.pdf"))))
             failed = true;
         report.FloorRows = rows;
+        return reads;
     };
 
     // Reference: the balances panel's sweep as of the period end, every employee and reason.
@@ -363,10 +332,12 @@ int main(int argc, char **argv)
     for (int round = 0; round <= rounds && !failed; ++round) {
         for (TReport &report : reports) {
             const TTimes program = Timed([&] { runProgram(report); });
-            const TTimes floor = Timed([&] { runFloor(report); });
+            TTimes reads;
+            const TTimes floor = Timed([&] { reads = runFloor(report); });
             if (round > 0) {
                 report.Program.Add(program);
                 report.Floor.Add(floor);
+                report.FloorReads.Add(reads);
             }
         }
         const TTimes swept = Timed(sweep);
@@ -417,7 +388,8 @@ int main(int argc, char **argv)
         out << "  " << report.Name << " to PDF: " << ms(program.Wall) << " ms (" << ms(program.Cpu) << "), "
             << report.Pages.PageCount() << " pages, " << report.Bytes / 1024 << " KiB\n"
             << "    floor (sums, employees" << (report.Detail ? ", detail rows" : "") << ": " << report.FloorRows
-            << " rows; bare PDF of the same texts): " << ms(floor.Wall) << " ms (" << ms(floor.Cpu) << ")\n"
+            << " rows; bare PDF of the same texts): " << ms(floor.Wall) << " ms (" << ms(floor.Cpu) << "), of which the reads "
+            << ms(report.FloorReads.Medians().Wall) << " ms\n"
             << "    ratio to the floor: " << ratio(program.Wall, floor.Wall) << " (CPU " << ratio(program.Cpu, floor.Cpu)
             << "; goal: at most 2), to the sweep: " << ratio(program.Wall, swept.Wall) << "\n";
     }
