@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchData.h"
+#include "bench/RawReader.h"
 #include "core/AppGlobals.h"
 #include "core/data/DADataMod.h"
 #include "core/records/DaysawayReportList.h"
@@ -23,45 +24,6 @@
 #include "windows/controls/QMCombo.h"
 
 namespace {
-
-// A connection of the raw side's own, reading with a prepared statement.
-class RawReader {
-public:
-    explicit RawReader(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            m_db = nullptr;
-    }
-    ~RawReader() { sqlite3_close(m_db); }
-    bool IsOpen() const { return m_db != nullptr; }
-
-    // Every row of the statement: each column read as the program would need it (numbers as numbers,
-    // text as strings), handed to `row`.
-    int Run(const char *sql, const QList<QByteArray> &texts, const std::function<void(sqlite3_stmt *)> &row)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-            return -1;
-        for (int i = 0; i < texts.size(); ++i)
-            sqlite3_bind_text(stmt, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
-        int rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            row(stmt);
-            ++rows;
-        }
-        sqlite3_finalize(stmt);
-        return rows;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
-QString Text(sqlite3_stmt *stmt, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                             sqlite3_column_bytes(stmt, column));
-}
 
 qint64 Median(QList<qint64> values)
 {

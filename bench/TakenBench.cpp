@@ -1,16 +1,34 @@
 // Times the leave-taken report (detail, by department, with opening and closing balances) and the
 // reason-balances report (every reason, by department) for every employee over a year of entries, each
-// written to a PDF file, next to a same-run baseline on the same data: the balance sweep of the balances
-// panel (every employee's balance for every reason as of one date). Prints the times and each report's
-// ratio to the sweep; the goal is a report that costs at most twice the sweep.
+// written to a PDF file through the report host, next to a floor for each on the same data in the same
+// run: what any program writing that report cannot do without. The floor reads through the sqlite3
+// library on a connection of its own every per-month sum of leave that the balances are walked over
+// (own entries, and company-wide ones within the employment less the exempted ones), the employees of
+// the report and, for the leave-taken report, the detail rows it lists; then a bare QPdfWriter loop
+// writes the very texts of the report's pages at their places in their fonts. The program and the floors
+// take turns, the first round warms; prints the medians of wall and CPU time and each report's ratio to
+// its floor (goal: at most 2), then the balance sweep of the balances panel (every employee and reason as
+// of the period end) for reference, and each report's parts apart (the pages alone, the PDF from them).
+//
+// BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of timed rounds (5 by default);
+// BENCH_DUMP=<file> writes every text of both reports' pages with its place and font, to prove that two
+// builds print the same.
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
+#include <ctime>
 #include <functional>
+#include <sqlite3.h>
 
 #include "bench/BenchData.h"
+#include "bench/RawReader.h"
 #include "core/AppGlobals.h"
 #include "core/accrual/Accrual.h"
 #include "core/accrual/MemDaysaway.h"
@@ -22,7 +40,145 @@
 #include "support/TestDatabase.h"
 
 namespace {
+
 constexpr int DeptCount = 10;
+
+// Wall and CPU time of one piece of work, in nanoseconds.
+struct TTimes {
+    qint64 Wall = 0;
+    qint64 Cpu = 0;
+};
+
+qint64 CpuNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+TTimes Timed(const std::function<void()> &work)
+{
+    QElapsedTimer wall;
+    const qint64 cpu = CpuNow();
+    wall.start();
+    work();
+    return {wall.nsecsElapsed(), CpuNow() - cpu};
+}
+
+// The medians of the timed rounds.
+struct TSeries {
+    QList<qint64> Wall;
+    QList<qint64> Cpu;
+
+    void Add(const TTimes &times)
+    {
+        Wall << times.Wall;
+        Cpu << times.Cpu;
+    }
+    static qint64 Median(QList<qint64> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values.isEmpty() ? 0 : values[values.size() / 2];
+    }
+    TTimes Medians() const { return {Median(Wall), Median(Cpu)}; }
+};
+
+// Every per-month sum of leave of every employee by reason: the employee's own entries, and the
+// company-wide entries within the employment that the employee is not exempted from. Two plain reads,
+// no union for the engine to sort.
+const QString OwnMonthSums = QStringLiteral(
+    "select EmpID, ReasonID, substr(WeekDate, 1, 7), sum(Hours) from Daysaway where EmpID > 0 "
+    " group by EmpID, ReasonID, substr(WeekDate, 1, 7)");
+const QString GlobalMonthSums = QStringLiteral(
+    "select e.EmpID, g.ReasonID, substr(g.WeekDate, 1, 7), sum(g.Hours) from Employee e "
+    "  join Daysaway g on g.EmpID = 0 and g.WeekDate >= coalesce(e.StartDate, '0001-01-01') "
+    "                 and g.WeekDate <= coalesce(e.EndDate, '2999-12-31') "
+    " where not exists (select 1 from Daysaway x where x.EmpID = -e.EmpID and x.WeekDate = g.WeekDate "
+    "                     and x.ReasonID = g.ReasonID) "
+    " group by e.EmpID, g.ReasonID, substr(g.WeekDate, 1, 7)");
+// The employees of the selected departments as the reports list them, in department and name order;
+// ?1 and ?2 bound to the period (the reason-balances report lists everyone: the whole of time).
+const QString EmployeeRows = QStringLiteral(
+    "select E.DeptID, E.EmpID, E.LastName, E.FirstName, E.StartDate, E.EndDate, E.EligibleFlag from Employee E "
+    " where E.DeptID between 1 and %1 and coalesce(E.StartDate, '0001-01-01') <= ?2 "
+    "   and coalesce(E.EndDate, '2999-12-31') >= ?1 "
+    " order by E.DeptID, E.LastName collate nocase, E.FirstName collate nocase")
+                                 .arg(DeptCount);
+// The detail rows of the leave-taken report: every entry of the period within each employee's employment,
+// own and company-wide less the exempted, with the reason's name, in department, name and date order.
+const QString DetailRows = QStringLiteral(
+    "with Emp as (select EmpID, DeptID, LastName, FirstName, "
+    "                    max(coalesce(StartDate, '0001-01-01'), ?1) as S, min(coalesce(EndDate, '2999-12-31'), ?2) as T "
+    "               from Employee where DeptID between 1 and %1) "
+    "select e.DeptID, e.LastName, e.FirstName, e.EmpID, d.WeekDate, r.Reason, d.Hours, d.Comments from ("
+    "  select e.EmpID as Who, x.WeekDate, x.ReasonID, x.Hours, x.Comments from Emp e "
+    "    join Daysaway x on x.EmpID = e.EmpID and x.WeekDate between e.S and e.T "
+    "  union all "
+    "  select e.EmpID, g.WeekDate, g.ReasonID, g.Hours, g.Comments from Emp e "
+    "    join Daysaway g on g.EmpID = 0 and g.WeekDate between e.S and e.T "
+    "   where not exists (select 1 from Daysaway x where x.EmpID = -e.EmpID and x.WeekDate = g.WeekDate "
+    "                       and x.ReasonID = g.ReasonID)) d "
+    "  join Emp e on e.EmpID = d.Who left join Reason r on r.ReasonID = d.ReasonID "
+    " order by e.DeptID, e.LastName collate nocase, e.FirstName collate nocase, d.WeekDate")
+                               .arg(DeptCount);
+
+// Writes the texts of `snapshot`'s pages at their places in their fonts with nothing else: a font is set
+// only where it changes. What a PDF of these pages costs at the least.
+bool BarePdf(const rpt::PageSnapshot &snapshot, const QString &path)
+{
+    QByteArray data;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(1200);
+        const rpt::SnapshotPage first = snapshot.Pages.value(0);
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(first.Width, first.Height), QPageSize::Inch),
+                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        const double dpi = writer.resolution();
+        const double scale = dpi / std::max(1, writer.logicalDpiY());
+        const rpt::FontSpec *current = nullptr;
+        for (qsizetype p = 0; p < snapshot.Pages.size(); ++p) {
+            if (p > 0)
+                writer.newPage();
+            for (const rpt::TextRun &run : snapshot.Pages[p].Texts) {
+                if (!current || !(run.Font == *current)) {
+                    QFont font(run.Font.Name);
+                    font.setPointSizeF(run.Font.Size * scale);
+                    font.setBold(run.Font.Bold);
+                    font.setItalic(run.Font.Italic);
+                    font.setUnderline(run.Font.Underline);
+                    font.setHintingPreference(QFont::PreferNoHinting);
+                    painter.setFont(font);
+                    painter.setPen(QColor::fromRgb(run.Font.Color));
+                    current = &run.Font;
+                }
+                painter.drawText(QPointF(run.X * dpi, run.Y * dpi), run.Text);
+            }
+        }
+        if (!painter.end())
+            return false;
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+// Every text of the pages with its place and font, one a line.
+void DumpSnapshot(QTextStream &dump, const QString &name, const rpt::PageSnapshot &snapshot)
+{
+    for (int p = 0; p < snapshot.PageCount(); ++p) {
+        dump << name << " page " << p + 1 << '\n';
+        for (const rpt::TextRun &run : snapshot.Pages[p].Texts)
+            dump << QString::number(run.X, 'g', 17) << ' ' << QString::number(run.Y, 'g', 17) << ' '
+                 << QString::number(run.Width, 'g', 17) << ' ' << run.Font.Name << ' ' << run.Font.Size << ' '
+                 << int(run.Font.Bold) << int(run.Font.Italic) << int(run.Font.Underline) << ' '
+                 << QString::number(run.Font.Color, 16) << ' ' << run.Text << '\n';
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -31,6 +187,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    const int rounds = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 5;
 
     TestDatabase fixture;
     if (!fixture.Open()) {
@@ -40,8 +197,10 @@ int main(int argc, char **argv)
     TDaysawayDataMod &dm = fixture.DataMod();
     UserYearMonth = 7;
     UserYearDay = 1;
+    EmpDisplayMode = 0;
     OrganizationName = QStringLiteral("Benchmark Organisation");
-    const QList<AccrualEmployee> employees = BuildBenchData(dm);
+    const QList<AccrualEmployee> employees = BuildBenchData(dm, false, BenchEmployeesFromEnvironment());
+    const BenchDataSize size = MeasureBenchData(dm);
 
     // The bench data has no departments: ten of them, the employees dealt out in turn.
     TIDStringList depts;
@@ -56,10 +215,99 @@ int main(int argc, char **argv)
     assign.AddLine(QStringLiteral("update Employee set DeptID = (EmpID % :N) + 1"));
     BenchExec(assign, {{"N", DeptCount}});
 
-    const TDate start = EncodeDate(2019, 1, 1), end = EncodeDate(2019, 12, 31);
-    MessageRecorder messages; // leavers' expired accruals are answered, not waited on
+    RawReader raw(fixture.DataFilePath());
+    if (!raw.IsOpen()) {
+        out << "could not open the data file a second time\n";
+        return 1;
+    }
 
-    // Baseline: the balances panel's sweep as of the period end.
+    const TDate start = EncodeDate(2019, 1, 1), end = EncodeDate(2019, 12, 31);
+    const QByteArray startText = ToQDate(start).toString(Qt::ISODate).toUtf8();
+    const QByteArray endText = ToQDate(end).toString(Qt::ISODate).toUtf8();
+    MessageRecorder messages; // leavers' expired accruals are answered, not waited on
+    QTemporaryDir dir;
+
+    // The program: each report through the report host to a PDF file, as the report-options dialog runs it.
+    const auto setTakenJob = [&](TfrmDAReport &host) {
+        host.Job.ReportKey = QStringLiteral("Daysaway");
+        host.Job.Detail = true;
+        host.Job.ByEmployee = false;
+        host.Job.IncludeBalances = true;
+        host.Job.StartDate = start;
+        host.Job.EndDate = end;
+        host.SetSelectedItems(&depts);
+    };
+    const auto setBalancesJob = [&](TfrmDAReport &host) {
+        host.Job.ReportKey = QStringLiteral("Balances");
+        host.Job.ByEmployee = false;
+        host.Job.IncludeAllReasons = true;
+        host.Job.AsOfDate = end;
+        host.SetSelectedItems(&depts);
+    };
+    struct TReport {
+        const char *Name;
+        std::function<void(TfrmDAReport &)> SetJob;
+        bool Detail;
+        QString File;
+        rpt::PageSnapshot Pages = {}; // the last run's, for the floor's texts
+        qint64 Bytes = 0;
+        TSeries Program = {};
+        TSeries Floor = {};
+        TSeries FloorReads = {}; // of the floor: the reads alone
+        int FloorRows = 0;
+    };
+    QList<TReport> reports;
+    reports << TReport{"leave-taken report (detail, by department, balances)", setTakenJob, true,
+                       dir.filePath(QStringLiteral("taken.pdf"))};
+    reports << TReport{"reason-balances report (every reason, by department)", setBalancesJob, false,
+                       dir.filePath(QStringLiteral("balances.pdf"))};
+
+    bool failed = false;
+    const auto runProgram = [&](TReport &report) {
+        TfrmDAReport host;
+        report.SetJob(host);
+        if (!host.Execute(TReportDestination::File, QStringLiteral("PDF"), report.File))
+            failed = true;
+        report.Pages = host.Snapshot();
+    };
+
+    // The floor of one report: the sums, the employees, the detail rows, the bare PDF of the same texts.
+    double floorSum = 0;
+    const auto runFloor = [&](TReport &report) -> TTimes {
+        int rows = 0;
+        const auto add = [&](int n) {
+            if (n < 0)
+                failed = true;
+            rows += std::max(n, 0);
+        };
+        const TTimes reads = Timed([&] {
+            raw.Begin();
+            for (const QString &sql : {OwnMonthSums, GlobalMonthSums})
+                add(raw.Run(sql, {}, [&](sqlite3_stmt *stmt) {
+                    floorSum += sqlite3_column_int(stmt, 0) + sqlite3_column_int(stmt, 1) + sqlite3_column_double(stmt, 3) +
+                                QDate::fromString(Text(stmt, 2) + QStringLiteral("-01"), Qt::ISODate).month();
+                }));
+            const QList<QByteArray> period = report.Detail ? QList<QByteArray>{startText, endText}
+                                                           : QList<QByteArray>{QByteArrayLiteral("0001-01-01"),
+                                                                               QByteArrayLiteral("2999-12-31")};
+            add(raw.Run(EmployeeRows, period, [&](sqlite3_stmt *stmt) {
+                floorSum += sqlite3_column_int(stmt, 1) + (Text(stmt, 2) + Text(stmt, 3)).size() +
+                            QDate::fromString(Text(stmt, 4), Qt::ISODate).day();
+            }));
+            if (report.Detail)
+                add(raw.Run(DetailRows, period, [&](sqlite3_stmt *stmt) {
+                    floorSum += sqlite3_column_int(stmt, 3) + QDate::fromString(Text(stmt, 4), Qt::ISODate).day() +
+                                Text(stmt, 5).size() + sqlite3_column_double(stmt, 6) + Text(stmt, 7).size();
+                }));
+            raw.End();
+        });
+        if (!BarePdf(report.Pages, dir.filePath(QStringLiteral("floor.pdf"))))
+            failed = true;
+        report.FloorRows = rows;
+        return reads;
+    };
+
+    // Reference: the balances panel's sweep as of the period end, every employee and reason.
     double checksum = 0;
     const auto sweep = [&] {
         for (const AccrualEmployee &emp : employees) {
@@ -77,94 +325,81 @@ int main(int argc, char **argv)
             scope.End();
         }
     };
-    sweep(); // warm both paths once
-    QElapsedTimer timer;
-    timer.start();
-    sweep();
-    const qint64 sweepNs = timer.nsecsElapsed();
+    TSeries sweeps;
 
-    const auto setJob = [&](TfrmDAReport &host) {
-        host.Job.ReportKey = QStringLiteral("Daysaway");
-        host.Job.Detail = true;
-        host.Job.ByEmployee = false;
-        host.Job.IncludeBalances = true;
-        host.Job.StartDate = start;
-        host.Job.EndDate = end;
-        host.SetSelectedItems(&depts);
-    };
-    QTemporaryDir dir;
-    // Writes a report to PDF twice (the first run warms the fonts and statements) and times the second.
-    struct TReportRun {
-        qint64 Ns = 0;
-        int Pages = 0;
-        qint64 Bytes = 0;
-    };
-    const auto timeReport = [&](const std::function<void(TfrmDAReport &)> &job, const QString &name) {
-        TReportRun run;
-        const QString file = dir.filePath(name);
-        for (int pass = 0; pass < 2; ++pass) {
-            TfrmDAReport host;
-            job(host);
-            timer.restart();
-            if (!host.Execute(TReportDestination::File, QStringLiteral("PDF"), file))
-                return TReportRun{};
-            run.Ns = timer.nsecsElapsed();
-            run.Pages = host.Snapshot().PageCount();
+    // The program first in round 0 (the floor writes the program's texts), which only warms; then the
+    // sides take turns.
+    for (int round = 0; round <= rounds && !failed; ++round) {
+        for (TReport &report : reports) {
+            const TTimes program = Timed([&] { runProgram(report); });
+            TTimes reads;
+            const TTimes floor = Timed([&] { reads = runFloor(report); });
+            if (round > 0) {
+                report.Program.Add(program);
+                report.Floor.Add(floor);
+                report.FloorReads.Add(reads);
+            }
         }
-        run.Bytes = QFileInfo(file).size();
-        return run;
-    };
-    const TReportRun taken = timeReport(setJob, QStringLiteral("taken.pdf"));
-    const auto setBalancesJob = [&](TfrmDAReport &host) {
-        host.Job.ReportKey = QStringLiteral("Balances");
-        host.Job.ByEmployee = false;
-        host.Job.IncludeAllReasons = true;
-        host.Job.AsOfDate = end;
-        host.SetSelectedItems(&depts);
-    };
-    const TReportRun balances = timeReport(setBalancesJob, QStringLiteral("balances.pdf"));
-    if (taken.Pages == 0 || balances.Pages == 0) {
-        out << "a report was not written\n";
+        const TTimes swept = Timed(sweep);
+        if (round > 0)
+            sweeps.Add(swept);
+    }
+    if (failed || reports[0].Pages.PageCount() == 0 || reports[1].Pages.PageCount() == 0) {
+        out << "a report or its floor was not written " << raw.Error() << "\n";
         return 1;
     }
+    for (TReport &report : reports)
+        report.Bytes = QFileInfo(report.File).size();
 
-    // The parts of each report: the pages alone, and the file alone from the same pages.
+    QFile dumpFile(qEnvironmentVariable("BENCH_DUMP"));
+    if (!dumpFile.fileName().isEmpty()) {
+        if (!dumpFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            out << "could not write " << dumpFile.fileName() << "\n";
+            return 1;
+        }
+        QTextStream dump(&dumpFile);
+        DumpSnapshot(dump, QStringLiteral("taken"), reports[0].Pages);
+        DumpSnapshot(dump, QStringLiteral("balances"), reports[1].Pages);
+    }
+
+    // The parts of each report: the pages alone, and the PDF file alone from the same pages.
     struct TParts {
         qint64 PagesNs = 0;
         qint64 FileNs = 0;
     };
-    const auto timeParts = [&](const std::function<void(TfrmDAReport &)> &job) {
+    const auto timeParts = [&](const TReport &report) {
         TParts parts;
         TfrmDAReport host;
-        job(host);
-        timer.restart();
-        host.Generate();
-        parts.PagesNs = timer.nsecsElapsed();
-        timer.restart();
-        rpt::RenderPdf(host.Snapshot(), dir.filePath(QStringLiteral("again.pdf")));
-        parts.FileNs = timer.nsecsElapsed();
+        report.SetJob(host);
+        parts.PagesNs = Timed([&] { host.Generate(); }).Wall;
+        parts.FileNs = Timed([&] { rpt::RenderPdf(host.Snapshot(), dir.filePath(QStringLiteral("again.pdf"))); }).Wall;
         return parts;
     };
-    const TParts takenParts = timeParts(setJob);
-    const TParts balancesParts = timeParts(setBalancesJob);
 
     const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); };
-    const auto ratio = [&](qint64 ns) { return QString::number(double(ns) / double(std::max<qint64>(sweepNs, 1)), 'f', 2); };
-    out << BenchEmployeeCount << " employees in " << DeptCount << " departments, " << BenchReasonCount
-        << " reasons, entries of " << ToQDate(start).toString(Qt::ISODate) << " to " << ToQDate(end).toString(Qt::ISODate)
-        << ":\n"
-        << "  leave-taken report (detail, by department, balances) to PDF: " << ms(taken.Ns) << " ms, " << taken.Pages
-        << " pages, " << taken.Bytes / 1024 << " KiB\n"
-        << "  reason-balances report (every reason, by department) to PDF: " << ms(balances.Ns) << " ms, "
-        << balances.Pages << " pages, " << balances.Bytes / 1024 << " KiB\n"
-        << "  balance sweep (every employee and reason as of " << ToQDate(end).toString(Qt::ISODate)
-        << "): " << ms(sweepNs) << " ms\n"
-        << "  ratios to the sweep: leave taken " << ratio(taken.Ns) << ", reason balances " << ratio(balances.Ns)
-        << " (goal: at most 2 each)\n"
-        << "  of which, for the leave taken: the pages " << ms(takenParts.PagesNs) << " ms, the PDF file from them "
-        << ms(takenParts.FileNs) << " ms\n"
-        << "  of which, for the reason balances: the pages " << ms(balancesParts.PagesNs) << " ms, the PDF file from them "
-        << ms(balancesParts.FileNs) << " ms\n"
-        << "(" << messages.Count() << " accrual warnings answered; checksum " << checksum << ")\n";
+    const auto ratio = [](qint64 a, qint64 b) { return QString::number(double(a) / double(std::max<qint64>(b, 1)), 'f', 2); };
+    const TTimes swept = sweeps.Medians();
+    out << size.Employees << " employees in " << DeptCount << " departments, " << BenchReasonCount << " reasons, "
+        << size.Entries << " entries; reports over " << ToQDate(start).toString(Qt::ISODate) << " to "
+        << ToQDate(end).toString(Qt::ISODate) << "; medians of " << rounds << " rounds, wall (CPU)\n";
+    for (const TReport &report : reports) {
+        const TTimes program = report.Program.Medians();
+        const TTimes floor = report.Floor.Medians();
+        out << "  " << report.Name << " to PDF: " << ms(program.Wall) << " ms (" << ms(program.Cpu) << "), "
+            << report.Pages.PageCount() << " pages, " << report.Bytes / 1024 << " KiB\n"
+            << "    floor (sums, employees" << (report.Detail ? ", detail rows" : "") << ": " << report.FloorRows
+            << " rows; bare PDF of the same texts): " << ms(floor.Wall) << " ms (" << ms(floor.Cpu) << "), of which the reads "
+            << ms(report.FloorReads.Medians().Wall) << " ms\n"
+            << "    ratio to the floor: " << ratio(program.Wall, floor.Wall) << " (CPU " << ratio(program.Cpu, floor.Cpu)
+            << "; goal: at most 2), to the sweep: " << ratio(program.Wall, swept.Wall) << "\n";
+    }
+    out << "  balance sweep (every employee and reason as of " << ToQDate(end).toString(Qt::ISODate)
+        << "): " << ms(swept.Wall) << " ms (" << ms(swept.Cpu) << ")\n";
+    for (const TReport &report : reports) {
+        const TParts parts = timeParts(report);
+        out << "  of the " << report.Name << ": the pages " << ms(parts.PagesNs) << " ms, the PDF file from them "
+            << ms(parts.FileNs) << " ms\n";
+    }
+    out << "(" << messages.Count() << " accrual warnings answered; checksums " << checksum << ", " << floorSum << ")\n";
     return 0;
 }

@@ -69,30 +69,30 @@ struct TTakenEntry {
 
 // The employee's own entries and the global ones not taken off the employee, inside the employment and
 // the period, in date order: the rows of the report list of entries (TDaysawayReportListClass), read in
-// one query rather than one load per entry.
+// one query that also leaves out the exempted rows (any row but an employee's own entry, "E", for which
+// the employee holds an exemption of the same day and reason) and reads only the columns shown.
 QList<TTakenEntry> LoadTakenEntries(const TReportEmployee &emp, TDate startDate, TDate endDate)
 {
     if (startDate < emp.StartDate())
         startDate = emp.StartDate();
     if (emp.EndDate() > 0 && emp.EndDate() < endDate)
         endDate = emp.EndDate();
-    TExemptionList exemptions;
-    LoadExemptions(exemptions, emp.EmpID, startDate, endDate);
     db::Query query(DaysawayDataMod->DaysawayDB);
-    query.AddLine(QStringLiteral("select * from Daysaway"));
-    query.AddLine(QStringLiteral(" where (EmpID = 0 or EmpID = :Selector) and WeekDate between :StartDate and :EndDate"));
-    query.AddLine(QStringLiteral(" order by WeekDate"));
+    query.AddLine(QStringLiteral("select D.WeekDate, D.ReasonID, D.Hours, D.Comments from Daysaway D"));
+    query.AddLine(QStringLiteral(" where (D.EmpID = 0 or D.EmpID = :Selector) and D.WeekDate between :StartDate and :EndDate"));
+    query.AddLine(QStringLiteral("   and not (coalesce(D.RecType, '') <> 'E' and exists (select 1 from Daysaway X"));
+    query.AddLine(QStringLiteral("        where X.EmpID = -:Selector and X.WeekDate = D.WeekDate and X.ReasonID = D.ReasonID))"));
+    query.AddLine(QStringLiteral(" order by D.WeekDate"));
     query.SetParam(QStringLiteral("Selector"), emp.EmpID);
     query.SetParam(QStringLiteral("StartDate"), ToQDate(startDate));
     query.SetParam(QStringLiteral("EndDate"), ToQDate(endDate));
     query.Open();
     QList<TTakenEntry> entries;
+    entries.reserve(query.RecordCount());
     for (query.First(); !query.Eof(); query.Next()) {
         TTakenEntry entry;
         entry.Date = FromQDate(query.AsDate(QStringLiteral("WeekDate")));
         entry.ReasonID = query.AsInteger(QStringLiteral("ReasonID"));
-        if (IsExempt(exemptions, query.AsString(QStringLiteral("RecType")), emp.EmpID, entry.ReasonID, entry.Date))
-            continue;
         entry.Hours = float(query.AsFloat(QStringLiteral("Hours")));
         entry.Comments = query.AsString(QStringLiteral("Comments"));
         entries << entry;

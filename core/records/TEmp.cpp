@@ -488,15 +488,22 @@ TIDStringList EmployeeListEntries(int filter, bool withNew, TDate asOfDate, bool
     return entries;
 }
 
+// The employees of one department, in name order: the department is chosen by the query, so a report
+// that lists department after department reads each employee once rather than every employee each time.
+// Department 0 holds those without one.
+QList<EmpRow> ReadDeptEmployees(int deptID)
+{
+    return ReadEmployees(QStringLiteral("coalesce(E.DeptID, 0) = :DeptID"), {{QStringLiteral("DeptID"), deptID}});
+}
+
 TIDStringList RangeEntries(int deptID, TDate rangeStart, TDate rangeEnd)
 {
     TIDStringList entries;
-    for (const EmpRow &row : ReadEmployees()) {
+    // -1: every employee.
+    for (const EmpRow &row : deptID == -1 ? ReadEmployees() : ReadDeptEmployees(deptID)) {
         if (row.StartDate > rangeEnd)
             continue;
         if (row.EndDate != 0 && row.EndDate < rangeStart)
-            continue;
-        if (deptID != -1 && row.DeptID != deptID)
             continue;
         entries.Add(EmpSortName(row.LastName, row.FirstName), row.EmpID);
     }
@@ -506,8 +513,8 @@ TIDStringList RangeEntries(int deptID, TDate rangeStart, TDate rangeEnd)
 TIDStringList DeptEntries(int filter, int deptID)
 {
     TIDStringList entries;
-    for (const EmpRow &row : ReadEmployees()) {
-        if (row.DeptID == deptID && KeptByFilter(row.EndDate, filter))
+    for (const EmpRow &row : ReadDeptEmployees(deptID)) {
+        if (KeptByFilter(row.EndDate, filter))
             entries.Add(EmpSortName(row.LastName, row.FirstName), row.EmpID);
     }
     return entries;

@@ -1,6 +1,7 @@
 // The employee fillers: which employees each keeps, their order and item data, and the grid under the
 // signed-in user's rights.
 #include <QtTest>
+#include <sqlite3.h>
 
 #include "core/AppGlobals.h"
 #include "core/data/DADelDataMod.h"
@@ -100,6 +101,53 @@ private slots:
         QCOMPARE(box.count(), 2);
         QCOMPARE(box.GetItemData(0), 3);
         QCOMPARE(box.GetItemData(1), 2);
+    }
+
+    // A department's lists (everyone by the filter, or everyone employed in a range) hold that department's
+    // employees in name order, and read no other employee's row: a report walks department after
+    // department. Department 0 is everyone without a department; 20 has employees but no record.
+    void deptListsReadTheirDepartmentOnly_data()
+    {
+        QTest::addColumn<int>("dept");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QList<int>>("ids");    // by the filter, in name order
+        QTest::addColumn<QList<int>>("members"); // the whole department, in name order
+        QTest::newRow("former of 10") << 10 << 2 << QList<int>{3, 2} << QList<int>{4, 5, 3, 2, 1};
+        QTest::newRow("current of 10") << 10 << 1 << QList<int>{4, 5, 1} << QList<int>{4, 5, 3, 2, 1};
+        QTest::newRow("all of a department without a record") << 20 << 0 << QList<int>{6, 7} << QList<int>{6, 7};
+        QTest::newRow("without a department") << 0 << 0 << QList<int>{8} << QList<int>{8};
+        QTest::newRow("a department nobody is in") << 30 << 0 << QList<int>{} << QList<int>{};
+    }
+    void deptListsReadTheirDepartmentOnly()
+    {
+        QFETCH(int, dept);
+        QFETCH(int, filter);
+        QFETCH(QList<int>, ids);
+        QFETCH(QList<int>, members);
+        m_db.Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, ActiveFlag, EligibleFlag) "
+                                 "values (8, 'Nowhere', 'Jo', '2019-01-01', 1, 1)"));
+        const auto removed = qScopeGuard([&] { m_db.Exec(QStringLiteral("delete from Employee where EmpID = 8")); });
+
+        int rowsRead = 0;
+        sqlite3 *handle = m_db.Data().GetSession().Handle();
+        sqlite3_trace_v2(
+            handle, SQLITE_TRACE_ROW,
+            [](unsigned, void *context, void *, void *) {
+                ++*static_cast<int *>(context);
+                return 0;
+            },
+            &rowsRead);
+        const auto untraced = qScopeGuard([&] { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
+
+        TIDStringList list;
+        FillDeptEmployees(list, filter, dept);
+        QCOMPARE(list.IDs, ids);
+        QCOMPARE(rowsRead, members.size());
+
+        rowsRead = 0;
+        FillEmployeesInRange(list, dept, D(1900, 1, 1), D(2999, 12, 31));
+        QCOMPARE(list.IDs, members);
+        QCOMPARE(rowsRead, members.size());
     }
 
     void employeeGridRights_data()
