@@ -331,16 +331,16 @@ private slots:
         ShowHelpContext(520);
         QPointer<THelpWindow> window = THelpWindow::Current();
         QVERIFY(window);
-        QCOMPARE(window->parentWidget(), &dialog);
+        QVERIFY(window->parentWidget() == &dialog);
         QVERIFY(window->isWindow());
         ShowHelpContext(1110);
-        QCOMPARE(THelpWindow::Current(), window.data());
+        QVERIFY(THelpWindow::Current() == window.data());
         QCOMPARE(QFileInfo(window->Browser()->source().toLocalFile()).fileName(), QStringLiteral("calendar.html"));
         dialog.close();
         ShowHelpContext(1110);
         QTRY_VERIFY(!window);
         QVERIFY(THelpWindow::Current());
-        QCOMPARE(THelpWindow::Current()->parentWidget(), nullptr);
+        QVERIFY(!THelpWindow::Current()->parentWidget());
         THelpWindow::Current()->close();
     }
 
