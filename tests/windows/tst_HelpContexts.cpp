@@ -301,13 +301,13 @@ private slots:
         QCOMPARE(browser->source().fragment(), anchor);
         QVERIFY(!browser->toPlainText().trimmed().isEmpty());
         QCOMPARE(window->windowTitle(), browser->documentTitle());
-        // the place is at the top of the view, unless the page ends before it could get there
+        // the place is in view, at its top unless the page ends before it could get there
         if (!anchor.isEmpty()) {
             const QTextBlock place = AnchorBlock(*browser->document(), anchor);
             QVERIFY(place.isValid());
             const int top = browser->cursorRect(QTextCursor(place)).top();
             const QScrollBar *bar = browser->verticalScrollBar();
-            QVERIFY2(top >= 0 && (top < 40 || (bar->value() > 0 && bar->value() == bar->maximum())),
+            QVERIFY2(top >= 0 && top < browser->viewport()->height() && (top < 40 || bar->value() == bar->maximum()),
                      qPrintable(QString::number(top)));
         }
         if (context == 30)
@@ -331,16 +331,16 @@ private slots:
         ShowHelpContext(520);
         QPointer<THelpWindow> window = THelpWindow::Current();
         QVERIFY(window);
-        QCOMPARE(window->parentWidget(), &dialog);
+        QVERIFY(window->parentWidget() == &dialog);
         QVERIFY(window->isWindow());
         ShowHelpContext(1110);
-        QCOMPARE(THelpWindow::Current(), window.data());
+        QVERIFY(THelpWindow::Current() == window.data());
         QCOMPARE(QFileInfo(window->Browser()->source().toLocalFile()).fileName(), QStringLiteral("calendar.html"));
         dialog.close();
         ShowHelpContext(1110);
         QTRY_VERIFY(!window);
         QVERIFY(THelpWindow::Current());
-        QCOMPARE(THelpWindow::Current()->parentWidget(), nullptr);
+        QVERIFY(!THelpWindow::Current()->parentWidget());
         THelpWindow::Current()->close();
     }
 
