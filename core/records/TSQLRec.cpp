@@ -213,6 +213,19 @@ bool TSQLRecClass::StoredRowChanged(const db::Table &table) const
     return false;
 }
 
+void TSQLRecClass::ShowChangedRow(const db::Table &table, PendingMessage &message)
+{
+    ReloadStoredRow(table);
+    KeepStoredRow(table);
+    m_modified = false;
+    message.Set(QStringLiteral("Record changed by another user"),
+                QStringLiteral("The ") + m_description
+                    + QStringLiteral(" record was changed by another user after you opened it.  Their changes are shown "
+                                     "now, and your change was not made.")
+                    + QStringLiteral("\n\nPlease make your change again."),
+                mtInformation, LockHelpContext);
+}
+
 bool TSQLRecClass::ConfirmRecreate(const QString &title, const QString &question)
 {
     if (m_recreateConfirmed)
@@ -258,8 +271,15 @@ bool TSQLRecClass::CheckSaveHolder(const QString &user, PendingMessage &message)
                     mtInformation, LockHelpContext);
         return false;
     }
-    if (m_holder == user || HolderDisplayName(m_holder) == QLatin1String("an Unknown User"))
+    if (m_holder == user || HolderDisplayName(m_holder) == QLatin1String("an Unknown User")) {
+        // Holding the lock is not enough: another copy signed in as the same user holds it too, and may
+        // have saved since this record was read. The lock stays; the record shows the stored row.
+        if (StoredRowChanged(*table)) {
+            ShowChangedRow(*table, message);
+            return false;
+        }
         return true;
+    }
     message.Set(QStringLiteral("Record save error"),
                 opening + QStringLiteral("  The record is locked by ") + HolderDisplayName(m_holder)
                     + QStringLiteral(".") + QStringLiteral("\n\nPlease try your changes again later."),
@@ -457,17 +477,9 @@ bool TSQLRecClass::LockRow(const QString &user, PendingMessage &message)
             release.SetParam(QStringLiteral("LockUser"), user);
             release.ExecSQL();
             table->Refresh();
-            ReloadStoredRow(*table);
-            KeepStoredRow(*table);
+            ShowChangedRow(*table, message);
             m_holder.clear();
-            m_modified = false;
             m_reloaded = true;
-            message.Set(QStringLiteral("Record changed by another user"),
-                        QStringLiteral("The ") + m_description
-                            + QStringLiteral(" record was changed by another user after you opened it.  Their changes "
-                                             "are shown now, and your change was not made.")
-                            + QStringLiteral("\n\nPlease make your change again."),
-                        mtInformation, LockHelpContext);
             return false;
         }
         m_holder = user;
