@@ -54,17 +54,22 @@ void InstallUiServices()
     });
 }
 
-void InstallDataModWindows(TDaysawayDataMod &dataMod)
+void InstallDataModWindows(TDaysawayDataMod &dataMod, const QString &setAsideSettings)
 {
     dataMod.MakeProgress = [&dataMod] { return std::make_unique<TProgressDataProgress>(dataMod); };
     dataMod.UpgradeEngine = RunEngineUpgrade;
-    dataMod.AskDataFolder = [](const QString &folder, bool locateOnly) -> std::optional<TDataFolderChoice> {
+    const bool preferExisting = !setAsideSettings.isEmpty();
+    const QString namedFolder = preferExisting ? StoredDataFolderIn(setAsideSettings) : QString();
+    dataMod.AskDataFolder = [preferExisting, namedFolder](const QString &folder,
+                                                          bool locateOnly) -> std::optional<TDataFolderChoice> {
         TfrmNewDBDlg dialog(DaysawayTableNames());
         if (locateOnly) {
             dialog.SetLocateOnly(true);
             dialog.setWindowTitle(QStringLiteral("Locate Daysaway 2 Data Files"));
+        } else if (preferExisting) {
+            dialog.PreferExisting();
         }
-        dialog.SetDataPath(folder);
+        dialog.SetDataPath(namedFolder.isEmpty() ? folder : namedFolder);
         if (dialog.Execute() != QDialog::Accepted)
             return std::nullopt;
         return TDataFolderChoice{dialog.DataPath(), dialog.CreateMode()};

@@ -344,6 +344,11 @@ QString StoredDataFolder()
     return StripSeparators(folder);
 }
 
+QString StoredDataFolderIn(const QString &settingsFile)
+{
+    return StripSeparators(AppRegistry::StringInDamagedFile(settingsFile, FoldersKey, DataFolderName));
+}
+
 QString TDaysawayDataMod::GetDataFolder()
 {
     QString folder;
