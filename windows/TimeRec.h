@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "core/DateLib.h"
-#include "core/records/TDaysaway.h"
+#include "core/records/EntryHours.h"
 #include "windows/FormBase.h"
 
 class QLabel;

@@ -9,6 +9,7 @@
 #include "core/WaitCursor.h"
 #include "core/data/CreateTables.h"
 #include "core/data/DADataMod.h"
+#include "core/data/DataFolderSetting.h"
 #include "windows/Progress.h"
 #include "windows/MessageBoxes.h"
 #include "windows/NewDBDlg.h"

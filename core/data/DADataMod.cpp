@@ -1,4 +1,5 @@
 #include "core/data/DADataMod.h"
+#include "core/data/DataFolderSetting.h"
 
 #include <QCoreApplication>
 #include <QDir>

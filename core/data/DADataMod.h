@@ -34,8 +34,6 @@ QStringList MissingTables(const QString &folder, const QStringList &tableNames);
 // user: empty when none is stored or it cannot be read. For work that starts before the data module
 // exists; the module's own choice of folder decides (see TDaysawayDataMod::EarlyCheck).
 QString StoredDataFolder();
-// The data folder a settings file that cannot be read as a whole still names; empty when none.
-QString StoredDataFolderIn(const QString &settingsFile);
 
 // Raised by SetAccessMode when a table cannot be switched.
 class EDataBaseAccessError : public std::runtime_error {

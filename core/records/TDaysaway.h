@@ -14,9 +14,6 @@ class TDaysawayDataMod;
 // Colour of window text, the colour a reason that no longer exists is drawn in.
 constexpr int clWindowText = -16777208;
 
-// The most hours (or days) one entry can hold, either way: anything beyond is no real amount.
-constexpr double MaxEntryHours = 20000.0;
-
 // Raised by Save for an EmpID, WeekDate and ReasonID that are already stored.
 class EDuplicateDAKeyError : public ERecError {
 public:

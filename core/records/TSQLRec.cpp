@@ -68,6 +68,18 @@ QString KeyCondition(const RowKey &key, db::Query &query)
     return terms.join(QStringLiteral(" AND "));
 }
 
+// A lock or save found the row changed since the record read it (lost updates between copies, two copies
+// signed in as one user included): the record now shows the stored row and the change was not made.
+void SetChangedRowMessage(TSQLRecClass::PendingMessage &message, const QString &description)
+{
+    message.Set(QStringLiteral("Record changed by another user"),
+                QStringLiteral("The ") + description
+                    + QStringLiteral(" record was changed by another user after you opened it.  Their changes are shown "
+                                     "now, and your change was not made.")
+                    + QStringLiteral("\n\nPlease make your change again."),
+                mtInformation, LockHelpContext);
+}
+
 QString QualifiedName(db::Table &table)
 {
     return table.GetDatabase().QuotedSchema() + QLatin1Char('.') + db::QuoteIdentifier(table.TableName());
@@ -213,19 +225,6 @@ bool TSQLRecClass::StoredRowChanged(const db::Table &table) const
     return false;
 }
 
-void TSQLRecClass::ShowChangedRow(const db::Table &table, PendingMessage &message)
-{
-    ReloadStoredRow(table);
-    KeepStoredRow(table);
-    m_modified = false;
-    message.Set(QStringLiteral("Record changed by another user"),
-                QStringLiteral("The ") + m_description
-                    + QStringLiteral(" record was changed by another user after you opened it.  Their changes are shown "
-                                     "now, and your change was not made.")
-                    + QStringLiteral("\n\nPlease make your change again."),
-                mtInformation, LockHelpContext);
-}
-
 bool TSQLRecClass::ConfirmRecreate(const QString &title, const QString &question)
 {
     if (m_recreateConfirmed)
@@ -275,7 +274,10 @@ bool TSQLRecClass::CheckSaveHolder(const QString &user, PendingMessage &message)
         // Holding the lock is not enough: another copy signed in as the same user holds it too, and may
         // have saved since this record was read. The lock stays; the record shows the stored row.
         if (StoredRowChanged(*table)) {
-            ShowChangedRow(*table, message);
+            ReloadStoredRow(*table);
+            KeepStoredRow(*table);
+            m_modified = false;
+            SetChangedRowMessage(message, m_description);
             return false;
         }
         return true;
@@ -477,9 +479,12 @@ bool TSQLRecClass::LockRow(const QString &user, PendingMessage &message)
             release.SetParam(QStringLiteral("LockUser"), user);
             release.ExecSQL();
             table->Refresh();
-            ShowChangedRow(*table, message);
+            ReloadStoredRow(*table);
+            KeepStoredRow(*table);
             m_holder.clear();
+            m_modified = false;
             m_reloaded = true;
+            SetChangedRowMessage(message, m_description);
             return false;
         }
         m_holder = user;

@@ -152,8 +152,6 @@ protected:
     // Lost updates between copies: the row as this record last read or wrote it (every column but
     // LockedBy). When the record takes its lock and the stored row differs, another copy changed it
     // meanwhile: the lock is given back, the record reloads the stored row, and the change is refused.
-    // A save compares too, whoever holds the lock (two copies signed in as one user both hold it): a
-    // changed row refuses the save the same way, the lock left as it is.
     // `row` is the table positioned on the record's row, or a query row over every column of the table.
     void KeepStoredRow(const db::Dataset &row);
     // Reads the stored row into the record's fields (the current row of the table). Default: nothing.
@@ -168,8 +166,6 @@ protected:
 
 private:
     bool StoredRowChanged(const db::Table &table) const;
-    // The stored row into the record with the message that its change was not made.
-    void ShowChangedRow(const db::Table &table, PendingMessage &message);
 
     TDaysawayDataMod *m_dataMod = nullptr;
     QVariantMap m_storedRow;
