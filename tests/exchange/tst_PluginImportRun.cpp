@@ -141,7 +141,7 @@ private slots:
 
         c = {};
         c.Bytes = "Last,First,Code,Date,Reason,Hours\r\nBaker,Bo,,06/03/2024,Sick,4\r\n";
-        c.Errors = QStringList{"Record 1 - Invalid WeekDate field"};
+        c.Errors = QStringList{"Record 1 - Invalid WeekDate field", "Record 1 - Daysaway hours not a valid number."};
         c.Added = QStringList{"Entry|Baker|Sick|2024-06-03|4|E"};
         QTest::newRow("entries: a header line is a failed record") << c;
 
@@ -296,7 +296,9 @@ private slots:
         const QString file = m_files.FilePath(QStringLiteral("text.txt"));
         QVERIFY(WriteBytes(file, "Nobody,Here,,06/09/2024,Sick,8,\"a\nb\"\nZed\n"));
         QList<TErrorRecClass> errors;
-        QVERIFY(RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(","), file), errors));
+        MessageRecorder messages;
+        // Not one record imported: the run says so, and its errors still come back.
+        QVERIFY(!RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(","), file), errors));
         QCOMPARE(errors.size(), 2);
         QCOMPARE(errors[0].SourceRecord, QStringLiteral("Nobody,Here,,06/09/2024,Sick,8,\"a\nb\""));
         QCOMPARE(errors[1].Message, QStringLiteral("Record 3 - No Employee record found."));

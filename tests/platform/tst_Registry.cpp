@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(object.value(QStringLiteral("Initialization/FirstTime")).toString(), QStringLiteral("N"));
         QVERIFY2(!object.contains(QStringLiteral("Initialization/.")), written.constData());
         QCOMPARE(object.size(), 8);
-        QVERIFY(registry.OpenKeyReadOnly(ProgramKey + QStringLiteral("\State")));
+        QVERIFY(registry.OpenKeyReadOnly(ProgramKey + QStringLiteral("\\State")));
         QCOMPARE(registry.ReadInteger(QStringLiteral("Count")), 7);
         QCOMPARE(registry.ReadBinaryData(QStringLiteral("Blob")), QByteArray("\x0a\x0b"));
 
