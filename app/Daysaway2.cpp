@@ -22,10 +22,10 @@
 namespace {
 
 // The migration-only start: the data module, then the migration window as the only window.
-int RunConvertOnly()
+int RunConvertOnly(const QString &setAsideSettings)
 {
     TDaysawayDataMod dataMod;
-    InstallDataModWindows(dataMod);
+    InstallDataModWindows(dataMod, setAsideSettings);
     dataMod.DataModuleCreate();
     if (StartupFailed)
         return 1;
@@ -64,8 +64,12 @@ int main(int argc, char *argv[])
     }
 
     InitScreenMetrics();
-    // An unreadable settings file is kept aside and reported once; the program goes on with defaults.
-    const QString settingsReport = AppRegistry::SetAsideUnreadableUserFile();
+    // An unreadable settings file is kept aside and reported once; the program goes on with defaults,
+    // and looks for the data files it used rather than offering to create new ones.
+    QString setAsideSettings;
+    const QString settingsReport = AppRegistry::SetAsideUnreadableUserFile(&setAsideSettings);
+    if (settingsReport.isEmpty())
+        setAsideSettings.clear();
     if (!settingsReport.isEmpty())
         AppMessageDlg(QStringLiteral("Settings file unreadable"), settingsReport, mtWarning, mbOK);
     CurrentUserName = SettleCurrentUserName(QCoreApplication::arguments());
@@ -79,7 +83,7 @@ int main(int argc, char *argv[])
     if (IsConvertOnlyMode()) {
         earlyCheck.reset(); // the migration has the file to itself
         QGuiApplication::restoreOverrideCursor();
-        return RunConvertOnly();
+        return RunConvertOnly(setAsideSettings);
     }
 
     ShowStartupSplash();
@@ -87,7 +91,7 @@ int main(int argc, char *argv[])
     TDaysawayDataMod dataMod;
     dataMod.ReleaseSplash = ReleaseStartupSplash;
     dataMod.RepaintSplash = RepaintStartupSplash;
-    InstallDataModWindows(dataMod);
+    InstallDataModWindows(dataMod, setAsideSettings);
     dataMod.EarlyCheck = earlyCheck.get();
     std::unique_ptr<TDeletedDataMod> deletedDataMod;
     const bool opened = OpenProgramData(dataMod, deletedDataMod);

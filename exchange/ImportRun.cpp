@@ -7,6 +7,7 @@
 #include "core/data/DADataMod.h"
 #include "core/records/EntryAppend.h"
 #include "core/records/TAccrual.h"
+#include "core/records/EntryHours.h"
 #include "core/records/TDaysaway.h"
 #include "core/records/TDept.h"
 #include "core/records/TEmp.h"
@@ -27,6 +28,7 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <cmath>
 #include <optional>
 
 // Savepoints keep a record that fails from leaving anything behind (a reason or department created for
@@ -107,6 +109,10 @@ namespace {
 const QString MissingFileTitle = QStringLiteral("Missing import file");
 const QString MissingFileText =
     QStringLiteral("The Data File you selected does not exist.  Please check your file selection and try again.");
+const QString NothingImportedTitle = QStringLiteral("Nothing imported");
+const QString NothingImportedText =
+    QStringLiteral("Not one record of the file could be imported, so the import has been undone and your data is as "
+                   "it was before.  Please check the file, its delimiter and the field mapping.");
 
 // Blanks and control characters off both ends.
 QString TrimValue(const QString &value)
@@ -150,6 +156,37 @@ T Remembered(QHash<QString, T> &answers, const QString &value, Compute compute)
     if (answers.size() < 100000)
         answers.insert(value, answer);
     return answer;
+}
+
+// An hours value: a finite number other than 0 that an entry can hold; 0 for anything else ("nan",
+// "inf", "1e30", text).
+float ReadHours(const QString &value)
+{
+    bool ok = false;
+    const double hours = QLocale().toDouble(value, &ok);
+    if (!ok || !std::isfinite(hours) || std::fabs(hours) > MaxEntryHours)
+        return 0;
+    return float(hours);
+}
+
+// Whether a text holds a control character other than the tab: a NUL would cut the text short where it
+// is shown, a line break would split a name.
+bool HoldsControlCharacter(const QString &value)
+{
+    for (const QChar c : value)
+        if ((c.unicode() < 32 && c != u'\t') || c.unicode() == 127)
+            return true;
+    return false;
+}
+
+// The targets that take text as it stands: names, codes, the reason, the position.
+bool IsTextTarget(int kind, int position)
+{
+    if (kind == ikEntries)
+        return position == ipEntryLastName || position == ipEntryFirstName || position == ipEntryEmpCode
+               || position == ipEntryReason;
+    return position == ipEmpLastName || position == ipEmpFirstName || position == ipEmpCode
+           || position == ipEmpDeptName || position == ipEmpDeptCode || position == ipEmpPosition;
 }
 
 TDate ReadDate(const QString &value)
@@ -276,13 +313,16 @@ void TTextImportSource::Rewind()
     m_line = 1;
     m_recordLine = 0;
     m_recordStart = m_recordLength = 0;
+    m_quoteLeftOpen = false;
     Columns.clear();
 }
 
 bool TTextImportSource::CutRecord(const QString &text, qsizetype &pos, QChar delimiter, bool hasDelimiter,
-                                  QStringList &columns, int &line)
+                                  QStringList &columns, int &line, bool *quoteLeftOpen)
 {
     const qsizetype n = text.size();
+    if (quoteLeftOpen)
+        *quoteLeftOpen = false;
     if (pos >= n)
         return false;
     const qsizetype start = pos;
@@ -332,6 +372,8 @@ bool TTextImportSource::CutRecord(const QString &text, qsizetype &pos, QChar del
             if (!closed) {
                 // A quote never closed: read the record again as its plain line.
                 quotedRecord = false;
+                if (quoteLeftOpen)
+                    *quoteLeftOpen = true;
                 count = 0;
                 i = start;
                 line = startLine;
@@ -372,7 +414,7 @@ bool TTextImportSource::Next()
         const qsizetype start = m_pos;
         const int line = m_line;
         if (!CutRecord(m_text, m_pos, m_delimiter.isEmpty() ? QChar() : m_delimiter.at(0), !m_delimiter.isEmpty(),
-                       Columns, m_line))
+                       Columns, m_line, &m_quoteLeftOpen))
             return false;
         qsizetype end = m_pos;
         while (end > start && (m_text.at(end - 1) == u'\n' || m_text.at(end - 1) == u'\r'))
@@ -545,6 +587,13 @@ TImportRun::TImportRun(TDaysawayDataMod &dataMod, const TImportSettings &setting
 }
 
 TImportRun::~TImportRun() = default;
+
+bool TImportRun::Refuse(const QString &text)
+{
+    AddError(text);
+    m_recordFailed = true;
+    return false;
+}
 
 void TImportRun::AddError(const QString &text)
 {
@@ -771,11 +820,9 @@ bool TImportRun::StoreFieldValue(const QString &value, int target)
     if (target < 0 || target >= m_settings.Fields.size())
         return true;
     const int position = m_settings.Fields[target].Position;
-    const auto refuse = [this](const QString &text) {
-        AddError(text);
-        m_recordFailed = true;
-        return false;
-    };
+    const auto refuse = [this](const QString &text) { return Refuse(text); };
+    if (IsTextTarget(m_settings.Kind, position) && HoldsControlCharacter(value))
+        return refuse(QStringLiteral(" - Invalid character in ") + m_settings.Fields[target].Caption + QStringLiteral("."));
     if (m_settings.Kind == ikEntries) {
         switch (position) {
         case ipEntryLastName:
@@ -797,16 +844,14 @@ bool TImportRun::StoreFieldValue(const QString &value, int target)
             m_reasonName = value;
             if (value.isEmpty())
                 return refuse(QStringLiteral(" - Reason is required."));
+            if (m_recordFailed)
+                break; // no reason is created for a record that is not imported
             m_reasonID = FindOrCreateReason(value);
             if (m_reasonID == 0)
                 return refuse(QStringLiteral(" - Unable to create new Reason record."));
             break;
         case ipEntryHours: {
-            m_hours = Remembered(Lookups().Hours, value, [&value] {
-                bool ok = false;
-                const float hours = QLocale().toFloat(value, &ok);
-                return ok ? hours : 0.0f;
-            });
+            m_hours = Remembered(Lookups().Hours, value, [&value] { return ReadHours(value); });
             m_hoursGiven = true;
             if (m_hours == 0)
                 return refuse(QStringLiteral(" - Daysaway hours not a valid number."));
@@ -1088,7 +1133,10 @@ void TImportRun::ImportRecords(TImportSource &source, int count, const TImportPr
         const auto forget = qScopeGuard([this] { m_recordWrites = nullptr; });
         const QStringList &columns = source.Columns;
         const int mapped = int(qMin(columns.size(), m_settings.ColumnTargets.size()));
-        for (int column = 0; column < mapped && !m_recordFailed; ++column) {
+        if (source.QuoteLeftOpen())
+            Refuse(QStringLiteral(" - A quoted value has no closing quote."));
+        // Every refused value is listed, not only the first.
+        for (int column = 0; column < mapped; ++column) {
             const int target = m_settings.ColumnTargets[column];
             if (target >= 0)
                 StoreFieldValue(TrimValue(columns[column]), target);
@@ -1167,6 +1215,14 @@ bool TImportRun::Run(const TImportProgress &progress)
 
     ImportRecords(*source, count, progress);
     source->Close();
+    if (m_imported == 0) {
+        // Not one record taken (an empty file, the wrong delimiter, a file of another kind): a replace
+        // would only have emptied the tables. Everything goes back.
+        restore();
+        ResetCursor();
+        AppMessageDlg(NothingImportedTitle, NothingImportedText, mtWarning, mbOK);
+        return false;
+    }
     transaction->Commit();
     transaction.reset();
     restore();

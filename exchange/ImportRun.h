@@ -74,13 +74,16 @@ public:
     // The current record as text, for the error list.
     virtual QString RecordText() const = 0;
     virtual int RecordNumber() const = 0;
+    // The current record has a quoted value that is never closed (read as plain text instead).
+    virtual bool QuoteLeftOpen() const { return false; }
 
     QStringList Columns;
 };
 
 // Delimited text. A field that starts with a double quote runs to the closing quote, delimiters and line
 // breaks inside it included, and "" stands for one quote; a quote left open to the end of the file is
-// read as plain text of its line instead, so one stray quote never swallows the rest. Lines end in CR LF,
+// read as plain text of its line instead, so one stray quote never swallows the rest, and the record says
+// so (QuoteLeftOpen). Lines end in CR LF,
 // LF or CR; an empty line (blanks at most, no delimiter) is no record. UTF-8 with a byte-order mark, or
 // text that is valid UTF-8, is read as UTF-8; anything else as Windows-1252.
 class TTextImportSource : public TImportSource {
@@ -96,12 +99,14 @@ public:
     QStringList ColumnNames() const override; // "Field 1" ... for the columns of the first record
     QString RecordText() const override;
     int RecordNumber() const override { return m_recordLine; }
+    bool QuoteLeftOpen() const override { return m_quoteLeftOpen; }
 
     bool ReadAsUtf8() const { return m_utf8; }
     // Cuts one record from text at pos (moved past it); line counts the lines passed. Empty lines are
-    // not skipped here. False at the end of the text.
+    // not skipped here. False at the end of the text. quoteLeftOpen, when given, says whether a quoted
+    // value was never closed.
     static bool CutRecord(const QString &text, qsizetype &pos, QChar delimiter, bool hasDelimiter,
-                          QStringList &columns, int &line);
+                          QStringList &columns, int &line, bool *quoteLeftOpen = nullptr);
     // The file's bytes as text, and whether they were read as UTF-8.
     static QString Decode(const QByteArray &bytes, bool *utf8 = nullptr);
 
@@ -111,6 +116,7 @@ private:
     QString m_text;
     bool m_open = false;
     bool m_utf8 = false;
+    bool m_quoteLeftOpen = false;
     qsizetype m_pos = 0;
     int m_line = 1;
     int m_recordLine = 0;
@@ -176,8 +182,10 @@ public:
     // The whole run. The source is opened and checked before anything is changed; preparation, every
     // record and the commit are one transaction (when none was open) that any early stop rolls back,
     // with shared access and flushing restored. Messages are shown only once the transaction has ended.
-    // False when the run stopped before it went through the source (its message shown); an error that
-    // leaves it otherwise reaches the caller after the roll-back.
+    // A run that imported no record at all is rolled back as a whole, so a replace with a file that
+    // yields nothing empties nothing. False when the run stopped before it went through the source, or
+    // imported nothing (its message shown); an error that leaves it otherwise reaches the caller after
+    // the roll-back.
     bool Run(const TImportProgress &progress = {});
 
     // The code of a reason the import creates: the first character of the upper-cased name not in use
@@ -201,6 +209,7 @@ public:
 
 private:
     void AddError(const QString &text);
+    bool Refuse(const QString &text); // the record's error for a refused value; false
     void Prepare();
     void ImportRecords(TImportSource &source, int count, const TImportProgress &progress);
     void SaveEntry();
@@ -248,6 +257,6 @@ private:
 };
 
 // The import under the settings with the run's messages; the errors of the records not imported come
-// back in errors. False when the run stopped early.
+// back in errors. False when the run stopped early or imported nothing.
 bool RunImport(TDaysawayDataMod &dataMod, const TImportSettings &settings, QList<TErrorRecClass> &errors,
                const TImportProgress &progress = {});

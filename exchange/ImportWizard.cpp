@@ -623,14 +623,16 @@ void TfrmImport::RunImport()
         AppMessageDlg(failure, QString(), mtError, mbOK);
         return;
     }
-    if (!ran)
-        return;
-    ProgressBar->setValue(ProgressBar->maximum());
+    if (ran)
+        ProgressBar->setValue(ProgressBar->maximum());
+    // A run that imported nothing has said so and was undone; its errors still tell why.
     if (!errors.isEmpty()) {
         TfrmImportErrors list(this);
         list.ShowErrors(errors);
         ExecModal(&list);
     }
+    if (!ran)
+        return;
     ResetCursor();
     if (AppMessageDlg(QStringLiteral("Import Again ?"), QStringLiteral("Import Complete.  Do you want to Import another file?"),
                       mtConfirmation, mbYes | mbNo) == mrYes) {

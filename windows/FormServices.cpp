@@ -7,6 +7,7 @@
 #include "core/WaitCursor.h"
 #include "core/data/CreateTables.h"
 #include "core/data/DADataMod.h"
+#include "core/data/DataFolderSetting.h"
 #include "windows/MessageBoxes.h"
 #include "windows/NewDBDlg.h"
 #include "windows/RegUpdate.h"
@@ -42,15 +43,20 @@ void InstallFormServices()
     SetNetworkWarningWindow(TfrmRegUpdate::ShowModal);
 }
 
-void InstallDataFolderDialog(TDaysawayDataMod &dataMod)
+void InstallDataFolderDialog(TDaysawayDataMod &dataMod, const QString &setAsideSettings)
 {
-    dataMod.AskDataFolder = [](const QString &folder, bool locateOnly) -> std::optional<TDataFolderChoice> {
+    const bool preferExisting = !setAsideSettings.isEmpty();
+    const QString namedFolder = preferExisting ? StoredDataFolderIn(setAsideSettings) : QString();
+    dataMod.AskDataFolder = [preferExisting, namedFolder](const QString &folder,
+                                                          bool locateOnly) -> std::optional<TDataFolderChoice> {
         TfrmNewDBDlg dialog(DaysawayTableNames());
         if (locateOnly) {
             dialog.SetLocateOnly(true);
             dialog.setWindowTitle(QStringLiteral("Locate Daysaway 2 Data Files"));
+        } else if (preferExisting) {
+            dialog.PreferExisting();
         }
-        dialog.SetDataPath(folder);
+        dialog.SetDataPath(namedFolder.isEmpty() ? folder : namedFolder);
         if (dialog.Execute() != QDialog::Accepted)
             return std::nullopt;
         return TDataFolderChoice{dialog.DataPath(), dialog.CreateMode()};

@@ -8,5 +8,7 @@ class TDaysawayDataMod;
 void InstallFormServices();
 
 // The data-folder dialog, asked for by the data module when the data files are not where the settings
-// say.
-void InstallDataFolderDialog(TDaysawayDataMod &dataMod);
+// say. After the start set an unreadable settings file aside (setAsideSettings: where it is now) the data
+// folder is not known rather than missing: the dialog then starts on the existing data files, in the
+// folder that file still names when it names one.
+void InstallDataFolderDialog(TDaysawayDataMod &dataMod, const QString &setAsideSettings = QString());

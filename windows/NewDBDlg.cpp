@@ -149,6 +149,12 @@ void TfrmNewDBDlg::SetLocateOnly(bool locateOnly)
     m_createMode = !locateOnly && btnCreate->isChecked();
 }
 
+void TfrmNewDBDlg::PreferExisting()
+{
+    btnFind->setChecked(true);
+    m_createMode = false;
+}
+
 int TfrmNewDBDlg::Execute()
 {
     ExecModalScript script = SetExecModalScript(ExecModalScript());

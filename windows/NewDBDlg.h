@@ -36,6 +36,8 @@ public:
 
     // Shows the lock-clearing variant's question instead of the create choice.
     void SetLocateOnly(bool locateOnly);
+    // Starts on "Use existing data files" instead of the create choice.
+    void PreferExisting();
 
     // The folder browser: start folder in, chosen folder out (empty when cancelled). Tests replace it;
     // an empty function restores QFileDialog. Returns the previous one.

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/DateLib.h"
+#include "core/records/EntryHours.h"
 #include "windows/FormBase.h"
 
 class QLabel;
@@ -27,7 +28,7 @@ public:
     ~TfrmDaysawayRec() override;
 
     // Hours above this cannot be stored.
-    static constexpr double MaxHours = 20000.0;
+    static constexpr double MaxHours = MaxEntryHours;
 
     // 0: global entries; otherwise the employee whose entries are shown.
     int EmpID = 0;

@@ -20,9 +20,9 @@ void InstallUiServices()
     });
 }
 
-void InstallDataModWindows(TDaysawayDataMod &dataMod)
+void InstallDataModWindows(TDaysawayDataMod &dataMod, const QString &setAsideSettings)
 {
-    InstallDataFolderDialog(dataMod);
+    InstallDataFolderDialog(dataMod, setAsideSettings);
     dataMod.MakeProgress = [&dataMod] { return std::make_unique<TProgressDataProgress>(dataMod); };
     dataMod.UpgradeEngine = RunEngineUpgrade;
 }

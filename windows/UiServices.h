@@ -8,6 +8,7 @@ class TDaysawayDataMod;
 // real boxes or cursor do it in their set-up.
 void InstallUiServices();
 
-// The data module's windows: the data-folder dialog when data files are missing, and the progress
-// window while a new database is built or an older one upgraded.
-void InstallDataModWindows(TDaysawayDataMod &dataMod);
+// The data module's windows: the data-folder dialog when data files are missing (see
+// InstallDataFolderDialog for setAsideSettings), and the progress window while a new database is built or
+// an older one upgraded.
+void InstallDataModWindows(TDaysawayDataMod &dataMod, const QString &setAsideSettings = QString());

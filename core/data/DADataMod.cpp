@@ -1,4 +1,5 @@
 #include "core/data/DADataMod.h"
+#include "core/data/DataFolderSetting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -321,6 +322,11 @@ QString StoredDataFolder()
     if (folder.isEmpty())
         folder = ReadSetting(AppRegistry::LocalMachine, FoldersKey, DataFolderName);
     return StripSeparators(folder);
+}
+
+QString StoredDataFolderIn(const QString &settingsFile)
+{
+    return StripSeparators(AppRegistry::StringInDamagedFile(settingsFile, FoldersKey, DataFolderName));
 }
 
 QString TDaysawayDataMod::GetDataFolder()

@@ -68,6 +68,18 @@ QString KeyCondition(const RowKey &key, db::Query &query)
     return terms.join(QStringLiteral(" AND "));
 }
 
+// A lock or save found the row changed since the record read it (lost updates between copies, two copies
+// signed in as one user included): the record now shows the stored row and the change was not made.
+void SetChangedRowMessage(TSQLRecClass::PendingMessage &message, const QString &description)
+{
+    message.Set(QStringLiteral("Record changed by another user"),
+                QStringLiteral("The ") + description
+                    + QStringLiteral(" record was changed by another user after you opened it.  Their changes are shown "
+                                     "now, and your change was not made.")
+                    + QStringLiteral("\n\nPlease make your change again."),
+                mtInformation, LockHelpContext);
+}
+
 QString QualifiedName(db::Table &table)
 {
     return table.GetDatabase().QuotedSchema() + QLatin1Char('.') + db::QuoteIdentifier(table.TableName());
@@ -258,8 +270,18 @@ bool TSQLRecClass::CheckSaveHolder(const QString &user, PendingMessage &message)
                     mtInformation, LockHelpContext);
         return false;
     }
-    if (m_holder == user || HolderDisplayName(m_holder) == QLatin1String("an Unknown User"))
+    if (m_holder == user || HolderDisplayName(m_holder) == QLatin1String("an Unknown User")) {
+        // Holding the lock is not enough: another copy signed in as the same user holds it too, and may
+        // have saved since this record was read. The lock stays; the record shows the stored row.
+        if (StoredRowChanged(*table)) {
+            ReloadStoredRow(*table);
+            KeepStoredRow(*table);
+            m_modified = false;
+            SetChangedRowMessage(message, m_description);
+            return false;
+        }
         return true;
+    }
     message.Set(QStringLiteral("Record save error"),
                 opening + QStringLiteral("  The record is locked by ") + HolderDisplayName(m_holder)
                     + QStringLiteral(".") + QStringLiteral("\n\nPlease try your changes again later."),
@@ -462,12 +484,7 @@ bool TSQLRecClass::LockRow(const QString &user, PendingMessage &message)
             m_holder.clear();
             m_modified = false;
             m_reloaded = true;
-            message.Set(QStringLiteral("Record changed by another user"),
-                        QStringLiteral("The ") + m_description
-                            + QStringLiteral(" record was changed by another user after you opened it.  Their changes "
-                                             "are shown now, and your change was not made.")
-                            + QStringLiteral("\n\nPlease make your change again."),
-                        mtInformation, LockHelpContext);
+            SetChangedRowMessage(message, m_description);
             return false;
         }
         m_holder = user;

@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSettings>
+#include <QUuid>
 
 namespace {
 
@@ -19,6 +22,121 @@ const QString KeyMarker = QStringLiteral(".");
 
 // The files keep every value with its type (QSettings' own formats would turn integers into text),
 // as one JSON object from "Group/Sub/Name" to a string, an integer or {"binary": "<hex>"}.
+//
+// A value read from the file is kept as its own text beside what it means, and written back as that
+// text: saving one setting leaves every other value as it was written, one this program cannot read
+// (another type, a binary value that is no hex) included. Only values set since are written anew.
+struct StoredValue {
+    QVariant Value;  // what the program reads: a string, an integer, binary data, or nothing
+    QByteArray Text; // the value's JSON text in the file
+    bool operator==(const StoredValue &other) const { return Text == other.Text; }
+};
+
+// What a stored value means to the program; invalid for a value of no type it knows.
+QVariant Meaning(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return v.toInt();
+    if (v.isObject() && v.toObject().value(QStringLiteral("binary")).isString())
+        return QByteArray::fromHex(v.toObject().value(QStringLiteral("binary")).toString().toLatin1());
+    return {};
+}
+
+// The value a settings map holds as the program reads it.
+QVariant Unwrapped(const QVariant &held)
+{
+    if (held.metaType() == QMetaType::fromType<StoredValue>())
+        return held.value<StoredValue>().Value;
+    return held;
+}
+
+// The end of the JSON token that starts at i in a well-formed document: a string, an object or array
+// (nesting and strings inside skipped), or a literal.
+qsizetype TokenEnd(const QByteArray &data, qsizetype i)
+{
+    const qsizetype n = data.size();
+    if (i >= n)
+        return n;
+    const auto stringEnd = [&](qsizetype from) {
+        for (qsizetype j = from + 1; j < n; ++j) {
+            if (data[j] == '\\')
+                ++j;
+            else if (data[j] == '"')
+                return j + 1;
+        }
+        return n;
+    };
+    const char c = data[i];
+    if (c == '"')
+        return stringEnd(i);
+    if (c == '{' || c == '[') {
+        int depth = 0;
+        for (qsizetype j = i; j < n;) {
+            const char d = data[j];
+            if (d == '"') {
+                j = stringEnd(j);
+                continue;
+            }
+            if (d == '{' || d == '[')
+                ++depth;
+            else if ((d == '}' || d == ']') && --depth == 0)
+                return j + 1;
+            ++j;
+        }
+        return n;
+    }
+    qsizetype j = i;
+    while (j < n && !QByteArrayView(",}] \t\r\n").contains(data[j]))
+        ++j;
+    return j;
+}
+
+qsizetype SkipBlanks(const QByteArray &data, qsizetype i)
+{
+    while (i < data.size() && QByteArrayView(" \t\r\n").contains(data[i]))
+        ++i;
+    return i;
+}
+
+// The string a JSON string token stands for; null when the token is not a whole string.
+QString StringToken(const QByteArray &token)
+{
+    const QJsonArray array = QJsonDocument::fromJson('[' + token + ']').array();
+    return !array.isEmpty() && array.at(0).isString() ? array.at(0).toString() : QString();
+}
+
+// The text of every member of the well-formed settings object in data, by name (the last of a name
+// given twice, as the parser keeps it).
+QHash<QString, QByteArray> MemberTexts(const QByteArray &data)
+{
+    QHash<QString, QByteArray> texts;
+    const qsizetype n = data.size();
+    const auto skipBlanks = [&data](qsizetype i) { return SkipBlanks(data, i); };
+    qsizetype i = skipBlanks(0);
+    if (i >= n || data[i] != '{')
+        return texts;
+    ++i;
+    for (;;) {
+        i = skipBlanks(i);
+        if (i >= n || data[i] != '"')
+            break;
+        const qsizetype keyEnd = TokenEnd(data, i);
+        const QString name = StringToken(data.mid(i, keyEnd - i));
+        i = skipBlanks(keyEnd);
+        if (i >= n || data[i] != ':')
+            break;
+        i = skipBlanks(i + 1);
+        const qsizetype valueEnd = TokenEnd(data, i);
+        texts.insert(name, data.mid(i, valueEnd - i));
+        i = skipBlanks(valueEnd);
+        if (i < n && data[i] == ',')
+            ++i;
+    }
+    return texts;
+}
+
 // The settings object in a file's bytes; false (with the reason) when they are not one. Blank is empty.
 bool ParseSettings(const QByteArray &data, QJsonObject &object, QString *reason = nullptr)
 {
@@ -56,27 +174,34 @@ QString UnreadableReason(const QString &path)
 
 bool ReadJson(QIODevice &device, QSettings::SettingsMap &map)
 {
+    const QByteArray data = device.readAll();
     QJsonObject object;
-    if (!ParseSettings(device.readAll(), object))
+    if (!ParseSettings(data, object))
         return false;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QJsonValue v = it.value();
-        if (v.isString())
-            map.insert(it.key(), v.toString());
-        else if (v.isDouble())
-            map.insert(it.key(), v.toInt());
-        else if (v.isObject() && v.toObject().value(QStringLiteral("binary")).isString())
-            map.insert(it.key(),
-                       QByteArray::fromHex(v.toObject().value(QStringLiteral("binary")).toString().toLatin1()));
-    }
+    const QHash<QString, QByteArray> texts = MemberTexts(data);
+    for (auto it = object.begin(); it != object.end(); ++it)
+        map.insert(it.key(), QVariant::fromValue(StoredValue{Meaning(it.value()), texts.value(it.key())}));
     return true;
 }
 
 bool WriteJson(QIODevice &device, const QSettings::SettingsMap &map)
 {
+    // Values kept from the file go in as placeholders that are then replaced by their own text.
+    const QString mark = QStringLiteral("@stored-") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char('-');
+    QList<QByteArray> keptTexts;
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it) {
-        const QVariant &v = it.value();
+        if (it.value().metaType() == QMetaType::fromType<StoredValue>()) {
+            const StoredValue stored = it.value().value<StoredValue>();
+            if (!stored.Text.isEmpty()) {
+                object.insert(it.key(), mark + QString::number(keptTexts.size()));
+                keptTexts << stored.Text;
+                continue;
+            }
+        }
+        const QVariant v = Unwrapped(it.value());
+        if (!v.isValid())
+            continue;
         switch (v.typeId()) {
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -93,7 +218,10 @@ bool WriteJson(QIODevice &device, const QSettings::SettingsMap &map)
             break;
         }
     }
-    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+    QByteArray out = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    for (qsizetype i = keptTexts.size() - 1; i >= 0; --i)
+        out.replace('"' + (mark + QString::number(i)).toUtf8() + '"', keptTexts[i]);
+    return device.write(out) >= 0;
 }
 
 QSettings::Format JsonFormat()
@@ -289,7 +417,7 @@ QVariant AppRegistry::ReadValue(const QString &name) const
     if (!m_open || name == KeyMarker)
         return {};
     auto settings = OpenScope(m_root);
-    return settings->value(ValueKey(m_currentPath, name));
+    return Unwrapped(settings->value(ValueKey(m_currentPath, name)));
 }
 
 bool AppRegistry::ValueExists(const QString &name) const
@@ -319,8 +447,10 @@ QStringList AppRegistry::GetValueNames() const
     const QString group = GroupOf(m_currentPath);
     if (!group.isEmpty())
         settings->beginGroup(group);
-    QStringList names = settings->childKeys();
-    names.removeAll(KeyMarker);
+    QStringList names;
+    for (const QString &name : settings->childKeys())
+        if (name != KeyMarker && Unwrapped(settings->value(name)).isValid())
+            names << name;
     return names;
 }
 
@@ -380,6 +510,8 @@ void AppRegistry::WriteValue(const QString &name, const QVariant &value)
     if (!settings)
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
     settings->setValue(ValueKey(m_currentPath, name), value);
+    // The key exists by its value now: no marker for it.
+    settings->remove(ValueKey(m_currentPath, KeyMarker));
     settings->sync();
     if (settings->status() != QSettings::NoError)
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
@@ -407,9 +539,11 @@ bool AppRegistry::DeleteValue(const QString &name)
     auto settings = OpenScopeForWriting();
     if (!settings)
         return false;
-    // Keep the key itself when its last value goes.
-    settings->setValue(ValueKey(m_currentPath, KeyMarker), QString());
     settings->remove(ValueKey(m_currentPath, name));
+    // Keep the key itself when its last value goes.
+    const QString group = GroupOf(m_currentPath);
+    if (group.isEmpty() ? settings->allKeys().isEmpty() : !GroupHasEntries(*settings, group))
+        settings->setValue(ValueKey(m_currentPath, KeyMarker), QString());
     settings->sync();
     return settings->status() == QSettings::NoError;
 }
@@ -456,25 +590,54 @@ QString AppRegistry::UserFileUnreadableReason()
     return UnreadableReason(UserFileName());
 }
 
-QString AppRegistry::SetAsideUnreadableUserFile()
+QString AppRegistry::SetAsideUnreadableUserFile(QString *keptAs)
 {
     const QString path = UserFileName();
     const QString reason = UnreadableReason(path);
     if (reason.isEmpty())
         return QString();
+    if (keptAs)
+        *keptAs = path;
     QString aside = path + QStringLiteral(".unreadable");
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = path + QStringLiteral(".unreadable-%1").arg(n);
     QString report = QStringLiteral("Your settings file could not be read:\n%1\n(%2)\n\n").arg(QDir::toNativeSeparators(path), reason);
     QFile file(path);
-    if (file.rename(aside))
+    if (file.rename(aside)) {
+        if (keptAs)
+            *keptAs = aside;
         report += QStringLiteral("It has been kept as %1, and Daysaway starts with its default settings.")
                       .arg(QDir::toNativeSeparators(aside));
-    else
+    } else {
         report += QStringLiteral("It could not be set aside (%1). Changes to your settings are not saved until "
                                  "the file is repaired or removed.")
                       .arg(file.errorString());
+    }
     return report;
+}
+
+QString AppRegistry::StringInDamagedFile(const QString &fileName, const QString &key, const QString &name)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray data = file.readAll();
+    // The member's name as the file spells it: the quoted JSON string.
+    QByteArray member = QJsonDocument(QJsonArray{ValueKey(key, name)}).toJson(QJsonDocument::Compact);
+    member = member.mid(1, member.size() - 2);
+    QString found;
+    for (qsizetype at = data.indexOf(member); at >= 0; at = data.indexOf(member, at + 1)) {
+        qsizetype i = SkipBlanks(data, at + member.size());
+        if (i >= data.size() || data[i] != ':')
+            continue;
+        i = SkipBlanks(data, i + 1);
+        if (i >= data.size() || data[i] != '"')
+            continue;
+        const QString value = StringToken(data.mid(i, TokenEnd(data, i) - i));
+        if (!value.isNull())
+            found = value; // the last one, as a parser would keep it
+    }
+    return found;
 }
 
 QString AppRegistry::RedirectForTests(const QString &folder)

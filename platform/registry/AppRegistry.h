@@ -75,7 +75,11 @@ public:
     // beside it ("<file>.unreadable", "<file>.unreadable-2", ...) so that the program starts on defaults
     // without losing it, and returns the report to show the user once. Empty when the file is fine.
     // When it cannot be renamed the report says so, and the file stays guarded against writes.
-    static QString SetAsideUnreadableUserFile();
+    // keptAs, when given, receives where the unreadable file is now.
+    static QString SetAsideUnreadableUserFile(QString *keptAs = nullptr);
+    // A string value that a settings file which cannot be read as a whole still holds whole ("" when
+    // none): what the start can still learn from a file it set aside.
+    static QString StringInDamagedFile(const QString &file, const QString &key, const QString &name);
 
     // The files behind the two scopes.
     static QString MachineFileName();

@@ -333,6 +333,43 @@ private slots:
         QCOMPARE(messages.ShownInTransaction(), QStringList());
     }
 
+    // Two copies signed in as one user both hold the lock: the later save finds the row changed since
+    // it read it and is refused the same way, keeps the lock, and shows the stored row; made again, it
+    // goes through on top of the first copy's change.
+    void saveRefusesARowChangedUnderTheSameUser()
+    {
+        ResetDept(QString());
+        std::unique_ptr<TDaysawayDataMod> other = m_db.SecondCopy();
+        QVERIFY(!StartupFailed);
+        TTestDeptRec mine;
+        mine.LoadByID(1);
+        QVERIFY(mine.Lock(User));
+        TTestDeptRec theirs;
+        theirs.SetDataModule(other.get());
+        theirs.LoadByID(1);
+        QVERIFY(theirs.Lock(User));
+        theirs.SetDeptCode(QStringLiteral("T1"));
+        mine.SetDeptName(QStringLiteral("Service"));
+        QVERIFY(mine.Save(User));
+        QVERIFY(mine.Lock(User)); // the list window's next edit, before the other copy saves
+
+        MessageRecorder messages;
+        messages.WatchTransaction(m_db.Data());
+        QVERIFY(!theirs.Save(User));
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Record changed by another user"));
+        QCOMPARE(messages.ShownInTransaction(), QStringList());
+        QCOMPARE(m_db.Value(QStringLiteral("SELECT DeptName || '/' || DeptCode FROM Dept")).toString(), QStringLiteral("Service/S1"));
+        QCOMPARE(LockedBy(), User);
+        QCOMPARE(theirs.DeptName(), QStringLiteral("Service"));
+        QVERIFY(!theirs.Modified());
+
+        theirs.SetDeptCode(QStringLiteral("T1"));
+        QVERIFY(theirs.Save(User));
+        QCOMPARE(m_db.Value(QStringLiteral("SELECT DeptName || '/' || DeptCode FROM Dept")).toString(), QStringLiteral("Service/T1"));
+        QCOMPARE(messages.Count(), 1);
+    }
+
     void loadMissingRowRaises()
     {
         ResetDept(QString());
@@ -580,6 +617,30 @@ private slots:
         QCOMPARE(wonA.size() + wonB.size(), rows);
         for (int id = 1; id <= rows; ++id)
             QCOMPARE(LockedBy(id), wonA.contains(id) ? QStringLiteral("Alpha") : QStringLiteral("Beta"));
+    }
+
+    // Two processes signed in as one user add 1 to one field 50 times each in the list windows' order
+    // (load, lock, change, save, unlock): every save that reported success counts, none is lost.
+    void sameUserCopiesLoseNoIncrement()
+    {
+        const int rounds = 50;
+        ResetDept(QString());
+        m_db.Exec(QStringLiteral("UPDATE Dept SET ManagerID = 0"));
+        const QString go = m_db.Settings().Path() + QStringLiteral("/go-increment");
+        const QStringList args{QStringLiteral("increment"), m_db.Settings().Path(), QStringLiteral("Office"),
+                               QString::number(rounds), go};
+        HelperRace race(QStringLiteral(TEST_HELPER_DIR "/lockracer"), args, args, go);
+        QVERIFY(race.Started());
+        QVERIFY2(race.WaitReady(), qPrintable(race.EarlyOutput()));
+        race.Go();
+        QVERIFY(race.WaitFinished());
+        const QString outA = race.Output(0), outB = race.Output(1);
+        QCOMPARE(race.Process(0).exitCode(), 0);
+        QCOMPARE(race.Process(1).exitCode(), 0);
+        const int saved = int(outA.count(QStringLiteral("saved\n")) + outB.count(QStringLiteral("saved\n")));
+        QVERIFY2(saved > 0, qPrintable(outA + outB));
+        QCOMPARE(m_db.Value(QStringLiteral("SELECT ManagerID FROM Dept WHERE DeptID = 1")).toInt(), saved);
+        QCOMPARE(LockedBy(), QString());
     }
 };
 

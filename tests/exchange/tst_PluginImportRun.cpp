@@ -25,6 +25,7 @@ struct TImportCase {
     QStringList Cleared; // prefixes of the snapshot lines the mode empties
     QStringList Removed;
     QStringList Added;
+    bool NothingImported = false; // the run says so and leaves everything as it was
 };
 
 QList<int> AllColumns(int kind)
@@ -140,7 +141,7 @@ private slots:
 
         c = {};
         c.Bytes = "Last,First,Code,Date,Reason,Hours\r\nBaker,Bo,,06/03/2024,Sick,4\r\n";
-        c.Errors = QStringList{"Record 1 - Invalid WeekDate field"};
+        c.Errors = QStringList{"Record 1 - Invalid WeekDate field", "Record 1 - Daysaway hours not a valid number."};
         c.Added = QStringList{"Entry|Baker|Sick|2024-06-03|4|E"};
         QTest::newRow("entries: a header line is a failed record") << c;
 
@@ -182,6 +183,79 @@ private slots:
         c.Cleared = QStringList{"Emp|", "Dept|", "Start|", "Assigned|", "Entry|", "User|ames"};
         c.Added = QStringList{"Emp|Fox|Fay|E8|2024-05-01||active 1|eligible 1|Sales|Agent|", "Dept|Sales|SA2"};
         QTest::newRow("employees: replace") << c;
+
+        // Only finite hours an entry can hold are stored; a negative amount is one.
+        c = {};
+        c.Bytes = "Baker,Bo,,06/03/2024,Sick,nan\r\n"
+                  "Baker,Bo,,06/04/2024,Sick,inf\r\n"
+                  "Baker,Bo,,06/05/2024,Sick,-inf\r\n"
+                  "Baker,Bo,,06/06/2024,Sick,1e30\r\n"
+                  "Baker,Bo,,06/07/2024,Sick,1e308\r\n"
+                  "Baker,Bo,,06/10/2024,Sick,-5\r\n"
+                  "Baker,Bo,,06/11/2024,Sick,20000\r\n"
+                  "Baker,Bo,,06/12/2024,Sick,20000.5\r\n"
+                  "Baker,Bo,,06/13/2024,Sick,NaN\r\n";
+        c.Errors = QStringList{"Record 1 - Daysaway hours not a valid number.", "Record 2 - Daysaway hours not a valid number.",
+                               "Record 3 - Daysaway hours not a valid number.", "Record 4 - Daysaway hours not a valid number.",
+                               "Record 5 - Daysaway hours not a valid number.", "Record 8 - Daysaway hours not a valid number.",
+                               "Record 9 - Daysaway hours not a valid number."};
+        c.Added = QStringList{"Entry|Baker|Sick|2024-06-10|-5|E", "Entry|Baker|Sick|2024-06-11|20000|E"};
+        QTest::newRow("entries: hours that are no real amount") << c;
+
+        // A NUL or another control character inside a text is refused, a tab is kept; a quote left
+        // open is the error of its own record only.
+        c = {};
+        c.Bytes = QByteArray("Baker,Bo,,06/03/2024,Vac") + '\0' + "ation,8\r\n"
+                  + "Bak\x01" "er,Bo,,06/04/2024,Sick,8\r\n"
+                  + "Baker,Bo,,06/05/2024,Ski\tDay,8\r\n"
+                  + "Cole,Cy,,06/06/2024,Sick,8\r\n"
+                  + "Baker,Bo,,06/07/2024,\"Vacation,8\r\n"
+                  + "Cole,Cy,,06/08/2024,Sick,8\r\n";
+        c.Errors = QStringList{"Record 1 - Invalid character in Reason.", "Record 2 - Invalid character in Employee Last Name.",
+                               "Record 5 - A quoted value has no closing quote."};
+        c.Added = QStringList{"Entry|Baker|Ski\tDay|2024-06-05|8|E", "Reason|Ski\tDay|K|active 1|policy 0",
+                              "Entry|Cole|Sick|2024-06-06|8|E", "Entry|Cole|Sick|2024-06-08|8|E"};
+        QTest::newRow("entries: control characters and an open quote") << c;
+
+        // Each refused value of a record is listed; a reason it names is not created for it.
+        c = {};
+        c.Bytes = "Baker,Bo,,02/30/2024,Brand New,x\r\n"
+                  "Baker,Bo,,06/03/2024,Sick,4\r\n";
+        c.Errors = QStringList{"Record 1 - Invalid WeekDate field", "Record 1 - Daysaway hours not a valid number."};
+        c.Added = QStringList{"Entry|Baker|Sick|2024-06-03|4|E"};
+        QTest::newRow("entries: a record with two bad values") << c;
+
+        c = {};
+        c.Kind = ikEmployees;
+        c.Bytes = "Gray,Gus,E9,bad,13/45/2024,Y,,,\r\n"
+                  "Hale,Hal,E10,05/02/2024,,Y,Sup\x07port,,\r\n"
+                  "Ives,Ian,E12,05/04/2024,,Y,,,\r\n";
+        c.Errors = QStringList{"Record 1 - Invalid Employee Start Date.", "Record 1 - Invalid Employee Term Date.",
+                               "Record 2 - Invalid character in Department."};
+        c.Added = QStringList{"Emp|Ives|Ian|E12|2024-05-04||active 1|eligible 1|||", "Start|Ives|Vacation|2024-05-04|0"};
+        QTest::newRow("employees: every bad value, control characters") << c;
+
+        // A replace whose file yields no record at all empties nothing.
+        c = {};
+        c.Replace = true;
+        c.NothingImported = true;
+        QTest::newRow("entries: replace with an empty file") << c;
+
+        c.Delimiter = QStringLiteral("\t");
+        c.Bytes = "Baker,Bo,,06/03/2024,Sick,4\r\nAmes,Al,,06/04/2024,Vacation,8\r\n";
+        c.Errors = QStringList{"Record 1 - No Employee record found.", "Record 2 - No Employee record found."};
+        QTest::newRow("entries: replace with the wrong delimiter") << c;
+
+        c.Delimiter = QStringLiteral(",");
+        c.Bytes = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIH\0DR\xff\xfe,\x01", 21);
+        c.Errors = QStringList{"Record 1 - No Employee record found.", "Record 2 - No Employee record found.",
+                               "Record 3 - No Employee record found.", "Record 4 - Invalid character in Employee Last Name."};
+        QTest::newRow("entries: replace with a binary file") << c;
+
+        c.Kind = ikEmployees;
+        c.Bytes = "\r\n\r\n";
+        c.Errors.clear();
+        QTest::newRow("employees: replace with empty lines") << c;
     }
     void importCases()
     {
@@ -190,10 +264,17 @@ private slots:
         const QString file = m_files.FilePath(QStringLiteral("source.txt"));
         QVERIFY(WriteBytes(file, c.Bytes));
         MessageRecorder messages;
+        messages.WatchTransaction(m_db.Data());
         QList<TErrorRecClass> errors;
-        QVERIFY(RunImport(m_db.DataMod(), Settings(c.Kind, c.Replace, c.Delimiter, file), errors));
+        QCOMPARE(RunImport(m_db.DataMod(), Settings(c.Kind, c.Replace, c.Delimiter, file), errors), !c.NothingImported);
         QCOMPARE(Messages(errors), c.Errors);
-        QCOMPARE(messages.Count(), 0);
+        if (c.NothingImported) {
+            QCOMPARE(messages.Count(), 1);
+            QCOMPARE(messages.Last().instruction, QStringLiteral("Nothing imported"));
+            QVERIFY(messages.ShownInTransaction().isEmpty());
+        } else {
+            QCOMPARE(messages.Count(), 0);
+        }
         VerifyRestored();
 
         QStringList expected;
@@ -215,7 +296,9 @@ private slots:
         const QString file = m_files.FilePath(QStringLiteral("text.txt"));
         QVERIFY(WriteBytes(file, "Nobody,Here,,06/09/2024,Sick,8,\"a\nb\"\nZed\n"));
         QList<TErrorRecClass> errors;
-        QVERIFY(RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(","), file), errors));
+        MessageRecorder messages;
+        // Not one record imported: the run says so, and its errors still come back.
+        QVERIFY(!RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(","), file), errors));
         QCOMPARE(errors.size(), 2);
         QCOMPARE(errors[0].SourceRecord, QStringLiteral("Nobody,Here,,06/09/2024,Sick,8,\"a\nb\""));
         QCOMPARE(errors[1].Message, QStringLiteral("Record 3 - No Employee record found."));

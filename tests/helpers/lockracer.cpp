@@ -1,7 +1,9 @@
 // A second running copy for race tests. It opens the data module on the data folder named by the
 // redirected settings, says "ready", waits for the start file, and then either tries to lock Dept rows
-// 1..count ("lock": prints "won <id>" for each row it took) or asks for count department ids
-// ("nextid": prints "id <n>" for each).
+// 1..count ("lock": prints "won <id>" for each row it took), asks for count department ids
+// ("nextid": prints "id <n>" for each), or count times adds 1 to the ManagerID of department 1 the way
+// a list window edits it: load, lock, change, save, unlock ("increment": prints "saved" for each save
+// that reported success).
 // Arguments: mode, settings folder, user name, count, start file.
 #include <QApplication>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include "core/AppMessage.h"
 #include "core/data/DADataMod.h"
 #include "core/data/TNextID.h"
+#include "core/records/TDept.h"
 #include "core/records/TSQLRec.h"
 #include "platform/db/EngineError.h"
 #include "support/HelperCopy.h"
@@ -36,7 +39,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     QTextStream out(stdout);
     if (args.size() < 6) {
-        out << "usage: lockracer lock|nextid settings user count startfile\n";
+        out << "usage: lockracer lock|nextid|increment settings user count startfile\n";
         return 2;
     }
     const QString mode = args[1];
@@ -62,6 +65,19 @@ int main(int argc, char **argv)
                 }
                 if (row.Lock(CurrentUserName))
                     out << "won " << id << '\n';
+            }
+        } else if (mode == QLatin1String("increment")) {
+            for (int i = 0; i < count; ++i) {
+                TDeptRecClass dept;
+                dept.SetDataModule(&dataMod);
+                dept.DeptID = 1;
+                dept.Load();
+                if (!dept.Lock(CurrentUserName))
+                    continue;
+                dept.SetManagerID(dept.ManagerID() + 1);
+                if (dept.Save(CurrentUserName))
+                    out << "saved\n";
+                dept.Unlock(CurrentUserName);
             }
         } else {
             for (int i = 0; i < count; ++i)

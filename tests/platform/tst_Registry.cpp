@@ -1,3 +1,5 @@
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include "platform/registry/AppRegistry.h"
@@ -210,9 +212,11 @@ private slots:
         QVERIFY(!registry.DeleteKey(folders));
         QCOMPARE(FileBytes(sandbox.UserFile()), content);
 
-        const QString report = AppRegistry::SetAsideUnreadableUserFile();
+        QString keptAs;
+        const QString report = AppRegistry::SetAsideUnreadableUserFile(&keptAs);
         const QString aside = sandbox.UserFile() + QStringLiteral(".unreadable");
         QVERIFY2(report.contains(QDir::toNativeSeparators(aside)), qPrintable(report));
+        QCOMPARE(keptAs, aside);
         QVERIFY(!QFileInfo::exists(sandbox.UserFile()));
         QCOMPARE(FileBytes(aside), content);
         QCOMPARE(AppRegistry::SetAsideUnreadableUserFile(), QString());   // reported once
@@ -221,6 +225,102 @@ private slots:
         registry.WriteString(QStringLiteral("DaysawayDataDir"), QStringLiteral("/home/leave"));
         QCOMPARE(registry.ReadString(QStringLiteral("DaysawayDataDir")), QStringLiteral("/home/leave"));
         QCOMPARE(FileBytes(aside), content);
+    }
+
+    // Saving one setting writes only that value: every other value stays as it was written, one this
+    // program cannot read included, and a key that holds a value carries no empty marker.
+    void writesKeepWhatTheyDidNotChange()
+    {
+        SettingsSandbox sandbox;
+        sandbox.SetUserValue(Initialization, QStringLiteral("Seed"), QStringLiteral("x"));   // makes the folder
+        const QByteArray kept[] = {"{\"binary\":\"zz\"}", "true", "1.50", "[1, \"two\", {\"x\": null}]",
+                                   "\"caf\\u00e9 \\/ x\"", "7", "{ \"binary\" : \"0A0b\" }"};
+        const QByteArray original = "{\"Folders/TempDataDir\": " + kept[0] + ",\n \"Folders/Flag\": " + kept[1]
+                                    + ",\n \"Folders/Ratio\": " + kept[2] + ",\n \"Folders/List\": " + kept[3]
+                                    + ",\n \"Initialization/Name\": " + kept[4] + ",\n \"State/Count\": " + kept[5]
+                                    + ",\n \"State/Blob\": " + kept[6] + ",\n \"Initialization/.\": \"\"}\n";
+        QFile file(sandbox.UserFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(original);
+        file.close();
+
+        AppRegistry registry;
+        QVERIFY(registry.OpenKey(Initialization, true));
+        QCOMPARE(registry.ReadString(QStringLiteral("Name")), QStringLiteral("caf\u00e9 / x"));
+        registry.WriteString(QStringLiteral("FirstTime"), QStringLiteral("N"));
+
+        const QByteArray written = FileBytes(sandbox.UserFile());
+        for (const QByteArray &text : kept)
+            QVERIFY2(written.contains(text), written.constData());
+        const QJsonObject object = QJsonDocument::fromJson(written).object();
+        QCOMPARE(object.value(QStringLiteral("Initialization/FirstTime")).toString(), QStringLiteral("N"));
+        QVERIFY2(!object.contains(QStringLiteral("Initialization/.")), written.constData());
+        QCOMPARE(object.size(), 8);
+        QVERIFY(registry.OpenKeyReadOnly(ProgramKey + QStringLiteral("\\State")));
+        QCOMPARE(registry.ReadInteger(QStringLiteral("Count")), 7);
+        QCOMPARE(registry.ReadBinaryData(QStringLiteral("Blob")), QByteArray("\x0a\x0b"));
+
+        // A value the program writes is written anew; the others still stay as they were.
+        QVERIFY(registry.OpenKey(Initialization, false));
+        registry.WriteString(QStringLiteral("Name"), QStringLiteral("Plain"));
+        const QByteArray rewritten = FileBytes(sandbox.UserFile());
+        QVERIFY(!rewritten.contains(kept[4]));
+        QCOMPARE(QJsonDocument::fromJson(rewritten).object().value(QStringLiteral("Initialization/Name")).toString(),
+                 QStringLiteral("Plain"));
+        for (const QByteArray &text : {kept[0], kept[1], kept[2], kept[3], kept[5], kept[6]})
+            QVERIFY2(rewritten.contains(text), rewritten.constData());
+    }
+
+    // A key is marked only while it holds nothing: opening and writing a key leaves no empty name, and
+    // the mark comes back only when the last value goes.
+    void writtenKeysCarryNoMarker()
+    {
+        SettingsSandbox sandbox;
+        for (int run = 0; run < 2; ++run) {
+            AppRegistry registry;
+            QVERIFY(registry.OpenKey(Initialization, true));
+            registry.WriteString(QStringLiteral("AutoCreateDatabase"), QStringLiteral("N"));
+        }
+        QCOMPARE(QJsonDocument::fromJson(FileBytes(sandbox.UserFile())).object().keys(),
+                 QStringList(QStringLiteral("Initialization/AutoCreateDatabase")));
+        AppRegistry registry;
+        QVERIFY(registry.OpenKey(Initialization, false));
+        QVERIFY(registry.DeleteValue(QStringLiteral("AutoCreateDatabase")));
+        QVERIFY(registry.KeyExists(Initialization));
+        registry.WriteString(QStringLiteral("FirstTime"), QStringLiteral("N"));
+        QCOMPARE(QJsonDocument::fromJson(FileBytes(sandbox.UserFile())).object().keys(),
+                 QStringList(QStringLiteral("Initialization/FirstTime")));
+    }
+
+    // What the start can still learn from a file it set aside: a string value that stands whole.
+    void stringInADamagedFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("cut off after it") << QByteArray("{\n  \"Folders/DaysawayDataDir\": \"/srv/leave\",\n  \"Folders/Te")
+                                          << QStringLiteral("/srv/leave");
+        QTest::newRow("escapes") << QByteArray("{\"Folders/DaysawayDataDir\" : \"/srv/caf\\u00e9 \\\"x\\\"\"}}")
+                                 << QStringLiteral("/srv/caf\u00e9 \"x\"");
+        QTest::newRow("the last of two") << QByteArray("{\"Folders/DaysawayDataDir\": \"/a\", \"Folders/DaysawayDataDir\": \"/b\"")
+                                         << QStringLiteral("/b");
+        QTest::newRow("cut off inside it") << QByteArray("{\"Folders/DaysawayDataDir\": \"/srv/lea") << QString();
+        QTest::newRow("not a string") << QByteArray("{\"Folders/DaysawayDataDir\": 12,") << QString();
+        QTest::newRow("another group") << QByteArray("{\"State/DaysawayDataDir\": \"/x\",") << QString();
+        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\0\0", 8) << QString();
+    }
+    void stringInADamagedFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, found);
+        SettingsSandbox sandbox;
+        const QString path = sandbox.Path() + QStringLiteral("/damaged.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QCOMPARE(AppRegistry::StringInDamagedFile(path, ProgramKey + QStringLiteral("\\Folders"),
+                                                  QStringLiteral("DaysawayDataDir")),
+                 found);
     }
 
     void readableUserFileIsLeftAlone()

@@ -1,3 +1,5 @@
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,8 @@
 #include "windows/NewDBDlg.h"
 #include "windows/UiServices.h"
 #include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/registry/AppRegistry.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 
@@ -188,6 +192,49 @@ private slots:
         QVERIFY(!StartupFailed);
         QCOMPARE(dm->DaysawayDB.Directory(), chosen);
         QVERIFY(QFileInfo::exists(chosen + QStringLiteral("/Daysaway2.db")));
+    }
+
+    // After an unreadable settings file was set aside the start knows no data folder: the dialog
+    // offers the existing data files in the folder that file still names, and OK opens them.
+    void setAsideSettingsLeadToTheExistingData()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        {
+            db::Query insert(fixture.DataMod().DaysawayDB);
+            insert.AddLine(QStringLiteral("INSERT INTO Dept (DeptID, DeptName) VALUES (7, 'Kept')"));
+            insert.ExecSQL();
+        }
+        fixture.CloseMain();
+        QFile settings(AppRegistry::UserFileName());
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("{\n    \"Folders/DaysawayDataDir\": " + QJsonDocument(QJsonArray{fixture.Folder()}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
+                       + ",\n    \"Folders/TempD");
+        settings.close();
+        QString setAside;
+        QVERIFY(!AppRegistry::SetAsideUnreadableUserFile(&setAside).isEmpty());
+
+        MessageRecorder messages;
+        bool offeredExisting = false;
+        QString offeredFolder;
+        auto previous = SetExecModalScript([&](QDialog *dialog) {
+            offeredExisting = Child<QRadioButton>(*dialog, "btnFind")->isChecked();
+            offeredFolder = Child<QLineEdit>(*dialog, "txtNewPath")->text();
+            Child<QPushButton>(*dialog, "cmdOK")->click();
+            return dialog->result();
+        });
+        auto dm = fixture.OpenDataMod([&](TDaysawayDataMod &m) { InstallDataModWindows(m, setAside); });
+        SetExecModalScript(previous);
+        QVERIFY(!StartupFailed);
+        QVERIFY(offeredExisting);
+        QCOMPARE(offeredFolder, fixture.Folder());
+        QCOMPARE(dm->DaysawayDB.Directory(), fixture.Folder());
+        QVERIFY(!dm->CreateMode);
+        QCOMPARE(messages.Count(), 0);
+        db::Query kept(dm->DaysawayDB);
+        kept.AddLine(QStringLiteral("SELECT DeptName FROM Dept WHERE DeptID = 7"));
+        kept.Open();
+        QCOMPARE(kept.AsString(QStringLiteral("DeptName")), QStringLiteral("Kept"));
     }
 
     void controlsAreNamed()
