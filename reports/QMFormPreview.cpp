@@ -349,6 +349,20 @@ void TQMPreviewForm::SaveAs()
         ShowSaveFailure(fileName, error);
 }
 
+void TQMPreviewForm::ScrollOrTurn(int step)
+{
+    QScrollBar *vertical = ScrollBox->verticalScrollBar();
+    if (step < 0 ? vertical->value() > vertical->minimum() : vertical->value() < vertical->maximum()) {
+        vertical->setValue(vertical->value() + step);
+    } else if (step < 0 && m_page > 1) {
+        PrevPage();
+        vertical->setValue(vertical->maximum());
+    } else if (step > 0 && m_page < PageCount()) {
+        NextPage();
+        vertical->setValue(vertical->minimum());
+    }
+}
+
 void TQMPreviewForm::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
@@ -356,39 +370,10 @@ void TQMPreviewForm::keyPressEvent(QKeyEvent *event)
     QScrollBar *vertical = ScrollBox->verticalScrollBar();
     switch (key) {
     case Qt::Key_Escape: reject(); return;
-    case Qt::Key_PageUp:
-        if (vertical->value() > vertical->minimum())
-            vertical->setValue(vertical->value() - ScrollBox->viewport()->height());
-        else if (m_page > 1) {
-            PrevPage();
-            vertical->setValue(vertical->maximum());
-        }
-        return;
-    case Qt::Key_PageDown:
-        if (vertical->value() < vertical->maximum())
-            vertical->setValue(vertical->value() + ScrollBox->viewport()->height());
-        else if (m_page < PageCount()) {
-            NextPage();
-            vertical->setValue(vertical->minimum());
-        }
-        return;
-    case Qt::Key_Up:
-        // One step up, or from the top of a page to the bottom of the one before.
-        if (vertical->value() > vertical->minimum())
-            vertical->setValue(vertical->value() - vertical->singleStep());
-        else if (m_page > 1) {
-            PrevPage();
-            vertical->setValue(vertical->maximum());
-        }
-        return;
-    case Qt::Key_Down:
-        if (vertical->value() < vertical->maximum())
-            vertical->setValue(vertical->value() + vertical->singleStep());
-        else if (m_page < PageCount()) {
-            NextPage();
-            vertical->setValue(vertical->minimum());
-        }
-        return;
+    case Qt::Key_PageUp: ScrollOrTurn(-ScrollBox->viewport()->height()); return;
+    case Qt::Key_PageDown: ScrollOrTurn(ScrollBox->viewport()->height()); return;
+    case Qt::Key_Up: ScrollOrTurn(-vertical->singleStep()); return;
+    case Qt::Key_Down: ScrollOrTurn(vertical->singleStep()); return;
     case Qt::Key_Left:
     case Qt::Key_Right: {
         QScrollBar *horizontal = ScrollBox->horizontalScrollBar();

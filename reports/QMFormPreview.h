@@ -82,6 +82,9 @@ private:
     void PrevPage() { GotoPage(m_page - 1); }
     void NextPage() { GotoPage(m_page + 1); }
     void LastPage() { GotoPage(PageCount()); }
+    // Scrolls the page by `step` pixels; from the top of a page upwards shows the previous page at its
+    // bottom, from the bottom downwards the next page at its top.
+    void ScrollOrTurn(int step);
     void ZoomEditApply();
     void PageEditApply();
 

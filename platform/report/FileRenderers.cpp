@@ -396,17 +396,22 @@ QByteArray RtfOf(const PageSnapshot &snapshot)
 
     for (int p = 0; p < snapshot.PageCount(); ++p) {
         const SnapshotPage &page = snapshot.Pages.at(p);
+        const QList<QList<TextRun>> lines = page.RunLines();
+        // A word processor needs room below the last baseline for the line's descent and its own line
+        // placement, or it moves the line to a sheet of its own: a page whose texts reach further down has
+        // its line distances shortened a little, so that the room stays free.
+        const double room = page.Height - 2 * TopMargin - RtfFootRoom;
+        const double used = lines.isEmpty() ? 0 : lines.last().first().Y - TopMargin;
+        const double scale = used > room ? room / used : 1.0;
         double previousBaseline = TopMargin;
         bool firstLine = true;
-        for (const auto &line : page.RunLines()) {
+        for (const auto &line : lines) {
             // Each visual line is one paragraph of exact height reaching down to its baseline, its texts
-            // placed by left tab stops at their own positions.
+            // placed by left tab stops at their own positions. Heights are rounded from the page's top, so
+            // their sum keeps to the page.
             const double baseline = line.first().Y;
-            double maxSize = 0;
-            for (const TextRun &run : line)
-                maxSize = std::max(maxSize, run.Font.Size);
-            int height = Twips(baseline - previousBaseline);
-            height = std::max(height, 20);
+            const int height =
+                std::max(Twips((baseline - TopMargin) * scale) - Twips((previousBaseline - TopMargin) * scale), 20);
             out += "\\pard\\plain";
             if (p > 0 && firstLine)
                 out += "\\pagebb";

@@ -25,6 +25,9 @@ bool RenderFile(TFileKind kind, const PageSnapshot &snapshot, const QString &pat
 
 // The files RenderHtml writes for a page count.
 QStringList HtmlPageFiles(const QString &path, int pageCount);
+// The room in inches that the RTF keeps free below the last baseline of every page, above the bottom
+// margin, for a word processor's placement of the last line.
+inline constexpr double RtfFootRoom = 0.2;
 // The text RenderText writes.
 QString TextOf(const PageSnapshot &snapshot);
 QByteArray RtfOf(const PageSnapshot &snapshot);

@@ -13,6 +13,7 @@
 #include "platform/report/FileRenderers.h"
 #include "platform/report/PageWriter.h"
 #include "support/OpenFileLimit.h"
+#include "support/RtfPages.h"
 
 using namespace rpt;
 
@@ -533,6 +534,33 @@ private slots:
         QVERIFY(!written);
         QCOMPARE(error, qt_error_string(EMFILE));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), pages);
+    }
+
+    // Every page of the RTF keeps room at its foot for a word processor: a page whose texts reach the
+    // footer line has its line distances shortened just enough, a shorter page keeps them as they are.
+    void rtfKeepsRoomAtThePagesFoot()
+    {
+        const PageSnapshot snapshot = Run([](TPageWriter &w) {
+            w.SetFont(QStringLiteral("Times New Roman"), 11);
+            w.SetSectionBottom(10.65);
+            while (w.LinesLeft() > 0)
+                w.PrintLn(QStringLiteral("line"));
+            w.PrintFooter(QStringLiteral("footer"), TJustify::Left);
+            w.NewPage();
+            w.PrintLn(QStringLiteral("short"));
+            w.PrintLn(QStringLiteral("page"));
+        });
+        const QByteArray rtf = RtfOf(snapshot);
+        const QList<QList<int>> pages = RtfPageHeights(rtf);
+        QCOMPARE(pages.size(), 2);
+        const int body = RtfBodyHeight(rtf);
+        const int room = int(std::lround(RtfFootRoom * 1440));
+        int full = 0;
+        for (int height : pages.first())
+            full += height;
+        QVERIFY2(full + room <= body && full + room > body - 10, qPrintable(QString::number(full)));
+        const int lineHeight = int(std::lround(11 * 1.25 / 72 * 1440));
+        QVERIFY(std::abs(pages.last().last() - lineHeight) <= 1);
     }
 
     void failedWriteLeavesNoHalfFile()

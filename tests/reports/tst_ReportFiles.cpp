@@ -1,6 +1,6 @@
 // Every report as its readers see it, with the installed fonts: each of the thirteen keys written as RTF
-// keeps one report page to one RTF page, with room at every page's foot for a word processor's line
-// placement; and a name as long as the records allow stays inside its column in the Employee List and the
+// keeps one report page to one RTF page, with room at every page's foot for a word processor's placement
+// of the last line; and a name as long as the records allow stays inside its column in the Employee List and the
 // leave-taken report, in the page snapshot (PDF), RTF, HTML and text.
 //
 // With REPORT_RTF_DIR set, the RTF file of every key is left in that folder (scripts/check-rtf converts
@@ -20,6 +20,7 @@
 #include "platform/report/FileRenderers.h"
 #include "reports/Preview.h"
 #include "support/MessageRecorder.h"
+#include "support/RtfPages.h"
 #include "support/SettingsSandbox.h"
 #include "windows/glance/MonthGlance.h"
 #include "TakenFixture.h"
@@ -34,25 +35,6 @@ enum { LongName = 100 };
 const QString LongFirst = QString(30, QLatin1Char('W'));
 const QString LongLast = QString(20, QLatin1Char('M'));
 const QString LongSortName = LongLast + QStringLiteral(", ") + LongFirst;
-
-// The RTF pages of a document: the paragraphs' exact heights in twips, page by page.
-QList<QList<int>> RtfPageHeights(const QByteArray &rtf)
-{
-    QList<QList<int>> pages{{}};
-    static const QRegularExpression paragraph(QStringLiteral("\\\\pard\\\\plain(\\\\pagebb)?\\\\sl-(\\d+)\\\\slmult0"));
-    for (const QRegularExpressionMatch &match : paragraph.globalMatch(QString::fromLatin1(rtf))) {
-        if (!match.captured(1).isEmpty())
-            pages.append(QList<int>());
-        pages.last().append(match.captured(2).toInt());
-    }
-    return pages;
-}
-
-int RtfValue(const QByteArray &rtf, const char *word)
-{
-    const QRegularExpression value(QStringLiteral("\\\\%1(\\d+)").arg(QLatin1String(word)));
-    return value.match(QString::fromLatin1(rtf)).captured(1).toInt();
-}
 
 } // namespace
 
@@ -170,8 +152,8 @@ private slots:
     }
 
     // Each report page is one RTF page: a page break before each page but the first, and the exact line
-    // heights of a page leave the last line's full height free above the bottom margin, which a word
-    // processor needs to keep the line on its page.
+    // heights of a page leave room free above the bottom margin, which a word processor needs to keep the
+    // last line on its page.
     void rtfPagesKeepToTheReportPages_data()
     {
         QTest::addColumn<QString>("key");
@@ -190,15 +172,14 @@ private slots:
         const QByteArray rtf = rpt::RtfOf(snapshot);
         const QList<QList<int>> pages = RtfPageHeights(rtf);
         QCOMPARE(pages.size(), snapshot.PageCount());
-        const int body = RtfValue(rtf, "paperh") - RtfValue(rtf, "margt") - RtfValue(rtf, "margb");
+        const int body = RtfBodyHeight(rtf);
+        const int footRoom = int(std::lround(rpt::RtfFootRoom * 1440));
         for (qsizetype p = 0; p < pages.size(); ++p) {
             int used = 0;
             for (int height : pages.at(p))
                 used += height;
-            // The texts' lowest baseline and the descent of its line lie inside the body, and the last
-            // line's height again is free.
-            const int last = pages.at(p).isEmpty() ? 0 : pages.at(p).last();
-            QVERIFY2(used + last <= body, qPrintable(QStringLiteral("page %1: %2 + %3 of %4 twips").arg(p + 1).arg(used).arg(last).arg(body)));
+            // The lowest baseline lies inside the body with the foot's room below it.
+            QVERIFY2(used + footRoom <= body, qPrintable(QStringLiteral("page %1: %2 + %3 of %4 twips").arg(p + 1).arg(used).arg(footRoom).arg(body)));
         }
         const QString keep = qEnvironmentVariable("REPORT_RTF_DIR");
         if (!keep.isEmpty())
