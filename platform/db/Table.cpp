@@ -688,17 +688,26 @@ private:
         return true;
     }
 
-    // Rows of the damaged stretch [from, to) that a lookup by rowid still reaches. A stretch too
-    // wide to walk (rowids far apart) is walked from its start only.
+    // Rows of the damaged stretch [from, to) that a lookup by rowid still reaches. The rows of a
+    // damaged page lie just past the last row read and just before the first row read again; a
+    // stretch too wide to walk whole is walked from both of its ends only.
     void LookUpEach(qint64 from, qint64 to)
     {
-        constexpr quint64 Widest = 1 << 16;
-        const quint64 width = std::min<quint64>(quint64(to) - quint64(from), Widest);
-        for (quint64 i = 0; i < width; ++i) {
-            const qint64 rowid = from + qint64(i);
-            if (const std::optional<QVariantList> values = Lookup(rowid))
-                m_keep(rowid, *values);
-        }
+        constexpr quint64 Widest = 4096;
+        const quint64 width = quint64(to) - quint64(from);
+        const bool nothingBefore = from == std::numeric_limits<qint64>::min();
+        const quint64 forward = nothingBefore ? 0 : std::min(width, width <= Widest ? Widest : Widest / 2);
+        const quint64 backward = to == std::numeric_limits<qint64>::max() ? 0 : std::min(width - forward, Widest / 2);
+        for (quint64 i = 0; i < forward; ++i)
+            LookUp(from + qint64(i));
+        for (quint64 i = 1; i <= backward; ++i)
+            LookUp(to - qint64(i));
+    }
+
+    void LookUp(qint64 rowid)
+    {
+        if (const std::optional<QVariantList> values = Lookup(rowid))
+            m_keep(rowid, *values);
     }
 
     sqlite3 *m_handle;
