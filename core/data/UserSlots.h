@@ -27,6 +27,10 @@ int CountActiveUsers(TDaysawayDataMod &dataMod);
 
 // The title of every refusal of an exclusive operation.
 inline const QString ExclusiveAccessError = QStringLiteral("Exclusive access error");
+// What a copy that starts while an exclusive operation runs is told.
+inline const QString ExclusiveOperationInProgress =
+    QStringLiteral("A Backup or Restore of the Daysaway database or a Data import process is in progress.  "
+                   "Please try again later.");
 
 // The exclusive-operation protocol shared by import, backup, restore and lock clearing: takes the
 // exclusive-operation lock (refused: shows lockRefusedMessage), makes sure no other copy holds a

@@ -679,8 +679,7 @@ void TfrmMain::Timer1Timer()
         ReleaseUserSlot(dataMod, m_userSlot);
         m_userSlot = 0;
         refuse(QStringLiteral("Daysaway access error"),
-               QStringLiteral("A Backup or Restore of the Daysaway database or a Data import process is in progress.  "
-                              "Please try again later."),
+               ExclusiveOperationInProgress,
                mtInformation);
         return;
     }
