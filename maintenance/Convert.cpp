@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -86,14 +88,31 @@ QString TfrmConvert::IniPath() const
     return FindV1File(folder, QStringLiteral("Daysaway.ini"));
 }
 
+namespace {
+
+// A folder of another system (a drive letter or a network share, as every version-1 ini names it) does
+// not name a folder here.
+bool NamesFolderHere(const QString &path)
+{
+    static const QRegularExpression foreign(QStringLiteral("^([A-Za-z]:|[\\\\/]{2})"));
+    return !foreign.match(path).hasMatch();
+}
+
+} // namespace
+
 QString TfrmConvert::VersionOneFolder() const
 {
-    QString folder = ReadIniSection(IniPath(), QStringLiteral("Initialization")).value(QStringLiteral("apppath"));
+    const QString programFolder = ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramFolder;
+    const QString ini = IniPath();
+    QString folder = ReadIniSection(ini, QStringLiteral("Initialization")).value(QStringLiteral("apppath"));
+    if (folder.isEmpty())
+        return programFolder;
+    // The data then lie beside the ini file, where they were copied with it.
+    if (!NamesFolderHere(folder))
+        return QFileInfo(ini).absolutePath();
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    if (folder.isEmpty())
-        folder = ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramFolder;
     return folder;
 }
 
@@ -141,17 +160,21 @@ void TfrmConvert::RunMigration(const QString &folder)
         ProgressBar->setValue(0);
     };
     migration.BarStep = [this] { ProgressBar->setValue(ProgressBar->value() + 1); };
-    if (!migration.Run())
+    const TMigrationOutcome outcome = migration.Run();
+    if (outcome == TMigrationOutcome::NoAccess)
         return; // both buttons stay disabled; the message asked the user to close the program
     cmdClose->setEnabled(true);
     QFont bold = lblCompleted->font();
     bold.setBold(true);
     lblCompleted->setFont(bold);
-    if (migration.FailedSteps.isEmpty()) {
+    if (outcome == TMigrationOutcome::Migrated) {
         lblCompleted->setText(QStringLiteral("Daysaway Data Migration Completed"));
     } else {
-        lblCompleted->setText(QStringLiteral("Daysaway Data Migration stopped in these steps: ")
-                              + migration.FailedSteps.join(QStringLiteral(", ")));
+        QString text = QStringLiteral("Your old Daysaway data was NOT migrated.");
+        if (!migration.FailedSteps.isEmpty())
+            text = QStringLiteral("Daysaway Data Migration stopped in the step ") + migration.FailedSteps.first()
+                   + QStringLiteral(".  ") + text;
+        lblCompleted->setText(text);
         for (int i = 0; i < StepLabels.size(); ++i)
             if (migration.FailedSteps.contains(StepLabels[i]->text().trimmed()))
                 Arrows[i]->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(16));

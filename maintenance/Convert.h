@@ -33,7 +33,8 @@ public:
     QPushButton *cmdClose = nullptr;
 
     void cmdMigrateClick();
-    // The version-1 folder named by the ini file, or the program's folder.
+    // The version-1 folder named by the ini file (the ini file's own folder when it names a folder of
+    // another system, such as a drive letter), or the program's folder when it names none.
     QString VersionOneFolder() const;
 
 private:

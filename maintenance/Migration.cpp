@@ -1,6 +1,8 @@
 #include "maintenance/Migration.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 
 #include "core/AppMessage.h"
 #include "core/WaitCursor.h"
@@ -52,45 +54,113 @@ QStringList TMigration::StepNames()
             QStringLiteral("Global Daysaway")};
 }
 
+const QList<QPair<QString, int>> &TMigration::DataFiles()
+{
+    static const QList<QPair<QString, int>> files = {{QStringLiteral("Reason.dat"), 41},
+                                                     {QStringLiteral("Dept.dat"), 76},
+                                                     {QStringLiteral("Emp.dat"), 99},
+                                                     {QStringLiteral("globals.dat"), 16}};
+    return files;
+}
+
 TMigration::TMigration(TDaysawayDataMod &dataMod, const QString &v1Folder, const QString &iniPath)
     : m_dataMod(dataMod), m_folder(v1Folder), m_iniPath(iniPath)
 {
 }
 
-bool TMigration::RunStep(const QString &file, int recordSize, const QString &failureText,
-                         const QStringList &emptyTables, const std::function<void(const QList<QByteArray> &)> &body)
+QString TMigration::ReadAndCheckFiles()
 {
-    m_failureText = failureText;
-    QString message;
+    const QString where = QDir::toNativeSeparators(m_folder);
+    if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir())
+        return QStringLiteral("The folder ") + where + QStringLiteral(" of your old Daysaway data does not exist.");
+    TV1File *files[] = {&m_reasons, &m_depts, &m_emps, &m_globals};
+    bool any = false;
     try {
-        const TV1File v1 = ReadV1Records(m_folder, file, recordSize);
-        db::TransactionGuard guard({&m_dataMod.DaysawayDB});
-        for (const QString &name : emptyTables)
-            m_dataMod.TableFor(name)->EmptyTable();
-        if (v1.Found) {
-            if (BarRange)
-                BarRange(int(v1.Records.size()));
-            body(v1.Records);
+        for (int i = 0; i < DataFiles().size(); ++i) {
+            *files[i] = ReadV1Records(m_folder, DataFiles()[i].first, DataFiles()[i].second);
+            any = any || files[i]->Found;
         }
-        guard.Commit();
-        return true;
     } catch (const EV1FileError &error) {
-        message = error.Message() + CR + CR + QStringLiteral("Nothing of this file was migrated.");
-    } catch (const db::EngineError &error) {
-        message = m_failureText + error.Message() + CR + CR + QStringLiteral("The record was NOT saved.");
+        return error.Message();
     }
-    // The step's transaction has ended: its tables are as they were before it.
-    ResetCursor();
-    MessageDlg(message, mtError, mbOK);
-    return false;
+    if (!any) {
+        QStringList names;
+        for (const auto &file : DataFiles())
+            names << file.first;
+        return QStringLiteral("The folder ") + where + QStringLiteral(" holds none of the files of your old Daysaway data (")
+               + names.join(QStringLiteral(", ")) + QStringLiteral(").");
+    }
+
+    // Every id once per file: the tables take each id once.
+    const auto repeated = [](const TV1File &file, const QList<qint32> &ids, const QString &idName) -> QString {
+        QSet<qint32> seen;
+        for (qint32 id : ids) {
+            if (seen.contains(id))
+                return QStringLiteral("The file ") + QDir::toNativeSeparators(file.Path) + QStringLiteral(" holds ") + idName
+                       + QLatin1Char(' ') + QString::number(id) + QStringLiteral(" more than once.");
+            seen.insert(id);
+        }
+        return QString();
+    };
+    QList<qint32> reasonIDs, deptIDs, empIDs;
+    for (const QByteArray &record : m_reasons.Records)
+        if (const TV1Reason reason = DecodeV1Reason(record); reason.IsReason)
+            reasonIDs << reason.ReasonID;
+    for (const QByteArray &record : m_depts.Records)
+        deptIDs << DecodeV1Dept(record).DeptID;
+    for (const QByteArray &record : m_emps.Records)
+        if (const TV1Emp emp = DecodeV1Emp(record); emp.Kind == '1')
+            empIDs << emp.EmpID;
+    for (const QString &problem : {repeated(m_reasons, reasonIDs, QStringLiteral("ReasonID")),
+                                   repeated(m_depts, deptIDs, QStringLiteral("DeptID")),
+                                   repeated(m_emps, empIDs, QStringLiteral("EmpID"))})
+        if (!problem.isEmpty())
+            return problem;
+
+    // A rate band belongs to the last policy made before it, also across reasons without a policy;
+    // two bands of one policy may not start at the same month.
+    bool inPolicy = false;
+    qint32 policyReason = 0;
+    QSet<qint32> starts;
+    for (int i = 0; i < m_reasons.Records.size(); ++i) {
+        const TV1Reason reason = DecodeV1Reason(m_reasons.Records[i]);
+        if (reason.IsReason) {
+            if (reason.HasPolicy) {
+                inPolicy = true;
+                policyReason = reason.ReasonID;
+                starts.clear();
+            }
+        } else if (inPolicy) {
+            if (starts.contains(reason.StartMonths))
+                return QStringLiteral("The file ") + QDir::toNativeSeparators(m_reasons.Path) + QStringLiteral(" holds two rate bands from ")
+                       + QString::number(reason.StartMonths) + QStringLiteral(" months for the benefit policy of ReasonID ")
+                       + QString::number(policyReason) + QStringLiteral(" (record ") + QString::number(i + 1)
+                       + QStringLiteral("): a rate band belongs to the last reason with a benefit policy before it.");
+            starts.insert(reason.StartMonths);
+        }
+    }
+    return QString();
 }
 
-void TMigration::Count(int step, bool ok)
+void TMigration::Refuse(const QString &why)
 {
-    if (!ok)
-        FailedSteps << StepNames().value(step).trimmed();
-    if (StepDone)
-        StepDone(step);
+    ResetCursor();
+    AppMessageDlg(QStringLiteral("Migration failed"),
+                  why + CR + CR + QStringLiteral("Your old Daysaway data was NOT migrated.")
+                      + QStringLiteral("  Please close program and try again."),
+                  mtWarning, mbOK, 0);
+}
+
+void TMigration::EmptyTables(const QStringList &tables)
+{
+    for (const QString &name : tables)
+        m_dataMod.TableFor(name)->EmptyTable();
+}
+
+void TMigration::StartBar(const TV1File &file)
+{
+    if (BarRange)
+        BarRange(int(file.Records.size()));
 }
 
 void TMigration::ConvertSettings()
@@ -109,252 +179,264 @@ void TMigration::ConvertSettings()
             AppendRow(prefer, {{"PreferID", id}, {"PreferValue", value}});
         }
     };
-    try {
-        db::TransactionGuard guard({&m_dataMod.DaysawayDB});
-        put(QStringLiteral("UserMonth"), ini.value(QStringLiteral("benefitmonth"), QStringLiteral("1")), true);
-        put(QStringLiteral("UserDay"), ini.value(QStringLiteral("benefitday"), QStringLiteral("1")), true);
-        put(QStringLiteral("RecordTime"), QStringLiteral("0"), false);
-        guard.Commit();
-    } catch (const db::EngineError &error) {
-        ResetCursor();
-        MessageDlg(error.Message(), mtError, mbOK);
+    m_failureText = QStringLiteral("The following error occurred saving the settings: ");
+    put(QStringLiteral("UserMonth"), ini.value(QStringLiteral("benefitmonth"), QStringLiteral("1")), true);
+    put(QStringLiteral("UserDay"), ini.value(QStringLiteral("benefitday"), QStringLiteral("1")), true);
+    put(QStringLiteral("RecordTime"), QStringLiteral("0"), false);
+}
+
+void TMigration::ConvertReasons()
+{
+    EmptyTables({QStringLiteral("Reason")});
+    if (!m_reasons.Found)
+        return;
+    StartBar(m_reasons);
+    RemoveCounter(m_dataMod, QStringLiteral("Reason"));
+    m_failureText = QStringLiteral("The following error occurred saving the Reason record: ");
+    qint32 highest = 0;
+    for (const QByteArray &record : std::as_const(m_reasons.Records)) {
+        const TV1Reason reason = DecodeV1Reason(record);
+        if (reason.IsReason) {
+            AppendRow(m_dataMod.tblReasons, {{"ReasonID", reason.ReasonID},
+                                             {"Reason", reason.Name},
+                                             {"ActiveFlag", reason.Active},
+                                             {"PolicyFlag", reason.HasPolicy},
+                                             {"DisplayColor", clWindowText}});
+            highest = qMax(highest, reason.ReasonID);
+        }
+        if (BarStep)
+            BarStep();
+    }
+    m_failureText = CounterText;
+    AppendCounter(m_dataMod, QStringLiteral("Reason"), highest + 1);
+}
+
+void TMigration::ConvertPolicies()
+{
+    m_policies.clear();
+    EmptyTables({QStringLiteral("BenefitPolicy"), QStringLiteral("BenefitDetail")});
+    if (!m_reasons.Found)
+        return;
+    StartBar(m_reasons);
+    RemoveCounter(m_dataMod, QStringLiteral("Benefit"));
+    qint32 counter = 0;
+    int orphans = 0;
+    for (const QByteArray &record : std::as_const(m_reasons.Records)) {
+        const TV1Reason reason = DecodeV1Reason(record);
+        if (reason.IsReason && reason.HasPolicy) {
+            ++counter;
+            m_policies << TPolicyReasonRecClass{reason.ReasonID, counter};
+            m_failureText = QStringLiteral("The following error occurred saving the Policy record: ");
+            const QChar validation = reason.ValidationCode == QLatin1Char('E') ? QLatin1Char('M') : reason.ValidationCode;
+            AppendRow(m_dataMod.tblBenefit, {{"PolicyID", counter},
+                                             {"PolicyName", QStringLiteral("Standard Policy")},
+                                             {"ReasonID", reason.ReasonID},
+                                             {"DefaultPolicy", true},
+                                             {"AccrualCode", QString(reason.AccrualCode)},
+                                             {"ValidateCode", QString(validation)}});
+        } else if (!reason.IsReason) {
+            // A band with no policy before it would belong to no policy at all.
+            if (counter == 0) {
+                ++orphans;
+            } else {
+                m_failureText = QStringLiteral("The following error occurred saving the Policy Detail record: ");
+                const bool years = reason.EndMonths >= 12 && reason.EndMonths % 12 == 0;
+                AppendRow(m_dataMod.tblBenefitDetail, {{"PolicyID", counter},
+                                                       {"StartMonths", reason.StartMonths},
+                                                       {"DisplayStartPeriod", QStringLiteral("M")},
+                                                       {"EndMonths", reason.EndMonths},
+                                                       {"DisplayEndPeriod", years ? QStringLiteral("Y") : QStringLiteral("M")},
+                                                       {"EarnedHours", double(reason.EarnedHours)},
+                                                       {"DisplayEarnedHours", double(reason.EarnedHours)},
+                                                       {"DisplayEarnedPeriod", QStringLiteral("Y")},
+                                                       {"CarryOverHours", double(reason.CarryOverHours)}});
+            }
+        }
+        if (BarStep)
+            BarStep();
+    }
+    if (orphans > 0)
+        Notes << QString::number(orphans) + QStringLiteral(" rate band(s) before the first benefit policy in Reason.dat were skipped.");
+    m_failureText = CounterText;
+    AppendCounter(m_dataMod, QStringLiteral("Benefit"), counter + 1);
+}
+
+void TMigration::ConvertDepartments()
+{
+    EmptyTables({QStringLiteral("Dept")});
+    if (!m_depts.Found)
+        return;
+    StartBar(m_depts);
+    RemoveCounter(m_dataMod, QStringLiteral("Depts"));
+    m_failureText = QStringLiteral("The following error occurred saving the Deptartment record: ");
+    qint32 highest = 0;
+    for (const QByteArray &record : std::as_const(m_depts.Records)) {
+        const TV1Dept dept = DecodeV1Dept(record);
+        AppendRow(m_dataMod.tblDepts, {{"DeptID", dept.DeptID},
+                                       {"DeptName", dept.Name},
+                                       {"DeptCode", dept.Code},
+                                       {"ActiveFlag", dept.Active},
+                                       {"ManagerID", dept.ManagerID}});
+        highest = qMax(highest, dept.DeptID);
+        if (BarStep)
+            BarStep();
+    }
+    m_failureText = CounterText;
+    AppendCounter(m_dataMod, QStringLiteral("Depts"), highest + 1);
+}
+
+void TMigration::ConvertEmployees()
+{
+    EmptyTables({QStringLiteral("Employee"), QStringLiteral("EmpBenefit"), QStringLiteral("EmpField")});
+    if (!m_emps.Found)
+        return;
+    StartBar(m_emps);
+    RemoveCounter(m_dataMod, QStringLiteral("Emps"));
+    qint32 highest = 0;
+    for (const QByteArray &record : std::as_const(m_emps.Records)) {
+        const TV1Emp emp = DecodeV1Emp(record);
+        if (emp.Kind == '1') {
+            m_failureText = QStringLiteral("The following error occurred saving the Employee record: ");
+            QList<QPair<const char *, QVariant>> fields = {{"EmpID", emp.EmpID},
+                                                           {"FirstName", emp.FirstName},
+                                                           {"LastName", emp.LastName},
+                                                           {"EmpCode", emp.Code},
+                                                           {"StartDate", emp.StartDate},
+                                                           {"ActiveFlag", true},
+                                                           {"EligibleFlag", emp.Eligible},
+                                                           {"DeptID", emp.DeptID}};
+            if (emp.EndDate.isValid())
+                fields.append({"EndDate", emp.EndDate});
+            AppendRow(m_dataMod.tblEmps, fields);
+            highest = qMax(highest, emp.EmpID);
+            if (emp.Eligible) {
+                m_failureText = QStringLiteral("The following error occurred assigning default Policies to an Employee: ");
+                for (const TPolicyReasonRecClass &policy : std::as_const(m_policies))
+                    AppendRow(m_dataMod.tblEmpBenefit,
+                              {{"EmpID", emp.EmpID}, {"ReasonID", policy.ReasonID}, {"PolicyID", policy.PolicyID}});
+            }
+        }
+        if (BarStep)
+            BarStep();
+    }
+    m_failureText = QStringLiteral("The following error occurred saving the next Employee ID record: ");
+    AppendCounter(m_dataMod, QStringLiteral("Emps"), highest + 1);
+}
+
+void TMigration::ConvertAccruals()
+{
+    EmptyTables({QStringLiteral("EmpAccrual")});
+    if (!m_emps.Found)
+        return;
+    StartBar(m_emps);
+    m_failureText = QStringLiteral("The following error occurred saving the Employee Benefit Accrual record: ");
+    qint32 empID = 0;
+    for (const QByteArray &record : std::as_const(m_emps.Records)) {
+        const TV1Emp emp = DecodeV1Emp(record);
+        if (emp.Kind == '1')
+            empID = emp.EmpID;
+        else if (emp.Kind == '2')
+            for (const TV1Item &item : emp.Items)
+                AppendRow(m_dataMod.tblEmpAccrual, {{"EmpID", empID},
+                                                    {"ReasonID", item.ReasonID},
+                                                    {"AccruedHours", double(item.Hours)},
+                                                    {"AccrualDate", item.Date}});
+        if (emp.DeclaredItems > 6)
+            Notes << QStringLiteral("A record of employee ") + QString::number(empID) + QStringLiteral(" in Emp.dat claims ")
+                         + QString::number(emp.DeclaredItems) + QStringLiteral(" items; the six that fit were migrated.");
+        if (BarStep)
+            BarStep();
     }
 }
 
-bool TMigration::ConvertReasons()
+void TMigration::ConvertEmployeeEntries()
 {
-    return RunStep(QStringLiteral("Reason.dat"), 41,
-                   QStringLiteral("The following error occurred saving the Reason record: "), {QStringLiteral("Reason")},
-                   [this](const QList<QByteArray> &records) {
-                       RemoveCounter(m_dataMod, QStringLiteral("Reason"));
-                       qint32 highest = 0;
-                       for (const QByteArray &record : records) {
-                           const TV1Reason reason = DecodeV1Reason(record);
-                           if (reason.IsReason) {
-                               AppendRow(m_dataMod.tblReasons, {{"ReasonID", reason.ReasonID},
-                                                                {"Reason", reason.Name},
-                                                                {"ActiveFlag", reason.Active},
-                                                                {"PolicyFlag", reason.HasPolicy},
-                                                                {"DisplayColor", clWindowText}});
-                               highest = qMax(highest, reason.ReasonID);
-                           }
-                           if (BarStep)
-                               BarStep();
-                       }
-                       m_failureText = CounterText;
-                       AppendCounter(m_dataMod, QStringLiteral("Reason"), highest + 1);
-                   });
-}
-
-bool TMigration::ConvertPolicies()
-{
-    m_policies.clear();
-    const bool ok = RunStep(
-        QStringLiteral("Reason.dat"), 41, QString(), {QStringLiteral("BenefitPolicy"), QStringLiteral("BenefitDetail")},
-        [this](const QList<QByteArray> &records) {
-            RemoveCounter(m_dataMod, QStringLiteral("Benefit"));
-            qint32 counter = 0;
-            int orphans = 0;
-            for (const QByteArray &record : records) {
-                const TV1Reason reason = DecodeV1Reason(record);
-                if (reason.IsReason && reason.HasPolicy) {
-                    ++counter;
-                    m_policies << TPolicyReasonRecClass{reason.ReasonID, counter};
-                    m_failureText = QStringLiteral("The following error occurred saving the Policy record: ");
-                    const QChar validation = reason.ValidationCode == QLatin1Char('E') ? QLatin1Char('M') : reason.ValidationCode;
-                    AppendRow(m_dataMod.tblBenefit, {{"PolicyID", counter},
-                                                     {"PolicyName", QStringLiteral("Standard Policy")},
-                                                     {"ReasonID", reason.ReasonID},
-                                                     {"DefaultPolicy", true},
-                                                     {"AccrualCode", QString(reason.AccrualCode)},
-                                                     {"ValidateCode", QString(validation)}});
-                } else if (!reason.IsReason) {
-                    // A band with no policy before it would belong to no policy at all.
-                    if (counter == 0) {
-                        ++orphans;
-                    } else {
-                        m_failureText = QStringLiteral("The following error occurred saving the Policy Detail record: ");
-                        const bool years = reason.EndMonths >= 12 && reason.EndMonths % 12 == 0;
-                        AppendRow(m_dataMod.tblBenefitDetail, {{"PolicyID", counter},
-                                                               {"StartMonths", reason.StartMonths},
-                                                               {"DisplayStartPeriod", QStringLiteral("M")},
-                                                               {"EndMonths", reason.EndMonths},
-                                                               {"DisplayEndPeriod", years ? QStringLiteral("Y") : QStringLiteral("M")},
-                                                               {"EarnedHours", double(reason.EarnedHours)},
-                                                               {"DisplayEarnedHours", double(reason.EarnedHours)},
-                                                               {"DisplayEarnedPeriod", QStringLiteral("Y")},
-                                                               {"CarryOverHours", double(reason.CarryOverHours)}});
-                    }
-                }
-                if (BarStep)
-                    BarStep();
+    EmptyTables({QStringLiteral("Daysaway")});
+    if (!m_emps.Found)
+        return;
+    StartBar(m_emps);
+    m_failureText = QStringLiteral("The following error occurred saving the Employee Daysaway record: ");
+    qint32 empID = 0;
+    for (const QByteArray &record : std::as_const(m_emps.Records)) {
+        const TV1Emp emp = DecodeV1Emp(record);
+        if (emp.Kind == '1')
+            empID = emp.EmpID;
+        else if (emp.Kind == '3')
+            for (const TV1Item &item : emp.Items) {
+                // An exemption from a global entry is kept under minus the employee's id.
+                const bool exemption = item.Hours < 0;
+                AppendRow(m_dataMod.tblDaysaway, {{"EmpID", exemption ? -empID : empID},
+                                                  {"ReasonID", item.ReasonID},
+                                                  {"Hours", double(item.Hours)},
+                                                  {"WeekDate", item.Date},
+                                                  {"RecType", exemption ? QStringLiteral("D") : QStringLiteral("E")}});
             }
-            if (orphans > 0)
-                Notes << QString::number(orphans) + QStringLiteral(" rate band(s) before the first benefit policy in Reason.dat were skipped.");
-            m_failureText = CounterText;
-            AppendCounter(m_dataMod, QStringLiteral("Benefit"), counter + 1);
-        });
-    if (!ok)
-        m_policies.clear(); // the policies were rolled back: no employee may point at them
-    return ok;
+        if (BarStep)
+            BarStep();
+    }
 }
 
-bool TMigration::ConvertDepartments()
+void TMigration::ConvertGlobalEntries()
 {
-    return RunStep(QStringLiteral("Dept.dat"), 76,
-                   QStringLiteral("The following error occurred saving the Deptartment record: "), {QStringLiteral("Dept")},
-                   [this](const QList<QByteArray> &records) {
-                       RemoveCounter(m_dataMod, QStringLiteral("Depts"));
-                       qint32 highest = 0;
-                       for (const QByteArray &record : records) {
-                           const TV1Dept dept = DecodeV1Dept(record);
-                           AppendRow(m_dataMod.tblDepts, {{"DeptID", dept.DeptID},
-                                                          {"DeptName", dept.Name},
-                                                          {"DeptCode", dept.Code},
-                                                          {"ActiveFlag", dept.Active},
-                                                          {"ManagerID", dept.ManagerID}});
-                           highest = qMax(highest, dept.DeptID);
-                           if (BarStep)
-                               BarStep();
-                       }
-                       m_failureText = CounterText;
-                       AppendCounter(m_dataMod, QStringLiteral("Depts"), highest + 1);
-                   });
+    if (!m_globals.Found)
+        return;
+    StartBar(m_globals);
+    m_failureText = QStringLiteral("The following error occurred saving the Global Daysaway record: ");
+    for (const QByteArray &record : std::as_const(m_globals.Records)) {
+        const TV1Item item = DecodeV1Global(record);
+        AppendRow(m_dataMod.tblDaysaway, {{"EmpID", 0},
+                                          {"ReasonID", item.ReasonID},
+                                          {"Hours", double(item.Hours)},
+                                          {"WeekDate", item.Date},
+                                          {"RecType", QStringLiteral("G")}});
+        if (BarStep)
+            BarStep();
+    }
 }
 
-bool TMigration::ConvertEmployees()
+TMigrationOutcome TMigration::Run()
 {
-    return RunStep(
-        QStringLiteral("Emp.dat"), 99, QString(),
-        {QStringLiteral("Employee"), QStringLiteral("EmpBenefit"), QStringLiteral("EmpField")},
-        [this](const QList<QByteArray> &records) {
-            RemoveCounter(m_dataMod, QStringLiteral("Emps"));
-            qint32 highest = 0;
-            for (const QByteArray &record : records) {
-                const TV1Emp emp = DecodeV1Emp(record);
-                if (emp.Kind == '1') {
-                    m_failureText = QStringLiteral("The following error occurred saving the Employee record: ");
-                    QList<QPair<const char *, QVariant>> fields = {{"EmpID", emp.EmpID},
-                                                                   {"FirstName", emp.FirstName},
-                                                                   {"LastName", emp.LastName},
-                                                                   {"EmpCode", emp.Code},
-                                                                   {"StartDate", emp.StartDate},
-                                                                   {"ActiveFlag", true},
-                                                                   {"EligibleFlag", emp.Eligible},
-                                                                   {"DeptID", emp.DeptID}};
-                    if (emp.EndDate.isValid())
-                        fields.append({"EndDate", emp.EndDate});
-                    AppendRow(m_dataMod.tblEmps, fields);
-                    highest = qMax(highest, emp.EmpID);
-                    if (emp.Eligible) {
-                        m_failureText = QStringLiteral("The following error occurred assigning default Policies to an Employee: ");
-                        for (const TPolicyReasonRecClass &policy : m_policies)
-                            AppendRow(m_dataMod.tblEmpBenefit,
-                                      {{"EmpID", emp.EmpID}, {"ReasonID", policy.ReasonID}, {"PolicyID", policy.PolicyID}});
-                    }
-                }
-                if (BarStep)
-                    BarStep();
-            }
-            m_failureText = QStringLiteral("The following error occurred saving the next Employee ID record: ");
-            AppendCounter(m_dataMod, QStringLiteral("Emps"), highest + 1);
-        });
-}
-
-bool TMigration::ConvertAccruals()
-{
-    return RunStep(QStringLiteral("Emp.dat"), 99,
-                   QStringLiteral("The following error occurred saving the Employee Benefit Accrual record: "),
-                   {QStringLiteral("EmpAccrual")}, [this](const QList<QByteArray> &records) {
-                       qint32 empID = 0;
-                       for (const QByteArray &record : records) {
-                           const TV1Emp emp = DecodeV1Emp(record);
-                           if (emp.Kind == '1')
-                               empID = emp.EmpID;
-                           else if (emp.Kind == '2')
-                               for (const TV1Item &item : emp.Items)
-                                   AppendRow(m_dataMod.tblEmpAccrual, {{"EmpID", empID},
-                                                                       {"ReasonID", item.ReasonID},
-                                                                       {"AccruedHours", double(item.Hours)},
-                                                                       {"AccrualDate", item.Date}});
-                           if (emp.DeclaredItems > 6)
-                               Notes << QStringLiteral("A record of employee ") + QString::number(empID)
-                                            + QStringLiteral(" in Emp.dat claims ") + QString::number(emp.DeclaredItems)
-                                            + QStringLiteral(" items; the six that fit were migrated.");
-                           if (BarStep)
-                               BarStep();
-                       }
-                   });
-}
-
-bool TMigration::ConvertEmployeeEntries()
-{
-    return RunStep(QStringLiteral("Emp.dat"), 99,
-                   QStringLiteral("The following error occurred saving the Employee Daysaway record: "),
-                   {QStringLiteral("Daysaway")}, [this](const QList<QByteArray> &records) {
-                       qint32 empID = 0;
-                       for (const QByteArray &record : records) {
-                           const TV1Emp emp = DecodeV1Emp(record);
-                           if (emp.Kind == '1')
-                               empID = emp.EmpID;
-                           else if (emp.Kind == '3')
-                               for (const TV1Item &item : emp.Items) {
-                                   // An exemption from a global entry is kept under minus the employee's id.
-                                   const bool exemption = item.Hours < 0;
-                                   AppendRow(m_dataMod.tblDaysaway,
-                                             {{"EmpID", exemption ? -empID : empID},
-                                              {"ReasonID", item.ReasonID},
-                                              {"Hours", double(item.Hours)},
-                                              {"WeekDate", item.Date},
-                                              {"RecType", exemption ? QStringLiteral("D") : QStringLiteral("E")}});
-                               }
-                           if (BarStep)
-                               BarStep();
-                       }
-                   });
-}
-
-bool TMigration::ConvertGlobalEntries()
-{
-    return RunStep(QStringLiteral("globals.dat"), 16,
-                   QStringLiteral("The following error occurred saving the Global Daysaway record: "), {},
-                   [this](const QList<QByteArray> &records) {
-                       for (const QByteArray &record : records) {
-                           const TV1Item item = DecodeV1Global(record);
-                           AppendRow(m_dataMod.tblDaysaway, {{"EmpID", 0},
-                                                             {"ReasonID", item.ReasonID},
-                                                             {"Hours", double(item.Hours)},
-                                                             {"WeekDate", item.Date},
-                                                             {"RecType", QStringLiteral("G")}});
-                           if (BarStep)
-                               BarStep();
-                       }
-                   });
-}
-
-bool TMigration::Run()
-{
+    FailedSteps.clear();
+    Notes.clear();
+    // Nothing is emptied for files that cannot be migrated whole.
+    if (const QString problem = ReadAndCheckFiles(); !problem.isEmpty()) {
+        Refuse(problem);
+        return TMigrationOutcome::NotMigrated;
+    }
     try {
         m_dataMod.SetAccessMode(1);
         m_dataMod.FlushSuspended = true;
     } catch (const EDataBaseAccessError &error) {
-        ResetCursor();
-        AppMessageDlg(QStringLiteral("Migration failed"),
-                      error.Message() + CR + CR + QStringLiteral("Your old Daysaway data was NOT migrated.")
-                          + QStringLiteral("  Please close program and try again."),
-                      mtWarning, mbOK, 0);
-        return false;
+        Refuse(error.Message());
+        return TMigrationOutcome::NoAccess;
     }
-    ConvertSettings();
-    const QList<std::function<bool()>> steps = {
-        [this] { return ConvertReasons(); },     [this] { return ConvertPolicies(); },
-        [this] { return ConvertDepartments(); }, [this] { return ConvertEmployees(); },
-        [this] { return ConvertAccruals(); },    [this] { return ConvertEmployeeEntries(); },
-        [this] { return ConvertGlobalEntries(); }};
-    for (int step = 0; step < steps.size(); ++step) {
-        if (StepStarted)
-            StepStarted(step);
-        Count(step, steps[step]());
+    using Step = void (TMigration::*)();
+    static const Step steps[] = {&TMigration::ConvertReasons,     &TMigration::ConvertPolicies,
+                                 &TMigration::ConvertDepartments, &TMigration::ConvertEmployees,
+                                 &TMigration::ConvertAccruals,    &TMigration::ConvertEmployeeEntries,
+                                 &TMigration::ConvertGlobalEntries};
+    int step = -1;
+    QString message;
+    try {
+        db::TransactionGuard guard({&m_dataMod.DaysawayDB});
+        ConvertSettings();
+        for (step = 0; step < int(std::size(steps)); ++step) {
+            if (StepStarted)
+                StepStarted(step);
+            (this->*steps[step])();
+            if (StepDone)
+                StepDone(step);
+        }
+        guard.Commit();
+        return TMigrationOutcome::Migrated;
+    } catch (const db::EngineError &error) {
+        message = m_failureText + error.Message() + CR + CR + QStringLiteral("The record was NOT saved.");
     }
-    return true;
+    // The transaction has been rolled back: every table is as it was before the migration.
+    if (step >= 0)
+        FailedSteps << StepNames().value(step).trimmed();
+    m_policies.clear();
+    ResetCursor();
+    MessageDlg(message, mtError, mbOK);
+    return TMigrationOutcome::NotMigrated;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "maintenance/V1Data.h"
 
 class TDaysawayDataMod;
 
@@ -13,14 +16,24 @@ struct TPolicyReasonRecClass {
     qint32 PolicyID = 0;
 };
 
-// The move of version-1 data into the database, step by step. Each step empties its tables and writes
-// its rows and counter in one transaction: a step that fails leaves its tables as they were, is shown
-// with its message once its transaction has ended, and is listed in FailedSteps; the later steps still
-// run.
+// How a migration ended.
+enum class TMigrationOutcome {
+    Migrated,    // every step ran and the whole of it was committed
+    NotMigrated, // refused before the first step, or a step failed: the database is as it was
+    NoAccess,    // the database could not be made exclusive (nothing was read or written)
+};
+
+// The move of version-1 data into the database. The four files are read and checked before anything is
+// written (each file whole, no id twice, no two rate bands of one policy starting at the same month);
+// then every step empties its tables and writes its rows and counter, all in one transaction: the
+// database ends migrated or unchanged. A step that fails is shown with its message once the
+// transaction has been rolled back and is named in FailedSteps.
 class TMigration {
 public:
     // The seven steps the window shows, in order.
     static QStringList StepNames();
+    // The four version-1 data files and their record sizes.
+    static const QList<QPair<QString, int>> &DataFiles();
 
     TMigration(TDaysawayDataMod &dataMod, const QString &v1Folder, const QString &iniPath);
 
@@ -29,30 +42,34 @@ public:
     std::function<void(int maximum)> BarRange;
     std::function<void()> BarStep;
 
-    // Exclusive access and suspended flushing (kept until the program ends), then every step. False
-    // when the database could not be made exclusive (shown as "Migration failed"; nothing was written).
-    bool Run();
+    // The check of the files, exclusive access and suspended flushing (kept until the program ends),
+    // then every step in one transaction. A refusal is shown as "Migration failed".
+    TMigrationOutcome Run();
 
-    QStringList FailedSteps; // names of the steps that stopped
+    QStringList FailedSteps; // the step that stopped the migration
     QStringList Notes;       // what was passed over on the way (rate bands without a policy, items past six)
 
+    // Reads the four files; the first thing that keeps them from being migrated whole, or nothing.
+    QString ReadAndCheckFiles();
+
     void ConvertSettings();
-    bool ConvertReasons();
-    bool ConvertPolicies();
-    bool ConvertDepartments();
-    bool ConvertEmployees();
-    bool ConvertAccruals();
-    bool ConvertEmployeeEntries();
-    bool ConvertGlobalEntries();
+    void ConvertReasons();
+    void ConvertPolicies();
+    void ConvertDepartments();
+    void ConvertEmployees();
+    void ConvertAccruals();
+    void ConvertEmployeeEntries();
+    void ConvertGlobalEntries();
 
 private:
-    bool RunStep(const QString &file, int recordSize, const QString &failureText, const QStringList &emptyTables,
-                 const std::function<void(const QList<QByteArray> &)> &body);
-    void Count(int step, bool ok);
+    void Refuse(const QString &why);
+    void EmptyTables(const QStringList &tables);
+    void StartBar(const TV1File &file);
 
     TDaysawayDataMod &m_dataMod;
     QString m_folder;
     QString m_iniPath;
+    TV1File m_reasons, m_depts, m_emps, m_globals; // the four files, read once by the check
     QList<TPolicyReasonRecClass> m_policies;
     QString m_failureText; // the text of the row being written
 };

@@ -10,6 +10,7 @@
 #include "core/AppMessage.h"
 #include "core/data/CreateTables.h"
 #include "core/data/DataProgress.h"
+#include "core/data/UserSlots.h"
 #include "platform/db/BackgroundCheck.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/FileRepair.h"
@@ -127,13 +128,14 @@ QString RestoreAdvice()
            + QStringLiteral(" again.");
 }
 
-// Where the copy of the data file from before a failed repair is kept; empty when there is none.
+// Where the copy of the data file from before a repair is kept; empty when there is none. The copy
+// stays until the user removes it: rows the repair could not read may still be recovered from it.
 QString CopyNote(const QString &copyPath)
 {
     if (copyPath.isEmpty())
         return QString();
     return CR + CR + QStringLiteral("A copy of the data file as it was before the repair is kept as ") + Native(copyPath)
-           + QStringLiteral(".");
+           + QStringLiteral(".  It stays there until you remove it.");
 }
 
 using db::TableHolds;
@@ -427,8 +429,29 @@ void TDaysawayDataMod::ShowAccessError(const QString &folder, const QString &mes
 {
     Message(QStringLiteral("Data file access error"),
             QStringLiteral("The following error occurred opening the Daysaway data files in ") + Native(folder)
-                + QStringLiteral(":") + CR + CR + message,
+                + QStringLiteral(": ") + CR + CR + message,
             mtInformation);
+}
+
+bool TDaysawayDataMod::RefusedForExclusiveOperation(const QString &folder)
+{
+    if (!Options.RefuseDuringExclusiveOperation)
+        return false;
+    // Only a folder that has a lock file can have an operation under way; probing would create one.
+    if (!QFileInfo::exists(QDir(folder).filePath(QLatin1String(db::Database::LockFileName))))
+        return false;
+    bool running = false;
+    try {
+        running = !DaysawaySession.IsSemaphoreFree(folder, db::TableLockSlot(tblReasons.TableName()), 1);
+    } catch (const db::EngineError &) {
+        return false; // the opening meets the lock file's trouble itself
+    }
+    if (!running)
+        return false;
+    DoReleaseSplash();
+    Message(QStringLiteral("Daysaway access error"), ExclusiveOperationInProgress, mtInformation);
+    StopStartup();
+    return true;
 }
 
 void TDaysawayDataMod::DataModuleCreate()
@@ -464,6 +487,9 @@ void TDaysawayDataMod::DataModuleCreate()
     }
     CreateMode = false;
 
+    // An import, backup or restore holds the data file longer than any wait for it.
+    if (RefusedForExclusiveOperation(folder))
+        return;
     if (!LocateDataFiles(folder)) {
         DoReleaseSplash();
         StopStartup();
@@ -552,6 +578,9 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
             // A damaged or missing file is met again, and answered, table by table; anything else
             // would leave every table closed behind a start-up that looks successful.
             if (!IsCorruption(error) && error.Code() != db::ErrorCode::FileMissing) {
+                // An exclusive operation begun since the start was checked holds the file.
+                if (error.Code() == db::ErrorCode::Locked && RefusedForExclusiveOperation(folder))
+                    return false;
                 DoReleaseSplash();
                 ShowAccessError(folder, error.Message());
                 StopStartup();
@@ -660,6 +689,8 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
                     restart = true;
                     break;
                 }
+                if (error.Code() == db::ErrorCode::Locked && RefusedForExclusiveOperation(folder))
+                    return false;
                 DoReleaseSplash();
                 ShowAccessError(folder, error.Message());
                 StopStartup();
@@ -759,7 +790,8 @@ bool TDaysawayDataMod::RepairTables()
         return false;
     }
     Message(QStringLiteral("Repair succeeded"),
-            QStringLiteral("The data file was successfully repaired but some data may have been lost.  Please verify that all of your information is still present."),
+            QStringLiteral("The data file was successfully repaired but some data may have been lost.  Please verify that all of your information is still present.")
+                + CopyNote(pass->CopyPath()),
             mtInformation);
     PrepareFixedQueries();
     return true;

@@ -55,10 +55,13 @@ struct TDataModOptions {
     bool VerifyTables = true;            // verification and repair when no other copy is connected
     bool PrepareQueries = true;          // the in-memory tables and the fixed queries
     bool SaveDataFolder = true;          // the folder found or chosen is stored for the user
+    // While an import, backup or restore holds the exclusive-operation lock the opening stops with
+    // the message that one is in progress, instead of waiting on the data file it holds.
+    bool RefuseDuringExclusiveOperation = true;
 
     static TDataModOptions OpenOnly()
     {
-        return {false, false, false, false, false, false};
+        return {false, false, false, false, false, false, false};
     }
 };
 
@@ -174,6 +177,8 @@ private:
     void DoRepaintSplash();
     void PrepareFixedQueries();
     void ShowAccessError(const QString &folder, const QString &message);
+    // Stops the opening (true) when another copy runs an exclusive operation on the folder.
+    bool RefusedForExclusiveOperation(const QString &folder);
     void ShowRepairError(const QString &engineMessage, const QString &copyPath);
     void ShowUnableToRepair();
 

@@ -110,10 +110,6 @@ bool FileRepair::Finish()
             throw;
         sound = false;
     }
-    if (sound && !m_copyPath.isEmpty()) {
-        QFile::remove(m_copyPath);
-        m_copyPath.clear();
-    }
     return sound;
 }
 

@@ -8,8 +8,8 @@ class Database;
 
 // One repair pass over the data file of a database. Opening the pass attaches the file so that its
 // damaged tables can be read as far as they go (a file cut short is taken at its real length) and
-// keeps a copy of the file, as it was, beside it. Finish checks the whole file: when it is sound the
-// copy goes; otherwise, and when the pass is left without Finish, the copy stays for the user.
+// keeps a copy of the file, as it was, beside it. Finish checks the whole file. The copy stays in every
+// case until the user removes it: rows the repair could not read may still be recovered from it.
 // The caller holds every table of the file exclusively for the whole pass.
 class FileRepair {
 public:
@@ -19,8 +19,8 @@ public:
     FileRepair &operator=(const FileRepair &) = delete;
 
     QString CopyPath() const { return m_copyPath; }
-    // True when the file passed the integrity check (the copy is removed); false keeps the copy.
-    // The database is connected normally afterwards. Throws EngineError when it cannot be.
+    // True when the file passed the integrity check. The database is connected normally afterwards.
+    // Throws EngineError when it cannot be.
     bool Finish();
 
 private:

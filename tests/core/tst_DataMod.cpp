@@ -13,6 +13,9 @@
 #include "support/HelperProcess.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
+#include "support/TempDataFolder.h"
+
+#include "exchange/ImportFixture.h"
 
 namespace {
 
@@ -84,12 +87,6 @@ std::unique_ptr<TDaysawayDataMod> OpenNoticingTheDialog(TestDatabase &fixture, b
             return std::optional<TDataFolderChoice>();
         };
     });
-}
-
-bool WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // Waits for every verdict of the check.
@@ -333,13 +330,19 @@ private slots:
         auto dm = fixture.OpenDataMod();
         QVERIFY(!StartupFailed);
         QVERIFY(messages.Contains(QStringLiteral("Data file corruption")));
-        QVERIFY(messages.Contains(QStringLiteral("Repair succeeded")));
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Repair succeeded"));
         QVERIFY(dm->tblDepts.IsActive());
         dm.reset();
         QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
-        // Only the damaged table was rebuilt, and the copy kept during the repair is gone.
+        // Only the damaged table was rebuilt.
         QCOMPARE(Sqlite(fixture.DataFilePath(), QStringLiteral("SELECT group_concat(rowid) FROM Reason;")), reasonRows);
-        QCOMPARE(RepairCopies(fixture.Folder()), QStringList());
+        // The copy from before the repair, the only one that may still hold rows the repair could not
+        // read, stays until the user removes it; the message says where it is.
+        const QStringList copies = RepairCopies(fixture.Folder());
+        QCOMPARE(copies.size(), 1);
+        const QString copy = QDir(fixture.Folder()).filePath(copies.first());
+        QVERIFY2(messages.Last().content.contains(QDir::toNativeSeparators(copy)), qPrintable(messages.Last().content));
+        QVERIFY(IntegrityCheck(copy) != QLatin1String("ok"));
     }
 
     // A repair that fails leaves the damaged table in place (its rebuild is one transaction) and
@@ -480,7 +483,7 @@ private slots:
         QVERIFY2(salvaged > 0 && salvaged < 3000, qPrintable(QString::number(salvaged)));
         dm.reset();
         QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
-        QCOMPARE(RepairCopies(fixture.Folder()), QStringList());
+        QCOMPARE(RepairCopies(fixture.Folder()).size(), 1);
     }
 
     // A copy killed in the middle of a save leaves a hot journal: the next start rolls it back and
@@ -550,7 +553,9 @@ private slots:
         QVERIFY(missing <= 1);
         QVERIFY(StartupFailed);
         QCOMPARE(recorder.Last().instruction, QStringLiteral("Data file access error"));
-        QVERIFY2(recorder.Last().content.startsWith(QStringLiteral("The following error occurred opening the Daysaway data files in ")),
+        QVERIFY2(recorder.Last().content.startsWith(QStringLiteral("The following error occurred opening the Daysaway data files in ")
+                                                    + QDir::toNativeSeparators(fixture.Folder() + QLatin1Char('/'))
+                                                    + QStringLiteral(": \r\r")),
                  qPrintable(recorder.Last().content));
     }
 
@@ -582,6 +587,49 @@ private slots:
         QFile f(fixture.DataFilePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), damaged);
+    }
+
+    // A copy started while another runs a long import, which holds the data file longer than any wait
+    // for it, is told that an exclusive operation is in progress; once the import has gone it starts.
+    void startDuringAnImportIsToldToTryLater()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        SeedImportFixture(fixture.DataMod().DaysawayDB);
+        // Enough rows that the import's emptying reaches the data file at once.
+        fixture.DataMod().qryBlank.SetSQL({QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1500)"),
+                                           QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType)"),
+                                           QStringLiteral("select 2, date('2022-01-01', '+' || i || ' days'), 2, 1.5, 'E' from n")});
+        fixture.DataMod().qryBlank.ExecSQL();
+        fixture.CloseMain();
+        TempDataFolder files;
+        const QString source = files.FilePath(QStringLiteral("entries.csv"));
+        QByteArray bytes;
+        for (int day = 0; day < 3000; ++day)
+            bytes += "Cole,Cy,," + QDate(2023, 1, 1).addDays(day).toString(QStringLiteral("MM/dd/yyyy")).toLatin1() + ",Holiday,8\r\n";
+        QVERIFY(WriteBytes(source, bytes));
+
+        {
+            HelperProcess import(QStringLiteral("importkiller"),
+                                 {fixture.Settings().Path(), QStringLiteral("Importer"), source, QStringLiteral("exclusive")});
+            QVERIFY2(import.WaitReady(), qPrintable(import.Output()));
+            // The import holds the file: a reader that does not wait is turned away.
+            QVERIFY(Sqlite(fixture.DataFilePath(), QStringLiteral("SELECT count(*) FROM Dept;")).isEmpty());
+
+            MessageRecorder messages;
+            auto dm = fixture.OpenDataMod();
+            QVERIFY(StartupFailed);
+            QCOMPARE(messages.Count(), 1);
+            QCOMPARE(messages.Last().instruction, QStringLiteral("Daysaway access error"));
+            QCOMPARE(messages.Last().content,
+                     QStringLiteral("A Backup or Restore of the Daysaway database or a Data import process is in progress.  "
+                                    "Please try again later."));
+            import.Kill();
+        }
+        MessageRecorder messages;
+        auto dm = fixture.OpenDataMod();
+        QVERIFY2(!StartupFailed, qPrintable(messages.Last().instruction + QLatin1Char(' ') + messages.Last().content));
+        QCOMPARE(dm->tblDaysaway.RecordCount(), 1501);
     }
 
     // The check started before the module stands for the opening's own only on the same file and only

@@ -81,8 +81,9 @@ private slots:
         bool ran = false;
         QVERIFY(RunExclusive(dm, LockRefused, OthersOn, [&]() {
             ran = true;
-            // While it runs, the lock is held: another copy is refused.
-            auto second = fixture.SecondCopy();
+            // While it runs, the lock is held: another copy is refused (here at its deferred start; its
+            // opening, which would refuse it first, is told to go on).
+            auto second = fixture.OpenDataMod([](TDaysawayDataMod &m) { m.Options.RefuseDuringExclusiveOperation = false; });
             QVERIFY(ExclusiveOperationRunning(*second));
         }));
         QVERIFY(ran);

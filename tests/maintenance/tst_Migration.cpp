@@ -1,6 +1,7 @@
 // The version-1 migration: record files built here byte by byte, migrated into a fresh database.
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "maintenance/Convert.h"
 #include "maintenance/Migration.h"
 #include "maintenance/V1Data.h"
+#include "support/HelperProcess.h"
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
@@ -119,6 +121,22 @@ void Write(const QString &path, const QList<QByteArray> &records)
         file.write(record);
 }
 
+void WriteIni(const QString &path, const QByteArray &appPath)
+{
+    QFile ini(path);
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Initialization]\r\nAppPath=" + appPath + "\r\nBenefitMonth=7\r\n");
+}
+
+// Every row of the data file as the sqlite3 shell writes it out.
+QString Dump(const QString &dataFile)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {dataFile, QStringLiteral(".dump")});
+    sqlite.waitForFinished();
+    return QString::fromUtf8(sqlite.readAllStandardOutput());
+}
+
 } // namespace
 
 class tst_Migration : public QObject {
@@ -152,6 +170,20 @@ private:
         ini.write("[Other]\r\nBenefitMonth=3\r\n[Initialization]\r\nAppPath=" + m_v1.toUtf8() + "/\r\nBenefitMonth=7\r\n");
     }
 
+    // A database in use: a reason with its policy "Full" and a band, a department, an employee with
+    // an entry, and the counters. A migration that does not happen leaves all of it as it is.
+    void Populate()
+    {
+        ExecSql(Data(), QStringLiteral("INSERT INTO Reason (ReasonID, Reason, PolicyFlag) VALUES (1, 'Existing', 1)"));
+        ExecSql(Data(), QStringLiteral("INSERT INTO BenefitPolicy (PolicyID, ReasonID, PolicyName, DefaultPolicy) VALUES (1, 1, 'Full', 1)"));
+        ExecSql(Data(), QStringLiteral("INSERT INTO BenefitDetail (PolicyID, StartMonths, EndMonths, EarnedHours) VALUES (1, 0, 999, 80)"));
+        ExecSql(Data(), QStringLiteral("INSERT INTO Dept (DeptID, DeptName) VALUES (1, 'Before')"));
+        ExecSql(Data(), QStringLiteral("INSERT INTO Employee (EmpID, LastName, DeptID) VALUES (1, 'Kept', 1)"));
+        ExecSql(Data(), QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (1, 1, 1)"));
+        ExecSql(Data(), QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) VALUES (1, '2024-01-10', 1, 8, 'E')"));
+        ExecSql(Data(), QStringLiteral("INSERT INTO NextID (TableName, NextID) VALUES ('Reason', 2), ('Emps', 2)"));
+    }
+
 private slots:
     void init()
     {
@@ -168,7 +200,7 @@ private slots:
         WriteFixture();
         MessageRecorder messages;
         TMigration migration(m_db->DataMod(), m_v1, FindV1File(m_v1, QStringLiteral("Daysaway.ini")));
-        QVERIFY(migration.Run());
+        QCOMPARE(migration.Run(), TMigrationOutcome::Migrated);
         QCOMPARE(migration.FailedSteps, QStringList());
         QCOMPARE(messages.Count(), 0);
 
@@ -204,35 +236,133 @@ private slots:
         QCOMPARE(Text("SELECT PreferValue FROM Prefer WHERE PreferID = 'RecordTime'"), QStringLiteral("0"));
     }
 
-    void damagedOrMissingFileStopsOnlyItsStep()
+    // A missing file skips its step (its tables are still emptied); the others migrate.
+    void missingFileSkipsOnlyItsStep()
     {
         WriteFixture();
-        // Departments: one whole record and a cut-off one. Globals: missing.
-        Write(m_v1 + QStringLiteral("/DEPT.DAT"), {Dept(4, "Sales", "S", 11), Dept(9, "Works", "W", 0).left(30)});
         QFile::remove(m_v1 + QStringLiteral("/Globals.DAT"));
-        ExecSql(Data(), QStringLiteral("INSERT INTO Dept (DeptID, DeptName) VALUES (1, 'Before')"));
-        // An entry record that repeats a key fails its step with the step's text.
+        QFile::remove(m_v1 + QStringLiteral("/DEPT.DAT"));
+        Populate();
+        // Six accrual starts fit in a record; a larger count is noted, not read past the record.
         Write(m_v1 + QStringLiteral("/emp.dat"),
-              {Emp(11, "Lind", "Ada", Day(2001, 3, 1), 0, 'F', 4), Items('3', {{3, 8, Day(2003, 2, 3)}, {3, 4, Day(2003, 2, 3)}}),
+              {Emp(11, "Lind", "Ada", Day(2001, 3, 1), 0, 'F', 4), Items('3', {{3, 8, Day(2003, 2, 3)}}),
                Items('2', {{3, 1, Day(2002, 1, 1)}, {5, 1, Day(2002, 1, 1)}, {6, 1, Day(2002, 1, 1)},
                            {7, 1, Day(2002, 1, 1)}, {8, 1, Day(2002, 1, 1)}, {9, 1, Day(2002, 1, 1)}}, 9)});
 
         MessageRecorder messages;
         TMigration migration(m_db->DataMod(), m_v1, QString());
-        QVERIFY(migration.Run());
-        QCOMPARE(migration.FailedSteps, (QStringList{QStringLiteral("Departments"), QStringLiteral("Employee Daysaway")}));
-        QCOMPARE(messages.Count(), 2);
-        QVERIFY(messages.Requests()[0].instruction.contains(QDir::toNativeSeparators(m_v1 + QStringLiteral("/DEPT.DAT"))));
-        QVERIFY(messages.Requests()[1].instruction.startsWith(
-            QStringLiteral("The following error occurred saving the Employee Daysaway record: ")));
-        QVERIFY(messages.Requests()[1].instruction.endsWith(QStringLiteral("\r\rThe record was NOT saved.")));
-        // The failed steps left their tables as they were; the others ran.
-        QCOMPARE(Text("SELECT group_concat(DeptName) FROM Dept"), QStringLiteral("Before"));
-        QCOMPARE(Int("SELECT COUNT(*) FROM Daysaway"), 0);
+        QCOMPARE(migration.Run(), TMigrationOutcome::Migrated);
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(Int("SELECT COUNT(*) FROM Dept"), 0);
+        QCOMPARE(Text("SELECT group_concat(RecType) FROM Daysaway"), QStringLiteral("E"));
         QCOMPARE(Int("SELECT COUNT(*) FROM Employee"), 1);
-        // Six accrual starts fit in a record; a larger count is noted, not read past the record.
         QCOMPARE(Int("SELECT COUNT(*) FROM EmpAccrual"), 6);
         QVERIFY(migration.Notes.join(QLatin1Char(' ')).contains(QStringLiteral("claims 9 items")));
+    }
+
+    // Files that cannot be migrated whole, or no files at all, are refused before anything is emptied.
+    void unfitFilesAreRefusedBeforeAnything_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("cut short") << "cut" << "DEPT.DAT is cut short";
+        QTest::newRow("a ReasonID twice") << "reason" << "holds ReasonID 3 more than once";
+        QTest::newRow("a DeptID twice") << "dept" << "holds DeptID 9 more than once";
+        QTest::newRow("an EmpID twice") << "emp" << "holds EmpID 11 more than once";
+        QTest::newRow("two bands from 0 after a reason without a policy")
+            << "bands" << "holds two rate bands from 0 months for the benefit policy of ReasonID 3 (record 5)";
+        QTest::newRow("none of the files") << "empty" << "holds none of the files of your old Daysaway data";
+        QTest::newRow("no such folder") << "gone" << "does not exist";
+    }
+
+    void unfitFilesAreRefusedBeforeAnything()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, said);
+        WriteFixture();
+        QString folder = m_v1;
+        if (change == QLatin1String("cut"))
+            Write(m_v1 + QStringLiteral("/DEPT.DAT"), {Dept(4, "Sales", "S", 11), Dept(9, "Works", "W", 0).left(30)});
+        else if (change == QLatin1String("reason"))
+            Write(m_v1 + QStringLiteral("/Reason.dat"), {Reason(3, "Holiday", true, 'A', 'E'), Reason(3, "Sick", false, 'N', 'N')});
+        else if (change == QLatin1String("dept"))
+            Write(m_v1 + QStringLiteral("/DEPT.DAT"), {Dept(9, "Sales", "S", 11), Dept(9, "Works", "W", 0)});
+        else if (change == QLatin1String("emp"))
+            Write(m_v1 + QStringLiteral("/emp.dat"), {Emp(11, "Lind", "Ada", Day(2001, 3, 1), 0, 'F', 4),
+                                                      Items('3', {{3, 8, Day(2003, 2, 3)}}),
+                                                      Emp(11, "Berg", "Bo", Day(2004, 5, 6), 0, 'P', 9)});
+        else if (change == QLatin1String("bands"))
+            Write(m_v1 + QStringLiteral("/Reason.dat"),
+                  {Reason(3, "Holiday", true, 'A', 'E'), Band(0, 12, 80, 8), Band(12, 999, 120, 16),
+                   Reason(5, "Sick", false, 'N', 'N'), Band(0, 12, 40, 0)});
+        else if (change == QLatin1String("empty"))
+            for (const QString &name : QDir(m_v1).entryList({QStringLiteral("*.dat")}, QDir::Files))
+                QVERIFY(QFile::remove(m_v1 + QLatin1Char('/') + name));
+        else if (change == QLatin1String("gone"))
+            folder = m_v1 + QStringLiteral("/DAYSAWAY");
+        Populate();
+        const QString before = Dump(m_db->DataFilePath());
+        QVERIFY(before.contains(QStringLiteral("'Full'")));
+
+        MessageRecorder messages;
+        TMigration migration(m_db->DataMod(), folder, QString());
+        QCOMPARE(migration.Run(), TMigrationOutcome::NotMigrated);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Migration failed"));
+        QVERIFY2(messages.Last().content.contains(said), qPrintable(messages.Last().content));
+        QVERIFY(messages.Last().content.contains(QStringLiteral("\r\rYour old Daysaway data was NOT migrated.")));
+        QCOMPARE(Dump(m_db->DataFilePath()), before);
+    }
+
+    // A step that fails takes the whole migration back with it: every table is as it was, whichever
+    // steps had already run.
+    void failedStepLeavesEveryTableAsItWas()
+    {
+        WriteFixture();
+        // An entry record that repeats a key fails the entries' step, the sixth.
+        Write(m_v1 + QStringLiteral("/emp.dat"),
+              {Emp(11, "Lind", "Ada", Day(2001, 3, 1), 0, 'F', 4), Items('3', {{3, 8, Day(2003, 2, 3)}, {3, 4, Day(2003, 2, 3)}})});
+        Populate();
+        const QString before = Dump(m_db->DataFilePath());
+
+        MessageRecorder messages;
+        TMigration migration(m_db->DataMod(), m_v1, QString());
+        QCOMPARE(migration.Run(), TMigrationOutcome::NotMigrated);
+        QCOMPARE(migration.FailedSteps, QStringList{QStringLiteral("Employee Daysaway")});
+        QCOMPARE(messages.Count(), 1);
+        QVERIFY(messages.Last().instruction.startsWith(
+            QStringLiteral("The following error occurred saving the Employee Daysaway record: ")));
+        QVERIFY(messages.Last().instruction.endsWith(QStringLiteral("\r\rThe record was NOT saved.")));
+        QCOMPARE(Dump(m_db->DataFilePath()), before);
+    }
+
+    // A copy killed in the entries' step, with the earlier steps' rows already in the data file: the
+    // next opening finds the database as it was before the migration.
+    void killedMigrationLeavesTheDataAsItWas()
+    {
+        WriteFixture();
+        QList<QByteArray> emps{Emp(11, "Lind", "Ada", Day(2001, 3, 1), 0, 'F', 4)};
+        for (int i = 0; i < 50; ++i) {
+            QList<Item> items;
+            for (int j = 0; j < 6; ++j)
+                items << Item{3, 8, Day(2003, 1, 1) + 6 * i + j};
+            emps << Items('3', items);
+        }
+        Write(m_v1 + QStringLiteral("/emp.dat"), emps);
+        Populate();
+        ExecSql(Data(), QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1500) "
+                                       "insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
+                                       "select 1, date('2015-01-01', '+' || i || ' days'), 1, 8, 'E' from n"));
+        m_db->CloseMain();
+        const QString before = Dump(m_db->DataFilePath());
+        {
+            HelperProcess killer(QStringLiteral("migrationkiller"), {m_db->Settings().Path(), m_v1});
+            QVERIFY2(killer.WaitReady(), qPrintable(killer.Output()));
+            QVERIFY(QFileInfo::exists(m_db->DataFilePath() + QStringLiteral("-journal")));
+            killer.Kill();
+        }
+        QVERIFY(m_db->Open());
+        QCOMPARE(Dump(m_db->DataFilePath()), before);
     }
 
     void windowAsksBeforeReplacingAndReportsTheOutcome()
@@ -250,14 +380,69 @@ private slots:
         QCOMPARE(Text("SELECT Reason FROM Reason"), QStringLiteral("Existing"));
 
         QFile::remove(m_v1 + QStringLiteral("/Reason.dat"));
-        Write(m_v1 + QStringLiteral("/globals.dat"), {Global(Day(2003, 12, 25), 3, 8).left(15)});
         messages.Answer(mrYes);
         window.cmdMigrateClick();
         QVERIFY(window.cmdClose->isEnabled());
         QVERIFY(!window.cmdMigrate->isEnabled());
-        QCOMPARE(window.lblCompleted->text(), QStringLiteral("Daysaway Data Migration stopped in these steps: Global Daysaway"));
+        QCOMPARE(window.lblCompleted->text(), QStringLiteral("Daysaway Data Migration Completed"));
         // A missing file still empties its table.
         QCOMPARE(Int("SELECT COUNT(*) FROM Reason"), 0);
+        QCOMPARE(Int("SELECT COUNT(*) FROM Employee"), 2);
+    }
+
+    // The folder of the version-1 data: the ini's AppPath where it names a folder here, the ini's own
+    // folder where it names one of another system, the program's folder where it names none.
+    void versionOneFolder_data()
+    {
+        QTest::addColumn<QByteArray>("appPath");
+        QTest::addColumn<QString>("expected"); // "ini": the ini's folder, "other": the folder below
+        QTest::newRow("drive letter") << QByteArray("C:\\DAYSAWAY\\") << "ini";
+        QTest::newRow("network share") << QByteArray("\\\\server\\apps\\daysaway") << "ini";
+        QTest::newRow("none") << QByteArray() << "ini";
+        QTest::newRow("a folder here") << QByteArray("OTHER/") << "other";
+    }
+
+    void versionOneFolder()
+    {
+        QFETCH(QByteArray, appPath);
+        QFETCH(QString, expected);
+        const QString other = QDir::cleanPath(m_v1 + QStringLiteral("/../elsewhere"));
+        WriteIni(m_v1 + QStringLiteral("/DAYSAWAY.INI"), appPath.replace("OTHER", other.toUtf8()));
+        TfrmConvert window(m_db->DataMod());
+        window.ProgramFolder = m_v1;
+        QCOMPARE(window.VersionOneFolder(), expected == QLatin1String("ini") ? m_v1 : other);
+    }
+
+    // The ini every version-1 installation has names a Windows folder: the data beside the ini are
+    // migrated. One that names a folder here without the files is refused, and the window says so.
+    void windowMigratesFromTheIniFolderOrSaysNothingWasMigrated()
+    {
+        WriteFixture();
+        WriteIni(m_v1 + QStringLiteral("/daysaway.INI"), "C:\\DAYSAWAY\\");
+        Populate();
+        {
+            TfrmConvert window(m_db->DataMod());
+            window.ProgramFolder = m_v1;
+            MessageRecorder messages;
+            messages.Answer(mrYes);
+            window.cmdMigrateClick();
+            QCOMPARE(window.lblCompleted->text(), QStringLiteral("Daysaway Data Migration Completed"));
+            QCOMPARE(Text("SELECT group_concat(Reason) FROM Reason"), QStringLiteral("Holiday,Sick"));
+        }
+
+        const QString empty = QDir::cleanPath(m_v1 + QStringLiteral("/../empty"));
+        QVERIFY(QDir().mkpath(empty));
+        WriteIni(m_v1 + QStringLiteral("/daysaway.INI"), empty.toUtf8());
+        const QString before = Dump(m_db->DataFilePath());
+        TfrmConvert window(m_db->DataMod());
+        window.ProgramFolder = m_v1;
+        MessageRecorder messages;
+        messages.Answer(mrYes);
+        window.cmdMigrateClick();
+        QVERIFY(messages.Contains(QStringLiteral("Migration failed")));
+        QCOMPARE(window.lblCompleted->text(), QStringLiteral("Your old Daysaway data was NOT migrated."));
+        QVERIFY(window.cmdClose->isEnabled());
+        QCOMPARE(Dump(m_db->DataFilePath()), before);
     }
 
     void secondCopyConnectedRefusesTheMigration()
@@ -267,7 +452,7 @@ private slots:
         QVERIFY(!StartupFailed);
         MessageRecorder messages;
         TMigration migration(m_db->DataMod(), m_v1, QString());
-        QVERIFY(!migration.Run());
+        QCOMPARE(migration.Run(), TMigrationOutcome::NoAccess);
         QVERIFY(messages.Contains(QStringLiteral("Migration failed")));
         QVERIFY(messages.ContainsText(QStringLiteral("Your old Daysaway data was NOT migrated.  Please close program and try again.")));
         QCOMPARE(SqlInt(other->DaysawayDB, QStringLiteral("SELECT COUNT(*) FROM Dept")), 0);

@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <random>
+#include <sqlite3.h>
 
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
@@ -14,7 +16,7 @@ namespace {
 
 constexpr int RowCount = 3000;
 
-void FillTable(Database &database)
+void FillTable(Database &database, int rows = RowCount)
 {
     Table t(database, "Daysaway");
     t.CreateTable({{"EmpID", FieldType::Integer, 0, true}, {"Comments", FieldType::Memo, 0, false}},
@@ -22,9 +24,9 @@ void FillTable(Database &database)
     Query fill(database);
     fill.SetSQL({"with recursive n(i) as (select 1 union all select i + 1 from n where i < :Count)",
                  "insert into Daysaway (EmpID, Comments) select i, printf('row %06d %.80c', i, 'x') from n"});
-    fill.SetParam("Count", RowCount);
+    fill.SetParam("Count", rows);
     fill.ExecSQL();
-    QCOMPARE(fill.RowsAffected(), RowCount);
+    QCOMPARE(fill.RowsAffected(), rows);
 }
 
 // Overwrites one page in the middle of the file, away from the header and the schema.
@@ -37,6 +39,74 @@ void DamagePage(const QString &path, double where)
     QVERIFY(pages > 10);
     QVERIFY(file.seek(qint64(pages * where) * pageSize));
     file.write(QByteArray(pageSize, char(0xA5)));
+}
+
+// The text the fill gives row i.
+QString RowText(int i)
+{
+    return QStringLiteral("row %1 ").arg(i, 6, 10, QLatin1Char('0')) + QString(80, QLatin1Char('x'));
+}
+
+// What a plain reader still gets out of the damaged file, without any repair: the rows a lookup by
+// their number finds whole, and whether a search by row number meets one out of order.
+struct PlainReading {
+    QSet<int> Reached;
+    bool OutOfOrder = false;
+};
+
+PlainReading ReadPlainly(const QString &path, int rows)
+{
+    PlainReading reading;
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return reading;
+    }
+    sqlite3_stmt *lookup = nullptr;
+    sqlite3_prepare_v2(handle, "SELECT EmpID, Comments FROM Daysaway WHERE rowid = ?1", -1, &lookup, nullptr);
+    for (int i = 1; i <= rows && lookup; ++i) {
+        sqlite3_reset(lookup);
+        sqlite3_bind_int(lookup, 1, i);
+        if (sqlite3_step(lookup) == SQLITE_ROW && sqlite3_column_int(lookup, 0) == i
+            && QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(lookup, 1))) == RowText(i))
+            reading.Reached.insert(i);
+    }
+    sqlite3_finalize(lookup);
+    // A search for a row number that lands on the damaged page reads a cell of garbage for a row.
+    sqlite3_stmt *seek = nullptr;
+    sqlite3_prepare_v2(handle, "SELECT rowid FROM Daysaway WHERE rowid >= ?1 ORDER BY rowid LIMIT 1", -1, &seek, nullptr);
+    for (int i = 1; i <= rows && seek && !reading.OutOfOrder; ++i) {
+        sqlite3_reset(seek);
+        sqlite3_bind_int(seek, 1, i);
+        if (sqlite3_step(seek) == SQLITE_ROW) {
+            const sqlite3_int64 rowid = sqlite3_column_int64(seek, 0);
+            reading.OutOfOrder = rowid < i || rowid > rows;
+        }
+    }
+    sqlite3_finalize(seek);
+    sqlite3_close(handle);
+    return reading;
+}
+
+// Random bytes over 8 KB from the middle of a page of rows in the middle of the table: the page keeps
+// its header, so a reader takes the garbage behind it for rows, with row numbers in no order.
+void ScrambleMiddlePage(const QString &path, quint32 seed)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Daysaway' "
+                                                                  "AND pagetype = 'leaf' ORDER BY pageno;")});
+    QVERIFY(sqlite.waitForFinished());
+    const QList<QByteArray> pages = sqlite.readAllStandardOutput().split('\n');
+    QVERIFY(pages.size() > 20);
+    const qint64 page = pages[pages.size() / 2].toLongLong();
+    std::mt19937 random(seed);
+    QByteArray bytes(8192, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(random() & 0xFF);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((page - 1) * 4096 + 1536));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
 } // namespace
@@ -84,6 +154,48 @@ private slots:
         check.SetSQL({"pragma integrity_check"});
         check.Open();
         QCOMPARE(check.AsString("integrity_check"), QString("ok"));
+    }
+
+    // Salvage keeps every row a reader can still reach: a row number out of order, read from a damaged
+    // page, is not taken for the end of the table.
+    void salvageKeepsEveryRowAReaderReaches_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 2u, 6u, 7u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    void salvageKeepsEveryRowAReaderReaches()
+    {
+        QFETCH(quint32, seed);
+        constexpr int Rows = 6000;
+        TempDataFolder folder;
+        {
+            SecondCopy setup(folder.Path(), true);
+            FillTable(setup.GetDatabase(), Rows);
+        }
+        const QString path = folder.FilePath("Daysaway2.db");
+        ScrambleMiddlePage(path, seed);
+        if (QTest::currentTestFailed())
+            return;
+        const PlainReading before = ReadPlainly(path, Rows);
+        QVERIFY2(before.OutOfOrder, "the damage must show row numbers out of order");
+        QVERIFY(before.Reached.size() < Rows);
+
+        SecondCopy copy(folder.Path());
+        Table t(copy.GetDatabase(), "Daysaway");
+        QVERIFY(!t.VerifyTable());
+        t.RepairTable();
+        QVERIFY(t.VerifyTable());
+        Query rows(copy.GetDatabase());
+        rows.SetSQL({"select EmpID, Comments from Daysaway"});
+        rows.Open();
+        QSet<int> kept;
+        for (; !rows.Eof(); rows.Next())
+            if (rows.AsString("Comments") == RowText(rows.AsInteger("EmpID")))
+                kept.insert(rows.AsInteger("EmpID"));
+        const QSet<int> lost = before.Reached - kept;
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 reachable rows lost, %3 kept")
+                                                .arg(lost.size()).arg(before.Reached.size()).arg(kept.size())));
     }
 
     // The rebuild is one transaction: when it fails half-way (here the unique index cannot be built
