@@ -37,6 +37,7 @@ QString GridCell(const TReportJob &job, int col, int weekRow)
 
 void PrintGlanceHeader(TPageWriter &w, const TReportJob &job)
 {
+    w.SetCutToColumns(true); // texts of plain columns stop at the next column
     w.SetSectionTop(0.9);
     w.SetFont(FontName, 14);
     w.SetBold(true);

@@ -101,6 +101,7 @@ constexpr int EntryColorColumn = 5;
 
 void PrintHeaderOf(TPageWriter &w, const TReportJob &job, const TListMember &member)
 {
+    w.SetCutToColumns(true); // texts of plain columns stop at the next column
     w.SetFont(FontName, 14);
     w.SetBold(true);
     if (member.Line != TCentredLine::None) {

@@ -420,6 +420,7 @@ void CalendarBeforePrint(TReportJob &job)
 
 void PrintCalendarHeader(TPageWriter &w, const TReportJob &job)
 {
+    w.SetCutToColumns(true); // texts of plain columns stop at the next column
     w.SetSectionTop(0.9);
     w.SetFont(FontName, 14);
     w.SetBold(true);

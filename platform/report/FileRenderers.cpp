@@ -134,7 +134,8 @@ QString PageText(const SnapshotPage &page)
                 target.append(QString(column - target.size(), QLatin1Char(' ')));
             target.append(piece);
         };
-        for (const TextRun &run : line) {
+        for (qsizetype index = 0; index < line.size(); ++index) {
+            const TextRun &run = line.at(index);
             QString text = run.Text;
             text.replace(QLatin1Char('\t'), QLatin1Char(' '));
             // Texts of a proportional font can need more room at 10 characters per inch than they had on the
@@ -143,8 +144,12 @@ QString PageText(const SnapshotPage &page)
             if (!rows.first().isEmpty())
                 column = std::max(column, int(rows.first().size()) + 1);
             if (run.ColumnEnd > 0) {
-                // A text of a column is cut to the column, as on the page.
-                const int end = std::min(maxColumns, int(std::floor(run.ColumnEnd * CharsPerInch + 1e-9)));
+                // A text of a column is cut to the column, as on the page; where the next text stands further
+                // right, it may use the room up to that text (a date in a narrow column).
+                int end = int(std::floor(run.ColumnEnd * CharsPerInch + 1e-9));
+                if (index + 1 < line.size())
+                    end = std::max(end, int(std::lround(line.at(index + 1).X * CharsPerInch)) - 1);
+                end = std::min(maxColumns, end);
                 const int room = std::max(1, end - column);
                 if (text.size() > room)
                     text = text.left(room - 1).trimmed() + QChar(CutMark);

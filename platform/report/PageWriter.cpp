@@ -84,6 +84,7 @@ void TPageWriter::Execute()
     m_font = FontSpec();
     m_tabs.clear();
     m_savedTabs.clear();
+    m_cutToColumns = false;
     if (OnBeforePrint)
         OnBeforePrint(*this);
     StartPage();
@@ -224,6 +225,8 @@ void TPageWriter::DrawTabDecoration(const TTabStop &tab)
 
 double TPageWriter::ColumnEnd(int tabIndex) const
 {
+    if (!m_cutToColumns)
+        return m_secRight;
     const TTabStop &tab = m_tabs.at(tabIndex);
     if (tabIndex + 1 < m_tabs.size()) {
         const double next = m_tabs.at(tabIndex + 1).Pos;

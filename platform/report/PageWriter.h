@@ -120,6 +120,9 @@ public:
     // where the next stop begins, or at the section's right edge in the last stop and in a heading stop
     // that the next stop begins inside of.
     void PrintTab(const QString &text);
+    // Whether left-justified tab texts are cut to their columns (layouts of plain columns); off, they are
+    // cut only at the section's right edge.
+    void SetCutToColumns(bool on) { m_cutToColumns = on; }
 
     // --- text --------------------------------------------------------------------------------------------
     // No text passes the section's right edge, nor, when it stands in a tab, its column: what does not fit
@@ -188,6 +191,7 @@ private:
     TJustify m_rowJustify = TJustify::Left;
 
     FontSpec m_font;
+    bool m_cutToColumns = false;
 };
 
 } // namespace rpt

@@ -181,6 +181,7 @@ private slots:
         QFETCH(QString, shown);
         const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
         const PageSnapshot snapshot = Run([&](TPageWriter &w) {
+            w.SetCutToColumns(true);
             if (how == u"heading") {
                 w.SetTab(1.0, TJustify::Left, 2.0, 0.02);
                 w.SetTab(1.25, TJustify::Left, 0.75, 0.02); // begins inside the first stop

@@ -22,6 +22,7 @@
 #include "support/MessageRecorder.h"
 #include "support/RtfPages.h"
 #include "support/SettingsSandbox.h"
+#include "windows/controls/StringAlignGrid.h"
 #include "windows/glance/MonthGlance.h"
 #include "TakenFixture.h"
 
@@ -255,19 +256,18 @@ private slots:
         QVERIFY(!xml.hasError());
         QVERIFY(found);
 
-        // Text: the name keeps to its columns and the next column's text stands at its own column.
+        // Text: the name keeps to its column and the next column's text stands at its own column.
         const QStringList lines = rpt::TextOf(snapshot).split(QLatin1Char('\n'));
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(LongLast.left(10)); });
         QVERIFY(line != lines.end());
-        const int nameColumn = int(line->indexOf(LongLast.left(10)));
-        const int endColumn = int(std::floor(columnEnd * 10));
         QVERIFY2(line->size() <= 80, qPrintable(*line));
-        QVERIFY2(!line->mid(nameColumn, endColumn - nameColumn).contains(QStringLiteral("  ")), qPrintable(*line));
+        const int nameColumn = int(line->indexOf(LongLast.left(10)));
         if (next) {
-            QCOMPARE(line->indexOf(after), int(std::lround(next->X * 10)));
-            QVERIFY(line->mid(nameColumn, endColumn - nameColumn).endsWith(QChar(rpt::CutMark)));
+            const int nextColumn = int(std::lround(next->X * 10));
+            QCOMPARE(line->indexOf(after), nextColumn);
+            QVERIFY2(line->mid(nameColumn, nextColumn - nameColumn).trimmed().endsWith(QChar(rpt::CutMark)), qPrintable(*line));
         } else {
-            QVERIFY(line->contains(LongSortName) || line->endsWith(QChar(rpt::CutMark)));
+            QCOMPARE(line->mid(nameColumn).trimmed(), name->Text);
         }
     }
 };
