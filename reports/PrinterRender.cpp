@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "core/settings/AppSettings.h"
 #include "platform/report/PagePainter.h"
 
 namespace {
@@ -13,12 +14,6 @@ namespace {
 PrinterListLookup &ListLookup()
 {
     static PrinterListLookup lookup;
-    return lookup;
-}
-
-DefaultPrinterLookup &DefaultLookup()
-{
-    static DefaultPrinterLookup lookup;
     return lookup;
 }
 
@@ -77,16 +72,9 @@ QStringList InstalledPrinters()
     return QPrinterInfo::availablePrinterNames();
 }
 
-DefaultPrinterLookup SetDefaultPrinterLookup(DefaultPrinterLookup lookup)
-{
-    return std::exchange(DefaultLookup(), std::move(lookup));
-}
-
 QString SystemDefaultPrinter()
 {
-    if (DefaultLookup())
-        return DefaultLookup()();
-    return QPrinterInfo::defaultPrinterName();
+    return DefaultPrinterName().value_or(QString());
 }
 
 QString ChoosePrinter(const QStringList &printers, const QString &configured, const QString &defaultPrinter)

@@ -28,13 +28,12 @@ struct TPrintOptions {
 // (numbers and ranges separated by commas; a range may be open at either end), else the range.
 QList<int> PrintPages(const TPrintOptions &options, int pageCount);
 
-// The installed printers and the system's default printer (empty when there is none); replaceable so that
-// tests can stand in for the print system.
+// The installed printers, replaceable so that tests can stand in for the print system, and the system's
+// default printer (empty when there is none), asked through the settings' one lookup
+// (SetDefaultPrinterLookup).
 using PrinterListLookup = std::function<QStringList()>;
 PrinterListLookup SetPrinterListLookup(PrinterListLookup lookup);
 QStringList InstalledPrinters();
-using DefaultPrinterLookup = std::function<QString()>;
-DefaultPrinterLookup SetDefaultPrinterLookup(DefaultPrinterLookup lookup);
 QString SystemDefaultPrinter();
 
 // The printer for a job: the installed printer named exactly `configured`, else the last whose name

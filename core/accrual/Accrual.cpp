@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "core/AppGlobals.h"
+#include "core/accrual/AccrualComputation.h"
 #include "core/accrual/MemDaysaway.h"
 #include "core/data/DADataMod.h"
 #include "platform/db/Cursor.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/DateLib.h"
-#include "core/records/TSQLRec.h"
+#include "core/records/RecErrors.h"
 
 // The accrual engine: for one employee, one leave reason and one as-of date, the hours available in the
 // benefit year that holds the date, before that year's own leave is subtracted. It reads the policy, its
@@ -165,15 +165,6 @@ private:
     std::shared_ptr<TAccrualLookups> m_lookups;
 };
 
-// One computation for an employee across many calls. LoadMemDaysaway begins one right after it filled
-// the leave table, inside the same read of the data file: every assignment, accrual start, policy with
-// its bands and reason the employee's balances need is read there at once. The entry points below then
-// answer from that reading and from one reading of the leave, with one engine for every reason, for as
-// long as nothing is written on the connection and the employee asked about is the one loaded. Any
-// other call computes afresh, as before. An engine error drops the computation. Throws
-// db::EngineError when the lookups cannot be read (nothing is kept then).
-void BeginAccrualComputation(int EmpID);
-void EndAccrualComputation();
 // The balances panel's way in: the employee's leave (own entries, global entries from `StartDate` to
 // `EndDate` less the exempted ones; 2999-12-31 when there is no end date) read once straight into
 // memory, with dates as day numbers, and a computation begun on it, without copying anything into

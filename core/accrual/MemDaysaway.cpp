@@ -1,6 +1,6 @@
 #include "core/accrual/MemDaysaway.h"
 
-#include "core/accrual/Accrual.h"
+#include "core/accrual/AccrualComputation.h"
 #include "core/data/DADataMod.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"

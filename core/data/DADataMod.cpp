@@ -10,7 +10,7 @@
 #include "core/AppMessage.h"
 #include "core/data/CreateTables.h"
 #include "core/data/DataProgress.h"
-#include "core/data/UserSlots.h"
+#include "core/data/ExclusiveMessages.h"
 #include "platform/db/BackgroundCheck.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/FileRepair.h"

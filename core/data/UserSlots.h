@@ -4,6 +4,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/data/ExclusiveMessages.h"
+
 class TDaysawayDataMod;
 
 // Presence slots: every running copy holds one semaphore (1 to 1024) of table Employee for as long
@@ -25,12 +27,6 @@ void ReleaseUserSlot(TDaysawayDataMod &dataMod, int n);
 // How many slots are held by anyone, this copy included.
 int CountActiveUsers(TDaysawayDataMod &dataMod);
 
-// The title of every refusal of an exclusive operation.
-inline const QString ExclusiveAccessError = QStringLiteral("Exclusive access error");
-// What a copy that would start, or upgrade, while an exclusive operation runs is told.
-inline const QString ExclusiveOperationInProgress =
-    QStringLiteral("A Backup or Restore of the Daysaway database or a Data import process is in progress.  "
-                   "Please try again later.");
 
 // The exclusive-operation protocol shared by import, backup, restore and lock clearing: takes the
 // exclusive-operation lock (refused: shows lockRefusedMessage), makes sure no other copy holds a

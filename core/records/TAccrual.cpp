@@ -37,6 +37,7 @@ void TEmpAccrualRecClass::Clear()
 
 void TEmpAccrualRecClass::SetState(const TState &state)
 {
+    SetStoredRow(state.StoredRow);
     EmpID = state.EmpID;
     ReasonID = state.ReasonID;
     m_loadedReason = state.LoadedReason;

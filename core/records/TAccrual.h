@@ -38,8 +38,9 @@ public:
         float AccruedHours;
         bool Modified;
         QString Holder;
+        QVariantMap StoredRow;
     };
-    TState State() const { return {EmpID, ReasonID, m_loadedReason, m_accrualDate, m_accruedHours, m_modified, m_holder}; }
+    TState State() const { return {EmpID, ReasonID, m_loadedReason, m_accrualDate, m_accruedHours, m_modified, m_holder, StoredRow()}; }
     void SetState(const TState &state);
 
 protected:

@@ -147,6 +147,7 @@ void TDaysawayRecClass::SetComments(const QString &value)
 
 void TDaysawayRecClass::SetState(const SavedState &state)
 {
+    SetStoredRow(state.StoredRow);
     m_modified = state.Modified;
     m_loadedReasonID = state.LoadedReasonID;
     m_loadedWeekDate = state.LoadedWeekDate;

@@ -80,8 +80,9 @@ public:
         bool Modified = false;
         int LoadedReasonID = 0;
         TDate LoadedWeekDate = 0;
+        QVariantMap StoredRow;
     };
-    SavedState State() const { return {m_modified, m_loadedReasonID, m_loadedWeekDate}; }
+    SavedState State() const { return {m_modified, m_loadedReasonID, m_loadedWeekDate, StoredRow()}; }
     void SetState(const SavedState &state);
 
 private:

@@ -81,10 +81,12 @@ public:
         int EmpID = 0;
         bool Modified = false;
         QString Holder;
+        QVariantMap StoredRow;
     };
-    SavedState State() const { return {EmpID, m_modified, m_holder}; }
+    SavedState State() const { return {EmpID, m_modified, m_holder, StoredRow()}; }
     void SetState(const SavedState &state)
     {
+        SetStoredRow(state.StoredRow);
         EmpID = state.EmpID;
         m_modified = state.Modified;
         m_holder = state.Holder;

@@ -36,6 +36,7 @@ void TEmpBenefitPolicyRecClass::Clear()
 
 void TEmpBenefitPolicyRecClass::SetState(const TState &state)
 {
+    SetStoredRow(state.StoredRow);
     EmpID = state.EmpID;
     ReasonID = state.ReasonID;
     m_policyID = state.PolicyID;

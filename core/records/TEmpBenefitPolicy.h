@@ -32,8 +32,9 @@ public:
         int EmpID, ReasonID, PolicyID, LoadedPolicy;
         bool Modified;
         QString Holder;
+        QVariantMap StoredRow;
     };
-    TState State() const { return {EmpID, ReasonID, m_policyID, m_loadedPolicy, m_modified, m_holder}; }
+    TState State() const { return {EmpID, ReasonID, m_policyID, m_loadedPolicy, m_modified, m_holder, StoredRow()}; }
     void SetState(const TState &state);
 
 protected:

@@ -154,6 +154,10 @@ protected:
     // meanwhile: the lock is given back, the record reloads the stored row, and the change is refused.
     // `row` is the table positioned on the record's row, or a query row over every column of the table.
     void KeepStoredRow(const db::Dataset &row);
+    // The row as kept, for the states a rolled-back transaction puts back: a save that was undone must
+    // not leave its own write behind as the row this record last saw.
+    const QVariantMap &StoredRow() const { return m_storedRow; }
+    void SetStoredRow(const QVariantMap &row) { m_storedRow = row; }
     // Reads the stored row into the record's fields (the current row of the table). Default: nothing.
     virtual void ReloadStoredRow(const db::Table &table) { Q_UNUSED(table); }
     // Set by a lock that reloaded the record; the setter that asked for the lock then drops its change.

@@ -49,10 +49,12 @@ public:
         int UserID = 0;
         bool Modified = false;
         QString Holder;
+        QVariantMap StoredRow;
     };
-    SavedState State() const { return {UserID, m_modified, m_holder}; }
+    SavedState State() const { return {UserID, m_modified, m_holder, StoredRow()}; }
     void SetState(const SavedState &state)
     {
+        SetStoredRow(state.StoredRow);
         UserID = state.UserID;
         m_modified = state.Modified;
         m_holder = state.Holder;

@@ -19,14 +19,6 @@ DefaultPrinterLookup &PrinterLookup()
     return lookup;
 }
 
-std::optional<QString> DefaultPrinterName()
-{
-    // Without the windows layer's lookup there is no printer to know of.
-    if (PrinterLookup())
-        return PrinterLookup()();
-    return std::nullopt;
-}
-
 int ToInt(const QString &text, int fallback)
 {
     bool ok = false;
@@ -43,6 +35,14 @@ QString FloatText(float value)
 }
 
 } // namespace
+
+std::optional<QString> DefaultPrinterName()
+{
+    // Without the windows layer's lookup there is no printer to know of.
+    if (PrinterLookup())
+        return PrinterLookup()();
+    return std::nullopt;
+}
 
 DefaultPrinterLookup SetDefaultPrinterLookup(DefaultPrinterLookup lookup)
 {

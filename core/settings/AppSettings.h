@@ -28,3 +28,5 @@ extern std::function<QString()> StartupStateProvider;
 // Replaceable for tests; the default asks the print system.
 using DefaultPrinterLookup = std::function<std::optional<QString>()>;
 DefaultPrinterLookup SetDefaultPrinterLookup(DefaultPrinterLookup lookup);
+// The system's default printer through that lookup; none without it.
+std::optional<QString> DefaultPrinterName();

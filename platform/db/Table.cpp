@@ -4,9 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <functional>
 #include <limits>
-#include <optional>
 #include <sqlite3.h>
 
 #include "platform/db/Cursor.h"
@@ -541,185 +539,6 @@ bool QuickCheckTable(Table &table)
     return QuickCheckPasses(database.GetSession().Handle(), database.QuotedSchema(), table.TableName());
 }
 
-namespace {
-
-// The rows of a damaged table that a reader can still reach. While its pages are sound a table yields
-// its rows in rowid order; a damaged page either fails to read or yields cells read from garbage, with
-// any rowid at all. Such a rowid is a sign of damage, not the end of the table: a row counts only when
-// a lookup by its rowid finds it again with the same values, and only counted rows move the reading
-// on. Past a page that cannot be read the reading resumes at the lowest point from which a counted
-// row is found again, and the rowids skipped on the way are looked up one by one.
-class ReachableRows {
-public:
-    using Keep = std::function<void(qint64 rowid, const QVariantList &values)>;
-
-    ReachableRows(sqlite3 *handle, const QString &table, const QString &columnList, int columnCount)
-        : m_handle(handle), m_columnCount(columnCount),
-          m_scanSql(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1").arg(columnList, table)),
-          m_probeSql(m_scanSql + QLatin1String(" LIMIT 1")),
-          m_lookup(handle, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(columnList, table))
-    {
-    }
-
-    void Read(const Keep &keep)
-    {
-        m_keep = keep;
-        qint64 next = std::numeric_limits<qint64>::min();
-        while (!Scan(next)) {
-            qint64 resume = 0;
-            if (!Resume(next, resume))
-                break;
-            next = resume;
-        }
-    }
-
-private:
-    enum class Probe { Row, End, Unreadable };
-
-    // The lookup by rowid; nothing when it finds no row or cannot read it.
-    std::optional<QVariantList> Lookup(qint64 rowid)
-    {
-        try {
-            m_lookup.Reset();
-            m_lookup.BindInteger(1, rowid);
-            if (!m_lookup.Step())
-                return std::nullopt;
-            QVariantList values;
-            for (int i = 0; i < m_columnCount; ++i)
-                values << m_lookup.Column(i);
-            m_lookup.Reset();
-            return values;
-        } catch (const EngineError &error) {
-            if (!IsCorruptionCode(error.Code()))
-                throw;
-            return std::nullopt;
-        }
-    }
-
-    bool Reachable(qint64 rowid, const QVariantList &values) { return Lookup(rowid) == values; }
-
-    static QVariantList Values(const Statement &statement, int columnCount)
-    {
-        QVariantList values;
-        for (int i = 1; i <= columnCount; ++i)
-            values << statement.Column(i);
-        return values;
-    }
-
-    // Reads on from `next`, keeping the rows that count and moving `next` past each; false when
-    // damage stopped the reading.
-    bool Scan(qint64 &next)
-    {
-        try {
-            Statement scan(m_handle, m_scanSql);
-            scan.BindInteger(1, next);
-            while (scan.Step()) {
-                const qint64 rowid = scan.Column(0).toLongLong();
-                if (rowid < next)
-                    continue; // out of order: a cell of a damaged page
-                const QVariantList values = Values(scan, m_columnCount);
-                if (!Reachable(rowid, values))
-                    continue;
-                m_keep(rowid, values);
-                if (rowid == std::numeric_limits<qint64>::max())
-                    return true;
-                next = rowid + 1;
-            }
-            return true;
-        } catch (const EngineError &error) {
-            if (!IsCorruptionCode(error.Code()))
-                throw;
-            return false;
-        }
-    }
-
-    // The first row found from `from` on: a row that counts, the end of the table, or damage.
-    Probe ProbeFrom(qint64 from, qint64 &found)
-    {
-        try {
-            Statement probe(m_handle, m_probeSql);
-            probe.BindInteger(1, from);
-            if (!probe.Step())
-                return Probe::End;
-            const qint64 rowid = probe.Column(0).toLongLong();
-            if (rowid < from || !Reachable(rowid, Values(probe, m_columnCount)))
-                return Probe::Unreadable;
-            found = rowid;
-            return Probe::Row;
-        } catch (const EngineError &error) {
-            if (!IsCorruptionCode(error.Code()))
-                throw;
-            return Probe::Unreadable;
-        }
-    }
-
-    // Steps over the damage that stopped the reading at `bad`: doubles the jump until a probe gets
-    // past it, then narrows back down so rows just behind the damage are not skipped. The rowids
-    // passed over are looked up one by one. False when nothing can be read after the damage.
-    bool Resume(qint64 bad, qint64 &resume)
-    {
-        constexpr qint64 Top = std::numeric_limits<qint64>::max();
-        qint64 high = bad;
-        qint64 found = 0;
-        Probe result = Probe::Unreadable;
-        for (qint64 step = 1; result == Probe::Unreadable; step = step > Top / 2 ? Top : step * 2) {
-            if (high == Top)
-                break;
-            high = bad > Top - step ? Top : bad + step;
-            result = ProbeFrom(high, found);
-        }
-        qint64 low = bad; // reading from here meets the damage
-        while (result != Probe::Unreadable && quint64(high) - quint64(low) > 1) {
-            const qint64 mid = low + qint64((quint64(high) - quint64(low)) / 2);
-            qint64 midFound = 0;
-            const Probe midResult = ProbeFrom(mid, midFound);
-            if (midResult == Probe::Unreadable) {
-                low = mid;
-            } else {
-                high = mid;
-                result = midResult;
-                found = midFound;
-            }
-        }
-        LookUpEach(bad, result == Probe::Unreadable ? Top : high);
-        if (result != Probe::Row)
-            return false;
-        resume = found;
-        return true;
-    }
-
-    // Rows of the damaged stretch [from, to) that a lookup by rowid still reaches. The rows of a
-    // damaged page lie just past the last row read and just before the first row read again; a
-    // stretch too wide to walk whole is walked from both of its ends only.
-    void LookUpEach(qint64 from, qint64 to)
-    {
-        constexpr quint64 Widest = 4096;
-        const quint64 width = quint64(to) - quint64(from);
-        const bool nothingBefore = from == std::numeric_limits<qint64>::min();
-        const quint64 forward = nothingBefore ? 0 : std::min(width, width <= Widest ? Widest : Widest / 2);
-        const quint64 backward = to == std::numeric_limits<qint64>::max() ? 0 : std::min(width - forward, Widest / 2);
-        for (quint64 i = 0; i < forward; ++i)
-            LookUp(from + qint64(i));
-        for (quint64 i = 1; i <= backward; ++i)
-            LookUp(to - qint64(i));
-    }
-
-    void LookUp(qint64 rowid)
-    {
-        if (const std::optional<QVariantList> values = Lookup(rowid))
-            m_keep(rowid, *values);
-    }
-
-    sqlite3 *m_handle;
-    int m_columnCount;
-    QString m_scanSql;
-    QString m_probeSql;
-    Statement m_lookup;
-    Keep m_keep;
-};
-
-} // namespace
-
 void Table::RepairTable()
 {
     if (IsActive())
@@ -733,37 +552,90 @@ void Table::RepairTable()
     const QString description = Description();
     sqlite3 *handle = Handle();
 
-    // 1. Salvage every row a reader can still reach into the session's private scratch database, keyed
-    //    by the row's number in the damaged table so a row met twice is kept once.
+    // 1. Salvage every readable row into the session's private scratch database.
     const QString salvage = QStringLiteral("main.%1").arg(QuoteIdentifier(QStringLiteral("repair$") + m_tableName));
     QStringList columns;
     for (const FieldDef &field : fields)
         columns << QuoteIdentifier(field.Name);
     const QString columnList = columns.join(QLatin1String(", "));
-    const QString salvageKey = QuoteIdentifier(QStringLiteral("repair$rowid"));
     Statement(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(salvage)).Run();
-    Statement(handle, QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY, %3)").arg(salvage, salvageKey, columnList)).Run();
+    Statement(handle, QStringLiteral("CREATE TABLE %1 (%2)").arg(salvage, columnList)).Run();
     {
         QStringList marks;
-        for (int i = 0; i <= fields.size(); ++i)
+        for (int i = 0; i < fields.size(); ++i)
             marks << QStringLiteral("?%1").arg(i + 1);
-        Statement insert(handle, QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %3) VALUES (%4)")
-                                     .arg(salvage, salvageKey, columnList, marks.join(QLatin1String(", "))));
-        ReachableRows rows(handle, Qualified(), columnList, int(fields.size()));
-        rows.Read([&](qint64 rowid, const QVariantList &values) {
-            insert.Reset();
-            insert.BindInteger(1, rowid);
-            for (int i = 0; i < values.size(); ++i)
-                insert.Bind(i + 2, values[i]);
-            insert.Run();
-        });
+        Statement insert(handle, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(salvage, columnList, marks.join(QLatin1String(", "))));
+        const QString scanSql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ?1 ORDER BY rowid").arg(columnList, Qualified());
+        const QString probeSql = QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").arg(Qualified());
+        // Probe: the first rowid at or after 'from' that can be reached; false when unreadable.
+        const auto probe = [&](qint64 from, qint64 &found, bool &any) {
+            try {
+                Statement p(handle, probeSql);
+                p.Bind(1, from);
+                any = p.Step();
+                if (any)
+                    found = p.Column(0).toLongLong();
+                return true;
+            } catch (const EngineError &) {
+                return false;
+            }
+        };
+        qint64 last = std::numeric_limits<qint64>::min();
+        for (;;) {
+            bool failed = false;
+            try {
+                Statement scan(handle, scanSql);
+                scan.Bind(1, last);
+                while (scan.Step()) {
+                    last = scan.Column(0).toLongLong();
+                    sqlite3_reset(insert.Handle());
+                    for (int i = 0; i < fields.size(); ++i)
+                        insert.Bind(i + 1, scan.Column(i + 1));
+                    insert.Run();
+                }
+            } catch (const EngineError &error) {
+                if (!IsCorruptionCode(error.Code()))
+                    throw;
+                failed = true;
+            }
+            if (!failed)
+                break;
+            // Step over the damaged pages: double the jump until a probe succeeds, then narrow
+            // back down so readable rows just behind the damage are not skipped.
+            qint64 bad = last == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::min() + 1 : last + 1;
+            qint64 step = 1, found = 0;
+            bool any = false, resumed = false;
+            while (step > 0 && step < (qint64(1) << 62)) {
+                const qint64 candidate = bad > 0 && bad > std::numeric_limits<qint64>::max() - step ? std::numeric_limits<qint64>::max() : bad + step;
+                if (probe(candidate, found, any)) {
+                    qint64 low = bad, high = candidate; // low unreadable, high readable
+                    while (high - low > 1) {
+                        const qint64 mid = low + (high - low) / 2;
+                        qint64 f = 0;
+                        bool a = false;
+                        if (probe(mid, f, a)) {
+                            high = mid;
+                            found = f;
+                            any = a;
+                        } else {
+                            low = mid;
+                        }
+                    }
+                    resumed = true;
+                    break;
+                }
+                step *= 2;
+            }
+            if (!resumed || !any)
+                break;
+            last = found - 1;
+        }
     }
 
     // 2. Build it again from the salvaged rows and put it in the damaged one's place, all in one
     //    transaction; a key the damage duplicated keeps its first row.
     Rebuild(fields, indexes, description,
-            QStringLiteral("INSERT OR IGNORE INTO %1 (%2) SELECT %2 FROM %3 ORDER BY %4")
-                .arg(QStringLiteral("%1"), columnList, salvage, salvageKey),
+            QStringLiteral("INSERT OR IGNORE INTO %1 (%2) SELECT %2 FROM %3").arg(QStringLiteral("%1"), columnList, salvage),
             true);
     Statement(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(salvage)).Run();
     if (!m_database.IsMemory()) {

@@ -466,5 +466,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReason)
+QTEST_MAIN(TestReason)
 #include "tst_Reason.moc"

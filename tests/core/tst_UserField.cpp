@@ -211,5 +211,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUserField)
+QTEST_MAIN(TestUserField)
 #include "tst_UserField.moc"

@@ -525,8 +525,8 @@ private slots:
         SetExecModalScript([&](QDialog *dialog) {
             if (qobject_cast<TfrmImport *>(dialog)) {
                 ++shown;
-                // the lock is held while the wizard is open
-                auto other = m_db.SecondCopy();
+                // the lock is held while the wizard is open (a copy that looks, without being refused)
+                auto other = m_db.OpenDataMod([](TDaysawayDataMod &m) { m.Options.RefuseDuringExclusiveOperation = false; });
                 if (other && !ExclusiveOperationRunning(*other))
                     shown += 100;
             }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "core/settings/AppSettings.h"
 #include "reports/PrinterRender.h"
 
 // Stands in for the print system: a list of printers, the system's default among them (none when empty)
@@ -13,7 +14,11 @@ struct FakePrinters {
     explicit FakePrinters(QStringList names, QString output, QString defaultName = {})
     {
         m_list = SetPrinterListLookup([names] { return names; });
-        m_default = SetDefaultPrinterLookup([defaultName] { return defaultName; });
+        m_default = SetDefaultPrinterLookup([defaultName]() -> std::optional<QString> {
+            if (defaultName.isEmpty())
+                return std::nullopt;
+            return defaultName;
+        });
         m_factory = SetPrinterFactory([this, output](const QString &name) {
             Chosen = name;
             auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
