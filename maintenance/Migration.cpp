@@ -1,5 +1,7 @@
 #include "maintenance/Migration.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -410,11 +412,10 @@ TMigrationOutcome TMigration::Run()
         Refuse(error.Message());
         return TMigrationOutcome::NoAccess;
     }
-    using Step = void (TMigration::*)();
-    static const Step steps[] = {&TMigration::ConvertReasons,     &TMigration::ConvertPolicies,
-                                 &TMigration::ConvertDepartments, &TMigration::ConvertEmployees,
-                                 &TMigration::ConvertAccruals,    &TMigration::ConvertEmployeeEntries,
-                                 &TMigration::ConvertGlobalEntries};
+    const std::function<void()> steps[] = {[this] { ConvertReasons(); },     [this] { ConvertPolicies(); },
+                                           [this] { ConvertDepartments(); }, [this] { ConvertEmployees(); },
+                                           [this] { ConvertAccruals(); },    [this] { ConvertEmployeeEntries(); },
+                                           [this] { ConvertGlobalEntries(); }};
     int step = -1;
     QString message;
     try {
@@ -423,7 +424,7 @@ TMigrationOutcome TMigration::Run()
         for (step = 0; step < int(std::size(steps)); ++step) {
             if (StepStarted)
                 StepStarted(step);
-            (this->*steps[step])();
+            steps[step]();
             if (StepDone)
                 StepDone(step);
         }
