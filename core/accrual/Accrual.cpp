@@ -41,21 +41,6 @@ QString ShortDate(TDate date)
     return QLocale::system().toString(ToQDate(date), QLocale::ShortFormat);
 }
 
-char CodeChar(TYearBasis basis)
-{
-    switch (basis) {
-    case TYearBasis::Calendar: return 'C';
-    case TYearBasis::Anniversary: return 'A';
-    case TYearBasis::User: break;
-    }
-    return 'U';
-}
-
-TYearBasis BasisOfCode(char code)
-{
-    return code == 'C' ? TYearBasis::Calendar : code == 'A' ? TYearBasis::Anniversary : TYearBasis::User;
-}
-
 } // namespace
 
 TYearBasis YearBasisOf(const QString &accrualCode)
@@ -547,12 +532,13 @@ TDate TAccrualEngine::ServiceStart() const
     return m_emp.StartDate > 0 ? m_emp.StartDate : m_openingDate;
 }
 
-int TAccrualEngine::AccrualDay(char code) const
+int TAccrualEngine::AccrualDay(TYearBasis basis) const
 {
-    if (code == 'C')
-        return 1;
-    if (code == 'A')
-        return Day(ServiceStart());
+    switch (basis) {
+    case TYearBasis::Calendar: return 1;
+    case TYearBasis::Anniversary: return Day(ServiceStart());
+    case TYearBasis::User: break;
+    }
     return UserYearDay;
 }
 
@@ -941,33 +927,32 @@ float TAccrualEngine::Calculate(int ReasonID, bool ForReport, TDate AsOf)
         CarriedHours = openingHours;
 
     const TDate rangeEnd = RangeEnd(policy, ForReport, end);
-    return F(Walk(CodeChar(basis), policy, openingHours, openingDate, rangeEnd, AsOf));
+    return F(Walk(basis, policy, openingHours, openingDate, rangeEnd, AsOf));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Band accrual
 
-float TAccrualEngine::PartialMonthFraction(char code, TDate a, TDate b) const
+float TAccrualEngine::PartialMonthFraction(TYearBasis basis, TDate a, TDate b) const
 {
     const int da = Day(a);
     const int db = Day(b);
-    if (code == 'C') {
+    if (basis == TYearBasis::Calendar) {
         if (da != 1 && db == 1)
             return F((31.0 - da) / 30.0);
     } else {
-        const int h = code == 'A' ? Day(ServiceStart()) : UserYearDay;
+        const int h = AccrualDay(basis);
         if (da != h && db == h && da > h)
             return F((31.0 - da + h - 1) / 30.0);
     }
     return F(double(b - a) / 30.0);
 }
 
-void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QString &Code, const TAccrualBand &Band,
+void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, TYearBasis basis, const TAccrualBand &Band,
                                 int ReasonID, TDate SegStart, TDate SegEnd)
 {
     if (SegEnd < SegStart)
         return;
-    const char code = Code.isEmpty() ? 'U' : char(Code.at(0).toLatin1());
     const TDate endDate = m_emp.EndDate;
     if (endDate > 0 && SegEnd > endDate + 1)
         SegEnd = endDate + 1;
@@ -986,8 +971,7 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
         return;
     }
 
-    const int d = AccrualDay(code);
-    const TYearBasis basis = BasisOfCode(code);
+    const int d = AccrualDay(basis);
     TDate yearStart = YearStartIn(basis, Year(SegStart), ServiceStart());
     if (yearStart > SegStart)
         yearStart = YearStartIn(basis, Year(SegStart) - 1, ServiceStart());
@@ -1057,14 +1041,14 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
         if (m >= 1)
             RunningTotal = F(RunningTotal + m * earned / 12);
         else
-            RunningTotal = F(RunningTotal + earned / 12 * PartialMonthFraction(code, SegStart, g));
+            RunningTotal = F(RunningTotal + earned / 12 * PartialMonthFraction(basis, SegStart, g));
         if (double(RunningTotal) - taken > maximum)
             RunningTotal = F(maximum + taken);
         Balance = F(double(RunningTotal) - taken);
         taken = F(double(taken) + h);
 
         const bool wholeMonth = MonthDiff(g, SegEnd) >= 1;
-        const float j = wholeMonth ? F(earned / 12) : F(earned / 12 * PartialMonthFraction(code, g, SegEnd));
+        const float j = wholeMonth ? F(earned / 12) : F(earned / 12 * PartialMonthFraction(basis, g, SegEnd));
         const float room = F(maximum - (double(Balance) - h));
         const float inc = room >= j ? j : room;
         RunningTotal = F(double(RunningTotal) + inc);
@@ -1082,7 +1066,7 @@ void TAccrualEngine::AccrueBand(float &RunningTotal, float &Balance, const QStri
 
     if (SegStart < SegEnd) {
         const int m = MonthDiff(SegStart, SegEnd);
-        const float j = m >= 1 ? F(m * earned / 12) : F(PartialMonthFraction(code, SegStart, SegEnd) * earned / 12);
+        const float j = m >= 1 ? F(m * earned / 12) : F(PartialMonthFraction(basis, SegStart, SegEnd) * earned / 12);
         const float room = F(maximum - Balance);
         const float inc = room >= j ? j : room;
         RunningTotal = F(double(RunningTotal) + inc);
@@ -1101,10 +1085,10 @@ namespace {
 // share the walk; where they differ is switched on the basis.
 class TBenefitYearWalk {
 public:
-    TBenefitYearWalk(TAccrualEngine &engine, char code, const TAccrualPolicy &policy, TDate serviceStart,
+    TBenefitYearWalk(TAccrualEngine &engine, TYearBasis basis, const TAccrualPolicy &policy, TDate serviceStart,
                      int accrualDay, float openingHours, TDate openingDate, TDate rangeEnd, TDate asOf)
-        : m_engine(engine), m_policy(policy), m_basis(BasisOfCode(code)),
-          m_cu(m_basis != TYearBasis::Anniversary), m_codeText(QLatin1Char(code)), m_hire(serviceStart),
+        : m_engine(engine), m_policy(policy), m_basis(basis),
+          m_cu(m_basis != TYearBasis::Anniversary), m_hire(serviceStart),
           m_d(accrualDay), m_endDate(engine.Employee().EndDate), m_lastBand(int(policy.Bands.size()) - 1),
           m_openingDate(openingDate), m_asOf(asOf), m_rangeEnd(rangeEnd), m_total(openingHours),
           m_balance(openingHours), m_position(openingDate), m_band(m_lastBand)
@@ -1136,7 +1120,7 @@ private:
     void RateAdvance();
     void Accrue(TDate a, TDate b)
     {
-        m_engine.AccrueBand(m_total, m_balance, m_codeText, m_policy.Bands[m_band], m_policy.ReasonID, a, b);
+        m_engine.AccrueBand(m_total, m_balance, m_basis, m_policy.Bands[m_band], m_policy.ReasonID, a, b);
     }
     TDate AccrueAcrossBandEnd(TDate a, TDate b);
     float HoursTaken(TDate from, TDate to) { return m_engine.GetHoursTaken(m_policy.ReasonID, from, to); }
@@ -1151,6 +1135,12 @@ private:
     {
         const TDate start = NearestValidDate(Year(x), Month(x), m_d);
         return start > x ? NearestValidDate(Year(x), Month(x) - 1, m_d) : start;
+    }
+    // Whole months from the position pass the last accrual-month start before x.
+    bool WholeMonthsPassMonthStart(TDate x) const
+    {
+        const int whole = MonthDiff(m_position, x);
+        return whole >= 1 && AddMonths(whole, m_position) > MonthStartOnOrBefore(x);
     }
     TDate MonthStartAfter(TDate x) const
     {
@@ -1169,7 +1159,6 @@ private:
     const TAccrualPolicy &m_policy;
     const TYearBasis m_basis;
     const bool m_cu; // calendar and user years share the band-change pieces
-    const QString m_codeText;
     const TDate m_hire;
     const int m_d; // the accrual day
     const TDate m_endDate;
@@ -1260,6 +1249,11 @@ bool TBenefitYearWalk::Step()
             m_position = AddMonths(whole, m_position);
         }
         m_position = AccrueAcrossBandEnd(m_position, std::min(next, MonthStartAfter(m_bandEnd)));
+    } else if (m_cu && next == m_bandEnd && MonthDiff(m_bandEnd, m_limit) > 0 && WholeMonthsPassMonthStart(next)) {
+        // From a clamped month start (the 28th of February for an accrual day of 31, say) whole months
+        // reach past the last month start before the band end; the piece from that month start to the
+        // band end is earned when the band changes, so the whole months stop at that month start.
+        Accrue(m_position, MonthStartOnOrBefore(next));
     } else {
         Accrue(m_position, next);
     }
@@ -1285,8 +1279,16 @@ TDate TBenefitYearWalk::PassBandEnd(TDate next)
     const bool toMonthStart = Day(next) != m_d && next != m_nextYearStart && next != m_limit;
     if (MonthDiff(m_bandEnd, m_limit) > 0) {
         const TAccrualBand &band = m_policy.Bands[m_band];
-        if (MonthDiff(m_position, next) >= 1 && band.EndMonths - band.StartMonths > 1)
-            Accrue(MonthStartOnOrBefore(next), next);
+        // The piece of the last month before the band end, at the old rate: the segment up to the band
+        // end earned whole months only, or stopped at that month start. A one-month band held for a
+        // month or more (the band of an accrual start before the hire date, or one from a clamped month
+        // start) has that piece as well.
+        const TDate lastMonthStart = MonthStartOnOrBefore(next);
+        const bool heldOverAMonth = band.EndMonths - band.StartMonths > 1
+                                    || (lastMonthStart > m_position && lastMonthStart < next)
+                                    || WholeMonthsPassMonthStart(next);
+        if (MonthDiff(m_position, next) >= 1 && heldOverAMonth)
+            Accrue(lastMonthStart, next);
         BandChange(next);
         if (toMonthStart)
             Accrue(next, MonthStartAfter(next));
@@ -1399,14 +1401,14 @@ TDate TBenefitYearWalk::AccrueAcrossBandEnd(TDate a, TDate b)
 
 } // namespace
 
-float TAccrualEngine::Walk(char code, const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate,
+float TAccrualEngine::Walk(TYearBasis basis, const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate,
                            TDate rangeEnd, TDate AsOf)
 {
     if (Policy.Bands.isEmpty() || OpeningDate == 0)
         return OpeningHours;
     if (m_openingDate == 0)
         m_openingDate = OpeningDate;
-    return TBenefitYearWalk(*this, code, Policy, ServiceStart(), AccrualDay(code), OpeningHours, OpeningDate, rangeEnd,
+    return TBenefitYearWalk(*this, basis, Policy, ServiceStart(), AccrualDay(basis), OpeningHours, OpeningDate, rangeEnd,
                             AsOf)
         .Run();
 }

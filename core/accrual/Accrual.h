@@ -118,9 +118,9 @@ public:
     // The range end (the first day not accrued) for an end date; exposed for the tests of the table.
     TDate RangeEnd(const TAccrualPolicy &policy, bool ForReport, TDate end) const;
 
-    // Band accrual over [SegStart, SegEnd); Code is "C", "A" or "U". An engine error passes to the
-    // caller.
-    void AccrueBand(float &RunningTotal, float &Balance, const QString &Code, const TAccrualBand &Band, int ReasonID,
+    // Band accrual over [SegStart, SegEnd) on the accrual months of the basis. An engine error passes
+    // to the caller.
+    void AccrueBand(float &RunningTotal, float &Balance, TYearBasis basis, const TAccrualBand &Band, int ReasonID,
                     TDate SegStart, TDate SegEnd);
 
     // The policy the employee uses for the reason (assignment, else the reason's default); 0 when none.
@@ -141,12 +141,12 @@ public:
 
 private:
     float Calculate(int ReasonID, bool ForReport, TDate AsOf);
-    // The benefit-year walk of the basis `code` ('C', 'A' or 'U') from the opening date to the range end.
-    float Walk(char code, const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate, TDate RangeEnd,
+    // The benefit-year walk of the basis from the opening date to the range end.
+    float Walk(TYearBasis basis, const TAccrualPolicy &Policy, float OpeningHours, TDate OpeningDate, TDate RangeEnd,
                TDate AsOf);
-    int AccrualDay(char code) const;
+    int AccrualDay(TYearBasis basis) const;
     TDate ServiceStart() const;
-    float PartialMonthFraction(char code, TDate a, TDate b) const;
+    float PartialMonthFraction(TYearBasis basis, TDate a, TDate b) const;
     TAccrualLookups &Lookups();
     TAccrualStart AccrualStartFor(int ReasonID);
     const QList<TLeaveRow> &Leave();

@@ -306,6 +306,21 @@ private slots:
             << "X" << "Y" << "E" << "0-13:120/1000/80;13-14:120/0/32" << "2013-01-30" << "" << "2014-02-08=0" << ""
             << "2015-03-07" << false << "2/31" << 32.0f << 0.0f;
 
+        // A band ending off a clamped accrual day: from 30 June (accrual day 31) eleven whole months
+        // reach the band end on 30 May, so the piece from 30 April to the band end is not earned again.
+        QTest::newRow("band end off a clamped accrual day")
+            << "U" << "M" << "E" << "0-9:117/100000/0;9-31:101/100000/0;31-61:133/100000/0;61-960:234/100000/0"
+            << "2014-04-30" << "2024-01-31" << "2016-03-07=19" << "" << "2021-09-16" << false << "6/31" << 971.978516f
+            << 913.478516f;
+        // An accrual start before the hire date holds the first band, one month long, for months: the
+        // days of its last month up to its end are earned at its rate, not skipped.
+        QTest::newRow("one-month first band held from a start before the hire")
+            << "C" << "Y" << "E" << "0-1:240/100000/0;1-960:228/100000/0" << "2004-02-27" << "" << "2003-10-20=0" << ""
+            << "2006-09-17" << false << "1/1" << 734.580627f << 506.580627f;
+        QTest::newRow("one-month first band, hired on 29 February, leaver")
+            << "C" << "Y" << "E" << "0-1:80/100000/0;1-10:145/100000/0;10-11:136/100000/0;11-960:211/100000/0"
+            << "2016-02-29" << "2019-10-10" << "2015-09-23=20" << "" << "2021-12-04" << false << "1/1" << 751.256287f << 751.256287f;
+
         // The first year's leave runs from that year's configured start (29 February in a leap year),
         // not from twelve months before the clamped start after it: 28 February 2024 belongs to the
         // year before the opening.
@@ -601,7 +616,7 @@ private slots:
         TAccrualBand band{0, 960, earned, 40, maximum};
         float runningTotal = 0;
         float runningBalance = 0;
-        engine.AccrueBand(runningTotal, runningBalance, code, band, ReasonID, D(segStart), D(segEnd));
+        engine.AccrueBand(runningTotal, runningBalance, YearBasisOf(code), band, ReasonID, D(segStart), D(segEnd));
         QVERIFY2(runningTotal == total, qPrintable(Bits(runningTotal) + " != " + Bits(total)));
         QVERIFY2(runningBalance == balance, qPrintable(Bits(runningBalance) + " != " + Bits(balance)));
     }
@@ -820,7 +835,7 @@ private slots:
         float runningTotal = 5;
         float runningBalance = 4;
         QVERIFY_THROWS_EXCEPTION(db::EngineError,
-                                 engine.AccrueBand(runningTotal, runningBalance, QStringLiteral("C"),
+                                 engine.AccrueBand(runningTotal, runningBalance, TYearBasis::Calendar,
                                                    TAccrualBand{0, 960, 120, 40, 20}, ReasonID, D("2020-01-01"),
                                                    D("2020-07-01")));
         float carried = 0;

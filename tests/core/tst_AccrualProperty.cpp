@@ -379,7 +379,10 @@ private slots:
     {
         QTest::addColumn<int>("shape");
         QTest::newRow("generated employees") << int(ShapeCount);
+        QTest::newRow("accrual day clamped to a short month") << int(ClampedUserDay);
+        QTest::newRow("one-month bands") << int(OneMonthBands);
         QTest::newRow("leaver's last day on a band end") << int(LeaverOnBandEnd);
+        QTest::newRow("hired on 29 February") << int(LeapDayHire);
     }
 
     void everyDayEarnedOnce()

@@ -2,8 +2,8 @@
 // redirected settings, says "ready", waits for the start file, and then either tries to lock Dept rows
 // 1..count ("lock": prints "won <id>" for each row it took), asks for count department ids
 // ("nextid": prints "id <n>" for each), or count times adds 1 to the ManagerID of department 1 the way
-// a list window edits it: load, lock, change, save, unlock ("increment": prints "saved" for each save
-// that reported success).
+// a list window edits it: load, lock, change, save, unlock ("increment": prints "saved" for each change
+// that a save wrote).
 // Arguments: mode, settings folder, user name, count, start file.
 #include <QApplication>
 #include <QFile>
@@ -75,6 +75,10 @@ int main(int argc, char **argv)
                 if (!dept.Lock(CurrentUserName))
                     continue;
                 dept.SetManagerID(dept.ManagerID() + 1);
+                // The first change locks again; when the other copy saved in between, the record shows
+                // their row instead and there is nothing of ours to save.
+                if (!dept.Modified())
+                    continue;
                 if (dept.Save(CurrentUserName))
                     out << "saved\n";
                 dept.Unlock(CurrentUserName);
