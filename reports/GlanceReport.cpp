@@ -5,16 +5,13 @@
 
 #include "core/records/MonthGrid.h"
 #include "platform/report/PageWriter.h"
-#include "reports/MonthCalendar.h"
+#include "reports/WeekPage.h"
 
-using namespace calendarpage;
+using namespace weekpage;
 using rpt::TJustify;
 using rpt::TPageWriter;
 
 namespace {
-
-const QString FontName = QStringLiteral("Times New Roman");
-constexpr double PrintableLess = 0.45 + 0.55;
 
 TWidths GlanceWidths(TPageWriter &w, const TReportJob &job)
 {
@@ -22,7 +19,7 @@ TWidths GlanceWidths(TPageWriter &w, const TReportJob &job)
     if (job.GlanceGrid)
         for (int c = 0; c < 7 && c < job.GlanceGrid->columnCount(); ++c)
             screen[size_t(c)] = job.GlanceGrid->isColumnHidden(c) ? 0 : job.GlanceGrid->columnWidth(c);
-    return ReportColumnWidths(job.ColumnMode, w.PageWidth() - PrintableLess, WeekendNameWidth(w), screen);
+    return PageColumnWidths(w, job.ColumnMode, screen);
 }
 
 QString GridCell(const TReportJob &job, int col, int weekRow)

@@ -174,29 +174,6 @@ std::array<int, 7> WeekendColumnWidths(int width, int weekendTextWidth)
     return widths;
 }
 
-std::array<double, 7> ReportColumnWidths(const QString &mode, double printableWidth, double weekendWidth,
-                                         const std::array<int, 7> &screenWidths)
-{
-    std::array<double, 7> widths;
-    widths.fill(printableWidth / 7);
-    if (mode == QLatin1String("Even"))
-        return widths;
-    if (mode == QLatin1String("Weekend")) {
-        widths[0] = widths[6] = weekendWidth;
-        for (int c = 1; c <= 5; ++c)
-            widths[size_t(c)] = (printableWidth - 2 * weekendWidth) / 5;
-        return widths;
-    }
-    double sum = 0;
-    for (int w : screenWidths)
-        sum += std::max(0, w);
-    if (sum <= 0) // nothing to share in proportion: even widths
-        return widths;
-    for (int c = 0; c < 7; ++c)
-        widths[size_t(c)] = std::max(0, screenWidths[size_t(c)]) / sum * 10.0;
-    return widths;
-}
-
 int GlanceRowHeight(int entryLines, int lineHeight, int minimum)
 {
     return std::max(lineHeight * (entryLines + 1) + 2, minimum);

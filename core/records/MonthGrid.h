@@ -80,12 +80,6 @@ std::array<int, 7> EvenColumnWidths(int width);
 // same way.
 std::array<int, 7> WeekendColumnWidths(int width, int weekendTextWidth);
 
-// Day-column widths of a printed calendar in inches. Even: seven shares of the printable width;
-// Weekend: both weekend columns `weekendWidth`, the weekdays sharing the rest; Custom: the on-screen
-// widths in proportion, 10 in in all, or even shares when they sum to nothing.
-std::array<double, 7> ReportColumnWidths(const QString &mode, double printableWidth, double weekendWidth,
-                                         const std::array<int, 7> &screenWidths = {});
-
 // Height in pixels of a week row whose fullest cell has `entryLines` entry lines; `lineHeight` and
 // `minimum` already scaled to the screen.
 int GlanceRowHeight(int entryLines, int lineHeight, int minimum);

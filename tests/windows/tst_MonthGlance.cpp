@@ -15,6 +15,7 @@
 #include "core/AppGlobals.h"
 #include "core/Globals.h"
 #include "core/records/MonthGrid.h"
+#include "reports/WeekPage.h"
 #include "core/records/UserRights.h"
 #include "reports/PrinterRender.h"
 #include "reports/Preview.h"
@@ -192,12 +193,12 @@ private slots:
             return true;
         };
         const double s = 10.0 / 7;
-        QVERIFY(near(ReportColumnWidths("Even", 10, 1.2), {s, s, s, s, s, s, s}));
-        QVERIFY(near(ReportColumnWidths("Weekend", 10, 1.0), {1, 1.6, 1.6, 1.6, 1.6, 1.6, 1}));
-        QVERIFY(near(ReportColumnWidths("Custom", 10, 1.0, {100, 50, 50, 50, 50, 50, 150}), {2, 1, 1, 1, 1, 1, 3}));
+        QVERIFY(near(weekpage::ReportColumnWidths("Even", 10, 1.2), {s, s, s, s, s, s, s}));
+        QVERIFY(near(weekpage::ReportColumnWidths("Weekend", 10, 1.0), {1, 1.6, 1.6, 1.6, 1.6, 1.6, 1}));
+        QVERIFY(near(weekpage::ReportColumnWidths("Custom", 10, 1.0, {100, 50, 50, 50, 50, 50, 150}), {2, 1, 1, 1, 1, 1, 3}));
         // Columns that sum to nothing cannot be shared in proportion: even widths.
-        QVERIFY(near(ReportColumnWidths("Custom", 10, 1.0, {0, 0, 0, 0, 0, 0, 0}), {s, s, s, s, s, s, s}));
-        QVERIFY(near(ReportColumnWidths("Custom", 10, 1.0, {-1, 0, 0, 0, 0, 0, 0}), {s, s, s, s, s, s, s}));
+        QVERIFY(near(weekpage::ReportColumnWidths("Custom", 10, 1.0, {0, 0, 0, 0, 0, 0, 0}), {s, s, s, s, s, s, s}));
+        QVERIFY(near(weekpage::ReportColumnWidths("Custom", 10, 1.0, {-1, 0, 0, 0, 0, 0, 0}), {s, s, s, s, s, s, s}));
     }
 
     void windowShowsMonthAndRowHeights()
