@@ -11,17 +11,13 @@
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
+#include "support/TestDates.h"
 
 namespace {
 
 constexpr int EmpID = 7;
 constexpr int ReasonID = 3;
 constexpr int PolicyID = 11;
-
-TDate D(const QString &text)
-{
-    return text.isEmpty() ? 0 : FromQDate(QDate::fromString(text, Qt::ISODate));
-}
 
 QString Bits(float value)
 {

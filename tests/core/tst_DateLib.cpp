@@ -1,13 +1,9 @@
 #include <QtTest>
 
 #include "core/DateLib.h"
+#include "support/TestDates.h"
 
 namespace {
-
-TDate D(int y, int m, int d)
-{
-    return EncodeDate(y, m, d);
-}
 
 QString Iso(TDate date)
 {

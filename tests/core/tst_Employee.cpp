@@ -9,12 +9,11 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/SqlHelpers.h"
+#include "support/TestDates.h"
 
 namespace {
 
 const QString User = QStringLiteral("TestUser");
-
-TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "core/AppGlobals.h"
 #include "core/data/DADelDataMod.h"
 #include "core/records/TUser.h"
+#include "core/records/UserRights.h"
 #include "platform/db/TransactionGuard.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
@@ -48,7 +49,7 @@ private slots:
         QVERIFY(m_db.IsValid());
         QVERIFY(m_db.OpenWithStore());
         CurrentUserName = User;
-        AdminRights = 2047;
+        AdminRights = urAdministratorDefault;
         ManagerRights = 23;
         EmployeeRights = 3;
     }
@@ -75,11 +76,11 @@ private slots:
         QTest::addColumn<int>("deptID");
         QTest::addColumn<int>("users");      // rows of Users afterwards
 
-        QTest::newRow("first user of a new database") << false << "first" << "first" << "in" << 2047 << 0 << 0 << 1;
+        QTest::newRow("first user of a new database") << false << "first" << "first" << "in" << urAdministratorDefault << 0 << 0 << 1;
         QTest::newRow("new database, another name asked for") << false << "first" << "boss" << "refused" << 3 << 0 << 0 << 0;
         QTest::newRow("unknown name once an administrator exists") << true << "zed" << "zed" << "refused" << 3 << 0 << 0 << 4;
-        QTest::newRow("administrator") << true << "alice" << "alice" << "in" << 2047 << 0 << 0 << 4;
-        QTest::newRow("name differing only in case") << true << "ALICE" << "Alice" << "in" << 2047 << 0 << 0 << 4;
+        QTest::newRow("administrator") << true << "alice" << "alice" << "in" << urAdministratorDefault << 0 << 0 << 4;
+        QTest::newRow("name differing only in case") << true << "ALICE" << "Alice" << "in" << urAdministratorDefault << 0 << 0 << 4;
         QTest::newRow("manager with employee") << true << "bob" << "bob" << "in" << 23 << 1 << 10 << 4;
         QTest::newRow("manager of a missing employee") << true << "carl" << "carl" << "in" << 23 << 9 << 0 << 4;
         QTest::newRow("employee group") << true << "eve" << "eve" << "wrong group" << -1 << -1 << -1 << 4;

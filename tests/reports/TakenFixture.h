@@ -8,13 +8,9 @@
 #include "core/Globals.h"
 #include "core/records/RecordRows.h"
 #include "support/RecordTestDatabase.h"
+#include "support/TestDates.h"
 
 namespace taken {
-
-inline TDate D(int y, int m, int d)
-{
-    return EncodeDate(y, m, d);
-}
 
 enum { Vacation = 1, Sick = 2, Personal = 3 };
 enum { Sales = 10, Gone = 20, Support = 30 };

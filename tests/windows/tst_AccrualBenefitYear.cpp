@@ -13,23 +13,20 @@
 #include "core/accrual/Accrual.h"
 #include "core/accrual/MemDaysaway.h"
 #include "core/records/TEmp.h"
+#include "core/records/UserRights.h"
 #include "exchange/ExportData.h"
 #include "platform/report/PageWriter.h"
 #include "plugins/common/TransferWriter.h"
 #include "reports/Preview.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
+#include "support/TestDates.h"
 #include "windows/main/Main.h"
 
 namespace {
 
 constexpr int EmpID = 1;
 constexpr int ReasonID = 1;
-
-TDate D(const char *iso)
-{
-    return FromQDate(QDate::fromString(QString::fromLatin1(iso), Qt::ISODate));
-}
 
 // Each day's hours are a distinct power of two, so a sum names exactly the days it counted.
 struct TLeaveDay {
@@ -170,7 +167,7 @@ private slots:
         DateDisplayFormat = QStringLiteral("mm/dd/yyyy");
         HourDisplayFormat = QStringLiteral("#0.00");
         RecordInDays = false;
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         CurrentEmpID = 0;
         CurrentDeptID = 0;
         EmpDisplayMode = 0;

@@ -14,9 +14,11 @@
 #include "platform/db/Query.h"
 #include "platform/registry/AppRegistry.h"
 #include "core/settings/AltRegistry.h"
+#include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
+#include "support/TestDates.h"
 #include "windows/main/Balances.h"
 #include "windows/main/Main.h"
 #include "windows/controls/ImageList.h"
@@ -28,11 +30,6 @@ namespace {
 const QString StateKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\State");
 constexpr int EmpID = 7;
 constexpr int ReasonID = 3;
-
-TDate D(const QString &iso)
-{
-    return iso.isEmpty() ? 0 : FromQDate(QDate::fromString(iso, Qt::ISODate));
-}
 
 QString Cell(const QTableWidget *grid, int row, int column)
 {
@@ -126,7 +123,7 @@ private slots:
                                   "Daysaway"})
             Exec(QStringLiteral("delete from ") + QLatin1String(table));
         m_db.Settings().SetUserValue(StateKey, QStringLiteral("BalancesSort"), QString());
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         CurrentEmpID = 0;
         CurrentDeptID = 0;
         UserYearMonth = 1;

@@ -8,6 +8,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/records/TBenefit.h"
+#include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "windows/controls/NumCtrl.h"
@@ -82,7 +83,7 @@ private slots:
         QVERIFY(m_db.IsValid());
         QVERIFY(m_db.OpenWithStore());
         CurrentUserName = User;
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         RecordInDays = false;
     }
     void cleanupTestCase() { m_db.CloseStore(); }

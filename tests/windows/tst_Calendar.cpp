@@ -10,12 +10,14 @@
 #include "core/data/DADelDataMod.h"
 #include "core/records/TEmp.h"
 #include "core/records/TUser.h"
+#include "core/records/UserRights.h"
 #include "platform/db/EngineError.h"
 #include "support/FileHold.h"
 #include "support/MessageRecorder.h"
 #include "support/SecondCopy.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
+#include "support/TestDates.h"
 #include "windows/main/CalendarCells.h"
 #include "windows/main/Main.h"
 #include "windows/PickDate.h"
@@ -29,11 +31,6 @@ constexpr int Ann = 7;
 constexpr int Bob = 8;
 constexpr int Vacation = 3;
 constexpr int Sick = 4;
-
-TDate D(const char *iso)
-{
-    return FromQDate(QDate::fromString(QLatin1String(iso), Qt::ISODate));
-}
 
 // The calendar cell of a date in the four weeks shown.
 struct CellPos {
@@ -153,7 +150,7 @@ private slots:
                             "values (3, 'Vacation', 1, 0, 255), (4, 'Sick', 1, 0, 0)"));
         AddEmployee(Ann, QStringLiteral("Able"), D("2020-03-10"));
         AddEmployee(Bob, QStringLiteral("Baker"), D("2019-01-01"));
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         CurrentEmpID = 0;
         CurrentDeptID = 0;
         CurrentUserName = QStringLiteral("ADMIN");

@@ -8,6 +8,7 @@
 #include "core/records/TDaysaway.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
+#include "support/TestDates.h"
 #include "windows/RecordFillers.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
@@ -15,8 +16,6 @@
 namespace {
 
 const QString User = QStringLiteral("TestUser");
-
-TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
 QStringList Items(const TQMListBox &list)
 {

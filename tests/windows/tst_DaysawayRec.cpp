@@ -9,10 +9,12 @@
 #include "core/AppGlobals.h"
 #include "core/records/TDaysaway.h"
 #include "core/records/TUser.h"
+#include "core/records/UserRights.h"
 #include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
+#include "support/TestDates.h"
 #include "windows/TimeRec.h"
 #include "windows/controls/DateEdit.h"
 #include "windows/controls/NumCtrl.h"
@@ -22,7 +24,6 @@ namespace {
 
 const QString User = QStringLiteral("EntryUser");
 constexpr int Emp = 5;
-TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
 } // namespace
 
@@ -84,7 +85,7 @@ private slots:
     }
     void init()
     {
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         RecordInDays = false;
         DefaultAmount = 8;
         for (const char *table : {"Daysaway", "Employee", "Reason"})
@@ -192,10 +193,10 @@ private slots:
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<QString>("caption");
         QTest::newRow("global mode with the right") << 0 << "G" << 128 << false << "Edit Global Daysaway Entry";
-        QTest::newRow("global mode without it") << 0 << "G" << (2047 & ~128) << true << "Global Daysaway Entry";
+        QTest::newRow("global mode without it") << 0 << "G" << (urAdministratorDefault & ~urGlobalEntries) << true << "Global Daysaway Entry";
         QTest::newRow("new global entry") << 0 << "new" << 128 << false << "New Global Daysaway Entry";
         QTest::newRow("employee entry") << Emp << "E" << 2 << false << "Edit Daysaway Entry";
-        QTest::newRow("global entry in employee mode") << Emp << "G" << 2047 << true << "Global Daysaway Entry";
+        QTest::newRow("global entry in employee mode") << Emp << "G" << urAdministratorDefault << true << "Global Daysaway Entry";
         QTest::newRow("department viewer") << Emp << "E" << (2048 | 2) << true << "Employee Daysaway Entry";
         QTest::newRow("all-employee viewer") << Emp << "E" << 4096 << true << "Employee Daysaway Entry";
         QTest::newRow("new employee entry") << Emp << "new" << 2 << false << "New Daysaway Entry";

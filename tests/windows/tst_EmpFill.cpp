@@ -6,15 +6,15 @@
 #include "core/AppGlobals.h"
 #include "core/data/DADelDataMod.h"
 #include "core/records/TEmp.h"
+#include "core/records/UserRights.h"
 #include "support/SqlHelpers.h"
 #include "support/RecordTestDatabase.h"
+#include "support/TestDates.h"
 #include "windows/RecordFillers.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/StringAlignGrid.h"
 
 namespace {
-
-TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
 } // namespace
 
@@ -155,7 +155,7 @@ private slots:
         QTest::addColumn<int>("currentEmp");
         QTest::addColumn<int>("rights");
         QTest::addColumn<int>("rows");
-        QTest::newRow("administrator sees all") << 0 << 2047 << 7;
+        QTest::newRow("administrator sees all") << 0 << urAdministratorDefault << 7;
         QTest::newRow("manager without bit 8 sees the own department") << 1 << 23 << 5;
         QTest::newRow("manager with bit 8 sees all") << 1 << 31 << 7;
     }
@@ -177,7 +177,7 @@ private slots:
     {
         EmpDisplayMode = 0;
         CurrentEmpID = 0;
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         TStringAlignGrid grid;
         FillEmployeeGrid(grid);
         int smith = -1, stays = -1;

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "core/AppGlobals.h"
+#include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "windows/FormBase.h"
@@ -55,7 +56,7 @@ private slots:
         QVERIFY(m_db.OpenWithStore());
         CurrentUserName = User;
         DateDisplayFormat = QStringLiteral("mm/dd/yyyy");
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         EmpDisplayMode = 0;
     }
     void cleanupTestCase() { m_db.CloseStore(); }

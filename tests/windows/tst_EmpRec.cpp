@@ -13,8 +13,10 @@
 #include "core/records/TAccrual.h"
 #include "core/records/TDaysaway.h"
 #include "core/records/TEmp.h"
+#include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
+#include "support/TestDates.h"
 #include "windows/controls/DateEdit.h"
 #include "windows/records/EmpRec.h"
 #include "windows/records/TermDate.h"
@@ -28,7 +30,6 @@ namespace {
 
 const QString User = QStringLiteral("EditorUser");
 constexpr int Emp = 4;
-TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
 template <typename T> T *Child(QWidget &window, const char *name)
 {
@@ -128,7 +129,7 @@ private slots:
     void cleanupTestCase() { m_db.CloseStore(); }
     void init()
     {
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         CurrentDeptID = 0;
         NoPrinter = true;
         m_db.DeleteRows({"Reason", "Dept", "Employee", "Field", "EmpField", "BenefitPolicy", "BenefitDetail", "EmpAccrual",

@@ -25,16 +25,17 @@
 #include "support/FileHold.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
+#include "support/TestDates.h"
 #include "windows/DayTip.h"
 #include "windows/main/Main.h"
 #include "windows/controls/QMCombo.h"
 #include "core/settings/AppSettings.h"
+#include "core/records/UserRights.h"
 
 namespace {
 
 const QString User = QStringLiteral("mainuser");
 const QString InitKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Initialization");
-TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
 // The mnemonic letter of a caption ("E&mp" gives "M"), empty when it has none ("&&" is a plain "&").
 QString Mnemonic(const QString &caption)
@@ -160,7 +161,7 @@ private slots:
         Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values (1, :N, 'A', 0)"), {{"N", User}});
         m_db.Settings().SetUserValue(InitKey, QStringLiteral("FirstTime"), QStringLiteral("N"));
         m_db.Settings().SetUserValue(InitKey, QStringLiteral("ShowTips"), QStringLiteral("1"));
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         CurrentEmpID = 0;
         CurrentDeptID = 0;
         EmpDisplayMode = 0;
@@ -171,8 +172,8 @@ private slots:
         QTest::addColumn<int>("rights");
         QTest::addColumn<QStringList>("hidden");
         const QStringList admin = {"mnuFileBackup", "mnuFileRestore", "mnuFileBar1", "mnuFileImport", "mnuEditUsers"};
-        QTest::newRow("administrator") << 2047 << QStringList();
-        QTest::newRow("everything but administration") << (2047 & ~1024) << admin;
+        QTest::newRow("administrator") << urAdministratorDefault << QStringList();
+        QTest::newRow("everything but administration") << (urAdministratorDefault & ~urAdministration) << admin;
         QTest::newRow("own entries only")
             << 1
             << (admin + QStringList{"mnuFileExport", "mnuFileBar3", "mnuEditGlobal", "mnuEditEmp", "mnuEditDept",
@@ -219,7 +220,7 @@ private slots:
         QVERIFY(window.MenuItem("mnuFileExit")->isVisible());
         QVERIFY(window.MenuItem("mnuEditPreferences")->isVisible());
         // A later, wider rights word shows nothing again.
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         window.ApplyMenuRights();
         for (const QString &name : hidden)
             QVERIFY2(!window.MenuItem(name)->isVisible(), qPrintable(name));

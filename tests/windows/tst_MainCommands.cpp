@@ -15,6 +15,7 @@
 #include "core/help/HelpContexts.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/TPrefer.h"
+#include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
@@ -119,7 +120,7 @@ private slots:
         Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values (1, :N, 'A', 0)"), {{"N", User}});
         Exec(QStringLiteral("insert into Employee (EmpID, LastName, FirstName, StartDate, ActiveFlag, EligibleFlag, "
                             "DeptID) values (1, 'Adams', 'Ann', '2015-01-01', 1, 1, 0)"));
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         CurrentEmpID = 0;
         CurrentDeptID = 0;
     }

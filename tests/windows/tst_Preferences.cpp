@@ -14,6 +14,7 @@
 #include "core/AppGlobals.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/TPrefer.h"
+#include "core/records/UserRights.h"
 #include "platform/db/Query.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/MessageRecorder.h"
@@ -30,7 +31,7 @@ namespace {
 const QString User = QStringLiteral("PrefsUser");
 
 // The program's defaults.
-constexpr int Admin = 2047;
+constexpr int Admin = urAdministratorDefault;
 constexpr int Manager = 23;
 constexpr int Employee = 3;
 

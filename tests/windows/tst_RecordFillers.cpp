@@ -13,6 +13,7 @@
 #include "core/records/TReason.h"
 #include "core/records/TUser.h"
 #include "core/records/TUserField.h"
+#include "core/records/UserRights.h"
 #include "support/RecordTestDatabase.h"
 #include "windows/RecordFillers.h"
 #include "windows/controls/QMCombo.h"
@@ -126,7 +127,7 @@ private slots:
         m_db.EmptyStoreTables();
         CurrentEmpID = 0;
         CurrentDeptID = 0;
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         EmpDisplayMode = 0;
     }
 

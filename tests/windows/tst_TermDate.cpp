@@ -10,6 +10,7 @@
 #include "core/records/TAccrual.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
+#include "support/TestDates.h"
 #include "windows/controls/DateEdit.h"
 #include "windows/controls/NumCtrl.h"
 #include "windows/controls/QMCombo.h"
@@ -19,7 +20,6 @@
 namespace {
 
 const QString User = QStringLiteral("DatesUser");
-TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
 template <typename T> T *Child(QWidget &window, const char *name)
 {

@@ -12,6 +12,7 @@
 #include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
+#include "support/TestDates.h"
 #include "windows/TimeRec.h"
 #include "windows/controls/DateEdit.h"
 #include "windows/controls/NumCtrl.h"
@@ -26,8 +27,6 @@ constexpr int Emp = 7;
 constexpr int OtherEmp = 8;
 constexpr int Vacation = 1;
 constexpr int Court = 2;
-
-TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
 // Answers the dialogs the window opens; restores the previous script when it goes.
 struct DialogScript {

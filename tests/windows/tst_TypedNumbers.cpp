@@ -8,6 +8,7 @@
 #include "core/records/TAccrual.h"
 #include "core/records/TBenefit.h"
 #include "core/records/TDaysaway.h"
+#include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "windows/TimeRec.h"
@@ -130,7 +131,7 @@ private slots:
         QVERIFY(m_db.IsValid());
         QVERIFY(m_db.OpenWithStore());
         CurrentUserName = User;
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         DateDisplayFormat = QStringLiteral("mm/dd/yyyy");
         HourDisplayFormat = QStringLiteral("#,##0.00");
         RecordInDays = false;

@@ -14,15 +14,16 @@
 #include "core/records/TReason.h"
 #include "core/records/TUser.h"
 #include "core/records/TUserField.h"
+#include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
+#include "support/TestDates.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/records/UnDelete.h"
 
 namespace {
 
 const QString User = QStringLiteral("RestoreUser");
-TDate D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
 // Where each kind's rows live: the data table, its twin in the store and the key column.
 struct KindTables {
@@ -119,7 +120,7 @@ private slots:
         QVERIFY(m_db.IsValid());
         QVERIFY(m_db.OpenWithStore());
         CurrentUserName = User;
-        UserRights = 2047;
+        UserRights = urAdministratorDefault;
         DateDisplayFormat = QStringLiteral("mm/dd/yyyy");
         HourDisplayFormat = QStringLiteral("#,##0.00");
     }
