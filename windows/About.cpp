@@ -4,19 +4,17 @@
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/data/DADataMod.h"
 #include "core/Globals.h"
 #include "core/SharedServices.h"
+#include "windows/InfoBoxFrame.h"
+#include "windows/ScreenMetrics.h"
 #include "windows/Splash.h"
 #include "core/WaitCursor.h"
-#include "windows/ScreenMetrics.h"
 
 namespace {
 
@@ -37,10 +35,8 @@ TAboutBox::TAboutBox(QWidget *owner)
 {
     setObjectName(QStringLiteral("AboutBox"));
 
-    m_icon = new QLabel(this);
-    m_icon->setObjectName(QStringLiteral("ProgramIcon"));
-    m_icon->setPixmap(ProgramIconPixmap(48));
-    m_icon->setFixedSize(48, 48);
+    const TInfoBoxFrame frame = BuildInfoBoxFrame(this, QStringLiteral("ProgramIcon"));
+    m_icon = frame.Icon;
     m_icon->installEventFilter(this);
 
     m_productName = new QLabel(QString::fromLatin1(ApplicationTitle), this);
@@ -55,6 +51,10 @@ TAboutBox::TAboutBox(QWidget *owner)
     m_version->setObjectName(QStringLiteral("lblVersion"));
     m_copyright = new QLabel(this);
     m_copyright->setObjectName(QStringLiteral("lblCopyright"));
+    frame.Texts->addWidget(m_productName);
+    frame.Texts->addWidget(m_edition);
+    frame.Texts->addWidget(m_version);
+    frame.Texts->addWidget(m_copyright);
 
     auto *divider = new QFrame(this);
     divider->setObjectName(QStringLiteral("Bevel1"));
@@ -63,30 +63,8 @@ TAboutBox::TAboutBox(QWidget *owner)
     auto *notice = new QLabel(QString::fromLatin1(FixedNotice), this);
     notice->setObjectName(QStringLiteral("lblComments"));
     notice->setWordWrap(true);
-
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto *texts = new QVBoxLayout;
-    texts->addWidget(m_productName);
-    texts->addWidget(m_edition);
-    texts->addWidget(m_version);
-    texts->addWidget(m_copyright);
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_icon, 0, Qt::AlignTop);
-    top->addSpacing(ScaleByDPI(12));
-    top->addLayout(texts, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(divider);
-    layout->addWidget(notice);
-    layout->addLayout(buttons);
+    frame.Below->addWidget(divider);
+    frame.Below->addWidget(notice);
 
     FinishCreate();
 }

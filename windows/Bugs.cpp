@@ -4,17 +4,14 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "core/Globals.h"
 #include "core/settings/TPrefer.h"
 #include "platform/system/SystemServices.h"
-#include "windows/Splash.h"
+#include "windows/InfoBoxFrame.h"
 #include "core/WaitCursor.h"
 #include "windows/ScreenMetrics.h"
 
@@ -53,10 +50,7 @@ TfrmBugs::TfrmBugs(QWidget *owner)
     setObjectName(QStringLiteral("frmBugs"));
     setWindowTitle(QStringLiteral("Reporting Problems"));
 
-    auto *picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(ProgramIconPixmap(48));
-    picture->setFixedSize(48, 48);
+    const TInfoBoxFrame frame = BuildInfoBoxFrame(this, QStringLiteral("Image1"));
 
     auto *intro = new QLabel(
         QStringLiteral("If you encounter a bug or anything that does not seem to work correctly, please let us know "
@@ -88,11 +82,6 @@ TfrmBugs::TfrmBugs(QWidget *owner)
     closing->setObjectName(QStringLiteral("Label5"));
     closing->setWordWrap(true);
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-
     auto *contacts = new QGridLayout;
     contacts->addWidget(emailCaption, 0, 0, Qt::AlignRight);
     contacts->addWidget(m_email, 0, 1);
@@ -102,21 +91,9 @@ TfrmBugs::TfrmBugs(QWidget *owner)
     contacts->addWidget(voice, 2, 1);
     contacts->setColumnStretch(1, 1);
 
-    auto *texts = new QVBoxLayout;
-    texts->addWidget(intro);
-    texts->addLayout(contacts);
-    texts->addWidget(closing);
-    auto *top = new QHBoxLayout;
-    top->addWidget(picture, 0, Qt::AlignTop);
-    top->addSpacing(ScaleByDPI(12));
-    top->addLayout(texts, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(buttons);
+    frame.Texts->addWidget(intro);
+    frame.Texts->addLayout(contacts);
+    frame.Texts->addWidget(closing);
     resize(ScaleByDPI(420), sizeHint().height());
 
     FinishCreate();

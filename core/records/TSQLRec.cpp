@@ -140,6 +140,15 @@ void TSQLRecClass::PendingMessage::Show() const
         RecordMessageDlg(Title, Text, TMsgDlgType(Type), mbOK, HelpContext);
 }
 
+void TSQLRecClass::PendingMessage::SetLockError(bool locking, const QString &description, const QString &engineMessage)
+{
+    Set(locking ? QStringLiteral("Record lock error") : QStringLiteral("Record unlock error"),
+        QStringLiteral("The following error occurred ") + (locking ? QStringLiteral("locking") : QStringLiteral("unlocking"))
+            + QStringLiteral(" the ") + description + QStringLiteral(" record: ") + engineMessage
+            + (locking ? QStringLiteral("\n\nThe record was NOT locked.") : QStringLiteral("\n\nThe record was NOT unlocked.")),
+        mtWarning);
+}
+
 // --- TSQLRecClass ------------------------------------------------------------------------------
 
 TSQLRecClass::TSQLRecClass()
@@ -335,22 +344,11 @@ bool TSQLRecClass::CopyToStore(const QString &user, PendingMessage &message)
                         mtInformation, LockHelpContext);
             return false;
         }
-        twin->Append();
-        CopyColumns(*table, *twin, DeletedByField);
-        twin->SetField(DeletedByField, m_deletionTag);
-        twin->Post();
-        table->Delete();
-        return true;
     } catch (const db::EngineError &e) {
-        CancelPending(twin);
-        if (e.Code() == db::ErrorCode::DuplicateKey)
-            throw ERecDeleteDuplicateError(e.Message());
-        message.Set(QStringLiteral("Record delete error"),
-                    QStringLiteral("The following error occurred deleting the ") + m_description
-                        + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record has NOT been deleted."),
-                    mtWarning);
+        SetMoveErrorMessage(message, StoreMove::Delete, e);
         return false;
     }
+    return MoveRow(*table, *twin, StoreMove::Delete, message);
 }
 
 bool TSQLRecClass::Delete(const QString &user)
@@ -370,22 +368,45 @@ bool TSQLRecClass::CopyFromStore(const QString &user, PendingMessage &message)
         message.Set(QStringLiteral("Internal error"), NotInitialized, mtError);
         return false;
     }
+    return MoveRow(*twin, *table, StoreMove::Restore, message);
+}
+
+// The row moves between the live table and the deleted-records store: appended to the target with
+// every column the source has, but the lock column going into the store (which gets the deletion tag
+// instead) and the tag coming out of it; then removed from the source. A key already in the target
+// raises the move's duplicate error; any other engine error is the move's message.
+bool TSQLRecClass::MoveRow(db::Table &source, db::Table &target, StoreMove move, PendingMessage &message)
+{
+    const bool deleting = move == StoreMove::Delete;
     try {
-        table->Append();
-        CopyColumns(*twin, *table, LockedByField);
-        table->Post();
-        twin->Delete();
+        target.Append();
+        CopyColumns(source, target, deleting ? DeletedByField : LockedByField);
+        if (deleting)
+            target.SetField(DeletedByField, m_deletionTag);
+        target.Post();
+        source.Delete();
         return true;
     } catch (const db::EngineError &e) {
-        CancelPending(table);
-        if (e.Code() == db::ErrorCode::DuplicateKey)
+        CancelPending(&target);
+        if (e.Code() == db::ErrorCode::DuplicateKey) {
+            if (deleting)
+                throw ERecDeleteDuplicateError(e.Message());
             throw ERecRestoreDuplicateError(e.Message());
-        message.Set(QStringLiteral("Record restore error"),
-                    QStringLiteral("The following error occurred restoring the ") + m_description
-                        + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record has NOT been restored."),
-                    mtWarning);
+        }
+        SetMoveErrorMessage(message, move, e);
         return false;
     }
+}
+
+void TSQLRecClass::SetMoveErrorMessage(PendingMessage &message, StoreMove move, const db::EngineError &e) const
+{
+    const bool deleting = move == StoreMove::Delete;
+    message.Set(deleting ? QStringLiteral("Record delete error") : QStringLiteral("Record restore error"),
+                QStringLiteral("The following error occurred ") + (deleting ? QStringLiteral("deleting") : QStringLiteral("restoring"))
+                    + QStringLiteral(" the ") + m_description + QStringLiteral(" record: ") + e.Message()
+                    + (deleting ? QStringLiteral("\n\nThe record has NOT been deleted.")
+                                : QStringLiteral("\n\nThe record has NOT been restored.")),
+                mtWarning);
 }
 
 bool TSQLRecClass::Restore(const QString &user)
@@ -490,10 +511,7 @@ bool TSQLRecClass::LockRow(const QString &user, PendingMessage &message)
         m_holder = user;
         return true;
     } catch (const db::EngineError &e) {
-        message.Set(QStringLiteral("Record lock error"),
-                    QStringLiteral("The following error occurred locking the ") + m_description
-                        + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT locked."),
-                    mtWarning);
+        message.SetLockError(true, m_description, e.Message());
         return false;
     }
 }
@@ -536,10 +554,7 @@ bool TSQLRecClass::UnlockRow(const QString &user, PendingMessage &message)
         m_holder.clear();
         return true;
     } catch (const db::EngineError &e) {
-        message.Set(QStringLiteral("Record unlock error"),
-                    QStringLiteral("The following error occurred unlocking the ") + m_description
-                        + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT unlocked."),
-                    mtWarning);
+        message.SetLockError(false, m_description, e.Message());
         return false;
     }
 }
@@ -816,10 +831,9 @@ bool TKeyedRecClass::Lock(const QString &user)
         if (m_stored) // its row is gone: the table stands elsewhere now
             return ReportMissingRow(true);
     } catch (const db::EngineError &e) {
-        RecordMessageDlg(QStringLiteral("Record lock error"),
-                         QStringLiteral("The following error occurred locking the ") + m_description
-                             + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT locked."),
-                         mtWarning, mbOK);
+        PendingMessage message;
+        message.SetLockError(true, m_description, e.Message());
+        message.Show();
         return false;
     }
     // Not saved yet: nothing to mark in the table.
@@ -835,10 +849,9 @@ bool TKeyedRecClass::Unlock(const QString &user)
         if (m_stored)
             return ReportMissingRow(false);
     } catch (const db::EngineError &e) {
-        RecordMessageDlg(QStringLiteral("Record unlock error"),
-                         QStringLiteral("The following error occurred unlocking the ") + m_description
-                             + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT unlocked."),
-                         mtWarning, mbOK);
+        PendingMessage message;
+        message.SetLockError(false, m_description, e.Message());
+        message.Show();
         return false;
     }
     m_holder.clear();

@@ -109,6 +109,8 @@ public:
             HelpContext = help;
         }
         void Show() const;
+        // "The following error occurred locking (unlocking) the <description> record: ...".
+        void SetLockError(bool locking, const QString &description, const QString &engineMessage);
     };
 
 protected:
@@ -131,6 +133,10 @@ protected:
     bool CheckSaveHolder(const QString &user, PendingMessage &message);
     bool CopyToStore(const QString &user, PendingMessage &message);   // ERecDeleteDuplicateError
     bool CopyFromStore(const QString &user, PendingMessage &message); // ERecRestoreDuplicateError
+    // Moving the row into the deleted-records store or back out of it: one step with two directions.
+    enum class StoreMove { Delete, Restore };
+    bool MoveRow(db::Table &source, db::Table &target, StoreMove move, PendingMessage &message);
+    void SetMoveErrorMessage(PendingMessage &message, StoreMove move, const db::EngineError &e) const;
     bool LockRow(const QString &user, PendingMessage &message);
     bool UnlockRow(const QString &user, PendingMessage &message);
     // A lock or unlock of a row that has vanished: "no longer exists", never a neighbour's row.

@@ -197,37 +197,27 @@ bool TPreferenceRecClass::Delete(const QString &user)
 
 bool TPreferenceRecClass::LockQuiet(const QString &user, PendingMessage &message)
 {
-    if (m_preferType != 2)
-        return true;
-    try {
-        if (LocateRow())
-            return LockRow(user, message);
-    } catch (const db::EngineError &e) {
-        message.Set(QStringLiteral("Record lock error"),
-                    QStringLiteral("The following error occurred locking the ") + m_description
-                        + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT locked."),
-                    mtWarning);
-        return false;
-    }
-    m_holder = user;
-    return true;
+    return ChangeLockQuiet(true, user, message);
 }
 
 bool TPreferenceRecClass::UnlockQuiet(const QString &user, PendingMessage &message)
+{
+    return ChangeLockQuiet(false, user, message);
+}
+
+// Only the table preferences have a row to lock; the others are taken as held at once.
+bool TPreferenceRecClass::ChangeLockQuiet(bool locking, const QString &user, PendingMessage &message)
 {
     if (m_preferType != 2)
         return true;
     try {
         if (LocateRow())
-            return UnlockRow(user, message);
+            return locking ? LockRow(user, message) : UnlockRow(user, message);
     } catch (const db::EngineError &e) {
-        message.Set(QStringLiteral("Record unlock error"),
-                    QStringLiteral("The following error occurred unlocking the ") + m_description
-                        + QStringLiteral(" record: ") + e.Message() + QStringLiteral("\n\nThe record was NOT unlocked."),
-                    mtWarning);
+        message.SetLockError(locking, m_description, e.Message());
         return false;
     }
-    m_holder.clear();
+    m_holder = locking ? user : QString();
     return true;
 }
 
@@ -388,39 +378,25 @@ db::Database *PreferenceDatabase(TDaysawayDataMod *dataMod)
 
 bool TPreferenceListClass::LockAll(const QString &user)
 {
-    TSQLRecClass::PendingMessage message;
-    bool ok = true;
-    try {
-        db::TransactionGuard guard{PreferenceDatabase(m_dataMod)};
-        for (Entry *entry : m_items) {
-            if (!entry->Pref->LockQuiet(user, message)) {
-                ok = false;
-                break;
-            }
-        }
-        if (ok)
-            guard.Commit();
-    } catch (const db::EngineError &e) {
-        ok = false;
-        message.Set(QStringLiteral("Record lock error"),
-                    QStringLiteral("The following error occurred locking the Preferences record: ") + e.Message()
-                        + QStringLiteral("\n\nThe record was NOT locked."),
-                    mtWarning);
-    }
-    message.Show();
-    return ok;
+    return ChangeLocks(true, user);
 }
 
 bool TPreferenceListClass::UnlockAll(const QString &user)
+{
+    return ChangeLocks(false, user);
+}
+
+// Locks every preference, or unlocks those the user holds, in one transaction: all or none.
+bool TPreferenceListClass::ChangeLocks(bool locking, const QString &user)
 {
     TSQLRecClass::PendingMessage message;
     bool ok = true;
     try {
         db::TransactionGuard guard{PreferenceDatabase(m_dataMod)};
         for (Entry *entry : m_items) {
-            if (entry->Pref->Holder() != user)
+            if (!locking && entry->Pref->Holder() != user)
                 continue;
-            if (!entry->Pref->UnlockQuiet(user, message)) {
+            if (!entry->Pref->ChangeLockQuiet(locking, user, message)) {
                 ok = false;
                 break;
             }
@@ -429,10 +405,7 @@ bool TPreferenceListClass::UnlockAll(const QString &user)
             guard.Commit();
     } catch (const db::EngineError &e) {
         ok = false;
-        message.Set(QStringLiteral("Record unlock error"),
-                    QStringLiteral("The following error occurred unlocking the Preferences record: ") + e.Message()
-                        + QStringLiteral("\n\nThe record was NOT unlocked."),
-                    mtWarning);
+        message.SetLockError(locking, QStringLiteral("Preferences"), e.Message());
     }
     message.Show();
     return ok;

@@ -23,6 +23,7 @@ public:
     // Lock and Unlock leaving their message to the caller (shown after its transaction ends).
     bool LockQuiet(const QString &user, PendingMessage &message);
     bool UnlockQuiet(const QString &user, PendingMessage &message);
+    bool ChangeLockQuiet(bool locking, const QString &user, PendingMessage &message);
 
     int PreferType() const { return m_preferType; }
     void SetPreferType(int type);
@@ -82,6 +83,8 @@ private:
         QString Key;
         std::unique_ptr<TPreferenceRecClass> Pref;
     };
+    bool ChangeLocks(bool locking, const QString &user);
+
     QList<Entry *> m_items;
     TDaysawayDataMod *m_dataMod = nullptr;
 };
