@@ -109,7 +109,51 @@ void ScrambleMiddlePage(const QString &path, quint32 seed)
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
+
+// The pages of a table, its root page first.
+QList<qint64> TablePages(const QString &path, const QString &table)
+{
+    QList<qint64> pages;
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *list = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(handle, "SELECT pageno FROM dbstat WHERE name = ?1 ORDER BY path", -1, &list, nullptr) == SQLITE_OK) {
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(list, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(list) == SQLITE_ROW)
+            pages << sqlite3_column_int64(list, 0);
+    }
+    sqlite3_finalize(list);
+    sqlite3_close(handle);
+    return pages;
+}
+
+enum class Damage { RootDestroyed, AllPagesGarbage };
+
+// Destroys the root page of the table, or fills every page of it with random bytes; the root then
+// keeps the mark of an inner page, so a reader follows its garbage into the other pages.
+void DamageTable(const QString &path, const QString &table, Damage damage, quint32 seed)
+{
+    const QList<qint64> pages = TablePages(path, table);
+    QVERIFY(pages.size() > 20);
+    std::mt19937 random(seed);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    for (qint64 page : damage == Damage::RootDestroyed ? pages.mid(0, 1) : pages) {
+        QByteArray bytes(4096, char(0x5A));
+        if (damage == Damage::AllPagesGarbage) {
+            for (char &byte : bytes)
+                byte = char(random() & 0xFF);
+            if (page == pages.first())
+                bytes[0] = char(0x05);
+        }
+        QVERIFY(file.seek((page - 1) * 4096));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Damage)
 
 class TestDbRepair : public QObject {
     Q_OBJECT
@@ -194,11 +238,42 @@ private slots:
             if (rows.AsString("Comments") == RowText(rows.AsInteger("EmpID")))
                 kept.insert(rows.AsInteger("EmpID"));
         const QSet<int> lost = before.Reached - kept;
-        // The salvage that walks past out-of-order rows could run for minutes on a table whose root page
-        // was destroyed, so it is not in yet: the repair still stops at the first out-of-order row.
-        QEXPECT_FAIL("", "the salvage still stops at the first row number out of order", Abort);
         QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 reachable rows lost, %3 kept")
                                                 .arg(lost.size()).arg(before.Reached.size()).arg(kept.size())));
+    }
+
+    // However the table is damaged, its repair ends in good time with a sound table; the time bound
+    // only guards against a salvage that runs on and on.
+    void repairEndsWhateverTheDamage_data()
+    {
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("root page destroyed") << Damage::RootDestroyed << 0u;
+        for (quint32 seed : {1u, 2u, 3u})
+            QTest::addRow("every page garbage, seed %u", seed) << Damage::AllPagesGarbage << seed;
+    }
+    void repairEndsWhateverTheDamage()
+    {
+        QFETCH(Damage, damage);
+        QFETCH(quint32, seed);
+        TempDataFolder folder;
+        {
+            SecondCopy setup(folder.Path(), true);
+            FillTable(setup.GetDatabase(), 6000);
+        }
+        DamageTable(folder.FilePath("Daysaway2.db"), "Daysaway", damage, seed);
+        if (QTest::currentTestFailed())
+            return;
+
+        SecondCopy copy(folder.Path());
+        Table t(copy.GetDatabase(), "Daysaway");
+        QVERIFY(!t.VerifyTable());
+        QElapsedTimer timer;
+        timer.start();
+        t.RepairTable();
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QStringLiteral("the repair took %1 ms").arg(timer.elapsed())));
+        QVERIFY(t.VerifyTable());
+        QCOMPARE(t.Description(), QString("Employee Daysaway"));
     }
 
     // The rebuild is one transaction: when it fails half-way (here the unique index cannot be built
