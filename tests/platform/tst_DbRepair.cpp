@@ -88,9 +88,9 @@ PlainReading ReadPlainly(const QString &path, int rows)
     return reading;
 }
 
-// Random bytes over 8 KB from the middle of a page of rows in the middle of the table: the page keeps
-// its header, so a reader takes the garbage behind it for rows, with row numbers in no order.
-void ScrambleMiddlePage(const QString &path, quint32 seed)
+// Random bytes over 8 KB from the middle of a page of rows (at `where` among the table's leaves): the
+// page keeps its header, so a reader takes the garbage behind it for rows, with row numbers in no order.
+void ScrambleLeaf(const QString &path, double where, quint32 seed)
 {
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Daysaway' "
@@ -98,7 +98,7 @@ void ScrambleMiddlePage(const QString &path, quint32 seed)
     QVERIFY(sqlite.waitForFinished());
     const QList<QByteArray> pages = sqlite.readAllStandardOutput().split('\n');
     QVERIFY(pages.size() > 20);
-    const qint64 page = pages[pages.size() / 2].toLongLong();
+    const qint64 page = pages[qsizetype(pages.size() * where)].toLongLong();
     std::mt19937 random(seed);
     QByteArray bytes(8192, Qt::Uninitialized);
     for (char &byte : bytes)
@@ -108,7 +108,6 @@ void ScrambleMiddlePage(const QString &path, quint32 seed)
     QVERIFY(file.seek((page - 1) * 4096 + 1536));
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
-
 
 // The pages of a table, its root page first.
 QList<qint64> TablePages(const QString &path, const QString &table)
@@ -204,12 +203,17 @@ private slots:
     // page, is not taken for the end of the table.
     void salvageKeepsEveryRowAReaderReaches_data()
     {
+        QTest::addColumn<QList<double>>("where");
         QTest::addColumn<quint32>("seed");
         for (quint32 seed : {1u, 2u, 6u, 7u})
-            QTest::addRow("seed %u", seed) << seed;
+            QTest::addRow("seed %u", seed) << QList<double>{0.5} << seed;
+        // Sound pages between two damaged stretches are reached too.
+        for (quint32 seed : {1u, 6u})
+            QTest::addRow("two stretches, seed %u", seed) << QList<double>{0.3, 0.7} << seed;
     }
     void salvageKeepsEveryRowAReaderReaches()
     {
+        QFETCH(QList<double>, where);
         QFETCH(quint32, seed);
         constexpr int Rows = 6000;
         TempDataFolder folder;
@@ -218,7 +222,8 @@ private slots:
             FillTable(setup.GetDatabase(), Rows);
         }
         const QString path = folder.FilePath("Daysaway2.db");
-        ScrambleMiddlePage(path, seed);
+        for (qsizetype i = 0; i < where.size(); ++i)
+            ScrambleLeaf(path, where[i], seed + quint32(i));
         if (QTest::currentTestFailed())
             return;
         const PlainReading before = ReadPlainly(path, Rows);
