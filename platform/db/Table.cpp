@@ -4,13 +4,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <limits>
 #include <sqlite3.h>
 
 #include "platform/db/Cursor.h"
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Meta.h"
+#include "platform/db/RowSalvage.h"
 #include "platform/db/TableCheck.h"
 #include "platform/db/Session.h"
 #include "platform/db/Sql.h"
@@ -552,90 +552,41 @@ void Table::RepairTable()
     const QString description = Description();
     sqlite3 *handle = Handle();
 
-    // 1. Salvage every readable row into the session's private scratch database.
+    // 1. Salvage every row a reader can still reach into the session's private scratch database, keyed
+    //    by the row's number in the damaged table so a row met twice is kept once.
     const QString salvage = QStringLiteral("main.%1").arg(QuoteIdentifier(QStringLiteral("repair$") + m_tableName));
     QStringList columns;
     for (const FieldDef &field : fields)
         columns << QuoteIdentifier(field.Name);
     const QString columnList = columns.join(QLatin1String(", "));
+    const QString salvageKey = QuoteIdentifier(QStringLiteral("repair$rowid"));
     Statement(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(salvage)).Run();
-    Statement(handle, QStringLiteral("CREATE TABLE %1 (%2)").arg(salvage, columnList)).Run();
+    Statement(handle, QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY, %3)").arg(salvage, salvageKey, columnList)).Run();
     {
         QStringList marks;
-        for (int i = 0; i < fields.size(); ++i)
+        for (int i = 0; i <= fields.size(); ++i)
             marks << QStringLiteral("?%1").arg(i + 1);
-        Statement insert(handle, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(salvage, columnList, marks.join(QLatin1String(", "))));
-        const QString scanSql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ?1 ORDER BY rowid").arg(columnList, Qualified());
-        const QString probeSql = QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").arg(Qualified());
-        // Probe: the first rowid at or after 'from' that can be reached; false when unreadable.
-        const auto probe = [&](qint64 from, qint64 &found, bool &any) {
-            try {
-                Statement p(handle, probeSql);
-                p.Bind(1, from);
-                any = p.Step();
-                if (any)
-                    found = p.Column(0).toLongLong();
-                return true;
-            } catch (const EngineError &) {
-                return false;
-            }
+        Statement insert(handle, QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %3) VALUES (%4)")
+                                     .arg(salvage, salvageKey, columnList, marks.join(QLatin1String(", "))));
+        const auto pragma = [&](const char *name) {
+            Statement read(handle, QStringLiteral("PRAGMA %1.%2").arg(m_database.QuotedSchema(), QLatin1String(name)));
+            return read.Step() ? read.Column(0).toLongLong() : 0;
         };
-        qint64 last = std::numeric_limits<qint64>::min();
-        for (;;) {
-            bool failed = false;
-            try {
-                Statement scan(handle, scanSql);
-                scan.Bind(1, last);
-                while (scan.Step()) {
-                    last = scan.Column(0).toLongLong();
-                    sqlite3_reset(insert.Handle());
-                    for (int i = 0; i < fields.size(); ++i)
-                        insert.Bind(i + 1, scan.Column(i + 1));
-                    insert.Run();
-                }
-            } catch (const EngineError &error) {
-                if (!IsCorruptionCode(error.Code()))
-                    throw;
-                failed = true;
-            }
-            if (!failed)
-                break;
-            // Step over the damaged pages: double the jump until a probe succeeds, then narrow
-            // back down so readable rows just behind the damage are not skipped.
-            qint64 bad = last == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::min() + 1 : last + 1;
-            qint64 step = 1, found = 0;
-            bool any = false, resumed = false;
-            while (step > 0 && step < (qint64(1) << 62)) {
-                const qint64 candidate = bad > 0 && bad > std::numeric_limits<qint64>::max() - step ? std::numeric_limits<qint64>::max() : bad + step;
-                if (probe(candidate, found, any)) {
-                    qint64 low = bad, high = candidate; // low unreadable, high readable
-                    while (high - low > 1) {
-                        const qint64 mid = low + (high - low) / 2;
-                        qint64 f = 0;
-                        bool a = false;
-                        if (probe(mid, f, a)) {
-                            high = mid;
-                            found = f;
-                            any = a;
-                        } else {
-                            low = mid;
-                        }
-                    }
-                    resumed = true;
-                    break;
-                }
-                step *= 2;
-            }
-            if (!resumed || !any)
-                break;
-            last = found - 1;
-        }
+        RowSalvage rows(handle, Qualified(), columnList, int(fields.size()), pragma("page_count"), pragma("page_size"));
+        rows.Read([&](qint64 rowid, const QVariantList &values) {
+            insert.Reset();
+            insert.BindInteger(1, rowid);
+            for (int i = 0; i < values.size(); ++i)
+                insert.Bind(i + 2, values[i]);
+            insert.Run();
+        });
     }
 
     // 2. Build it again from the salvaged rows and put it in the damaged one's place, all in one
     //    transaction; a key the damage duplicated keeps its first row.
     Rebuild(fields, indexes, description,
-            QStringLiteral("INSERT OR IGNORE INTO %1 (%2) SELECT %2 FROM %3").arg(QStringLiteral("%1"), columnList, salvage),
+            QStringLiteral("INSERT OR IGNORE INTO %1 (%2) SELECT %2 FROM %3 ORDER BY %4")
+                .arg(QStringLiteral("%1"), columnList, salvage, salvageKey),
             true);
     Statement(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(salvage)).Run();
     if (!m_database.IsMemory()) {

@@ -88,9 +88,9 @@ PlainReading ReadPlainly(const QString &path, int rows)
     return reading;
 }
 
-// Random bytes over 8 KB from the middle of a page of rows in the middle of the table: the page keeps
-// its header, so a reader takes the garbage behind it for rows, with row numbers in no order.
-void ScrambleMiddlePage(const QString &path, quint32 seed)
+// Random bytes over 8 KB from the middle of a page of rows (at `where` among the table's leaves): the
+// page keeps its header, so a reader takes the garbage behind it for rows, with row numbers in no order.
+void ScrambleLeaf(const QString &path, double where, quint32 seed)
 {
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Daysaway' "
@@ -98,7 +98,7 @@ void ScrambleMiddlePage(const QString &path, quint32 seed)
     QVERIFY(sqlite.waitForFinished());
     const QList<QByteArray> pages = sqlite.readAllStandardOutput().split('\n');
     QVERIFY(pages.size() > 20);
-    const qint64 page = pages[pages.size() / 2].toLongLong();
+    const qint64 page = pages[qsizetype(pages.size() * where)].toLongLong();
     std::mt19937 random(seed);
     QByteArray bytes(8192, Qt::Uninitialized);
     for (char &byte : bytes)
@@ -109,7 +109,50 @@ void ScrambleMiddlePage(const QString &path, quint32 seed)
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
+// The pages of a table, its root page first.
+QList<qint64> TablePages(const QString &path, const QString &table)
+{
+    QList<qint64> pages;
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *list = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(handle, "SELECT pageno FROM dbstat WHERE name = ?1 ORDER BY path", -1, &list, nullptr) == SQLITE_OK) {
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(list, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(list) == SQLITE_ROW)
+            pages << sqlite3_column_int64(list, 0);
+    }
+    sqlite3_finalize(list);
+    sqlite3_close(handle);
+    return pages;
+}
+
+enum class Damage { RootDestroyed, AllPagesGarbage };
+
+// Destroys the root page of the table, or fills every page of it with random bytes; the root then
+// keeps the mark of an inner page, so a reader follows its garbage into the other pages.
+void DamageTable(const QString &path, const QString &table, Damage damage, quint32 seed)
+{
+    const QList<qint64> pages = TablePages(path, table);
+    QVERIFY(pages.size() > 20);
+    std::mt19937 random(seed);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    for (qint64 page : damage == Damage::RootDestroyed ? pages.mid(0, 1) : pages) {
+        QByteArray bytes(4096, char(0x5A));
+        if (damage == Damage::AllPagesGarbage) {
+            for (char &byte : bytes)
+                byte = char(random() & 0xFF);
+            if (page == pages.first())
+                bytes[0] = char(0x05);
+        }
+        QVERIFY(file.seek((page - 1) * 4096));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Damage)
 
 class TestDbRepair : public QObject {
     Q_OBJECT
@@ -160,12 +203,17 @@ private slots:
     // page, is not taken for the end of the table.
     void salvageKeepsEveryRowAReaderReaches_data()
     {
+        QTest::addColumn<QList<double>>("where");
         QTest::addColumn<quint32>("seed");
         for (quint32 seed : {1u, 2u, 6u, 7u})
-            QTest::addRow("seed %u", seed) << seed;
+            QTest::addRow("seed %u", seed) << QList<double>{0.5} << seed;
+        // Sound pages between two damaged stretches are reached too.
+        for (quint32 seed : {1u, 6u})
+            QTest::addRow("two stretches, seed %u", seed) << QList<double>{0.3, 0.7} << seed;
     }
     void salvageKeepsEveryRowAReaderReaches()
     {
+        QFETCH(QList<double>, where);
         QFETCH(quint32, seed);
         constexpr int Rows = 6000;
         TempDataFolder folder;
@@ -174,7 +222,8 @@ private slots:
             FillTable(setup.GetDatabase(), Rows);
         }
         const QString path = folder.FilePath("Daysaway2.db");
-        ScrambleMiddlePage(path, seed);
+        for (qsizetype i = 0; i < where.size(); ++i)
+            ScrambleLeaf(path, where[i], seed + quint32(i));
         if (QTest::currentTestFailed())
             return;
         const PlainReading before = ReadPlainly(path, Rows);
@@ -194,11 +243,42 @@ private slots:
             if (rows.AsString("Comments") == RowText(rows.AsInteger("EmpID")))
                 kept.insert(rows.AsInteger("EmpID"));
         const QSet<int> lost = before.Reached - kept;
-        // The salvage that walks past out-of-order rows could run for minutes on a table whose root page
-        // was destroyed, so it is not in yet: the repair still stops at the first out-of-order row.
-        QEXPECT_FAIL("", "the salvage still stops at the first row number out of order", Abort);
         QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 reachable rows lost, %3 kept")
                                                 .arg(lost.size()).arg(before.Reached.size()).arg(kept.size())));
+    }
+
+    // However the table is damaged, its repair ends in good time with a sound table; the time bound
+    // only guards against a salvage that runs on and on.
+    void repairEndsWhateverTheDamage_data()
+    {
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("root page destroyed") << Damage::RootDestroyed << 0u;
+        for (quint32 seed : {1u, 2u, 3u})
+            QTest::addRow("every page garbage, seed %u", seed) << Damage::AllPagesGarbage << seed;
+    }
+    void repairEndsWhateverTheDamage()
+    {
+        QFETCH(Damage, damage);
+        QFETCH(quint32, seed);
+        TempDataFolder folder;
+        {
+            SecondCopy setup(folder.Path(), true);
+            FillTable(setup.GetDatabase(), 6000);
+        }
+        DamageTable(folder.FilePath("Daysaway2.db"), "Daysaway", damage, seed);
+        if (QTest::currentTestFailed())
+            return;
+
+        SecondCopy copy(folder.Path());
+        Table t(copy.GetDatabase(), "Daysaway");
+        QVERIFY(!t.VerifyTable());
+        QElapsedTimer timer;
+        timer.start();
+        t.RepairTable();
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QStringLiteral("the repair took %1 ms").arg(timer.elapsed())));
+        QVERIFY(t.VerifyTable());
+        QCOMPARE(t.Description(), QString("Employee Daysaway"));
     }
 
     // The rebuild is one transaction: when it fails half-way (here the unique index cannot be built
