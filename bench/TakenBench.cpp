@@ -274,9 +274,11 @@ int main(int argc, char **argv)
         ResetPeakResident();
         TfrmDAReport host;
         setTakenJob(host);
-        const bool written = host.Execute(TReportDestination::File, QStringLiteral("PDF"), file);
+        bool written = false;
+        const TTimes times = Timed([&] { written = host.Execute(TReportDestination::File, QStringLiteral("PDF"), file); });
         out << size.Employees << " employees: leave-taken report to PDF " << (written ? "written" : "NOT written") << ", "
-            << host.Snapshot().PageCount() << " pages, " << QFileInfo(file).size() / 1024 << " KiB\n"
+            << host.Snapshot().PageCount() << " pages, " << QFileInfo(file).size() / 1024 << " KiB, in "
+            << times.Wall / 1000000 << " ms (CPU " << times.Cpu / 1000000 << " ms)\n"
             << "  peak resident memory before the report " << before / 1024 << " MiB, while it was written "
             << PeakResidentKiB() / 1024 << " MiB\n";
         return written ? 0 : 1;
