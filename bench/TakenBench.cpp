@@ -12,9 +12,10 @@
 //
 // BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of timed rounds (5 by default);
 // BENCH_DUMP=<file> writes every text of both reports' pages with its place and font, to prove that two
-// builds print the same.
+// builds print the same. With "memory" as the first argument it writes the leave-taken report to PDF once
+// and prints the process's peak resident memory before and while it does (run it under /usr/bin/time -v
+// for the whole process's peak).
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 
 #include "bench/BenchData.h"
@@ -126,11 +128,12 @@ const QString DetailRows = QStringLiteral(
 // only where it changes. What a PDF of these pages costs at the least.
 bool BarePdf(const rpt::PageSnapshot &snapshot, const QString &path)
 {
-    QByteArray data;
+    // Straight into the file, as the program writes its PDF.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
     {
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&file);
         writer.setResolution(1200);
         const rpt::SnapshotPage first = snapshot.Pages.value(0);
         writer.setPageLayout(QPageLayout(QPageSize(QSizeF(first.Width, first.Height), QPageSize::Inch),
@@ -140,11 +143,12 @@ bool BarePdf(const rpt::PageSnapshot &snapshot, const QString &path)
             return false;
         const double dpi = writer.resolution();
         const double scale = dpi / std::max(1, writer.logicalDpiY());
-        const rpt::FontSpec *current = nullptr;
+        std::optional<rpt::FontSpec> current; // a copy: a page read back from the spool goes with the next
         for (qsizetype p = 0; p < snapshot.Pages.size(); ++p) {
             if (p > 0)
                 writer.newPage();
-            for (const rpt::TextRun &run : snapshot.Pages[p].Texts) {
+            const rpt::SnapshotPage &page = snapshot.Pages.at(p);
+            for (const rpt::TextRun &run : page.Texts) {
                 if (!current || !(run.Font == *current)) {
                     QFont font(run.Font.Name);
                     font.setPointSizeF(run.Font.Size * scale);
@@ -154,7 +158,7 @@ bool BarePdf(const rpt::PageSnapshot &snapshot, const QString &path)
                     font.setHintingPreference(QFont::PreferNoHinting);
                     painter.setFont(font);
                     painter.setPen(QColor::fromRgb(run.Font.Color));
-                    current = &run.Font;
+                    current = run.Font;
                 }
                 painter.drawText(QPointF(run.X * dpi, run.Y * dpi), run.Text);
             }
@@ -162,8 +166,7 @@ bool BarePdf(const rpt::PageSnapshot &snapshot, const QString &path)
         if (!painter.end())
             return false;
     }
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+    return file.error() == QFileDevice::NoError;
 }
 
 // Every text of the pages with its place and font, one a line.
@@ -171,12 +174,32 @@ void DumpSnapshot(QTextStream &dump, const QString &name, const rpt::PageSnapsho
 {
     for (int p = 0; p < snapshot.PageCount(); ++p) {
         dump << name << " page " << p + 1 << '\n';
-        for (const rpt::TextRun &run : snapshot.Pages[p].Texts)
+        const rpt::SnapshotPage &page = snapshot.Pages.at(p);
+        for (const rpt::TextRun &run : page.Texts)
             dump << QString::number(run.X, 'g', 17) << ' ' << QString::number(run.Y, 'g', 17) << ' '
                  << QString::number(run.Width, 'g', 17) << ' ' << run.Font.Name << ' ' << run.Font.Size << ' '
                  << int(run.Font.Bold) << int(run.Font.Italic) << int(run.Font.Underline) << ' '
                  << QString::number(run.Font.Color, 16) << ' ' << run.Text << '\n';
     }
+}
+
+// The process's peak resident memory in KiB ("VmHWM"), and its reset to the present size.
+qint64 PeakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void ResetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 } // namespace
@@ -187,7 +210,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const int rounds = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 5;
+    const bool memoryOnly = argc > 1 && QString::fromLatin1(argv[1]) == QLatin1String("memory");
+    const int rounds = argc > 1 && !memoryOnly ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 5;
 
     TestDatabase fixture;
     if (!fixture.Open()) {
@@ -244,6 +268,22 @@ int main(int argc, char **argv)
         host.Job.AsOfDate = end;
         host.SetSelectedItems(&depts);
     };
+    if (memoryOnly) {
+        const QString file = dir.filePath(QStringLiteral("taken.pdf"));
+        const qint64 before = PeakResidentKiB();
+        ResetPeakResident();
+        TfrmDAReport host;
+        setTakenJob(host);
+        bool written = false;
+        const TTimes times = Timed([&] { written = host.Execute(TReportDestination::File, QStringLiteral("PDF"), file); });
+        out << size.Employees << " employees: leave-taken report to PDF " << (written ? "written" : "NOT written") << ", "
+            << host.Snapshot().PageCount() << " pages, " << QFileInfo(file).size() / 1024 << " KiB, in "
+            << times.Wall / 1000000 << " ms (CPU " << times.Cpu / 1000000 << " ms)\n"
+            << "  peak resident memory before the report " << before / 1024 << " MiB, while it was written "
+            << PeakResidentKiB() / 1024 << " MiB\n";
+        return written ? 0 : 1;
+    }
+
     struct TReport {
         const char *Name;
         std::function<void(TfrmDAReport &)> SetJob;

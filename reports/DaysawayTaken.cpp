@@ -294,12 +294,14 @@ void TTakenPrinter::PrintTakenEmployee(TReportEmployee &emp, const QString &dept
         totalsHeadings(true);
     }
 
-    // The employee's balances: the leave table is filled once, which also reads everything the balances
-    // look up, and the accrual entry points answer every reason from that reading.
+    // The employee's balances: the leave the balances count is read once, straight into memory as the
+    // balances panel reads it (rows that need the in-memory table's comparisons go through it), which also
+    // reads everything the balances look up; the accrual entry points answer every reason from that reading.
+    // Nothing is written on the connection, so the employee's reading stays one read.
     bool balancesRead = false;
     if (job.IncludeBalances) {
         try {
-            LoadMemDaysaway(emp.EmpID, emp.StartDate(), emp.EndDate());
+            LoadEmployeeLeave(emp.EmpID, emp.StartDate(), emp.EndDate());
         } catch (const db::EngineError &error) {
             throw EReportException(MemDaysawayErrorText(emp.EmpID, error.Message()));
         }

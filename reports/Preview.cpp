@@ -203,13 +203,14 @@ void TfrmDAReport::RunWriter(rpt::TPageWriter &writer)
     m_snapshot = writer.TakeSnapshot();
 }
 
-bool TfrmDAReport::RunGeneration()
+bool TfrmDAReport::RunGeneration(bool spool)
 {
     OwnedWindow<TQMStatusForm> status;
     status.window = std::make_unique<TQMStatusForm>(this);
     status.window->setWindowTitle(QStringLiteral("Report Status"));
     Created(status.window.get());
     rpt::TPageWriter writer(MetricsOverride);
+    writer.SetSpooling(spool);
     status.window->OnCancel = [&writer] { writer.Abort(); };
     status.window->show();
     // The window shows every page number, but is brought up to date (and its Cancel heard) a few times a
@@ -336,7 +337,7 @@ bool TfrmDAReport::Execute(TReportDestination destination, const QString &fileTy
                       mtInformation, mbOK);
         return false;
     }
-    if (!RunGeneration())
+    if (!RunGeneration(destination != TReportDestination::Preview))
         return false;
     switch (destination) {
     case TReportDestination::Printer:

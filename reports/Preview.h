@@ -84,7 +84,9 @@ private:
     void ReportPrint(rpt::TPageWriter &report);
     void RunWriter(rpt::TPageWriter &writer);
     bool RunSetup();
-    bool RunGeneration();
+    // `spool`: the pages go to a temporary file as they are finished (a file or the printer reads them
+    // back one at a time); else all stay in memory, as the preview shows them.
+    bool RunGeneration(bool spool);
     bool PrintPages();
     bool WriteFile(const QString &fileType, const QString &fileName);
     void ShowPreview();

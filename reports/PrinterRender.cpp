@@ -157,5 +157,6 @@ bool PrintSnapshot(QPrinter &printer, const rpt::PageSnapshot &snapshot, const T
         }
     }
     painter.end();
-    return true;
+    // A page that could not be read back printed blank: the job counts as failed.
+    return snapshot.Pages.ReadError().isEmpty();
 }

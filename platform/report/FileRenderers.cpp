@@ -1,6 +1,5 @@
 #include "platform/report/FileRenderers.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -15,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/report/PagePainter.h"
 
@@ -28,16 +28,23 @@ void SetError(QString *error, const QString &text)
         *error = text;
 }
 
-// Writes `data` into `path` through a temporary file that replaces the target only when complete.
-bool WriteWhole(const QString &path, const QByteArray &data, QString *error)
+// Writes into `path` through a temporary file that replaces the target only when complete: `write` fills
+// the file and says whether all went well (else it has set `error`). Pages read back from a snapshot's
+// temporary file that failed to come back fail the write too.
+bool WriteWhole(const QString &path, QString *error, const PageSnapshot &snapshot,
+                const std::function<bool(QIODevice &)> &write)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         SetError(error, file.errorString());
         return false;
     }
-    if (file.write(data) != data.size()) {
-        SetError(error, file.errorString());
+    if (!write(file)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (const QString unread = snapshot.Pages.ReadError(); !unread.isEmpty()) {
+        SetError(error, unread);
         file.cancelWriting();
         return false;
     }
@@ -46,6 +53,14 @@ bool WriteWhole(const QString &path, const QByteArray &data, QString *error)
         return false;
     }
     return true;
+}
+
+bool WriteAll(QIODevice &file, const QByteArray &data, QString *error)
+{
+    if (file.write(data) == data.size())
+        return true;
+    SetError(error, file.errorString());
+    return false;
 }
 
 QPageSize PageSizeOf(const SnapshotPage &page)
@@ -71,34 +86,35 @@ TFileKind FileKindOf(const QString &fileType)
 
 bool RenderPdf(const PageSnapshot &snapshot, const QString &path, QString *error)
 {
-    QByteArray data;
-    {
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
+    // The document goes straight into the file as its pages are drawn, one page read at a time.
+    return WriteWhole(path, error, snapshot, [&](QIODevice &file) {
+        QPdfWriter writer(&file);
         writer.setCreator(QString::fromLatin1(ReportCreator));
         writer.setTitle(snapshot.Title);
         writer.setResolution(1200);
         const auto setPage = [&](const SnapshotPage &page) {
             writer.setPageLayout(QPageLayout(PageSizeOf(page), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         };
-        const QList<SnapshotPage> pages = snapshot.Pages.isEmpty() ? QList<SnapshotPage>{SnapshotPage()} : snapshot.Pages;
-        setPage(pages.first());
+        const SnapshotPage blank;
+        setPage(snapshot.Pages.isEmpty() ? blank : snapshot.Pages.first());
         QPainter painter;
         if (!painter.begin(&writer)) {
             SetError(error, QStringLiteral("The PDF document could not be started."));
             return false;
         }
-        for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (snapshot.Pages.isEmpty())
+            PaintPage(painter, blank, writer.resolution());
+        for (qsizetype i = 0; i < snapshot.Pages.size(); ++i) {
+            const SnapshotPage &page = snapshot.Pages.at(i);
             if (i > 0) {
-                setPage(pages.at(i));
+                setPage(page);
                 writer.newPage();
             }
-            PaintPage(painter, pages.at(i), writer.resolution());
+            PaintPage(painter, page, writer.resolution());
         }
         painter.end();
-    }
-    return WriteWhole(path, data, error);
+        return true;
+    });
 }
 
 // --- Plain text ---------------------------------------------------------------------------------------
@@ -195,7 +211,15 @@ QString TextOf(const PageSnapshot &snapshot)
 
 bool RenderText(const PageSnapshot &snapshot, const QString &path, QString *error)
 {
-    return WriteWhole(path, TextOf(snapshot).toUtf8(), error);
+    // Page by page, as TextOf joins them.
+    return WriteWhole(path, error, snapshot, [&](QIODevice &file) {
+        for (qsizetype i = 0; i < snapshot.Pages.size(); ++i) {
+            const QString page = (i > 0 ? QStringLiteral("\f") : QString()) + PageText(snapshot.Pages.at(i)) + QLatin1Char('\n');
+            if (!WriteAll(file, page.toUtf8(), error))
+                return false;
+        }
+        return true;
+    });
 }
 
 // --- HTML ---------------------------------------------------------------------------------------------
@@ -222,9 +246,8 @@ constexpr QFileDevice::Permissions NewFilePermissions = QFileDevice::ReadOwner |
                                                         QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
-QByteArray HtmlPage(const PageSnapshot &snapshot, int index)
+QByteArray HtmlPage(const QString &title, const SnapshotPage &page, int index)
 {
-    const SnapshotPage &page = snapshot.Pages.at(index);
     QByteArray data;
     QXmlStreamWriter xml(&data);
     xml.setAutoFormatting(true);
@@ -235,7 +258,7 @@ QByteArray HtmlPage(const PageSnapshot &snapshot, int index)
     xml.writeEmptyElement(QStringLiteral("meta"));
     xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
     xml.writeTextElement(QStringLiteral("title"),
-                         QStringLiteral("%1 - Page %2").arg(snapshot.Title).arg(index + 1).trimmed());
+                         QStringLiteral("%1 - Page %2").arg(title).arg(index + 1).trimmed());
     xml.writeTextElement(QStringLiteral("style"),
                          QStringLiteral("body { margin: 0; } .page { position: relative; width: %1; height: %2; } "
                                         ".t { position: absolute; white-space: pre; line-height: 1; }")
@@ -299,12 +322,10 @@ bool RenderHtml(const PageSnapshot &snapshot, const QString &path, QString *erro
 {
     const int pages = std::max(1, snapshot.PageCount());
     const QStringList files = HtmlPageFiles(path, pages);
-    PageSnapshot copy = snapshot;
-    if (copy.Pages.isEmpty())
-        copy.Pages.append(SnapshotPage());
     // Each page is written and closed under a temporary name beside its file, and only when every page is
     // written do they all take their files' names: a failure leaves none of them behind, and no more than
     // one file is open at a time, however many pages the report has.
+    const SnapshotPage blank; // the one page of an empty report
     QStringList written;
     const auto fail = [&](const QString &reason, qsizetype firstLeft) {
         SetError(error, reason);
@@ -321,7 +342,7 @@ bool RenderHtml(const PageSnapshot &snapshot, const QString &path, QString *erro
         if (!file.open())
             return fail(file.errorString(), 0);
         written << file.fileName();
-        const QByteArray data = HtmlPage(copy, i);
+        const QByteArray data = HtmlPage(snapshot.Title, snapshot.PageCount() > 0 ? snapshot.Pages.at(i) : blank, i);
         const bool whole = file.write(data) == data.size() && file.flush();
         file.close();
         if (!whole || file.error() != QFileDevice::NoError)
@@ -330,6 +351,8 @@ bool RenderHtml(const PageSnapshot &snapshot, const QString &path, QString *erro
         // those of a new file.
         QFile::setPermissions(written.last(), target.exists() ? target.permissions() : NewFilePermissions);
     }
+    if (const QString unread = snapshot.Pages.ReadError(); !unread.isEmpty())
+        return fail(unread, 0);
     for (int i = 0; i < pages; ++i) {
         if (std::rename(QFile::encodeName(written.at(i)).constData(), QFile::encodeName(files.at(i)).constData()) != 0)
             return fail(QString::fromLocal8Bit(std::strerror(errno)), i);
@@ -454,7 +477,7 @@ QByteArray RtfOf(const PageSnapshot &snapshot)
 
 bool RenderRtf(const PageSnapshot &snapshot, const QString &path, QString *error)
 {
-    return WriteWhole(path, RtfOf(snapshot), error);
+    return WriteWhole(path, error, snapshot, [&](QIODevice &file) { return WriteAll(file, RtfOf(snapshot), error); });
 }
 
 bool RenderFile(TFileKind kind, const PageSnapshot &snapshot, const QString &path, QString *error)

@@ -5,6 +5,9 @@
 #include <QRgb>
 #include <QString>
 #include <QStringList>
+#include <iterator>
+#include <memory>
+#include <utility>
 
 namespace rpt {
 
@@ -31,6 +34,8 @@ struct TextRun {
     QString Text;
     FontSpec Font;
     double ColumnEnd = 0;
+
+    bool operator==(const TextRun &) const = default;
 };
 
 // What ends a text cut to its column.
@@ -43,12 +48,16 @@ struct LineRun {
     double X2 = 0;
     double Y2 = 0;
     double Thickness = 0;
+
+    bool operator==(const LineRun &) const = default;
 };
 
 // A grey background behind a tab cell; Percent 100 is black.
 struct ShadeRun {
     QRectF Rect;
     int Percent = 0;
+
+    bool operator==(const ShadeRun &) const = default;
 };
 
 // One recorded page. Everything is in inches, so renderers scale it to their own device.
@@ -66,12 +75,105 @@ struct SnapshotPage {
     QList<QList<TextRun>> RunLines() const;
     // The first run whose text equals `text`, or nullptr.
     const TextRun *Find(const QString &text) const;
+
+    bool operator==(const SnapshotPage &) const = default;
+};
+
+class PageSpool;
+
+// The pages of one job, in order. They are held in memory, unless spooling was asked for before the first
+// page: then each finished page (every page but the last) goes to a temporary file in a compact binary
+// form and is read back from there one page at a time, so that a report of thousands of pages holds about
+// one in memory. A page read back stays valid until the next spooled page is read; a held page as long as
+// the pages are not changed. Should the temporary file refuse a page (a full disk), that page and the ones
+// after it stay in memory: nothing is lost.
+class SnapshotPages {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = SnapshotPage;
+        using difference_type = qsizetype;
+        using pointer = const SnapshotPage *;
+        using reference = const SnapshotPage &;
+        const_iterator() = default;
+        const_iterator(const SnapshotPages *pages, qsizetype index) : m_pages(pages), m_index(index) {}
+        const SnapshotPage &operator*() const { return m_pages->at(m_index); }
+        const SnapshotPage *operator->() const { return &m_pages->at(m_index); }
+        const_iterator &operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        bool operator==(const const_iterator &other) const { return m_index == other.m_index; }
+
+    private:
+        const SnapshotPages *m_pages = nullptr;
+        qsizetype m_index = 0;
+    };
+
+    // A copy shares the temporary file of the pages spooled so far.
+    SnapshotPages() = default;
+    SnapshotPages(const SnapshotPages &other) = default;
+    SnapshotPages &operator=(const SnapshotPages &other) = default;
+    SnapshotPages(SnapshotPages &&other) noexcept { *this = std::move(other); }
+    SnapshotPages &operator=(SnapshotPages &&other) noexcept;
+
+    qsizetype size() const { return m_spooled + m_held.size(); }
+    bool isEmpty() const { return size() == 0; }
+    const SnapshotPage &at(qsizetype index) const;
+    const SnapshotPage &operator[](qsizetype index) const { return at(index); }
+    const SnapshotPage &first() const { return at(0); }
+    const SnapshotPage &last() const { return at(size() - 1); }
+    // The page at `index`, or a blank page when there is none.
+    SnapshotPage value(qsizetype index) const;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    void append(const SnapshotPage &page);
+    SnapshotPages &operator<<(const SnapshotPage &page)
+    {
+        append(page);
+        return *this;
+    }
+    // The last page, to write on; there must be one. It is always held in memory.
+    SnapshotPage &Current() { return m_held.last(); }
+    // Only the held pages change size; the spooled ones stay as they are.
+    void resize(qsizetype count);
+    // Drops every page; a spooling list starts a fresh temporary file.
+    void clear();
+
+    // Whether finished pages go to a temporary file from now on (before the first page).
+    void SetSpooling(bool on);
+    bool Spooling() const { return m_spooling; }
+    // How many pages are held in memory and how many wait in the temporary file.
+    int HeldPages() const { return int(m_held.size()); }
+    int SpooledPages() const { return int(m_spooled); }
+    // Why a spooled page could not be read back (then a blank page stood in for it); empty when every
+    // read succeeded. A renderer that meets it writes nothing.
+    QString ReadError() const;
+
+private:
+    void SpoolFinishedPage();
+
+    std::shared_ptr<PageSpool> m_spool;
+    qsizetype m_spooled = 0;           // pages 0 .. m_spooled - 1 are in the spool
+    QList<SnapshotPage> m_held;         // the pages after them
+    bool m_spooling = false;
+    mutable SnapshotPage m_readBack;    // the spooled page read last
+    mutable qsizetype m_readBackIndex = -1;
 };
 
 // Every page of one report job.
 struct PageSnapshot {
     QString Title;
-    QList<SnapshotPage> Pages;
+    SnapshotPages Pages;
 
     int PageCount() const { return int(Pages.size()); }
 };

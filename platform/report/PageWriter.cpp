@@ -79,6 +79,7 @@ double TPageWriter::PageHeight() const
 void TPageWriter::Execute()
 {
     m_snapshot.Pages.clear();
+    m_snapshot.Pages.SetSpooling(m_spooling);
     m_page = 0;
     m_aborted = false;
     m_font = FontSpec();
@@ -127,7 +128,7 @@ SnapshotPage &TPageWriter::Page()
 {
     if (m_snapshot.Pages.isEmpty())
         StartPage();
-    return m_snapshot.Pages.last();
+    return m_snapshot.Pages.Current();
 }
 
 void TPageWriter::Home()

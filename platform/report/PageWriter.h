@@ -80,6 +80,9 @@ public:
     bool Aborted() const { return m_aborted; }
     const PageSnapshot &Snapshot() const { return m_snapshot; }
     PageSnapshot TakeSnapshot() { return std::move(m_snapshot); }
+    // Whether the next Execute sends every finished page to a temporary file rather than holding all of
+    // them in memory: for a job that goes to a file or the printer, which read the pages one at a time.
+    void SetSpooling(bool on) { m_spooling = on; }
     void SetTitle(const QString &title) { m_snapshot.Title = title; }
 
     void NewPage();
@@ -178,6 +181,7 @@ private:
     double m_marLeft = 0.5, m_marTop = 0.5, m_marRight = 0.5, m_marBottom = 0.5;
     int m_pixelsPerInch = 600;
     bool m_aborted = false;
+    bool m_spooling = false;
     int m_page = 0;
 
     double m_secLeft = 0.5, m_secTop = 0.5, m_secRight = 8.0, m_secBottom = 10.5;

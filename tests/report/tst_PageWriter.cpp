@@ -1,7 +1,7 @@
 // The page writer and the file renderers: tab placement and the one-row justification, texts cut to their
 // columns, line counting and page breaks with the header of every page, fonts, the memo wrap, boxes and
 // shades, abort, the plain-text layout, and the four file types written whole or not at all, also with
-// more pages than the process may open files.
+// more pages than the process may open files; finished pages kept in a temporary file rather than memory.
 #include <QtTest>
 
 #include <QGuiApplication>
@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "platform/report/FileRenderers.h"
 #include "platform/report/PageWriter.h"
@@ -27,9 +29,14 @@ std::shared_ptr<const TextMetrics> Fixed()
 }
 
 // Runs a body on a fresh writer with fixed metrics: every character of 10 pt text is 10/144 in wide.
-PageSnapshot Run(const std::function<void(TPageWriter &)> &body, const std::function<void(TPageWriter &)> &header = {})
+// `spool`: finished pages go to a temporary file; `onPage` is told of every page the writer starts.
+PageSnapshot Run(const std::function<void(TPageWriter &)> &body, const std::function<void(TPageWriter &)> &header = {},
+                 bool spool = false, const std::function<void(const TPageWriter &)> &onPage = {})
 {
     TPageWriter writer(Fixed());
+    writer.SetSpooling(spool);
+    if (onPage)
+        writer.OnStatus = [&](const QString &) { onPage(writer); };
     writer.OnPrintHeader = header;
     writer.OnPrint = body;
     writer.Execute();
@@ -47,7 +54,8 @@ QString Tool(const char *name)
 }
 
 // A report of `pages` pages with a title, a name and an amount on each line.
-PageSnapshot Sample(int pages, double longTextWidthInches = 0)
+PageSnapshot Sample(int pages, double longTextWidthInches = 0, bool spool = false,
+                    const std::function<void(const TPageWriter &)> &onPage = {})
 {
     return Run([&](TPageWriter &w) {
         w.SetFont(QStringLiteral("Times New Roman"), 11);
@@ -69,9 +77,63 @@ PageSnapshot Sample(int pages, double longTextWidthInches = 0)
                 while (!w.Memo.Empty())
                     w.PrintLn(w.MemoLine());
             }
+            // A line and a shade, so that every kind of content goes through the temporary file.
+            w.DrawLine(0.75, 9.0, 7.5, 9.0, 3);
+            w.SetTab(0.75, TJustify::Left, 1, 0, 1, 15);
+            w.Tab();
+            w.ClearTabs();
+            w.SetTab(0.75, TJustify::Left, 3, 0.02);
+            w.SetTab(4.0, TJustify::Right, 0.5, 0.02);
         }
-    });
+    }, {}, spool, onPage);
 }
+
+// The bytes of a written report of `pages` pages (every file of an HTML one); a PDF without its creation
+// date, the one part that changes from one writing to the next.
+QByteArray FileBytes(TFileKind kind, const QString &path, int pages)
+{
+    QByteArray data;
+    for (const QString &name : kind == TFileKind::Html ? HtmlPageFiles(path, pages) : QStringList{path}) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        data += file.readAll() + '\f';
+    }
+    if (kind == TFileKind::Pdf)
+        data = QString::fromLatin1(data).remove(QRegularExpression(QStringLiteral("/CreationDate \\(D:[^)]*\\)"))).toLatin1();
+    return data;
+}
+
+// Limits the size of every file the process writes for as long as it lives (0: no limit); a write past it
+// fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(int bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        if (bytes <= 0)
+            return;
+        m_set = true;
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit low = m_old;
+        low.rlim_cur = rlim_t(bytes);
+        setrlimit(RLIMIT_FSIZE, &low);
+    }
+    ~FileSizeLimit()
+    {
+        if (!m_set)
+            return;
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = SIG_DFL;
+    bool m_set = false;
+};
 
 TextRun Run(double x, double y, const QString &text, double columnEnd = 0)
 {
@@ -535,6 +597,97 @@ private slots:
         QVERIFY(!written);
         QCOMPARE(error, qt_error_string(EMFILE));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), pages);
+    }
+
+    // A job for a file or the printer keeps only the page it is writing in memory: every finished page
+    // goes to a temporary file and reads back as it was written, in any order and from a copy as well.
+    void spoolingKeepsOnePageInMemory()
+    {
+        constexpr int Pages = 150;
+        int mostHeld = 0;
+        const PageSnapshot spooled = Sample(Pages, 2.9, true, [&](const TPageWriter &w) {
+            mostHeld = std::max(mostHeld, w.Snapshot().Pages.HeldPages());
+        });
+        const PageSnapshot held = Sample(Pages, 2.9);
+        QCOMPARE(spooled.PageCount(), Pages);
+        QCOMPARE(mostHeld, 1);
+        QCOMPARE(spooled.Pages.HeldPages(), 1);
+        QCOMPARE(held.Pages.HeldPages(), Pages);
+        for (int p = 0; p < Pages; ++p)
+            QVERIFY2(spooled.Pages.at(p) == held.Pages.at(p), qPrintable(QString::number(p + 1)));
+        const PageSnapshot copy = spooled;
+        for (int p : {Pages - 2, 0, Pages - 1, 7})
+            QVERIFY2(copy.Pages.at(p) == held.Pages.at(p), qPrintable(QString::number(p + 1)));
+        QVERIFY(spooled.Pages.ReadError().isEmpty());
+    }
+
+    // Every file type is the same, byte for byte, whether its pages come from the temporary file or
+    // from memory.
+    void spooledPagesWriteTheSameFiles_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("pdf") << int(TFileKind::Pdf) << QStringLiteral("r.pdf");
+        QTest::newRow("rtf") << int(TFileKind::Rtf) << QStringLiteral("r.rtf");
+        QTest::newRow("text") << int(TFileKind::Text) << QStringLiteral("r.txt");
+        QTest::newRow("html") << int(TFileKind::Html) << QStringLiteral("r.html");
+    }
+    void spooledPagesWriteTheSameFiles()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        constexpr int Pages = 40;
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("spooled")) && QDir(dir.path()).mkdir(QStringLiteral("held")));
+        const QString spooledPath = dir.filePath(QStringLiteral("spooled/") + name);
+        const QString heldPath = dir.filePath(QStringLiteral("held/") + name);
+        const PageSnapshot spooled = Sample(Pages, 2.9, true);
+        QCOMPARE(spooled.Pages.SpooledPages(), Pages - 1);
+        QString error;
+        QVERIFY2(RenderFile(TFileKind(kind), spooled, spooledPath, &error), qPrintable(error));
+        QVERIFY2(RenderFile(TFileKind(kind), Sample(Pages, 2.9), heldPath, &error), qPrintable(error));
+        const QByteArray written = FileBytes(TFileKind(kind), spooledPath, Pages);
+        QVERIFY(written.size() > Pages * 100);
+        QVERIFY(written == FileBytes(TFileKind(kind), heldPath, Pages));
+    }
+
+    // Where the temporary file cannot take the pages (no folder for it, a full disk), the pages stay in
+    // memory from there on: none is lost.
+    void failedSpoolKeepsThePages_data()
+    {
+        QTest::addColumn<bool>("noTemporaryFolder");
+        QTest::addColumn<int>("fileSizeLimit");
+        QTest::newRow("no temporary folder") << true << 0;
+        QTest::newRow("disk full after a few pages") << false << 16 * 1024;
+    }
+    void failedSpoolKeepsThePages()
+    {
+        QFETCH(bool, noTemporaryFolder);
+        QFETCH(int, fileSizeLimit);
+        constexpr int Pages = 60;
+        QTemporaryDir dir;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        if (noTemporaryFolder)
+            qputenv("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("missing"))));
+        else
+            qputenv("TMPDIR", QFile::encodeName(dir.path()));
+        PageSnapshot spooled;
+        {
+            FileSizeLimit limit(fileSizeLimit);
+            spooled = Sample(Pages, 2.9, true);
+        }
+        qputenv("TMPDIR", oldTemp);
+        QCOMPARE(spooled.PageCount(), Pages);
+        if (noTemporaryFolder) {
+            QCOMPARE(spooled.Pages.SpooledPages(), 0);
+        } else {
+            QVERIFY(spooled.Pages.SpooledPages() > 2);
+            QVERIFY(spooled.Pages.HeldPages() > 2);
+        }
+        const PageSnapshot held = Sample(Pages, 2.9);
+        for (int p = 0; p < Pages; ++p)
+            QVERIFY2(spooled.Pages.at(p) == held.Pages.at(p), qPrintable(QString::number(p + 1)));
+        QVERIFY(spooled.Pages.ReadError().isEmpty());
     }
 
     // Every page of the RTF keeps room at its foot for a word processor: a page whose texts reach the

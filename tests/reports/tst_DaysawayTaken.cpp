@@ -2,7 +2,7 @@
 // the common page header in both orientations, detail and summary rows, the totals per employee,
 // department and report, a chosen reason limiting rows and tallies, the balances against the engine's
 // own figures, continuation headings and the footer on every page of a page that holds few lines, and the
-// same report written as PDF, RTF, HTML and text.
+// same report written as PDF, RTF, HTML and text, holding one page in memory at a time.
 #include <QtTest>
 
 #include <QProcess>
@@ -305,6 +305,29 @@ private slots:
         QCOMPARE(all.filter(QStringLiteral("Ski trip")).size(), 1);
         QCOMPARE(all.filter(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/2024 \\|"))).size(), 7);
         QCOMPARE(all.filter(QStringLiteral("Report Period Totals")).size(), 1);
+    }
+
+    // A report for a file holds the page it is writing in memory, not the whole report: the finished pages
+    // wait in a temporary file. The file is the one that the report held in memory gives.
+    void fileJobHoldsOnePageInMemory()
+    {
+        QTemporaryDir dir;
+        const TIDStringList items = Items({{"Sales", Sales}, {"Support", Support}});
+        MessageRecorder messages;
+        TfrmDAReport host;
+        SetJob(host, items, false, true, true, true);
+        const QString path = dir.filePath(QStringLiteral("taken.txt"));
+        QVERIFY(host.Execute(TReportDestination::File, QStringLiteral("TXT"), path));
+        QVERIFY(host.Snapshot().PageCount() >= 3);
+        QCOMPARE(host.Snapshot().Pages.HeldPages(), 1);
+
+        TfrmDAReport inMemory;
+        SetJob(inMemory, items, false, true, true, true);
+        inMemory.Generate();
+        QCOMPARE(inMemory.Snapshot().Pages.HeldPages(), host.Snapshot().PageCount());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), rpt::TextOf(inMemory.Snapshot()));
     }
 
     void savedAsEveryFileType()
