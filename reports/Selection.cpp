@@ -562,6 +562,12 @@ void TfrmSelection::FitCaptionsToFont()
 {
     // The layout is drawn for one font at 96 dots per inch; the window's font may need more room.
     FitCaptions(this, S(4));
+    // A longer date caption moved its box along: the other row's box and button follow, so that the two
+    // boxes stay one above the other.
+    const int behind = txtStartDate->x() - txtEndDate->x();
+    const QList<QWidget *> row = behind > 0 ? QList<QWidget *>{txtEndDate, spdEndDate} : QList<QWidget *>{txtStartDate, spdStartDate};
+    for (QWidget *w : row)
+        w->move(w->x() + std::abs(behind), w->y());
     int right = 0;
     for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (child != bvlOptions)

@@ -216,6 +216,10 @@ private slots:
             }
         QVERIFY(right < dialog.width());
         QCOMPARE(outside, QStringList());
+        if (dialog.pnlDates->isVisibleTo(&dialog)) {
+            QCOMPARE(dialog.txtEndDate->x(), dialog.txtStartDate->x());
+            QCOMPARE(dialog.spdEndDate->x(), dialog.spdStartDate->x());
+        }
     }
 
     void sourcesByRights_data()
