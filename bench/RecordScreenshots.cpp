@@ -111,7 +111,8 @@ QStringList CutTexts(const QWidget &window)
             for (int i = 0; i < header->Sections().Count(); ++i) {
                 const TQMHeaderSection *section = header->Sections()[i];
                 right += section->Width();
-                if (section->Width() <= metrics.horizontalAdvance(section->Text()) || right > header->width())
+                const int room = header->SectionTextRect(i).width(); // beside the sort arrow, if any
+                if (metrics.elidedText(section->Text(), Qt::ElideRight, room) != section->Text() || right > header->width())
                     cut << section->Text();
             }
         }

@@ -338,20 +338,21 @@ TfrmSelection::TfrmSelection(QWidget *owner) : TForm(owner)
     lblReason = Named(new QLabel(QStringLiteral("Reason"), this), "lblReason");
     Place(lblReason, 19, 309, 48, 16);
 
+    // Two radio buttons a group, each as high as those of "Select from".
     grpGlobals = Named(new QGroupBox(QStringLiteral(" Print Global Daysaway entries "), this), "grpGlobals");
-    Place(grpGlobals, 222, 206, 192, 46);
+    Place(grpGlobals, 222, 206, 192, 62);
     btnOncePerDay = Named(new QRadioButton(QStringLiteral("Once per day"), grpGlobals), "btnOncePerDay");
-    Place(btnOncePerDay, 8, 16, 176, 15);
+    Place(btnOncePerDay, 8, 18, 176, 17);
     btnOncePerDay->setChecked(true);
     btnEachEmp = Named(new QRadioButton(QStringLiteral("Once for each employee"), grpGlobals), "btnEachEmp");
-    Place(btnEachEmp, 8, 30, 176, 15);
+    Place(btnEachEmp, 8, 38, 176, 17);
     grpWeekDays = Named(new QGroupBox(QStringLiteral(" Print days with "), this), "grpWeekDays");
-    Place(grpWeekDays, 19, 206, 190, 46);
+    Place(grpWeekDays, 222, 206, 192, 62);
     btnEven = Named(new QRadioButton(QStringLiteral("Even Widths"), grpWeekDays), "btnEven");
-    Place(btnEven, 8, 16, 174, 15);
+    Place(btnEven, 8, 18, 176, 17);
     btnEven->setChecked(true);
     btnWeekend = Named(new QRadioButton(QStringLiteral("Small Weekends"), grpWeekDays), "btnWeekend");
-    Place(btnWeekend, 8, 30, 174, 15);
+    Place(btnWeekend, 8, 38, 176, 17);
 
     const auto loose = [this](const char *name, const char *text) {
         auto *box = Named(new QCheckBox(QString::fromLatin1(text), this), name);
@@ -475,11 +476,11 @@ void TfrmSelection::SetupForReport(const QString &reportKey)
         setTabOrder(cboReasons, chkReasonColors);
         rowShift = 52;
     } else if (m_key == QLatin1String("Calendar")) {
+        // The dates, the source and the page choices on the left; the two print groups on the right, ending
+        // above the first page choice, which may grow to the right; the colours beside the last one.
         pnlDates->move(pnlSelectFrom->x(), pnlSelectFrom->y());
         pnlDates->show();
         pnlSelectFrom->move(pnlSelectFrom->x(), pnlDates->y() + pnlDates->height() + S(6));
-        grpGlobals->move(right, pnlDates->y() + pnlDates->height() + S(6));
-        grpGlobals->show();
         chkNewPage->move(chkNewPage->x(), pnlSelectFrom->y() + pnlSelectFrom->height() + S(8));
         cboDeptEmps->setCurrentIndex(0);
         btnDepts->setChecked(true);
@@ -489,12 +490,15 @@ void TfrmSelection::SetupForReport(const QString &reportKey)
         chkNewMonth->move(chkNewPage->x(), chkIncludeDeptName->y() + S(22));
         chkNewMonth->show();
         setTabOrder(chkIncludeDeptName, chkNewMonth);
-        chkReasonColors->move(right, chkNewMonth->y() + S(6));
-        chkReasonColors->show();
-        setTabOrder(grpGlobals, chkReasonColors);
-        grpWeekDays->move(chkNewPage->x(), chkNewMonth->y() + S(26));
+        grpGlobals->move(right, pnlDates->y());
+        grpGlobals->show();
+        grpWeekDays->move(right, grpGlobals->y() + grpGlobals->height() + S(4));
         grpWeekDays->show();
-        setTabOrder(chkNewMonth, grpWeekDays);
+        chkReasonColors->move(right, chkNewMonth->y());
+        chkReasonColors->show();
+        setTabOrder(chkNewMonth, btnOncePerDay);
+        setTabOrder(btnEachEmp, btnEven);
+        setTabOrder(btnWeekend, chkReasonColors);
         rowShift = 93;
     } else if (m_key == QLatin1String("Balances")) {
         Shift(pnlSelectFrom, -4, 0);
@@ -538,13 +542,13 @@ void TfrmSelection::SetupForReport(const QString &reportKey)
         pnlPolicy->show();
         // Without the filter box the group holds only its two radio buttons.
         pnlSelectFrom->resize(pnlSelectFrom->width(), btnDepts->y() + btnDepts->height() + S(6));
-        Shift(chkNewPage, 0, -32);
+        chkNewPage->move(chkNewPage->x(), pnlSelectFrom->y() + pnlSelectFrom->height() + S(6));
         lblSelectFrom->hide();
         cboEmpType->hide();
         btnEmps->setText(QStringLiteral("Benefits"));
         btnDepts->setText(QStringLiteral("Policies"));
         btnEmpsClick();
-        rowShift = -32;
+        rowShift = -16;
     }
     bvlOptions->resize(bvlOptions->width(), bvlOptions->height() + S(rowShift));
     const int top = S(ButtonRowTop + rowShift);
@@ -558,6 +562,12 @@ void TfrmSelection::FitCaptionsToFont()
 {
     // The layout is drawn for one font at 96 dots per inch; the window's font may need more room.
     FitCaptions(this, S(4));
+    // A longer date caption moved its box along: the other row's box and button follow, so that the two
+    // boxes stay one above the other.
+    const int behind = txtStartDate->x() - txtEndDate->x();
+    const QList<QWidget *> row = behind > 0 ? QList<QWidget *>{txtEndDate, spdEndDate} : QList<QWidget *>{txtStartDate, spdStartDate};
+    for (QWidget *w : row)
+        w->move(w->x() + std::abs(behind), w->y());
     int right = 0;
     for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (child != bvlOptions)

@@ -83,6 +83,7 @@ private:
         host.Job.AsOfDate = D(2024, 12, 31);
         if (key == u"Daysaway" || key == u"Balances" || key == u"Department") {
             host.SetSelectedItems(&m_depts);
+            host.Job.NewPage = key == u"Department"; // a page for each department
             host.Job.Detail = true;
             host.Job.IncludeBalances = true;
             host.Job.IncludeEmployees = true;
@@ -112,6 +113,10 @@ private:
                      : key == u"UserList"     ? UserGridRows()
                      : key == u"BenefitList"  ? PolicyGridRows()
                                               : FieldGridRows();
+            // The list's rows again and again, for a list of several pages.
+            const QList<QStringList> once = m_rows.Rows;
+            while (!once.isEmpty() && m_rows.Rows.size() < 150)
+                m_rows.Rows += once;
             host.Job.ListRows = &m_rows;
             host.Job.EntryListYear = 2024;
             host.Job.EntryListEmpID = Ann;
@@ -131,6 +136,12 @@ private slots:
                   {{"E", int(LongName)}, {"F", LongFirst}, {"L", LongLast}, {"S", ToQDate(D(2016, 4, 1))}, {"D", int(Sales)}});
         m_db.Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) VALUES (:E, :W, 1, 8, 'E')"),
                   {{"E", int(LongName)}, {"W", ToQDate(D(2024, 8, 5))}});
+        // Rows for the user and data item lists.
+        m_db.Exec(QStringLiteral("INSERT INTO Users (UserID, UserName, UserAccess, EmpID) VALUES (1, 'admin', 'A', 0), "
+                                 "(2, 'ann.able', 'M', :A), (3, 'b.baker', 'E', :B)"),
+                  {{"A", int(Ann)}, {"B", int(Bob)}});
+        m_db.Exec(QStringLiteral("INSERT INTO Field (FieldID, FieldDesc, ActiveFlag) VALUES (1, 'Shirt & Size', 1), "
+                                 "(2, 'Badge', 0), (3, 'Emergency Contact Phone', 1)"));
         for (int id : {int(Ann), int(Bob), 1000, 1001, 1002})
             m_employees.Add(QString::number(id), id);
         EnglishSettings();

@@ -144,7 +144,7 @@ private slots:
         QTest::newRow("employees") << "EmpInfo" << QStringList{"pnlSelectFrom", "pnlEmpInfo"} << "New page for each Employee"
                                    << "Available Employees" << 0;
         QTest::newRow("policies") << "PolicyDetail" << QStringList{"pnlSelectFrom", "pnlPolicy"} << "New page for each Benefit"
-                                  << "Available Benefits" << -32;
+                                  << "Available Benefits" << -16;
     }
     void layouts()
     {
@@ -195,7 +195,7 @@ private slots:
                     << QString::fromLatin1(key) << second;
     }
     // Every caption a report's options show has the room of its text in the window's font, also after
-    // the choice that renames "New page for each ...".
+    // the choice that renames "New page for each ...", and every option lies inside the options frame.
     void captionsShowWhole()
     {
         QFETCH(QString, key);
@@ -204,17 +204,22 @@ private slots:
         dialog.SetupForReport(key);
         if (departments)
             dialog.btnDepts->click();
-        // These two still lay a caption over its neighbour; their layouts are not mended yet.
-        QEXPECT_FAIL("Calendar", "the calendar's options still cut captions", Abort);
-        QEXPECT_FAIL("Calendar by the second choice", "the calendar's options still cut captions", Abort);
-        QEXPECT_FAIL("PolicyDetail", "the policy detail's options still cut a caption", Abort);
-        QEXPECT_FAIL("PolicyDetail by the second choice", "the policy detail's options still cut a caption", Abort);
         QCOMPARE(CutCaptions(dialog), QStringList());
         int right = 0;
+        QStringList outside; // options drawn over the frame's edge or the button row
         for (const QWidget *child : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (child->isVisibleTo(&dialog))
+            if (child->isVisibleTo(&dialog)) {
                 right = qMax(right, child->geometry().right());
+                if (child != dialog.bvlOptions && child->y() >= dialog.bvlOptions->y() && !qobject_cast<const QPushButton *>(child)
+                    && !dialog.bvlOptions->geometry().contains(child->geometry()))
+                    outside << child->objectName();
+            }
         QVERIFY(right < dialog.width());
+        QCOMPARE(outside, QStringList());
+        if (dialog.pnlDates->isVisibleTo(&dialog)) {
+            QCOMPARE(dialog.txtEndDate->x(), dialog.txtStartDate->x());
+            QCOMPARE(dialog.spdEndDate->x(), dialog.spdStartDate->x());
+        }
     }
 
     void sourcesByRights_data()

@@ -465,20 +465,24 @@ private slots:
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
 
-        for (int i = 0; i < tabOrder.size(); ++i) {
-            QWidget *focus = QApplication::focusWidget();
-            // Tab may stop on every button of a radio group or on its checked one only
-            for (int skips = 0; focus && qobject_cast<QRadioButton *>(focus) && focus->objectName() != tabOrder[i] && skips < 3;
-                 ++skips) {
-                QTest::keyClick(focus, Qt::Key_Tab);
-                focus = QApplication::focusWidget();
+        // Tab walks the list down, Backtab from its end walks it up again; either may stop on every button of
+        // a radio group or on its checked one only.
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            const bool back = key == Qt::Key_Backtab;
+            if (back)
+                dialog->findChild<QWidget *>(tabOrder.last())->setFocus(Qt::TabFocusReason);
+            for (int n = 0; n < tabOrder.size(); ++n) {
+                const QString &expected = tabOrder[back ? tabOrder.size() - 1 - n : n];
+                QWidget *focus = QApplication::focusWidget();
+                for (int skips = 0; focus && qobject_cast<QRadioButton *>(focus) && focus->objectName() != expected && skips < 3;
+                     ++skips) {
+                    QTest::keyClick(focus, key);
+                    focus = QApplication::focusWidget();
+                }
+                QVERIFY(focus);
+                QCOMPARE(focus->objectName(), expected);
+                QTest::keyClick(focus, key);
             }
-            QVERIFY(focus);
-            // Tab from the employee box passes the access group by in the user dialog: not mended yet.
-            if (tabOrder[i] == QLatin1String("btnManager"))
-                QEXPECT_FAIL("user", "Tab passes the user dialog's access group by", Abort);
-            QCOMPARE(focus->objectName(), tabOrder[i]);
-            QTest::keyClick(focus, Qt::Key_Tab);
         }
 
         auto *name = dialog->findChild<QLineEdit *>(tabOrder.first());
@@ -493,6 +497,38 @@ private slots:
             QCOMPARE(messages.Last().instruction, QStringLiteral("Required field"));
         QCOMPARE(Stored(stored).toInt(), saves ? 1 : -1);
         dialog->hide();
+    }
+
+    // Tab stops on the access group once, at the checked button, also after the arrow keys or a click
+    // changed it: the arrow keys check the button they reach.
+    void userAccessGroupTakesTabAtItsCheckedButton()
+    {
+        TUserRecClass user;
+        Prepare(user);
+        TfrmUserRec dialog;
+        dialog.SetRecord(&user);
+        dialog.AdminCount = 2;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const auto tabsFromName = [&dialog](int presses) {
+            dialog.txtUserID->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < presses; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            return QApplication::focusWidget();
+        };
+        QCOMPARE(tabsFromName(2), dialog.btnManager);
+        QTest::keyClick(dialog.btnManager, Qt::Key_Down);
+        QVERIFY(dialog.btnEmployee->isChecked());
+        QCOMPARE(tabsFromName(2), dialog.btnEmployee);
+        QCOMPARE(tabsFromName(3), dialog.cmdOK);
+        dialog.btnAdministrator->click(); // no employee of its own: the box is passed by
+        QVERIFY(!dialog.cboEmployees->isEnabled());
+        QCOMPARE(tabsFromName(1), dialog.btnAdministrator);
+        QCOMPARE(tabsFromName(2), dialog.cmdOK);
+        QTest::keyClick(dialog.cmdOK, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), dialog.btnAdministrator);
+        dialog.hide();
     }
 
     void reasonFromThePolicyWizardNeedsADescription()

@@ -263,6 +263,37 @@ private slots:
         header->grab();
     }
 
+    // A caption beside the sort arrow shows whole when its section has room for both: the text's room is
+    // its real width, not a width rounded down that cuts the last letter off as "Na...".
+    void captionBesideTheArrowShowsWhole_data()
+    {
+        QTest::addColumn<QString>("caption");
+        for (const char *caption : {"Name", "Reason", "Employee ID", "Start Date", "Term Date", "Benefits", "Department",
+                                    "Dept ID", "Active", "Manager", "Policy", "User ID", "Access Group", "Data Item Name",
+                                    "Benefit Year", "Earned Time", "Rate Change", "Default", "Year"})
+            QTest::newRow(caption) << QString::fromLatin1(caption);
+    }
+    void captionBesideTheArrowShowsWhole()
+    {
+        QFETCH(QString, caption);
+        auto header = MakeHeader(400, {200});
+        TImageList images;
+        LoadSortImages(&images);
+        header->SetImages(&images);
+        for (const QFont &font : {QFont(QStringLiteral("DejaVu Sans"), 8), QFont(QStringLiteral("DejaVu Sans"), 9),
+                                  QFont(QStringLiteral("Liberation Sans"), 8), QFont(QStringLiteral("Liberation Sans"), 10)}) {
+            header->setFont(font);
+            for (const TAlignment align : {taLeftJustify, taCenter}) {
+                header->Sections()[0]->SetAlignment(align);
+                header->Sections()[0]->SetText(caption);
+                header->Sections()[0]->SetImageIndex(1);
+                const QRect text = header->SectionTextRect(0);
+                QCOMPARE(header->fontMetrics().elidedText(caption, Qt::ElideRight, text.width()), caption);
+                QVERIFY(text.right() < header->SectionImageRect(0).left());
+            }
+        }
+    }
+
     void sortGlyphs()
     {
         TImageList images;

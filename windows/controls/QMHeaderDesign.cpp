@@ -5,11 +5,19 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <cmath>
 
 namespace {
 constexpr int DividerZone = 3;     // pixels either side of a divider that grab it
 constexpr int TextMargin = 4;
 constexpr int ImageGap = 4;
+
+// The whole pixels a caption takes: its real width rounded up, so that eliding to it keeps every letter
+// (the rounded width of QFontMetrics may lie below the real one).
+int CaptionWidth(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
 }
 
 // ---------------------------------------------------------------- TQMHeaderSection
@@ -328,7 +336,7 @@ QRect TQMCustomHeaderControl::SectionImageRect(int index) const
     const QRect cell = SectionRect(index).adjusted(TextMargin, 0, -TextMargin, 0);
     const int iw = m_images->Width();
     const int ih = m_images->Height();
-    const int textWidth = fontMetrics().horizontalAdvance(s->Text());
+    const int textWidth = CaptionWidth(font(), s->Text());
     const int room = qMax(0, cell.width() - iw - ImageGap);
     const int shown = qMin(textWidth, room);
     int x;
@@ -359,8 +367,7 @@ QRect TQMCustomHeaderControl::SectionTextRect(int index) const
         else
             cell.setRight(qMin(cell.right(), image.left() - ImageGap - 1));
         if (s->Alignment() == taCenter)
-            cell.setLeft(qMax(cell.left(), image.left() - ImageGap
-                                             - fontMetrics().horizontalAdvance(s->Text())));
+            cell.setLeft(qMax(cell.left(), image.left() - ImageGap - CaptionWidth(font(), s->Text())));
     }
     return cell;
 }

@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "core/AppGlobals.h"
@@ -21,7 +22,9 @@ void CollectTabStops(QLayoutItem *item, QList<QWidget *> &stops)
     if (QLayout *inner = item->layout()) {
         CollectTabStops(inner, stops);
     } else if (QWidget *widget = item->widget()) {
-        if (widget->focusPolicy() & Qt::TabFocus)
+        // A radio button stays in the chain whatever its policy: a dialog may let Tab stop on a group's
+        // checked button only, and which one that is changes.
+        if ((widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QRadioButton *>(widget))
             stops << widget;
         if (widget->layout()) // a group box's buttons
             CollectTabStops(widget->layout(), stops);

@@ -21,6 +21,20 @@ const QString Manager = QStringLiteral("M");
 const QString Employee = QStringLiteral("E");
 const QString Product = QStringLiteral("Daysaway");
 
+// Tab stops at an exclusive radio group once, on its checked button, in both directions: the others take
+// the focus by click and by the arrow keys only, which also check them.
+void TabToCheckedButton(std::initializer_list<QRadioButton *> group)
+{
+    const QList<QRadioButton *> buttons(group);
+    const auto follow = [buttons] {
+        for (QRadioButton *button : buttons)
+            button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    for (QRadioButton *button : buttons)
+        QObject::connect(button, &QAbstractButton::toggled, button, follow);
+    follow();
+}
+
 } // namespace
 
 TfrmUserRec::TfrmUserRec(QWidget *owner)
@@ -44,6 +58,7 @@ TfrmUserRec::TfrmUserRec(QWidget *owner)
     group->addWidget(btnAdministrator);
     group->addWidget(btnManager);
     group->addWidget(btnEmployee);
+    TabToCheckedButton({btnAdministrator, btnManager, btnEmployee});
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Network User ID"), txtUserID);
