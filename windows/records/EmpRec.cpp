@@ -1214,35 +1214,35 @@ bool TfrmEmpRec::SettleEntriesOutside(TDate &removeBefore, TDate &removeAfter)
     TDate earliest = 0;
     TDate latest = 0;
     EmployeeEntryRange(emp.EmpID, earliest, latest);
-    if (earliest > 0 && earliest < emp.StartDate()) {
-        switch (AskDateConflict(true, earliest, m_startDate->text())) {
-        case 0:
+    if (earliest > 0 && earliest < emp.StartDate() && !SettleEnd(true, earliest, removeBefore))
+        return false;
+    if (latest > 0 && emp.EndDate() > 0 && latest > emp.EndDate() && !SettleEnd(false, latest, removeAfter))
+        return false;
+    return true;
+}
+
+bool TfrmEmpRec::SettleEnd(bool start, TDate entryDate, TDate &remove)
+{
+    TEmployeeRecClass &emp = *m_employee;
+    TDateEdit *edit = start ? m_startDate : m_endDate;
+    switch (AskDateConflict(start, entryDate, edit->text())) {
+    case 0:
+        if (start)
             FocusStart();
-            return false;
-        case 1:
-            m_startDate->SetDate(earliest);
-            m_startDirty = false;
-            emp.SetStartDate(earliest);
-            break;
-        default:
-            removeBefore = emp.StartDate();
-            break;
-        }
-    }
-    if (latest > 0 && emp.EndDate() > 0 && latest > emp.EndDate()) {
-        switch (AskDateConflict(false, latest, m_endDate->text())) {
-        case 0:
+        else
             FocusEnd();
-            return false;
-        case 1:
-            m_endDate->SetDate(latest);
-            m_endDirty = false;
-            emp.SetEndDate(latest);
-            break;
-        default:
-            removeAfter = emp.EndDate();
-            break;
-        }
+        return false;
+    case 1:
+        edit->SetDate(entryDate);
+        (start ? m_startDirty : m_endDirty) = false;
+        if (start)
+            emp.SetStartDate(entryDate);
+        else
+            emp.SetEndDate(entryDate);
+        break;
+    default:
+        remove = start ? emp.StartDate() : emp.EndDate();
+        break;
     }
     return true;
 }

@@ -113,6 +113,9 @@ private:
     // Leave entries outside the employment: moves a date to them, or names the dates to remove entries
     // before and after (0: none); false when the user cancelled.
     bool SettleEntriesOutside(TDate &removeBefore, TDate &removeAfter);
+    // One end (the start, or the term) against the entries beyond it, the nearest on `entryDate`: moves the
+    // end to it, or names the date to remove entries from in `remove`; false when the user cancelled.
+    bool SettleEnd(bool start, TDate entryDate, TDate &remove);
     // Accrual starts before the start date move to it (when the user agrees); none may lie after the term.
     bool SettleAccrualDates();
     // What the save changes in the objects, taken now; the call puts it back after a rollback, so that a
