@@ -10,13 +10,21 @@ void SetHourglass();
 // Back to the normal cursor however many hourglasses were set; every message does this first.
 void ResetCursor();
 
-// The hourglass for as long as the object lives; leaving takes back this one hourglass only.
+// The hourglass for as long as the object lives; leaving takes back this one hourglass only, and nothing
+// when a message (or anything else that calls ResetCursor) has taken it back already: an hourglass set
+// after that belongs to someone else. Resume() shows it again after such a message.
 class TWaitCursor {
 public:
     TWaitCursor();
     ~TWaitCursor();
     TWaitCursor(const TWaitCursor &) = delete;
     TWaitCursor &operator=(const TWaitCursor &) = delete;
+
+    void Resume();
+
+private:
+    bool Shown() const;
+    unsigned m_resets;
 };
 
 // What the windows layer shows: push one hourglass, take one back, take all back.

@@ -217,7 +217,6 @@ bool TfrmProgress::UpgradeTables()
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     const bool ok = UpgradeDatabaseTables(m_dataMod, &UpgradeLogLines, Display());
-    ResetCursor();
     if (AppMessageDlg(QStringLiteral("Upgrade Complete"),
                       QStringLiteral("The upgrade of your data files is complete.  Do you want to save a log of the "
                                      "upgrade proces?"),
@@ -371,7 +370,6 @@ void ReloadAfterRestore(const QString &logonName, const QString &userName, const
     LoadOrganizationName();
     if (refill)
         refill();
-    ResetCursor();
     AppMessageDlg(QStringLiteral("Restore complete"), QStringLiteral("Your Daysaway data was successfully restored."),
                   mtInformation, mbOK, 0);
     const int rights = UserRights;

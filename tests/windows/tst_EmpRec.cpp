@@ -401,6 +401,45 @@ private slots:
         QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE EmpID = :E"), {{"E", Emp}}), 1);
     }
 
+    // A row another copy holds stops the operation at its lock: the lock's message alone, and the row
+    // keeps what it had. An accrual start deleted on the accrual page, a custom data value saved by OK.
+    void heldRowStopsTheOperation_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("accrual start deleted") << "EmpAccrual";
+        QTest::newRow("custom data value saved") << "EmpField";
+    }
+    void heldRowStopsTheOperation()
+    {
+        QFETCH(QString, table);
+        m_db.Exec(QStringLiteral("INSERT INTO Field (FieldID, FieldDesc, ActiveFlag) VALUES (1, 'Badge', 1)"));
+        m_db.Exec(QStringLiteral("INSERT INTO EmpField (EmpID, FieldID, FieldValue) VALUES (:E, 1, 'A-1')"), {{"E", Emp}});
+        m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours, AccrualDate) VALUES (:E, 1, 8, '2021-03-01')"),
+                  {{"E", Emp}});
+        m_db.Exec(QStringLiteral("UPDATE %1 SET LockedBy = 'OtherCopy' WHERE EmpID = :E").arg(table), {{"E", Emp}});
+        TEmployeeRecClass employee;
+        LoadEmployee(employee);
+        TfrmEmpRec editor;
+        editor.SetEmployee(&employee);
+        editor.RunActivate();
+        MessageRecorder messages;
+        if (table == QLatin1String("EmpAccrual")) {
+            editor.spdDeleteClick();
+            QCOMPARE(editor.AccrualList().Count(), 1);
+        } else {
+            auto *value = Child<QLineEdit>(editor, "txtOther0");
+            value->setText(QStringLiteral("B-17"));
+            editor.TextFieldExit(value);
+            editor.cmdOKClick();
+            QVERIFY(editor.result() != int(QDialog::Accepted));
+        }
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Record lock error"));
+        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE EmpID = :E"), {{"E", Emp}}), 1);
+        QCOMPARE(m_db.Value(QStringLiteral("SELECT FieldValue FROM EmpField WHERE EmpID = :E"), {{"E", Emp}}).toString(),
+                 QStringLiteral("A-1"));
+    }
+
     // Both names empty: the name is asked for on page 1; a first name alone is enough.
     void nameRequired()
     {

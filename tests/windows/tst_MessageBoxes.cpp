@@ -69,6 +69,31 @@ private slots:
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
+    // A message inside a scoped hourglass has taken it back: leaving the scope then takes back nothing,
+    // not even an hourglass set after the message for other work; Resume() puts its own back once.
+    void waitCursorAfterAMessage()
+    {
+        MessageHandler previous = SetMessageHandler([](const MessageRequest &) { return int(mrOk); });
+        {
+            const TWaitCursor action;
+            AppMessageDlg(QStringLiteral("x"), QString(), mtInformation, mbOK);
+            SetHourglass(); // another piece of work, ended by its own ResetCursor
+        }
+        QVERIFY(QGuiApplication::overrideCursor());
+        ResetCursor();
+
+        {
+            TWaitCursor action;
+            AppMessageDlg(QStringLiteral("x"), QString(), mtInformation, mbOK);
+            QVERIFY(!QGuiApplication::overrideCursor());
+            action.Resume();
+            action.Resume();
+            QVERIFY(QGuiApplication::overrideCursor());
+        }
+        SetMessageHandler(previous);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
     // The real box: title, texts and the result of each kind of button.
     void defaultBox_data()
     {

@@ -337,6 +337,38 @@ private slots:
         QCOMPARE(Entries(Emp), 2);
     }
 
+    // The user's own Edit gives its lock back and Delete says nothing; an entry another copy holds opens
+    // read-only and stops a Delete at the lock's message, and keeps its holder.
+    void entryLocksAreGivenBack()
+    {
+        AddEmployee(Emp, D(2019, 3, 15));
+        AddEntry(Emp, D(2024, 2, 1), Vacation, 8);
+        AddEntry(Emp, D(2024, 3, 1), Vacation, 8);
+        const auto holders = [this] {
+            return m_db.Value(QStringLiteral("select group_concat(coalesce(LockedBy, '-')) from "
+                                             "(select LockedBy from Daysaway where EmpID = :E order by WeekDate)"),
+                              {{"E", Emp}})
+                .toString();
+        };
+        auto list = Open(Emp, 2024);
+        MessageRecorder messages;
+        DialogScript script([](QDialog *) { return int(QDialog::Rejected); });
+        list->spdEdit->click();
+        QCOMPARE(holders(), QStringLiteral("-,-"));
+        list->spdDelete->click();
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(Entries(Emp), 1);
+
+        m_db.Exec(QStringLiteral("update Daysaway set LockedBy = 'OtherCopy' where EmpID = :E"), {{"E", Emp}});
+        list->spdEdit->click();
+        list->spdDelete->click();
+        QCOMPARE(messages.Count(), 2);
+        QCOMPARE(messages.Requests().at(0).instruction, QStringLiteral("Record lock error"));
+        QCOMPARE(messages.Requests().at(1).instruction, QStringLiteral("Record lock error"));
+        QCOMPARE(Entries(Emp), 1);
+        QCOMPARE(holders(), QStringLiteral("OtherCopy"));
+    }
+
     void newEditDeleteUndo()
     {
         AddEmployee(Emp, D(2019, 3, 15));

@@ -9,7 +9,6 @@
 #include <QUrl>
 
 #include "core/AppMessage.h"
-#include "core/WaitCursor.h"
 #include "core/help/HelpContexts.h"
 #include "platform/system/SystemServices.h"
 #include "windows/Bugs.h"
@@ -20,7 +19,6 @@ namespace {
 
 void ReportHelpFailure(const QString &content)
 {
-    ResetCursor();
     AppMessageDlg(QStringLiteral("Help not available"), content, mtWarning, mbOK);
 }
 

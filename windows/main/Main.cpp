@@ -49,7 +49,6 @@
 #include "windows/controls/ImageList.h"
 #include "windows/controls/QMCombo.h"
 #include "windows/controls/SortImages.h"
-#include "core/WaitCursor.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/SharedServices.h"
 #include "core/settings/AppSettings.h"
@@ -546,7 +545,6 @@ void TfrmMain::FormActivate()
         m_signedIn = false;
         ReleaseStartupSplash();
         QCoreApplication::processEvents();
-        ResetCursor();
         AppMessageDlg(title, content, mtWarning, mbOK, helpContext);
         CloseFromActivation();
     };

@@ -28,6 +28,7 @@ class ERecNotFoundError;
 class TImageList;
 class TQMComboBox;
 class TQMListBox;
+class TWaitCursor;
 
 // The name of the message a second start of the program sends to the running copy.
 inline const char *const InstanceMessageName = "Daysaway2";
@@ -264,7 +265,8 @@ private:
     void ScrollCalendar(int days);
     void ShowTrash(bool full);
     enum class DropOutcome { Saved, Failed, Duplicate };
-    DropOutcome SaveDroppedEntry(TDaysawayRecClass &entry, int column, int row);
+    // `wait` is the drop's hourglass, shown again after a duplicate's message.
+    DropOutcome SaveDroppedEntry(TDaysawayRecClass &entry, int column, int row, TWaitCursor &wait);
     void BuildCalendarHooks();
 
     // The chosen employee's row is gone (another copy deleted it): says so and refills the employee box.

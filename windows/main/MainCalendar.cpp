@@ -312,7 +312,6 @@ void TfrmMain::grdCalendarDblClick()
         dialog.StartDate = m_employee->StartDate();
         dialog.TermDate = m_employee->EndDate();
         dialog.SetEntries(&list);
-        ResetCursor();
         if (ExecModal(&dialog) == QDialog::Accepted) {
             LoadCalendarEntries();
             RefreshDayView();
@@ -383,7 +382,7 @@ void TfrmMain::grdCalendarDragDrop(TDragSource source, int column, int row)
 }
 
 // Saves a new entry on one day and shows it there. A duplicate is told and leaves the day as it was.
-TfrmMain::DropOutcome TfrmMain::SaveDroppedEntry(TDaysawayRecClass &entry, int column, int row)
+TfrmMain::DropOutcome TfrmMain::SaveDroppedEntry(TDaysawayRecClass &entry, int column, int row, TWaitCursor &wait)
 {
     TCalendarCell &cell = CalendarCells().At(column, row);
     entry.SetWeekDate(cell.Date);
@@ -392,7 +391,7 @@ TfrmMain::DropOutcome TfrmMain::SaveDroppedEntry(TDaysawayRecClass &entry, int c
             return DropOutcome::Failed;
     } catch (const EDuplicateDAKeyError &error) {
         AppMessageDlg(QStringLiteral("Duplicate entry error"), error.Message(), mtInformation, mbOK);
-        SetHourglass();
+        wait.Resume();
         return DropOutcome::Duplicate;
     }
     cell.Entries.push_back(std::make_unique<TDisplayRecType>(entry));
@@ -405,7 +404,7 @@ void TfrmMain::DropReason(int column, int row)
     const int reasonIndex = m_reasonBox->currentIndex();
     if (!EmployeeChosen() || reasonIndex < 0 || !(UserRights & urEditEntries))
         return;
-    const TWaitCursor wait;
+    TWaitCursor wait;
     // One record for every day: never loaded, each save adds a row of its own.
     TDaysawayRecClass entry;
     entry.EmpID = m_employee->EmpID;
@@ -427,7 +426,7 @@ void TfrmMain::DropReason(int column, int row)
                     outside << FormatDate(cell.Date, DateDisplayFormat);
                     continue;
                 }
-                cell.Pick.Picked = SaveDroppedEntry(entry, c, r) == DropOutcome::Duplicate;
+                cell.Pick.Picked = SaveDroppedEntry(entry, c, r, wait) == DropOutcome::Duplicate;
                 m_calendar->RepaintCell(c, r);
             }
         if (!outside.isEmpty()) {
@@ -438,7 +437,7 @@ void TfrmMain::DropReason(int column, int row)
                           mtInformation, mbOK);
         }
     } else if (m_employee->IsEmployedOn(cells.At(column, row).Date)) {
-        SaveDroppedEntry(entry, column, row);
+        SaveDroppedEntry(entry, column, row, wait);
     }
     RefreshBalances();
     RefreshDayView();
@@ -585,7 +584,6 @@ void TfrmMain::spdDateClick()
     ClearDayPicks();
     TfrmPickDate picker(this);
     picker.DateText = FormatDate(m_currentDay != 0 ? m_currentDay : Today(), DateDisplayFormat);
-    ResetCursor();
     if (ExecModal(&picker) != QDialog::Accepted)
         return;
     TDate chosen = 0;

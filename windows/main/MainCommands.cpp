@@ -79,7 +79,8 @@ void TfrmMain::RunWindowCommand(bool clearPicks, TCommandWindow kind, const std:
 {
     if (clearPicks)
         ClearDayPicks();
-    // Undone on every way out, also when the window raises an exception.
+    // Undone on every way out, also when the window raises an exception; so is any hourglass the window
+    // left set.
     struct Restore {
         TfrmMain &Window;
         ~Restore()
@@ -88,7 +89,7 @@ void TfrmMain::RunWindowCommand(bool clearPicks, TCommandWindow kind, const std:
             ResetCursor();
         }
     } restore{*this};
-    SetHourglass();
+    const TWaitCursor wait;
     if (kind != TCommandWindow::Other) {
         m_autoHints = false;
         if (kind == TCommandWindow::YearList)
@@ -184,10 +185,9 @@ void TfrmMain::mnuFileRestoreClick()
 
 void TfrmMain::mnuFileImportClick()
 {
-    SetHourglass();
+    const TWaitCursor wait;
     if (RunImportCommand(*DaysawayDataMod, this))
         RefillAfterDataChange();
-    ResetCursor();
 }
 
 void TfrmMain::mnuFileExportClick()
@@ -369,11 +369,10 @@ void TfrmMain::mnuEditPreferencesClick()
 
 void TfrmMain::spdAsOfDateClick()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const TWaitCursor wait; // until the picker opens
     ClearDayPicks();
     TfrmPickDate picker(this);
     picker.DateText = FormatDate(AsOfDate(), DateDisplayFormat);
-    QGuiApplication::restoreOverrideCursor();
     if (ExecModal(&picker) != QDialog::Accepted)
         return;
     const TDate chosen = ParseUserDate(picker.DateText);

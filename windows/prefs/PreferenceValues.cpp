@@ -99,7 +99,6 @@ bool SavePreferenceValues(const TPreferenceValues &values)
         failure = e.Message();
     }
     if (!failure.isEmpty()) {
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Record save error"),
                       QStringLiteral("The following error occurred saving the preference: ") + failure
                           + QStringLiteral("\n\nThe record was NOT saved."),
@@ -117,11 +116,11 @@ TPreferencesOutcome EditPreferences(TForm *owner)
     PutPreferenceValues(*dialog, outcome.Before);
     const int result = owner ? owner->ExecModal(dialog) : dialog->exec();
     if (result == QDialog::Accepted) {
+        const TWaitCursor wait;
         outcome.Accepted = true;
         outcome.After = TakePreferenceValues(*dialog);
         outcome.Saved = SavePreferenceValues(outcome.After);
     }
     dialog->Release();
-    ResetCursor();
     return outcome;
 }

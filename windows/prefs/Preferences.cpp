@@ -26,7 +26,6 @@
 #include "core/AppMessage.h"
 #include "core/FormatFloat.h"
 #include "core/Globals.h"
-#include "core/WaitCursor.h"
 #include "core/records/UserRights.h"
 #include "windows/ScreenMetrics.h"
 #include "windows/controls/FlatImage.h"
@@ -621,7 +620,6 @@ void TfrmPreferences::FormActivate()
 bool TfrmPreferences::FormCloseQuery()
 {
     StoreCurrentTabWord();
-    SetHourglass();
     return true;
 }
 
@@ -636,7 +634,6 @@ bool TfrmPreferences::CheckTypedValues()
 {
     // Enabled by the employees' editing right, whichever page is in front.
     if (m_pastDays->isEnabledTo(m_groupPanels[2]->parentWidget()) && PastDaysIn(m_pastDays->text()) < 0) {
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Invalid number of days"),
                       QStringLiteral("'%1' is not a whole number of days from 0 to %2.")
                           .arg(m_pastDays->text().trimmed())

@@ -15,12 +15,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/FormatFloat.h"
 #include "core/WaitCursor.h"
 #include "core/records/TBenefit.h"
 #include "core/records/TReason.h"
+#include "core/records/TSQLRec.h"
 #include "windows/ColumnWidths.h"
 #include "windows/HeaderFit.h"
 #include "windows/RecordFillers.h"
@@ -56,6 +59,17 @@ QWidget *RadioGroup(QWidget *group, std::initializer_list<QRadioButton *> button
     if (!vertical)
         layout->addStretch(1);
     return group;
+}
+
+// A page's heading: the page's own font, bold and larger.
+QLabel *PageTitle(QWidget *page, const QString &text)
+{
+    auto *title = new QLabel(text, page);
+    QFont big = title->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 4);
+    title->setFont(big);
+    return title;
 }
 
 TNumEdit *NumEdit(QWidget *parent, const char *name, const QString &mask, int decimals)
@@ -103,47 +117,62 @@ TfrmBenefitWizard::TfrmBenefitWizard(QWidget *owner)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(QStringLiteral("Benefit Policy Wizard"));
     m_pages = new QStackedWidget(this);
+    QWidget *const pages[] = {BuildReasonPage(), BuildPolicyPage(), BuildRulesPage(), BuildSummaryPage()};
+    for (QWidget *page : pages)
+        m_pages->addWidget(page);
 
-    // Page 0: the reason.
-    auto *page1 = new QWidget(m_pages);
-    page1->setObjectName(QStringLiteral("pnlWizard1"));
-    page1->setAutoFillBackground(true);
-    QPalette white = page1->palette();
+    auto *rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(m_pages, 1);
+    main->addWidget(rule);
+    main->addLayout(BuildButtonRow());
+    ConnectControls();
+    FinishCreate();
+}
+
+// Page 0: the reason.
+QWidget *TfrmBenefitWizard::BuildReasonPage()
+{
+    auto *page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("pnlWizard1"));
+    page->setAutoFillBackground(true);
+    QPalette white = page->palette();
     white.setColor(QPalette::Window, Qt::white);
-    page1->setPalette(white);
-    auto *welcome = new QLabel(QStringLiteral("Benefit Policy Wizard"), page1);
-    QFont big = welcome->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 4);
-    welcome->setFont(big);
-    auto *selectLabel = new QLabel(QStringLiteral("Select Benefit"), page1);
-    m_reasons = new TQMComboBox(page1);
+    page->setPalette(white);
+    auto *welcome = PageTitle(page, QStringLiteral("Benefit Policy Wizard"));
+    auto *selectLabel = new QLabel(QStringLiteral("Select Benefit"), page);
+    m_reasons = new TQMComboBox(page);
     m_reasons->setObjectName(QStringLiteral("cboBenefit"));
     selectLabel->setBuddy(m_reasons);
-    m_newReason = new QToolButton(page1);
+    m_newReason = new QToolButton(page);
     m_newReason->setObjectName(QStringLiteral("spdReason"));
     m_newReason->setText(QStringLiteral("New Reason"));
     auto *reasonRow = new QHBoxLayout;
     reasonRow->addWidget(m_reasons, 1);
     reasonRow->addWidget(m_newReason);
-    auto *p1 = new QVBoxLayout(page1);
-    p1->addWidget(welcome);
-    p1->addStretch(1);
-    p1->addWidget(selectLabel);
-    p1->addLayout(reasonRow);
-    p1->addStretch(1);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(welcome);
+    layout->addStretch(1);
+    layout->addWidget(selectLabel);
+    layout->addLayout(reasonRow);
+    layout->addStretch(1);
+    return page;
+}
 
-    // Page 1: the policy.
-    auto *page2 = new QWidget(m_pages);
-    page2->setObjectName(QStringLiteral("pnlWizard2"));
-    auto *title2 = new QLabel(QStringLiteral("Benefit Policy Accrual"), page2);
-    title2->setFont(big);
-    auto *nameLabel = new QLabel(QStringLiteral("Policy Name"), page2);
-    m_policyName = new QLineEdit(page2);
+// Page 1: the policy.
+QWidget *TfrmBenefitWizard::BuildPolicyPage()
+{
+    auto *page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("pnlWizard2"));
+    auto *title = PageTitle(page, QStringLiteral("Benefit Policy Accrual"));
+    auto *nameLabel = new QLabel(QStringLiteral("Policy Name"), page);
+    m_policyName = new QLineEdit(page);
     m_policyName->setObjectName(QStringLiteral("txtPolicyName"));
     m_policyName->setMaxLength(30);
     nameLabel->setBuddy(m_policyName);
-    m_defaultPanel = new QWidget(page2);
+    m_defaultPanel = new QWidget(page);
     m_defaultPanel->setObjectName(QStringLiteral("pnlDefault"));
     m_default = new QCheckBox(QStringLiteral("Default Policy for Benefit"), m_defaultPanel);
     m_default->setObjectName(QStringLiteral("chkDefault"));
@@ -155,104 +184,111 @@ TfrmBenefitWizard::TfrmBenefitWizard(QWidget *owner)
     defaultLayout->setContentsMargins(0, 0, 0, 0);
     defaultLayout->addWidget(m_default);
     defaultLayout->addWidget(defaultNote);
-    auto *basisBox = new QWidget(page2);
+    auto *basisBox = new QWidget(page);
     m_calendar = Radio(basisBox, "btnCalendar", QStringLiteral("Calendar Year"));
     m_anniversary = Radio(basisBox, "btnAnniversary", QStringLiteral("Anniversary Year"));
     m_userYear = Radio(basisBox, "btnUser", QStringLiteral("User defined Year"));
     RadioGroup(basisBox, {m_calendar, m_anniversary, m_userYear});
-    auto *frequencyBox = new QWidget(page2);
+    auto *frequencyBox = new QWidget(page);
     m_annually = Radio(frequencyBox, "btnAnnually", QStringLiteral("Annually"));
     m_monthly = Radio(frequencyBox, "btnMonthly", QStringLiteral("Monthly"));
     RadioGroup(frequencyBox, {m_annually, m_monthly});
-    m_rateIncreasePanel = new QWidget(page2);
+    m_rateIncreasePanel = new QWidget(page);
     m_rateIncreasePanel->setObjectName(QStringLiteral("pnlRateIncrease"));
     m_empAnniversary = Radio(m_rateIncreasePanel, "btnEmpAnniversary", QStringLiteral("Employee's Anniversary"));
     m_benefitYear = Radio(m_rateIncreasePanel, "btnBenefitYear", QStringLiteral("Beginning of Benefit Year"));
     RadioGroup(m_rateIncreasePanel, {m_empAnniversary, m_benefitYear});
-    auto *p2 = new QVBoxLayout(page2);
-    p2->addWidget(title2);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(title);
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(nameLabel);
     nameRow->addWidget(m_policyName, 1);
-    p2->addLayout(nameRow);
-    p2->addWidget(m_defaultPanel);
-    p2->addWidget(new QLabel(QStringLiteral("The benefit year is based on the"), page2));
-    p2->addWidget(basisBox);
-    p2->addWidget(new QLabel(QStringLiteral("Employees get their earned time"), page2));
-    p2->addWidget(frequencyBox);
-    p2->addWidget(new QLabel(QStringLiteral("Benefit rate increases should be applied on the"), page2));
-    p2->addWidget(m_rateIncreasePanel);
-    p2->addStretch(1);
+    layout->addLayout(nameRow);
+    layout->addWidget(m_defaultPanel);
+    layout->addWidget(new QLabel(QStringLiteral("The benefit year is based on the"), page));
+    layout->addWidget(basisBox);
+    layout->addWidget(new QLabel(QStringLiteral("Employees get their earned time"), page));
+    layout->addWidget(frequencyBox);
+    layout->addWidget(new QLabel(QStringLiteral("Benefit rate increases should be applied on the"), page));
+    layout->addWidget(m_rateIncreasePanel);
+    layout->addStretch(1);
+    return page;
+}
 
-    // Page 2: one rate band.
-    auto *page3 = new QWidget(m_pages);
-    page3->setObjectName(QStringLiteral("pnlWizard3"));
-    auto *title3 = new QLabel(QStringLiteral("Policy Rules"), page3);
-    title3->setFont(big);
-    m_start = NumEdit(page3, "txtStart", QStringLiteral("#,##0"), 0);
+// Page 2: one rate band.
+QWidget *TfrmBenefitWizard::BuildRulesPage()
+{
+    auto *page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("pnlWizard3"));
+    auto *title = PageTitle(page, QStringLiteral("Policy Rules"));
+    m_start = NumEdit(page, "txtStart", QStringLiteral("#,##0"), 0);
     m_start->setReadOnly(true);
-    auto *startUnits = new QWidget(page3);
+    auto *startUnits = new QWidget(page);
     m_startYears = Radio(startUnits, "btnStartYears", QStringLiteral("Years"));
     m_startMonths = Radio(startUnits, "btnStartMonths", QStringLiteral("Months"));
     m_startYears->setEnabled(false);
     m_startMonths->setEnabled(false);
     RadioGroup(startUnits, {m_startYears, m_startMonths});
-    m_end = NumEdit(page3, "txtEnd", QStringLiteral("#,##0"), 0);
+    m_end = NumEdit(page, "txtEnd", QStringLiteral("#,##0"), 0);
     m_end->SetValue(80);
-    auto *endUnits = new QWidget(page3);
+    auto *endUnits = new QWidget(page);
     m_endYears = Radio(endUnits, "btnEndYears", QStringLiteral("Years"));
     m_endMonths = Radio(endUnits, "btnEndMonths", QStringLiteral("Months"));
     m_endYears->setChecked(true);
     RadioGroup(endUnits, {m_endYears, m_endMonths});
-    m_hours = NumEdit(page3, "txtHours", QStringLiteral("###0.00"), 2);
-    auto *hourUnits = new QWidget(page3);
+    m_hours = NumEdit(page, "txtHours", QStringLiteral("###0.00"), 2);
+    auto *hourUnits = new QWidget(page);
     m_yearHours = Radio(hourUnits, "btnYearHours", QStringLiteral("Hours per year"));
     m_periodHours = Radio(hourUnits, "btnPeriodHours", QStringLiteral("Hours for the entire period"));
     m_yearHours->setChecked(true);
     RadioGroup(hourUnits, {m_yearHours, m_periodHours}, true);
-    m_carryOver = NumEdit(page3, "txtCarryOver", QStringLiteral("###0.00"), 2);
-    m_carryOverLabel = new QLabel(QStringLiteral("hours into the next year"), page3);
-    m_max = new QCheckBox(QStringLiteral("and the balance may not exceed"), page3);
+    m_carryOver = NumEdit(page, "txtCarryOver", QStringLiteral("###0.00"), 2);
+    m_carryOverLabel = new QLabel(QStringLiteral("hours into the next year"), page);
+    m_max = new QCheckBox(QStringLiteral("and the balance may not exceed"), page);
     m_max->setObjectName(QStringLiteral("chkMax"));
-    m_maxHours = NumEdit(page3, "txtMaxHours", QStringLiteral("###0.00"), 2);
-    m_maxHoursLabel = new QLabel(QStringLiteral("hours at any time"), page3);
+    m_maxHours = NumEdit(page, "txtMaxHours", QStringLiteral("###0.00"), 2);
+    m_maxHoursLabel = new QLabel(QStringLiteral("hours at any time"), page);
     m_maxHoursLabel->setObjectName(QStringLiteral("lblMaxHours"));
     auto *rules = new QGridLayout;
-    rules->addWidget(new QLabel(QStringLiteral("An employee who has worked"), page3), 0, 0, 1, 3);
-    rules->addWidget(new QLabel(QStringLiteral("at least"), page3), 1, 0);
-    rules->addWidget(m_start, 1, 1);
-    rules->addWidget(startUnits, 1, 2);
-    rules->addWidget(new QLabel(QStringLiteral("up to"), page3), 2, 0);
-    rules->addWidget(m_end, 2, 1);
-    rules->addWidget(endUnits, 2, 2);
-    rules->addWidget(new QLabel(QStringLiteral("will earn"), page3), 3, 0);
-    rules->addWidget(m_hours, 3, 1);
-    rules->addWidget(hourUnits, 3, 2);
-    rules->addWidget(new QLabel(QStringLiteral("and can carry over up to"), page3), 4, 0);
-    rules->addWidget(m_carryOver, 4, 1);
-    rules->addWidget(m_carryOverLabel, 4, 2);
-    rules->addWidget(m_max, 5, 0);
-    rules->addWidget(m_maxHours, 5, 1);
-    rules->addWidget(m_maxHoursLabel, 5, 2);
-    auto *p3 = new QVBoxLayout(page3);
-    p3->addWidget(title3);
-    p3->addLayout(rules);
-    p3->addWidget(new QLabel(QStringLiteral("The up to period can not be greater than 80 years (960 months)."), page3));
-    p3->addStretch(1);
+    rules->addWidget(new QLabel(QStringLiteral("An employee who has worked"), page), 0, 0, 1, 3);
+    const std::initializer_list<std::tuple<const char *, QWidget *, QWidget *>> rows{
+        {"at least", m_start, startUnits},
+        {"up to", m_end, endUnits},
+        {"will earn", m_hours, hourUnits},
+        {"and can carry over up to", m_carryOver, m_carryOverLabel},
+    };
+    int row = 1;
+    for (const auto &[text, value, units] : rows) {
+        rules->addWidget(new QLabel(QString::fromLatin1(text), page), row, 0);
+        rules->addWidget(value, row, 1);
+        rules->addWidget(units, row, 2);
+        ++row;
+    }
+    rules->addWidget(m_max, row, 0);
+    rules->addWidget(m_maxHours, row, 1);
+    rules->addWidget(m_maxHoursLabel, row, 2);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(title);
+    layout->addLayout(rules);
+    layout->addWidget(new QLabel(QStringLiteral("The up to period can not be greater than 80 years (960 months)."), page));
+    layout->addStretch(1);
+    return page;
+}
 
-    // Page 3: the summary.
-    auto *page4 = new QWidget(m_pages);
-    page4->setObjectName(QStringLiteral("pnlWizard4"));
-    auto *title4 = new QLabel(QStringLiteral("Summary"), page4);
-    title4->setFont(big);
-    m_header = new TQMHeaderControl(page4);
+// Page 3: the summary.
+QWidget *TfrmBenefitWizard::BuildSummaryPage()
+{
+    auto *page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("pnlWizard4"));
+    auto *title = PageTitle(page, QStringLiteral("Summary"));
+    m_header = new TQMHeaderControl(page);
     m_header->setObjectName(QStringLiteral("hdrPolicy"));
     const QList<QPair<QString, int>> sections{{QStringLiteral("at least"), 68},
                                               {QStringLiteral("up to"), 68},
                                               {QStringLiteral("will earn"), 146},
                                               {QStringLiteral("and carry over"), 94},
                                               {QStringLiteral("balance max"), 83}};
-    m_grid = new TStringAlignGrid(page4);
+    m_grid = new TStringAlignGrid(page);
     m_grid->setObjectName(QStringLiteral("grdPolicy"));
     m_grid->SetColCount(int(sections.size()));
     for (int i = 0; i < sections.size(); ++i) {
@@ -267,30 +303,26 @@ TfrmBenefitWizard::TfrmBenefitWizard(QWidget *owner)
     m_header->OnSectionTrack = [this](TQMCustomHeaderControl *, TQMHeaderSection *, int, TSectionTrackState) {
         ArrangeSummaryColumns();
     };
-    auto *p4 = new QVBoxLayout(page4);
-    p4->addWidget(title4);
-    p4->addWidget(new QLabel(QStringLiteral("An employee who has worked for your company for..."), page4));
-    p4->setSpacing(0);
-    p4->addWidget(m_header);
-    p4->addWidget(m_grid, 1);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(title);
+    layout->addWidget(new QLabel(QStringLiteral("An employee who has worked for your company for..."), page));
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(m_grid, 1);
+    return page;
+}
 
-    m_pages->addWidget(page1);
-    m_pages->addWidget(page2);
-    m_pages->addWidget(page3);
-    m_pages->addWidget(page4);
-
-    auto *rule = new QFrame(this);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Sunken);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cancel->setAutoDefault(false);
-    m_example = new QPushButton(QStringLiteral("&Examples"), this);
-    m_example->setObjectName(QStringLiteral("cmdExample"));
-    m_example->setAutoDefault(false);
-    m_back = new QPushButton(QStringLiteral("&Back"), this);
-    m_back->setObjectName(QStringLiteral("cmdBack"));
-    m_back->setAutoDefault(false);
+QBoxLayout *TfrmBenefitWizard::BuildButtonRow()
+{
+    const auto button = [this](const QString &text, const char *name) {
+        auto *made = new QPushButton(text, this);
+        made->setObjectName(QLatin1String(name));
+        made->setAutoDefault(false);
+        return made;
+    };
+    m_cancel = button(QStringLiteral("Cancel"), "cmdCancel");
+    m_example = button(QStringLiteral("&Examples"), "cmdExample");
+    m_back = button(QStringLiteral("&Back"), "cmdBack");
     m_back->setEnabled(false);
     m_next = new QPushButton(NextCaption, this);
     m_next->setObjectName(QStringLiteral("cmdNext"));
@@ -301,11 +333,11 @@ TfrmBenefitWizard::TfrmBenefitWizard(QWidget *owner)
     buttons->addStretch(1);
     buttons->addWidget(m_back);
     buttons->addWidget(m_next);
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(m_pages, 1);
-    main->addWidget(rule);
-    main->addLayout(buttons);
+    return buttons;
+}
 
+void TfrmBenefitWizard::ConnectControls()
+{
     connect(m_reasons, &QComboBox::activated, this, &TfrmBenefitWizard::cboBenefitClick);
     m_reasons->installEventFilter(new TEventHook(this, QEvent::MouseButtonPress, [this]() { cboBenefitDropDown(); }));
     connect(m_newReason, &QToolButton::clicked, this, &TfrmBenefitWizard::spdReasonClick);
@@ -318,8 +350,6 @@ TfrmBenefitWizard::TfrmBenefitWizard(QWidget *owner)
     connect(m_example, &QPushButton::clicked, this, &TfrmBenefitWizard::cmdExampleClick);
     connect(m_back, &QPushButton::clicked, this, &TfrmBenefitWizard::cmdBackClick);
     connect(m_next, &QPushButton::clicked, this, &TfrmBenefitWizard::cmdNextClick);
-
-    FinishCreate();
 }
 
 TfrmBenefitWizard::~TfrmBenefitWizard()
@@ -424,11 +454,12 @@ void TfrmBenefitWizard::spdReasonClick()
         return;
     TReasonRecClass reason;
     reason.SetPolicyFlag(true);
-    reason.Lock(CurrentUserName);
-    reason.SetModified(false);
-    if (ReasonDialog(this, reason) != QDialog::Accepted)
-        return;
-    reason.Unlock(CurrentUserName);
+    {
+        const TRecordLock lock(reason, CurrentUserName);
+        reason.SetModified(false);
+        if (ReasonDialog(this, reason) != QDialog::Accepted)
+            return;
+    }
     FillReasonList(m_reasons, false);
     SelectReason(reason.ReasonID);
     m_policy->SetReasonID(reason.ReasonID);
@@ -542,7 +573,6 @@ bool TfrmBenefitWizard::ReadBand()
 
     const int endMonths = years ? typed * 12 : typed;
     if (endMonths <= m_band->StartMonths) {
-        QGuiApplication::restoreOverrideCursor();
         AppMessageDlg(QStringLiteral("Period range error"),
                       QStringLiteral("The \"up to\" period must be greater than the \"at least\" period.  Please check your "
                                      "entry and make the necessary correction."),
@@ -557,7 +587,12 @@ bool TfrmBenefitWizard::ReadBand()
     m_band->SetEarnedHours(forPeriod ? amount * 12 / float(endMonths - m_band->StartMonths) : amount);
     m_band->SetCarryOverHours(carryOver);
     m_band->SetMaximumHours(maximum);
+    StepToNextBand();
+    return true;
+}
 
+void TfrmBenefitWizard::StepToNextBand()
+{
     const TBenefitDetailRecClass *previous = m_band;
     ++m_bandIndex;
     if (m_bandIndex < m_policy->BandCount()) {
@@ -573,7 +608,6 @@ bool TfrmBenefitWizard::ReadBand()
     m_band->SetDisplayStartPeriod(previous->DisplayEndPeriod());
     m_band->SetStartMonths(previous->EndMonths());
     ShowBand();
-    return true;
 }
 
 void TfrmBenefitWizard::ShowBand()
@@ -612,7 +646,6 @@ void TfrmBenefitWizard::cmdNextClick()
     case 1:
         txtPolicyNameExit();
         if (m_policyName->text().trimmed().isEmpty()) {
-            QGuiApplication::restoreOverrideCursor();
             AppMessageDlg(QStringLiteral("Required field"), QStringLiteral("Please enter the name for this policy."),
                           mtInformation, mbOK);
             m_policyName->setFocus();
@@ -632,7 +665,6 @@ void TfrmBenefitWizard::cmdNextClick()
 void TfrmBenefitWizard::Finish()
 {
     const auto backTo = [this](const QString &message, int page) {
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Duplicate record error"), message, mtInformation, mbOK);
         SetNextCaption(false);
         m_next->setEnabled(true);

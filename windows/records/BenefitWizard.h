@@ -6,6 +6,7 @@
 
 #include "windows/FormBase.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -64,10 +65,20 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *BuildReasonPage();
+    QWidget *BuildPolicyPage();
+    QWidget *BuildRulesPage();
+    QWidget *BuildSummaryPage();
+    // Cancel, Examples, Back and Next.
+    QBoxLayout *BuildButtonRow();
+    void ConnectControls();
     void GoToPolicyPage(bool focusName);
     void GoToBandPage();
     // Reads page 2 into the current band; true when the page may be left forward.
     bool ReadBand();
+    // On to the band after the current one (the stored one, or a new open-ended band), starting where the
+    // current one ends, and shows it.
+    void StepToNextBand();
     void ShowBand();
     void FillSummary();
     void ShowPage(int page);

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "core/AppMessage.h"
-#include "core/WaitCursor.h"
 #include "windows/RecordFillers.h"
 #include "windows/records/BenefitWizard.h"
 
@@ -110,7 +109,6 @@ bool TfrmBenefits::MayDelete(int row, bool block)
     Q_UNUSED(block);
     if (grdRecList->Cell(DefaultColumn, row) == QLatin1String("No"))
         return true;
-    ResetCursor();
     AppMessageDlg(QStringLiteral("Delete error"),
                   QStringLiteral("You cannot delete the ") + grdRecList->Cell(PolicyColumn, row) + QStringLiteral(" ")
                       + grdRecList->Cell(BenefitColumn, row) + QStringLiteral(" policy because it is the default")

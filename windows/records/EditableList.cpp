@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QDialog>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include "core/AppGlobals.h"
@@ -19,12 +20,6 @@ TRestoreWindowRunner &RestoreRunner()
     static TRestoreWindowRunner runner;
     return runner;
 }
-
-// The hourglass from the start of an action to its end, whichever way it ends.
-struct TActionCursor {
-    TActionCursor() { SetHourglass(); }
-    ~TActionCursor() { ResetCursor(); }
-};
 
 } // namespace
 
@@ -63,7 +58,6 @@ void TfrmEditableList::FormActivate()
     if (FirstActivation())
         RefreshList();
     TfrmRecList::FormActivate();
-    ResetCursor();
 }
 
 void TfrmEditableList::RefreshList()
@@ -106,7 +100,7 @@ void TfrmEditableList::spdRecClick(QObject *sender)
     TfrmRecList::spdRecClick(sender);
     if (CancelAction)
         return;
-    TActionCursor cursor;
+    const TWaitCursor wait;
     const int id = sender == spdNewRec || ListEmpty() ? 0 : RowID(CurrentRow());
     const int rememberedRow = CurrentRow();
     Record().Clear();
@@ -116,24 +110,14 @@ void TfrmEditableList::spdRecClick(QObject *sender)
             LoadRecord();
         } catch (const ERecNotFoundError &) {
             Record().Clear();
-            ResetCursor();
             AppMessageDlg(MissingTitle(), MissingText(), mtWarning, mbOK);
             return;
         }
     }
+    // Let go on every way out: the lock below first, then the record's fields.
+    const auto clearRecord = qScopeGuard([this] { Record().Clear(); });
     // A row another user holds opens read-only; the refusal has been shown.
-    Record().Lock(CurrentUserName);
-    struct TEditCleanup {
-        TfrmEditableList &list;
-        ~TEditCleanup()
-        {
-            try {
-                list.Record().Unlock(CurrentUserName);
-            } catch (...) {
-            }
-            list.Record().Clear();
-        }
-    } cleanup{*this};
+    const TRecordLock lock(Record(), CurrentUserName);
     RunEditWindow();
     RefreshList();
     Reselect(rememberedRow, RecordID());
@@ -160,21 +144,18 @@ TfrmEditableList::TDeleteOutcome TfrmEditableList::DeleteRow(int row, bool block
     Record().Clear();
     SetRecordID(RowID(row));
     LoadForDelete();
-    if (!Record().Lock(CurrentUserName)) {
-        ResetCursor();
-        return TDeleteOutcome::Stopped;
-    }
+    TRecordLock lock(Record(), CurrentUserName);
+    if (!lock.Held())
+        return TDeleteOutcome::Stopped; // the record class has told who holds it
     try {
         if (Record().Delete(CurrentUserName)) {
+            lock.Dismiss(); // the deleted row took its lock mark with it
             RowDeleted(row);
             return TDeleteOutcome::Deleted;
         }
-        Record().Unlock(CurrentUserName);
-        ResetCursor();
         return TDeleteOutcome::Stopped;
     } catch (const ERecDeleteFailedError &error) {
-        Record().Unlock(CurrentUserName);
-        ResetCursor();
+        lock.Release();
         AppMessageDlg(DeleteErrorTitle(), error.Message(), mtWarning, mbOK);
         refreshAnyway = RefreshAfterDeleteError();
         return TDeleteOutcome::Stopped;
@@ -186,7 +167,7 @@ void TfrmEditableList::spdDeleteClick()
     TfrmRecList::spdDeleteClick();
     if (CancelAction)
         return;
-    TActionCursor cursor;
+    const TWaitCursor wait;
     const QList<int> rows = PickedRows();
     int lastHandled = rows.isEmpty() ? CurrentRow() : rows.first();
     for (int row : rows) {
@@ -222,7 +203,7 @@ void TfrmEditableList::grdRecListKeyUp(int &key, Qt::KeyboardModifiers modifiers
 
 void TfrmEditableList::spdUndoClick()
 {
-    TActionCursor cursor;
+    const TWaitCursor wait;
     const int rememberedRow = CurrentRow();
     const int result = RunRestoreWindow(this, RestoreKind());
     RefreshList();
@@ -232,7 +213,7 @@ void TfrmEditableList::spdUndoClick()
 
 void TfrmEditableList::spdPrintClick()
 {
-    TActionCursor cursor;
+    const TWaitCursor wait;
     PrintList(GridRowsForPrint(*grdRecList));
 }
 

@@ -35,6 +35,7 @@
 #include "core/records/TEmp.h"
 #include "core/records/TEmpBenefitPolicy.h"
 #include "core/records/TReason.h"
+#include "core/records/TSQLRec.h"
 #include "core/records/TUserField.h"
 #include "core/records/UserRights.h"
 #include "platform/db/EngineError.h"
@@ -121,6 +122,39 @@ QToolButton *ToolButton(QWidget *parent, const char *name, const QString &text, 
     return button;
 }
 
+// The "..." button beside a date field that opens the calendar.
+QToolButton *CalendarButton(QWidget *parent, const char *name)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(QStringLiteral("..."));
+    button->setToolTip(QStringLiteral("Show Calendar"));
+    return button;
+}
+
+QFont BoldFont(const QWidget *widget)
+{
+    QFont bold = widget->font();
+    bold.setBold(true);
+    return bold;
+}
+
+// A page of rows built later inside a scroll area: the page; `box` becomes the widget that holds the rows.
+QWidget *ScrollPage(QWidget *parent, const char *name, const char *scrollName, QWidget *&box)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(QLatin1String(name));
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(QLatin1String(scrollName));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    box = new QWidget(scroll);
+    scroll->setWidget(box);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(scroll);
+    return page;
+}
+
 } // namespace
 
 TfrmEmpRec::TfrmEmpRec(QWidget *owner)
@@ -132,7 +166,37 @@ TfrmEmpRec::TfrmEmpRec(QWidget *owner)
     m_pageBar = new QWidget(this);
     m_pageBar->setObjectName(QStringLiteral("ScrollBox"));
     m_pageBar->setFixedWidth(113);
+    QWidget *titleStrip = BuildTitleStrip();
 
+    m_panels = new QStackedWidget(this);
+    QWidget *const panels[] = {BuildEmployeePanel(), BuildCustomDataPanel(), BuildCommentsPanel(),
+                               BuildAccrualPanel(), BuildPolicyPanel()};
+    for (QWidget *panel : panels)
+        m_panels->addWidget(panel);
+
+    const TDialogButtons buttons = AddDialogButtons(this, true);
+    m_ok = buttons.OK;
+    m_cancel = buttons.Cancel;
+    m_help = buttons.Help;
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(titleStrip);
+    right->addWidget(m_panels, 1);
+    auto *body = new QHBoxLayout;
+    body->addWidget(m_pageBar);
+    body->addLayout(right, 1);
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(body, 1);
+    main->addLayout(buttons.Row);
+    resize(497, 265);
+
+    ConnectControls();
+    FinishCreate();
+}
+
+// The strip over the pages: the page's name and its picture.
+QWidget *TfrmEmpRec::BuildTitleStrip()
+{
     auto *titleStrip = new QFrame(this);
     titleStrip->setObjectName(QStringLiteral("lblBackground"));
     titleStrip->setAutoFillBackground(true);
@@ -142,19 +206,19 @@ TfrmEmpRec::TfrmEmpRec(QWidget *owner)
     titleStrip->setPalette(highlight);
     m_selection = new QLabel(titleStrip);
     m_selection->setObjectName(QStringLiteral("lblSelection"));
-    QFont bold = m_selection->font();
-    bold.setBold(true);
-    m_selection->setFont(bold);
+    m_selection->setFont(BoldFont(m_selection));
     m_titlePicture = new QLabel(titleStrip);
     m_titlePicture->setObjectName(QStringLiteral("imgLabel"));
     auto *stripLayout = new QHBoxLayout(titleStrip);
     stripLayout->setContentsMargins(4, 2, 4, 2);
     stripLayout->addWidget(m_selection, 1);
     stripLayout->addWidget(m_titlePicture);
+    return titleStrip;
+}
 
-    m_panels = new QStackedWidget(this);
-
-    // Page 1: the employee.
+// Page 1: the employee.
+QWidget *TfrmEmpRec::BuildEmployeePanel()
+{
     auto *panel1 = new QWidget(m_panels);
     panel1->setObjectName(QStringLiteral("Panel1"));
     m_firstName = LineEdit(panel1, "txtFirstName", 20);
@@ -162,16 +226,10 @@ TfrmEmpRec::TfrmEmpRec(QWidget *owner)
     m_empCode = LineEdit(panel1, "txtEmpCode", 15);
     m_startDate = new TDateEdit(panel1);
     m_startDate->setObjectName(QStringLiteral("txtStartDate"));
-    m_pickStart = new QToolButton(panel1);
-    m_pickStart->setObjectName(QStringLiteral("spdStartDate"));
-    m_pickStart->setText(QStringLiteral("..."));
-    m_pickStart->setToolTip(QStringLiteral("Show Calendar"));
+    m_pickStart = CalendarButton(panel1, "spdStartDate");
     m_endDate = new TDateEdit(panel1);
     m_endDate->setObjectName(QStringLiteral("txtEndDate"));
-    m_pickEnd = new QToolButton(panel1);
-    m_pickEnd->setObjectName(QStringLiteral("spdEndDate"));
-    m_pickEnd->setText(QStringLiteral("..."));
-    m_pickEnd->setToolTip(QStringLiteral("Show Calendar"));
+    m_pickEnd = CalendarButton(panel1, "spdEndDate");
     m_benefitsBox = new QCheckBox(QStringLiteral("Eligible to Earn Benefit Hours"), panel1);
     m_benefitsBox->setObjectName(QStringLiteral("chkBenefits"));
     m_depts = new TQMComboBox(panel1);
@@ -207,20 +265,18 @@ TfrmEmpRec::TfrmEmpRec(QWidget *owner)
     label(QStringLiteral("Position"), m_position, 7, 0);
     p1->addWidget(m_position, 7, 1, 1, 2);
     p1->setRowStretch(8, 1);
+    return panel1;
+}
 
-    // Page 2: the custom data values, built at creation.
-    auto *panel2 = new QWidget(m_panels);
-    panel2->setObjectName(QStringLiteral("Panel2"));
-    auto *customScroll = new QScrollArea(panel2);
-    customScroll->setObjectName(QStringLiteral("CustomScrollBox"));
-    customScroll->setWidgetResizable(true);
-    customScroll->setFrameShape(QFrame::NoFrame);
-    m_customBox = new QWidget(customScroll);
-    customScroll->setWidget(m_customBox);
-    auto *p2 = new QVBoxLayout(panel2);
-    p2->addWidget(customScroll);
+// Page 2: the custom data values, built at creation.
+QWidget *TfrmEmpRec::BuildCustomDataPanel()
+{
+    return ScrollPage(m_panels, "Panel2", "CustomScrollBox", m_customBox);
+}
 
-    // Page 3: comments.
+// Page 3: comments.
+QWidget *TfrmEmpRec::BuildCommentsPanel()
+{
     auto *panel3 = new QWidget(m_panels);
     panel3->setObjectName(QStringLiteral("Panel3"));
     m_comments = new QPlainTextEdit(panel3);
@@ -228,8 +284,12 @@ TfrmEmpRec::TfrmEmpRec(QWidget *owner)
     m_comments->setTabChangesFocus(true);
     auto *p3 = new QVBoxLayout(panel3);
     p3->addWidget(m_comments);
+    return panel3;
+}
 
-    // Page 4: accrual starts.
+// Page 4: accrual starts.
+QWidget *TfrmEmpRec::BuildAccrualPanel()
+{
     auto *panel4 = new QWidget(m_panels);
     panel4->setObjectName(QStringLiteral("Panel4"));
     auto *toolBar = new QWidget(panel4);
@@ -246,7 +306,7 @@ TfrmEmpRec::TfrmEmpRec(QWidget *owner)
         tools->addWidget(b);
     tools->addStretch(1);
     auto *accrualTitle = new QLabel(QStringLiteral("Benefit Accrual Starts"), panel4);
-    accrualTitle->setFont(bold);
+    accrualTitle->setFont(BoldFont(accrualTitle));
     m_accrualHeader = new TQMHeaderControl(panel4);
     m_accrualHeader->setObjectName(QStringLiteral("hdrAccruals"));
     m_accrualGrid = new TStringAlignGrid(panel4);
@@ -277,38 +337,17 @@ TfrmEmpRec::TfrmEmpRec(QWidget *owner)
     };
     m_accrualHeader->OnSectionResize = [this](TQMCustomHeaderControl *, TQMHeaderSection *) { ArrangeAccrualColumns(); };
     p4->addWidget(m_accrualGrid, 1);
+    return panel4;
+}
 
-    // Page 5: policy assignments, built at creation.
-    auto *panel5 = new QWidget(m_panels);
-    panel5->setObjectName(QStringLiteral("Panel5"));
-    auto *benefitScroll = new QScrollArea(panel5);
-    benefitScroll->setObjectName(QStringLiteral("BenefitScrollBox"));
-    benefitScroll->setWidgetResizable(true);
-    benefitScroll->setFrameShape(QFrame::NoFrame);
-    m_benefitBox = new QWidget(benefitScroll);
-    benefitScroll->setWidget(m_benefitBox);
-    auto *p5 = new QVBoxLayout(panel5);
-    p5->addWidget(benefitScroll);
+// Page 5: policy assignments, built at creation.
+QWidget *TfrmEmpRec::BuildPolicyPanel()
+{
+    return ScrollPage(m_panels, "Panel5", "BenefitScrollBox", m_benefitBox);
+}
 
-    for (QWidget *panel : {panel1, panel2, panel3, panel4, panel5})
-        m_panels->addWidget(panel);
-
-    const TDialogButtons buttons = AddDialogButtons(this, true);
-    m_ok = buttons.OK;
-    m_cancel = buttons.Cancel;
-    m_help = buttons.Help;
-
-    auto *right = new QVBoxLayout;
-    right->addWidget(titleStrip);
-    right->addWidget(m_panels, 1);
-    auto *body = new QHBoxLayout;
-    body->addWidget(m_pageBar);
-    body->addLayout(right, 1);
-    auto *main = new QVBoxLayout(this);
-    main->addLayout(body, 1);
-    main->addLayout(buttons.Row);
-    resize(497, 265);
-
+void TfrmEmpRec::ConnectControls()
+{
     for (QLineEdit *field : {m_firstName, m_lastName, m_empCode, m_position})
         field->installEventFilter(new TLeaveHook(this, [this, field]() { TextFieldExit(field); }));
     m_comments->installEventFilter(new TLeaveHook(this, [this]() { TextFieldExit(m_comments); }));
@@ -335,8 +374,6 @@ TfrmEmpRec::TfrmEmpRec(QWidget *owner)
     m_accrualGrid->OnDblClick = [this](TStringAlignGrid *) { spdRecClick(false); };
     connect(m_ok, &QPushButton::clicked, this, &TfrmEmpRec::cmdOKClick);
     connect(m_help, &QPushButton::clicked, this, &TfrmEmpRec::cmdHelpClick);
-
-    FinishCreate();
 }
 
 TfrmEmpRec::~TfrmEmpRec()
@@ -729,7 +766,6 @@ bool TfrmEmpRec::DateExit(TDateEdit *edit, bool start)
     try {
         edit->ValidateDate();
     } catch (const EInvalidDateError &error) {
-        QGuiApplication::restoreOverrideCursor();
         AppMessageDlg(QStringLiteral("Invalid date format"), error.Message(), mtInformation, mbOK);
         edit->setFocus();
         dirty = false;
@@ -748,23 +784,35 @@ bool TfrmEmpRec::DateExit(TDateEdit *edit, bool start)
         const TDate newDate = edit->Date();
         for (int n = 0; n < m_benefits->Count(); ++n) {
             const int reasonID = m_benefits->GetReasonID(n);
-            TEmpAccrualRecClass *found = nullptr;
-            for (int i = 0; i < m_accruals->Count(); ++i)
-                if (m_accruals->Items(i)->ReasonID == reasonID)
-                    found = m_accruals->Items(i);
-            if (!found) {
-                auto accrual = std::make_unique<TEmpAccrualRecClass>();
-                accrual->SetReasonID(reasonID);
-                accrual->SetAccrualDate(newDate);
-                accrual->SetAccruedHours(0);
-                m_accruals->Add(std::move(accrual));
-            } else if (found->AccrualDate() == before || found->AccrualDate() < newDate) {
-                found->SetAccrualDate(newDate);
+            if (TEmpAccrualRecClass *found = StartOfReason(reasonID)) {
+                if (found->AccrualDate() == before || found->AccrualDate() < newDate)
+                    found->SetAccrualDate(newDate);
+            } else {
+                AddEmptyStart(reasonID, newDate);
             }
         }
     }
     RefreshAccrualGrid();
     return true;
+}
+
+TEmpAccrualRecClass *TfrmEmpRec::StartOfReason(int reasonID) const
+{
+    TEmpAccrualRecClass *found = nullptr;
+    for (int i = 0; i < m_accruals->Count(); ++i)
+        if (m_accruals->Items(i)->ReasonID == reasonID)
+            found = m_accruals->Items(i);
+    return found;
+}
+
+void TfrmEmpRec::AddEmptyStart(int reasonID, TDate date)
+{
+    auto start = std::make_unique<TEmpAccrualRecClass>();
+    start->EmpID = m_employee->EmpID;
+    start->SetReasonID(reasonID);
+    start->SetAccrualDate(date);
+    start->SetAccruedHours(0);
+    m_accruals->Add(std::move(start));
 }
 
 bool TfrmEmpRec::txtStartDateExit()
@@ -879,7 +927,9 @@ void TfrmEmpRec::spdBenefitClick(int row)
     TBenefitRecClass policy;
     policy.PolicyID = 0;
     policy.Load();
-    policy.Lock(CurrentUserName);
+    TRecordLock lock(policy, CurrentUserName);
+    if (!lock.Held())
+        return; // the record class has told why
     policy.SetReasonID(m_benefits->GetReasonID(row));
     policy.CountReasonPolicies();
     TfrmBenefitWizard wizard(this);
@@ -893,7 +943,6 @@ void TfrmEmpRec::spdBenefitClick(int row)
         cboBenefitClick(row, index);
         m_benefitButtons[row]->setEnabled(false);
     }
-    policy.Unlock(CurrentUserName);
 }
 
 // --- page 4 ----------------------------------------------------------------------------------------
@@ -958,7 +1007,6 @@ void TfrmEmpRec::spdRecClick(bool newStart)
         if (ExecModal(&dialog) != QDialog::Accepted)
             return;
     } catch (const ERecNotFoundError &) {
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Missing Reason record"),
                       QStringLiteral("This Daysaway Reason has been deleted by another user and is no longer available."),
                       mtWarning, mbOK);
@@ -982,14 +1030,11 @@ void TfrmEmpRec::spdDeleteClick()
         return;
     TEmpAccrualRecClass *start = m_accruals->Items(index);
     try {
-        start->Lock(CurrentUserName);
-        if (!start->Delete(CurrentUserName)) {
-            start->Unlock(CurrentUserName);
-            return;
-        }
+        TRecordLock lock(*start, CurrentUserName);
+        if (!lock.Held() || !start->Delete(CurrentUserName))
+            return; // after the record's message
+        lock.Dismiss(); // the deleted row took its lock mark with it
     } catch (const ERecDeleteFailedError &error) {
-        start->Unlock(CurrentUserName);
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Delete error"), error.Message(), mtWarning, mbOK);
         return;
     }
@@ -1098,133 +1143,16 @@ int TfrmEmpRec::AskDateConflict(bool startMode, TDate entryDate, const QString &
 
 bool TfrmEmpRec::ValidateAndSave()
 {
-    TEmployeeRecClass &emp = *m_employee;
-    if (m_firstName->text().trimmed().isEmpty() && m_lastName->text().trimmed().isEmpty()) {
-        ResetCursor();
-        AppMessageDlg(QStringLiteral("Required field"), QStringLiteral("Please enter a name for this employee."), mtInformation,
-                      mbOK);
-        ShowPage(1);
+    if (!RequiredFieldsGiven())
         return false;
-    }
-    if (m_startDate->text().isEmpty()) {
-        ResetCursor();
-        AppMessageDlg(QStringLiteral("Required field"),
-                      QStringLiteral("A Start Date is required for all employees so that their benefit hours can be "
-                                     "calculated correctly."),
-                      mtInformation, mbOK);
-        FocusStart();
-        return false;
-    }
-
     // Every question comes before the transaction: no other copy may wait on an open dialog.
     TDate removeBefore = 0;
     TDate removeAfter = 0;
-    if (emp.EmpID > 0) {
-        TDate earliest = 0;
-        TDate latest = 0;
-        EmployeeEntryRange(emp.EmpID, earliest, latest);
-        if (earliest > 0 && earliest < emp.StartDate()) {
-            switch (AskDateConflict(true, earliest, m_startDate->text())) {
-            case 0:
-                FocusStart();
-                return false;
-            case 1:
-                m_startDate->SetDate(earliest);
-                m_startDirty = false;
-                emp.SetStartDate(earliest);
-                break;
-            default:
-                removeBefore = emp.StartDate();
-                break;
-            }
-        }
-        if (latest > 0 && emp.EndDate() > 0 && latest > emp.EndDate()) {
-            switch (AskDateConflict(false, latest, m_endDate->text())) {
-            case 0:
-                FocusEnd();
-                return false;
-            case 1:
-                m_endDate->SetDate(latest);
-                m_endDirty = false;
-                emp.SetEndDate(latest);
-                break;
-            default:
-                removeAfter = emp.EndDate();
-                break;
-            }
-        }
-    }
-
-    const TDate startDate = m_startDate->Date();
-    const bool termGiven = !m_endDate->text().isEmpty();
-    const TDate termDate = m_endDate->Date();
-    QList<TEmpAccrualRecClass *> early;
-    bool late = false;
-    for (int i = 0; i < m_accruals->Count(); ++i) {
-        TEmpAccrualRecClass *start = m_accruals->Items(i);
-        if (start->AccrualDate() < startDate)
-            early << start;
-        if (termGiven && start->AccrualDate() > termDate)
-            late = true;
-    }
-    if (!early.isEmpty()) {
-        ResetCursor();
-        const int answer = AppMessageDlg(
-            QStringLiteral("Adjust Date ?"),
-            QStringLiteral("A Benefit Accrual Start record has an As Of Date prior to the start date entered for this "
-                           "employee.")
-                + CR2 + QStringLiteral("Do you want to use the start date for the As Of Date of the Accrual Start record?"),
-            mtConfirmation, mbYes | mbNo | mbCancel);
-        if (answer != mrYes) {
-            FocusStart();
-            return false;
-        }
-        for (TEmpAccrualRecClass *start : early) {
-            start->SetAccrualDate(startDate);
-            if (start->AccrualDate() > termDate && termGiven)
-                late = true;
-        }
-        RefreshAccrualGrid();
-    }
-    if (late) {
-        ResetCursor();
-        AppMessageDlg(QStringLiteral("Date range error"),
-                      QStringLiteral("A Benefit Accrual Start record has an As Of Date after the termination date entered "
-                                     "for this employee.")
-                          + CR2 + QStringLiteral("Please correct entry and try again."),
-                      mtInformation, mbOK);
-        FocusEnd();
+    if (!SettleEntriesOutside(removeBefore, removeAfter) || !SettleAccrualDates())
         return false;
-    }
 
-    // What the save changes in the objects, put back when the transaction is rolled back, so that a retry
-    // writes everything again and a close still knows there are unsaved changes.
-    const TEmployeeRecClass::SavedState employeeBefore = emp.State();
-    std::vector<TEmpAccrualRecClass::TState> accrualsBefore;
-    for (int i = 0; i < m_accruals->Count(); ++i)
-        accrualsBefore.push_back(m_accruals->Items(i)->State());
-    const int accrualCount = m_accruals->Count();
-    std::vector<TEmpBenefitPolicyRecClass::TState> policiesBefore;
-    for (int i = 0; i < m_policies->Count(); ++i)
-        policiesBefore.push_back(m_policies->Items(i)->State());
-    std::vector<std::pair<int, bool>> valuesBefore;
-    for (const auto &value : m_values)
-        valuesBefore.emplace_back(value->EmpID, value->Modified());
-    const bool isNew = emp.EmpID == 0;
-    const auto putBack = [&]() {
-        emp.SetState(employeeBefore);
-        while (m_accruals->Count() > accrualCount)
-            m_accruals->Remove(m_accruals->Count() - 1);
-        for (int i = 0; i < m_accruals->Count() && i < int(accrualsBefore.size()); ++i)
-            m_accruals->Items(i)->SetState(accrualsBefore[size_t(i)]);
-        for (int i = 0; i < m_policies->Count() && i < int(policiesBefore.size()); ++i)
-            m_policies->Items(i)->SetState(policiesBefore[size_t(i)]);
-        for (size_t i = 0; i < m_values.size(); ++i) {
-            m_values[i]->EmpID = valuesBefore[i].first;
-            m_values[i]->SetModified(valuesBefore[i].second);
-        }
-    };
-
+    const std::function<void()> putBack = EditsToPutBack();
+    const bool isNew = m_employee->EmpID == 0;
     TDaysawayDataMod *dataMod = DaysawayDataMod;
     TDeletedDataMod *store = TDeletedDataMod::ForDataModule(dataMod);
     if (!store)
@@ -1233,26 +1161,7 @@ bool TfrmEmpRec::ValidateAndSave()
     bool saved = false;
     try {
         db::TransactionGuard guard{&dataMod->DaysawayDB, store ? &store->StoreDatabase() : nullptr};
-        try {
-            if (removeBefore > 0)
-                DeleteEntriesOutside(emp.EmpID, removeBefore, true);
-        } catch (const db::EngineError &e) {
-            deleteError = QStringLiteral("The following error occurred deleting Daysaway records before the Employee Start "
-                                         "Date: %1 - %2")
-                              .arg(e.Code())
-                              .arg(e.Message());
-        }
-        if (deleteError.isEmpty()) {
-            try {
-                if (removeAfter > 0)
-                    DeleteEntriesOutside(emp.EmpID, removeAfter, false);
-            } catch (const db::EngineError &e) {
-                deleteError = QStringLiteral("The following error occurred deleting Daysaway records after the Employee Term "
-                                             "Date: %1 - %2")
-                                  .arg(e.Code())
-                                  .arg(e.Message());
-            }
-        }
+        deleteError = RemoveEntriesOutside(removeBefore, removeAfter);
         if (deleteError.isEmpty()) {
             const TWaitCursor wait;
             saved = WriteAll(isNew);
@@ -1274,8 +1183,165 @@ bool TfrmEmpRec::ValidateAndSave()
         FocusStart();
         return false;
     }
-    emp.Unlock(CurrentUserName);
+    m_employee->Unlock(CurrentUserName);
     return true;
+}
+
+bool TfrmEmpRec::RequiredFieldsGiven()
+{
+    if (m_firstName->text().trimmed().isEmpty() && m_lastName->text().trimmed().isEmpty()) {
+        AppMessageDlg(QStringLiteral("Required field"), QStringLiteral("Please enter a name for this employee."), mtInformation,
+                      mbOK);
+        ShowPage(1);
+        return false;
+    }
+    if (m_startDate->text().isEmpty()) {
+        AppMessageDlg(QStringLiteral("Required field"),
+                      QStringLiteral("A Start Date is required for all employees so that their benefit hours can be "
+                                     "calculated correctly."),
+                      mtInformation, mbOK);
+        FocusStart();
+        return false;
+    }
+    return true;
+}
+
+bool TfrmEmpRec::SettleEntriesOutside(TDate &removeBefore, TDate &removeAfter)
+{
+    TEmployeeRecClass &emp = *m_employee;
+    if (emp.EmpID <= 0)
+        return true;
+    TDate earliest = 0;
+    TDate latest = 0;
+    EmployeeEntryRange(emp.EmpID, earliest, latest);
+    if (earliest > 0 && earliest < emp.StartDate() && !SettleEnd(true, earliest, removeBefore))
+        return false;
+    if (latest > 0 && emp.EndDate() > 0 && latest > emp.EndDate() && !SettleEnd(false, latest, removeAfter))
+        return false;
+    return true;
+}
+
+bool TfrmEmpRec::SettleEnd(bool start, TDate entryDate, TDate &remove)
+{
+    TEmployeeRecClass &emp = *m_employee;
+    TDateEdit *edit = start ? m_startDate : m_endDate;
+    switch (AskDateConflict(start, entryDate, edit->text())) {
+    case 0:
+        if (start)
+            FocusStart();
+        else
+            FocusEnd();
+        return false;
+    case 1:
+        edit->SetDate(entryDate);
+        (start ? m_startDirty : m_endDirty) = false;
+        if (start)
+            emp.SetStartDate(entryDate);
+        else
+            emp.SetEndDate(entryDate);
+        break;
+    default:
+        remove = start ? emp.StartDate() : emp.EndDate();
+        break;
+    }
+    return true;
+}
+
+bool TfrmEmpRec::SettleAccrualDates()
+{
+    const TDate startDate = m_startDate->Date();
+    const bool termGiven = !m_endDate->text().isEmpty();
+    const TDate termDate = m_endDate->Date();
+    QList<TEmpAccrualRecClass *> early;
+    bool late = false;
+    for (int i = 0; i < m_accruals->Count(); ++i) {
+        TEmpAccrualRecClass *start = m_accruals->Items(i);
+        if (start->AccrualDate() < startDate)
+            early << start;
+        if (termGiven && start->AccrualDate() > termDate)
+            late = true;
+    }
+    if (!early.isEmpty()) {
+        const int answer = AppMessageDlg(
+            QStringLiteral("Adjust Date ?"),
+            QStringLiteral("A Benefit Accrual Start record has an As Of Date prior to the start date entered for this "
+                           "employee.")
+                + CR2 + QStringLiteral("Do you want to use the start date for the As Of Date of the Accrual Start record?"),
+            mtConfirmation, mbYes | mbNo | mbCancel);
+        if (answer != mrYes) {
+            FocusStart();
+            return false;
+        }
+        for (TEmpAccrualRecClass *start : early) {
+            start->SetAccrualDate(startDate);
+            if (start->AccrualDate() > termDate && termGiven)
+                late = true;
+        }
+        RefreshAccrualGrid();
+    }
+    if (late) {
+        AppMessageDlg(QStringLiteral("Date range error"),
+                      QStringLiteral("A Benefit Accrual Start record has an As Of Date after the termination date entered "
+                                     "for this employee.")
+                          + CR2 + QStringLiteral("Please correct entry and try again."),
+                      mtInformation, mbOK);
+        FocusEnd();
+        return false;
+    }
+    return true;
+}
+
+std::function<void()> TfrmEmpRec::EditsToPutBack()
+{
+    TEmployeeRecClass &emp = *m_employee;
+    const TEmployeeRecClass::SavedState employeeBefore = emp.State();
+    std::vector<TEmpAccrualRecClass::TState> accrualsBefore;
+    for (int i = 0; i < m_accruals->Count(); ++i)
+        accrualsBefore.push_back(m_accruals->Items(i)->State());
+    const int accrualCount = m_accruals->Count();
+    std::vector<TEmpBenefitPolicyRecClass::TState> policiesBefore;
+    for (int i = 0; i < m_policies->Count(); ++i)
+        policiesBefore.push_back(m_policies->Items(i)->State());
+    std::vector<std::pair<int, bool>> valuesBefore;
+    for (const auto &value : m_values)
+        valuesBefore.emplace_back(value->EmpID, value->Modified());
+    return [this, &emp, employeeBefore, accrualsBefore, accrualCount, policiesBefore, valuesBefore]() {
+        emp.SetState(employeeBefore);
+        while (m_accruals->Count() > accrualCount)
+            m_accruals->Remove(m_accruals->Count() - 1);
+        for (int i = 0; i < m_accruals->Count() && i < int(accrualsBefore.size()); ++i)
+            m_accruals->Items(i)->SetState(accrualsBefore[size_t(i)]);
+        for (int i = 0; i < m_policies->Count() && i < int(policiesBefore.size()); ++i)
+            m_policies->Items(i)->SetState(policiesBefore[size_t(i)]);
+        for (size_t i = 0; i < m_values.size(); ++i) {
+            m_values[i]->EmpID = valuesBefore[i].first;
+            m_values[i]->SetModified(valuesBefore[i].second);
+        }
+    };
+}
+
+QString TfrmEmpRec::RemoveEntriesOutside(TDate removeBefore, TDate removeAfter)
+{
+    const int empID = m_employee->EmpID;
+    try {
+        if (removeBefore > 0)
+            DeleteEntriesOutside(empID, removeBefore, true);
+    } catch (const db::EngineError &e) {
+        return QStringLiteral("The following error occurred deleting Daysaway records before the Employee Start "
+                              "Date: %1 - %2")
+            .arg(e.Code())
+            .arg(e.Message());
+    }
+    try {
+        if (removeAfter > 0)
+            DeleteEntriesOutside(empID, removeAfter, false);
+    } catch (const db::EngineError &e) {
+        return QStringLiteral("The following error occurred deleting Daysaway records after the Employee Term "
+                              "Date: %1 - %2")
+            .arg(e.Code())
+            .arg(e.Message());
+    }
+    return QString();
 }
 
 bool TfrmEmpRec::WriteAll(bool isNew)
@@ -1288,8 +1354,7 @@ bool TfrmEmpRec::WriteAll(bool isNew)
         if (!value->Modified())
             continue;
         value->EmpID = emp.EmpID;
-        value->Lock(CurrentUserName);
-        if (!value->Save(CurrentUserName))
+        if (!value->Lock(CurrentUserName) || !value->Save(CurrentUserName))
             return false;
     }
 
@@ -1307,7 +1372,6 @@ bool TfrmEmpRec::WriteAll(bool isNew)
             try {
                 m_policies->Items(i)->Delete(CurrentUserName);
             } catch (const ERecDeleteFailedError &error) {
-                ResetCursor();
                 RecordMessageDlg(QStringLiteral("Delete error"), error.Message(), mtWarning, mbOK);
                 return false;
             } catch (const ERecNotFoundError &) {
@@ -1326,17 +1390,8 @@ bool TfrmEmpRec::WriteAll(bool isNew)
         // Every benefit reason counts from the start date unless the user gave it a start.
         for (int n = 0; n < m_benefits->Count(); ++n) {
             const int reasonID = m_benefits->GetReasonID(n);
-            bool held = false;
-            for (int i = 0; i < m_accruals->Count(); ++i)
-                held = held || m_accruals->Items(i)->ReasonID == reasonID;
-            if (held)
-                continue;
-            auto start = std::make_unique<TEmpAccrualRecClass>();
-            start->EmpID = emp.EmpID;
-            start->SetReasonID(reasonID);
-            start->SetAccrualDate(emp.StartDate());
-            start->SetAccruedHours(0);
-            m_accruals->Add(std::move(start));
+            if (!StartOfReason(reasonID))
+                AddEmptyStart(reasonID, emp.StartDate());
         }
     }
     if (m_accruals->SaveAll(CurrentUserName) != -1)
@@ -1356,7 +1411,6 @@ bool TfrmEmpRec::FormCloseQuery()
         std::any_of(m_values.begin(), m_values.end(), [](const auto &value) { return value->Modified(); });
     if (!m_saved
         && (m_employee->GetModified() || m_accruals->AnyModified() || m_policies->AnyModified() || valuesModified)) {
-        ResetCursor();
         const int answer = AppMessageDlg(QStringLiteral("Save Changes ?"),
                                          QStringLiteral("This employee record has been modified.  Do you want to save your "
                                                         "changes?"),
@@ -1366,9 +1420,8 @@ bool TfrmEmpRec::FormCloseQuery()
         if (answer == mrYes && !ValidateAndSave())
             return false;
     }
-    SetHourglass();
+    const TWaitCursor wait;
     SaveHeaderWidths(m_accrualHeader, ProgramKey, AccrualsName);
-    ResetCursor();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@ class QStackedWidget;
 class QToolButton;
 class QWidget;
 class TAccrualListClass;
+class TEmpAccrualRecClass;
 class TBenefitListClass;
 class TDateEdit;
 class TEmpBenefitPolicyListClass;
@@ -82,6 +84,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The window's parts, each built once by the constructor; the custom data and policy panels get their
+    // rows when the window is created (BuildCustomDataPage, BuildPolicyPage).
+    QWidget *BuildTitleStrip();
+    QWidget *BuildEmployeePanel();
+    QWidget *BuildCustomDataPanel();
+    QWidget *BuildCommentsPanel();
+    QWidget *BuildAccrualPanel();
+    QWidget *BuildPolicyPanel();
+    void ConnectControls();
     // Sizes the accrual-start columns to their headings, the reasons' names, amounts and dates.
     void FitAccrualSections(const QStringList &reasonNames);
     // The grid's columns under the header's sections, the last section filling the header.
@@ -96,9 +107,30 @@ private:
     // The user's answer to a leave entry outside the employment: 0 cancel, 1 use the entry's date,
     // 2 remove the entries.
     int AskDateConflict(bool startMode, TDate entryDate, const QString &typed);
+    // The checks and questions of a save, before its transaction; each false after its message, with the
+    // focus where the user corrects. A name and a start date are given:
+    bool RequiredFieldsGiven();
+    // Leave entries outside the employment: moves a date to them, or names the dates to remove entries
+    // before and after (0: none); false when the user cancelled.
+    bool SettleEntriesOutside(TDate &removeBefore, TDate &removeAfter);
+    // One end (the start, or the term) against the entries beyond it, the nearest on `entryDate`: moves the
+    // end to it, or names the date to remove entries from in `remove`; false when the user cancelled.
+    bool SettleEnd(bool start, TDate entryDate, TDate &remove);
+    // Accrual starts before the start date move to it (when the user agrees); none may lie after the term.
+    bool SettleAccrualDates();
+    // What the save changes in the objects, taken now; the call puts it back after a rollback, so that a
+    // retry writes everything again and a close still knows there are unsaved changes.
+    std::function<void()> EditsToPutBack();
+    // Removes the employee's entries before `removeBefore` and after `removeAfter` (0: none) in the
+    // caller's transaction; the error text of a failure, empty when done.
+    QString RemoveEntriesOutside(TDate removeBefore, TDate removeAfter);
     // Steps 8 to 11 of the save inside the caller's transaction; false after the failing step's message.
     bool WriteAll(bool isNew);
     bool DateExit(TDateEdit *edit, bool start);
+    // The reason's accrual start in the list (the last one listed); nullptr when it has none.
+    TEmpAccrualRecClass *StartOfReason(int reasonID) const;
+    // A start of the reason on `date` with no hours, for this employee.
+    void AddEmptyStart(int reasonID, TDate date);
     void FocusStart();
     void FocusEnd();
 

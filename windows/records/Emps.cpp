@@ -73,7 +73,7 @@ TfrmEmps::~TfrmEmps()
 
 void TfrmEmps::FormActivate()
 {
-    SetHourglass(); // the base puts the cursor back once the list is filled
+    const TWaitCursor wait;
     TfrmEditableList::FormActivate();
     lblEmpDisplay->setText(ShownEmployees());
 }

@@ -136,7 +136,6 @@ bool TfrmRecEdit::FormCloseQuery()
 
 void TfrmRecEdit::ShowDuplicate(const QString &title, const QString &text)
 {
-    ResetCursor();
     AppMessageDlg(title, text, mtInformation, mbOK);
 }
 

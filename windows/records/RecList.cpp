@@ -193,7 +193,7 @@ void TfrmRecList::SetHiddenColumns(int count)
 
 void TfrmRecList::FormCreate()
 {
-    SetHourglass(); // the subclass resets it once the list is filled
+    m_opening.emplace(); // until the first activation has filled the list
     grdRecList->SetRowCount(1);
     auto first = std::make_shared<TBlockPickClass>();
     first->Picked = true;
@@ -268,6 +268,7 @@ void TfrmRecList::FormActivate()
         grdRecList->SetRow(0);
     }
     ShowSortArrow();
+    m_opening.reset(); // the subclass has filled the list before it calls this
 }
 
 bool TfrmRecList::FormCloseQuery()

@@ -5,6 +5,9 @@
 #include <QRect>
 #include <QString>
 
+#include <optional>
+
+#include "core/WaitCursor.h"
 #include "windows/FormBase.h"
 #include "windows/controls/QMHeaderDesign.h"
 #include "windows/controls/StringAlignGrid.h"
@@ -143,6 +146,8 @@ private:
     void SortGrid();
 
     QList<int> m_designWidths;
+    // The hourglass from the window's making until its first fill has ended.
+    std::optional<TWaitCursor> m_opening;
     // The last column's room for its heading in the window's font.
     int m_lastLeast = 0;
 };

@@ -11,7 +11,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QScopeGuard>
+
 #include <memory>
+#include <optional>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -20,6 +23,7 @@
 #include "core/WaitCursor.h"
 #include "core/records/RecErrors.h"
 #include "core/records/TEmp.h"
+#include "core/records/TSQLRec.h"
 #include "core/records/UserRights.h"
 #include "core/settings/TPrefer.h"
 #include "reports/ListReports.h"
@@ -48,12 +52,6 @@ class TYearUpDown : public QSpinBox {
 public:
     explicit TYearUpDown(QWidget *parent) : QSpinBox(parent) {}
     QLineEdit *Edit() const { return lineEdit(); }
-};
-
-// The hourglass from the start of an action to its end, whichever way it ends.
-struct TActionCursor {
-    TActionCursor() { SetHourglass(); }
-    ~TActionCursor() { ResetCursor(); }
 };
 
 QString SavedYearKind()
@@ -260,7 +258,6 @@ void TfrmTimeList::FormActivate()
     if (FirstActivation() || !m_refreshFailed)
         RefreshList();
     TfrmRecList::FormActivate();
-    ResetCursor();
 }
 
 bool TfrmTimeList::FormCloseQuery()
@@ -290,7 +287,6 @@ bool TfrmTimeList::ComputeRange(TDate &start, TDate &end, QString &label)
         try {
             employee->Load();
         } catch (const ERecError &error) {
-            ResetCursor();
             AppMessageDlg(kind == ykAnniversary ? QStringLiteral("Data fetch error")
                                                 : QStringLiteral("Missing record error"),
                           error.Message(), mtWarning, mbOK);
@@ -300,7 +296,6 @@ bool TfrmTimeList::ComputeRange(TDate &start, TDate &end, QString &label)
         m_termDate = employee->EndDate();
     }
     if (!YearRange(kind, year, m_hireDate, UserYearMonth, UserYearDay, start, end)) {
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Data fetch error"),
                       QStringLiteral("The dates of year %1 cannot be worked out.").arg(year), mtWarning, mbOK);
         return false;
@@ -367,13 +362,13 @@ void TfrmTimeList::ApplyButtonStates(bool hasRows, bool deletedExist)
 
 void TfrmTimeList::cboYearClick()
 {
-    TActionCursor cursor;
+    const TWaitCursor wait;
     RefreshList();
 }
 
 void TfrmTimeList::spnYearClick()
 {
-    TActionCursor cursor;
+    const TWaitCursor wait;
     RefreshList();
 }
 
@@ -406,7 +401,7 @@ void TfrmTimeList::spdRecClick(QObject *sender)
     // A disabled New button is not the only way in: a double-click on an empty list opens a new entry too.
     if (isNew && !MayChange())
         return;
-    TActionCursor cursor;
+    const TWaitCursor wait;
     const int rememberedRow = CurrentRow();
     bool globalInEmployeeList = false;
     try {
@@ -423,7 +418,6 @@ void TfrmTimeList::spdRecClick(QObject *sender)
         }
     } catch (const ERecNotFoundError &) {
         m_entry.Clear();
-        ResetCursor();
         if (GlobalMode())
             AppMessageDlg(QStringLiteral("Missing Daysaway entriy"),
                           QStringLiteral("This Global Daysaway entry has been deleted by another user and is no "
@@ -436,20 +430,13 @@ void TfrmTimeList::spdRecClick(QObject *sender)
                           mtWarning, mbOK);
         return;
     }
-    // A global entry seen from an employee's list is only shown, so it is not held against other users.
+    // Let go on every way out: the lock below first, then the entry's fields.
+    const auto clearEntry = qScopeGuard([this] { m_entry.Clear(); });
+    // A global entry seen from an employee's list is only shown, so it is not held against other users; an
+    // entry another user holds opens read-only after the lock's message.
+    std::optional<TRecordLock> lock;
     if (!globalInEmployeeList)
-        m_entry.Lock(CurrentUserName);
-    struct TEditCleanup {
-        TDaysawayRecClass &entry;
-        ~TEditCleanup()
-        {
-            try {
-                entry.Unlock(CurrentUserName);
-            } catch (...) {
-            }
-            entry.Clear();
-        }
-    } cleanup{m_entry};
+        lock.emplace(m_entry, CurrentUserName);
     auto dialog = std::make_unique<TfrmDaysawayRec>(this);
     dialog->EmpID = EmpID;
     if (!GlobalMode()) {
@@ -484,34 +471,20 @@ void TfrmTimeList::spdDeleteClick()
     TfrmRecList::spdDeleteClick();
     if (CancelAction || !MayChange())
         return;
-    TActionCursor cursor;
+    const TWaitCursor wait;
     const QList<int> rows = PickedRows();
     int visited = rows.isEmpty() ? CurrentRow() : rows.first();
     for (int row : rows) {
         visited = row;
-        bool locked = false;
         bool goOn = false;
         try {
             const bool exemption = RowIsGlobal(row) && !GlobalMode();
             LoadRowKey(row);
-            if (exemption) {
-                // Deleting a global entry from one employee's list takes it off that employee only.
-                goOn = m_entry.ExemptFromGlobal(CurrentUserName, EmpID);
-            } else if (m_entry.Lock(CurrentUserName)) {
-                locked = true;
-                goOn = m_entry.Delete(CurrentUserName);
-                if (!goOn)
-                    m_entry.Unlock(CurrentUserName);
-            }
+            // Deleting a global entry from one employee's list takes it off that employee only.
+            goOn = exemption ? m_entry.ExemptFromGlobal(CurrentUserName, EmpID) : DeleteLoadedEntry();
         } catch (const ERecNotFoundError &error) {
-            if (locked)
-                m_entry.Unlock(CurrentUserName);
-            ResetCursor();
             AppMessageDlg(QStringLiteral("Missing Daysaway entry"), error.Message(), mtWarning, mbOK);
         } catch (const ERecDeleteFailedError &error) {
-            if (locked)
-                m_entry.Unlock(CurrentUserName);
-            ResetCursor();
             AppMessageDlg(QStringLiteral("Delete error"), error.Message(), mtWarning, mbOK);
         }
         m_entry.Clear();
@@ -525,6 +498,17 @@ void TfrmTimeList::spdDeleteClick()
     MakeCurrent(visited < rowCount ? visited : rowCount - 1);
 }
 
+bool TfrmTimeList::DeleteLoadedEntry()
+{
+    TRecordLock lock(m_entry, CurrentUserName);
+    if (!lock.Held())
+        return false; // the record class has told who holds it
+    if (!m_entry.Delete(CurrentUserName))
+        return false;
+    lock.Dismiss(); // the deleted row took its lock mark with it
+    return true;
+}
+
 void TfrmTimeList::grdRecListKeyUp(int &key, Qt::KeyboardModifiers modifiers)
 {
     Q_UNUSED(modifiers);
@@ -536,7 +520,7 @@ void TfrmTimeList::grdRecListKeyUp(int &key, Qt::KeyboardModifiers modifiers)
 
 void TfrmTimeList::spdUndoClick()
 {
-    TActionCursor cursor;
+    const TWaitCursor wait;
     const int rememberedRow = CurrentRow();
     const int result = RunRestoreWindow(this, u'T', EmpID);
     RefreshList();
@@ -546,7 +530,7 @@ void TfrmTimeList::spdUndoClick()
 
 void TfrmTimeList::spdPrintClick()
 {
-    TActionCursor cursor;
+    const TWaitCursor wait;
     PrintListRows(this, QStringLiteral("DaysawayList"), GridRowsForPrint(*grdRecList),
                   {ShownYear(), EmpID, SortColumn == DateColumn ? QStringLiteral("D") : QStringLiteral("R")});
 }

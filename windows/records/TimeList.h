@@ -74,6 +74,9 @@ private:
     // The entry a row names: its employee (0 for a global one), reason and day.
     void LoadRowKey(int row);
     bool RowIsGlobal(int row) const;
+    // Deletes the loaded entry under its lock; false when the lock or the delete was refused (after
+    // the record's message).
+    bool DeleteLoadedEntry();
     void ReselectAfterEdit(int rememberedRow);
     static int CompareRows(TStringAlignGrid *grid, int col, int row1, int row2);
 

@@ -248,11 +248,9 @@ void TfrmUnDelete::RestoreLine(int row)
             break;
         }
     } catch (const ERecRestoreFailedError &error) {
-        ResetCursor();
         AppMessageDlg(FailureTitle(), error.Message(), mtWarning, mbOK);
     } catch (const ERecRestoreDuplicateError &error) {
         // The key was used again meanwhile: the same failure for the user.
-        ResetCursor();
         AppMessageDlg(FailureTitle(), error.Message(), mtWarning, mbOK);
     }
 }

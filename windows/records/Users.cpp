@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "core/AppMessage.h"
-#include "core/WaitCursor.h"
 #include "windows/RecordFillers.h"
 #include "windows/records/UserRec.h"
 
@@ -80,7 +79,6 @@ bool TfrmUsers::MayDelete(int row, bool block)
     if (grdRecList->Cell(1, row) != AdministratorText)
         return true;
     if (AdminCount < 2) {
-        ResetCursor();
         if (block)
             AppMessageDlg(QStringLiteral("Administrator user required"),
                           QStringLiteral("Daysaway User ") + grdRecList->Cell(0, row) + QStringLiteral(" cannot")
