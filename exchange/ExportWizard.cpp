@@ -454,26 +454,27 @@ void TfrmExport::RunExport()
     const TEIPluginRecClass *plugin = ChosenPlugin();
     if (!plugin)
         return;
-    SetHourglass();
     SetButtonsEnabled(false);
     m_running = true;
     const TExportProgress progress = BarProgress(ProgressBar);
 
     int changed = 0;
     QString title, text;
-    try {
-        changed = RunExportFile(Settings(), *plugin, progress);
-    } catch (const ERecordFetchError &error) {
-        title = ERecordFetchError::Title();
-        text = error.Message();
-    } catch (const std::exception &error) {
-        title = QString::fromUtf8(error.what());
-        if (title.isEmpty())
-            title = QStringLiteral("An unexpected error occurred.");
+    {
+        const TWaitCursor wait;
+        try {
+            changed = RunExportFile(Settings(), *plugin, progress);
+        } catch (const ERecordFetchError &error) {
+            title = ERecordFetchError::Title();
+            text = error.Message();
+        } catch (const std::exception &error) {
+            title = QString::fromUtf8(error.what());
+            if (title.isEmpty())
+                title = QStringLiteral("An unexpected error occurred.");
+        }
     }
     m_running = false;
     SetButtonsEnabled(true);
-    ResetCursor();
     if (!title.isEmpty()) {
         // Nothing was written: the wizard stays on its page for another try.
         AppMessageDlg(title, text, text.isEmpty() ? mtError : mtInformation, mbOK);

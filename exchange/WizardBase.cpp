@@ -157,9 +157,8 @@ void TWizardBase::LoadPlugins()
 
 void TWizardBase::cmdHelpClick()
 {
-    SetHourglass();
+    const TWaitCursor wait;
     ShowHelpContext(m_helpContext);
-    ResetCursor();
 }
 
 void TWizardBase::btnTabsClick()

@@ -170,9 +170,8 @@ void TfrmDAReport::ReportPrintHeader(rpt::TPageWriter &report)
 void TfrmDAReport::ReportPrint(rpt::TPageWriter &report)
 {
     if (m_key && m_key->Body) {
-        SetHourglass();
+        const TWaitCursor wait;
         m_key->Body(report, Job);
-        ResetCursor();
     }
 }
 
@@ -286,10 +285,12 @@ bool TfrmDAReport::WriteFile(const QString &fileType, const QString &fileName)
     WaitWindow->show();
     WaitWindow->repaint();
     QCoreApplication::processEvents();
-    SetHourglass();
     QString error;
-    const bool written = rpt::RenderFile(kind, m_snapshot, fileName, &error);
-    ResetCursor();
+    bool written = false;
+    {
+        const TWaitCursor wait;
+        written = rpt::RenderFile(kind, m_snapshot, fileName, &error);
+    }
     if (!written) {
         WaitWindow->hide();
         ShowSaveFailure(fileName, error);

@@ -341,10 +341,12 @@ void TQMPreviewForm::SaveAs()
     if (!ShowFileDialog(this, QStringLiteral("pdf"), filter, GetSpecialFolder(SpecialFolderKind::Personal),
                         QStringLiteral("Save Report As"), fileName, filterIndex, false, true, false, false, false))
         return;
-    SetHourglass();
     QString error;
-    const bool saved = OnSave(std::clamp(filterIndex, 1, 4), fileName, error);
-    ResetCursor();
+    bool saved = false;
+    {
+        const TWaitCursor wait;
+        saved = OnSave(std::clamp(filterIndex, 1, 4), fileName, error);
+    }
     if (!saved)
         ShowSaveFailure(fileName, error);
 }
