@@ -14,6 +14,7 @@
 #include "platform/db/EngineError.h"
 #include "platform/report/PageWriter.h"
 #include "reports/DaysawayTaken.h"
+#include "reports/ReasonTallies.h"
 #include "reports/LayoutHelpers.h"
 
 using namespace layout;
@@ -237,16 +238,7 @@ void TBalancesPrinter::PrintBalancesTotals(const QString &deptName, QChar level)
 void TBalancesPrinter::Run()
 {
     m_reasons.LoadAll();
-    for (int i = 0; i < m_reasons.Count(); ++i) {
-        const TReasonRecClass *reason = m_reasons.Items(i);
-        if (job.ReasonID != 0 && reason->ReasonID != job.ReasonID)
-            continue;
-        TTallyRecClass tally;
-        tally.Name = reason->Reason();
-        tally.ReasonID = reason->ReasonID;
-        tally.Color = reason->DisplayColor();
-        m_tallies.push_back(tally);
-    }
+    m_tallies = ReasonTallies<TTallyRecClass>(m_reasons, job.ReasonID);
 
     bool anyPrinted = false;
     const int count = job.ItemCount();

@@ -16,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/report/PageWriter.h"
 #include "reports/LayoutHelpers.h"
+#include "reports/ReasonTallies.h"
 
 using namespace layout;
 using rpt::TJustify;
@@ -374,16 +375,7 @@ void TTakenPrinter::Run()
 {
     TReasonListClass reasons;
     reasons.LoadAll();
-    for (int i = 0; i < reasons.Count(); ++i) {
-        const TReasonRecClass *reason = reasons.Items(i);
-        if (job.ReasonID != 0 && reason->ReasonID != job.ReasonID)
-            continue;
-        TTallyRecClass tally;
-        tally.Name = reason->Reason();
-        tally.ReasonID = reason->ReasonID;
-        tally.Color = reason->DisplayColor();
-        m_tallies.push_back(tally);
-    }
+    m_tallies = ReasonTallies<TTallyRecClass>(reasons, job.ReasonID);
     m_footnote = job.IncludeBalances ? QStringLiteral("* Closing Balance may not reflect Opening Balance minus Time Taken.")
                                      : QString();
 
