@@ -233,6 +233,21 @@ TfrmSelection::TfrmSelection(QWidget *owner) : TForm(owner)
     font.setPointSize(8);
     setFont(font);
 
+    // Made in the order the Tab key follows.
+    BuildLists();
+    BuildSelectFrom();
+    BuildReportTypeAndDates();
+    BuildPrintGroups();
+    BuildLooseOptions();
+    BuildButtonRow();
+    ConnectControls();
+
+    FinishCreate();
+}
+
+// The source and destination lists and the buttons that move items between them.
+void TfrmSelection::BuildLists()
+{
     lblSource = Named(new QLabel(QStringLiteral("Source List:"), this), "lblSource");
     Place(lblSource, 11, 12, 185, 16);
     lblDestination = Named(new QLabel(QStringLiteral("Destination List:"), this), "lblDestination");
@@ -261,7 +276,11 @@ TfrmSelection::TfrmSelection(QWidget *owner) : TForm(owner)
     ExAllBtn = makeMover("ExAllBtn", "<<", 138);
     ExcludeBtn->setEnabled(false);
     ExAllBtn->setEnabled(false);
+}
 
+// The options frame, what the lists are filled from, and a new page per item.
+void TfrmSelection::BuildSelectFrom()
+{
     bvlOptions = Named(new QFrame(this), "bvlOptions");
     bvlOptions->setFrameShape(QFrame::StyledPanel);
     Place(bvlOptions, 11, 200, 411, 113);
@@ -282,7 +301,11 @@ TfrmSelection::TfrmSelection(QWidget *owner) : TForm(owner)
     chkNewPage = Named(new QCheckBox(QStringLiteral("New page for each Employee"), this), "chkNewPage");
     Place(chkNewPage, 19, 282, 200, 17);
     chkNewPage->setChecked(true);
+}
 
+// Detail or summary with the balances, the period's dates and the as-of date.
+void TfrmSelection::BuildReportTypeAndDates()
+{
     pnlReportType = Named(new QGroupBox(QStringLiteral(" Report Type "), this), "pnlReportType");
     Place(pnlReportType, 222, 206, 192, 66);
     btnDetail = Named(new QRadioButton(QStringLiteral("Detail"), pnlReportType), "btnDetail");
@@ -314,7 +337,11 @@ TfrmSelection::TfrmSelection(QWidget *owner) : TForm(owner)
     pnlAsOfDate = Named(new QGroupBox(QStringLiteral(" Report Totals "), this), "pnlAsOfDate");
     Place(pnlAsOfDate, 222, 206, 192, 46);
     txtAsOfDate = makeDate(pnlAsOfDate, "As of", "txtAsOfDate", "spdAsOfDate", 8, 18, spdAsOfDate);
+}
 
+// What the information and policy reports print, the reason, and how the calendar prints.
+void TfrmSelection::BuildPrintGroups()
+{
     pnlEmpInfo = Named(new QGroupBox(QStringLiteral(" Print "), this), "pnlEmpInfo");
     Place(pnlEmpInfo, 222, 206, 192, 100);
     const auto check = [](QWidget *parent, const char *name, const char *text, int y) {
@@ -353,7 +380,11 @@ TfrmSelection::TfrmSelection(QWidget *owner) : TForm(owner)
     btnEven->setChecked(true);
     btnWeekend = Named(new QRadioButton(QStringLiteral("Small Weekends"), grpWeekDays), "btnWeekend");
     Place(btnWeekend, 8, 38, 176, 17);
+}
 
+// The single options under the frame and the department report's employees; each key shows its own.
+void TfrmSelection::BuildLooseOptions()
+{
     const auto loose = [this](const char *name, const char *text) {
         auto *box = Named(new QCheckBox(QString::fromLatin1(text), this), name);
         Place(box, 19, 300, 190, 17);
@@ -377,7 +408,11 @@ TfrmSelection::TfrmSelection(QWidget *owner) : TForm(owner)
                                                        chkIncludeDeptName, chkTotals, chkNewMonth, lblDeptEmps, cboDeptEmps,
                                                        chkDeptEmp})
         w->hide();
+}
 
+// The report and window buttons, and the window's size from them.
+void TfrmSelection::BuildButtonRow()
+{
     const auto command = [this](const char *name, const char *text, int x) {
         auto *button = Named(new QPushButton(QString::fromLatin1(text), this), name);
         Place(button, x, ButtonRowTop, 75, 25);
@@ -398,7 +433,11 @@ TfrmSelection::TfrmSelection(QWidget *owner) : TForm(owner)
             Refuse(QStringLiteral("Invalid date format"), message, edit);
         };
     }
+}
 
+// The controls' signals to their handlers.
+void TfrmSelection::ConnectControls()
+{
     connect(IncludeBtn, &QPushButton::clicked, this, &TfrmSelection::IncludeBtnClick);
     connect(IncAllBtn, &QPushButton::clicked, this, &TfrmSelection::IncAllBtnClick);
     connect(ExcludeBtn, &QPushButton::clicked, this, &TfrmSelection::ExcludeBtnClick);
@@ -415,8 +454,6 @@ TfrmSelection::TfrmSelection(QWidget *owner) : TForm(owner)
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdReportClick(TReportDestination::Printer); });
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdHelp, &QPushButton::clicked, this, &TfrmSelection::cmdHelpClick);
-
-    FinishCreate();
 }
 
 TfrmSelection::~TfrmSelection()

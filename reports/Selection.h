@@ -128,6 +128,14 @@ protected:
     void FormActivate() override;
 
 private:
+    // The window's parts, one builder each.
+    void BuildLists();
+    void BuildSelectFrom();
+    void BuildReportTypeAndDates();
+    void BuildPrintGroups();
+    void BuildLooseOptions();
+    void BuildButtonRow();
+    void ConnectControls();
     // Widens the captions the window's font does not fit, and the window with them.
     void FitCaptionsToFont();
     void UpdateButtons();
