@@ -9,7 +9,7 @@
 #include "core/DateLib.h"
 #include "core/StartUp.h"
 #include "core/settings/TPrefer.h"
-#include "maintenance/Convert.h"
+#include "windows/Convert.h"
 #include "platform/db/BackgroundCheck.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SingleInstance.h"

@@ -1,4 +1,4 @@
-#include "maintenance/Convert.h"
+#include "windows/Convert.h"
 
 #include <QCoreApplication>
 #include <QDir>
