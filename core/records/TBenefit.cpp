@@ -139,7 +139,7 @@ bool TBenefitDetailRecClass::DeletePermanently()
     } catch (const db::EngineError &e) {
         ResetCursor();
         RecordMessageDlg(QStringLiteral("Benefit Policy Detail delete error"),
-                         QStringLiteral("The following error occurred deleting the Benefit Policy Detail record: ") + CR2
+                         RecordErrorText(QStringLiteral("deleting"), QStringLiteral("Benefit Policy Detail")) + CR2
                              + e.Message() + QStringLiteral("."),
                          mtWarning, mbOK);
         return false;
@@ -394,7 +394,7 @@ bool TBenefitRecClass::Save(const QString &user)
         if (e.Message().contains(QLatin1String("index 'PolicyName")))
             throw EDupPolicyNameError(QStringLiteral("This Benefit Policy Name has already been used.  Please try another one."));
         RecordMessageDlg(QStringLiteral("Benefit Policy save error"),
-                         QStringLiteral("The following error occurred saving the Benefit Policy record: ") + CR2
+                         RecordErrorText(QStringLiteral("saving"), QStringLiteral("Benefit Policy")) + CR2
                              + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()) + CR2
                              + QStringLiteral("The record was NOT saved."),
                          mtWarning, mbOK);
@@ -446,7 +446,7 @@ bool TBenefitRecClass::Delete(const QString &user)
     db::Table *table = LiveTable();
     if (!table || !TwinTable())
         return TKeyedRecClass::Delete(user); // reports the missing component
-    const QString opening = QStringLiteral("The following error occurred deleting the Benefit Policy record: ") + CR2;
+    const QString opening = RecordErrorText(QStringLiteral("deleting"), QStringLiteral("Benefit Policy")) + CR2;
     // A user's delete needs the table to itself; a delete cascaded from its reason runs under the
     // reason's exclusive use.
     std::optional<TExclusiveTableUse> exclusive;
@@ -529,7 +529,7 @@ bool TBenefitRecClass::Restore(const QString &user)
         throw ERecRestoreFailedError(QStringLiteral("Could not locate Benefit Policy record for Policy ID %1.").arg(PolicyID));
     ReadFields(*twin);
     const QString title = QStringLiteral("Benefit Policy restore error");
-    const QString opening = QStringLiteral("The following error occurred restoring the Benefit Policy record: ") + CR2;
+    const QString opening = RecordErrorText(QStringLiteral("restoring"), QStringLiteral("Benefit Policy")) + CR2;
     PendingMessage message;
     bool ok = false;
     try {

@@ -324,7 +324,7 @@ bool TDaysawayRecClass::Save(const QString &user)
                                "Please select the entries again and make changes to the new entry."));
         }
         RecordMessageDlg(QStringLiteral("Daysaway save error"),
-                         QStringLiteral("The following error occurred saving the record: ") + EngineText(e)
+                         RecordErrorText(QStringLiteral("saving"), QString()) + EngineText(e)
                              + QStringLiteral("\r\rThe record was NOT saved."),
                          mtWarning, mbOK);
         return false;
@@ -341,7 +341,7 @@ bool TDaysawayRecClass::Delete(const QString &user)
     if (!InStoreTransaction<ERecDeleteDuplicateError>(
             *this, [&](PendingMessage &message) { return LocateLoaded() && CopyToStore(user, message); },
             DeleteErrorTitle, AlreadyDeletedText,
-            QStringLiteral("The following error occurred deleting the Daysaway record: \r\r")))
+            RecordErrorText(QStringLiteral("deleting"), QStringLiteral("Daysaway")) + QStringLiteral("\r\r")))
         return false;
     Clear();
     m_reasonID = 0;
@@ -361,7 +361,7 @@ bool TDaysawayRecClass::Restore(const QString &user)
             *this, [&](PendingMessage &message) { return CopyFromStore(user, message); }, RestoreErrorTitle,
             QStringLiteral("The selected Daysaway record has already been re-created.  This record can not be "
                            "restored."),
-            QStringLiteral("The following error occurred restoring the Daysaway record: \r\r")))
+            RecordErrorText(QStringLiteral("restoring"), QStringLiteral("Daysaway")) + QStringLiteral("\r\r")))
         return false;
     Clear();
     m_reasonID = 0;
@@ -438,7 +438,7 @@ bool TDaysawayRecClass::ExemptFromGlobal(const QString &user, int exemptEmpID)
         ResetCursor();
         if (starting)
             RecordMessageDlg(DeleteErrorTitle,
-                             QStringLiteral("The following error occurred deleting the Daysaway record: \r\r") + EngineText(e)
+                             RecordErrorText(QStringLiteral("deleting"), QStringLiteral("Daysaway")) + QStringLiteral("\r\r") + EngineText(e)
                                  + QStringLiteral("."),
                              mtWarning, mbOK);
         else if (e.Code() == db::ErrorCode::DuplicateKey)

@@ -313,7 +313,7 @@ bool TEmployeeRecClass::Save(const QString &user)
         CancelPending(table);
         putBack();
         RecordMessageDlg(SaveErrorTitle,
-                         QStringLiteral("The following error occurred saving the record: %1 - %2\r\rThe record was NOT saved.")
+                         RecordErrorText(QStringLiteral("saving"), QString()) + QStringLiteral("%1 - %2\r\rThe record was NOT saved.")
                              .arg(e.Code())
                              .arg(e.Message()),
                          mtWarning, mbOK);
@@ -382,7 +382,7 @@ bool TEmployeeRecClass::RestoreDependents(const QString &user)
         }
     } catch (const ERecRestoreFailedError &e) {
         RecordMessageDlg(QStringLiteral("Employee restore error"),
-                         QStringLiteral("The following error occurred restoring the Employee record: \r\r") + e.Message(),
+                         RecordErrorText(QStringLiteral("restoring"), QStringLiteral("Employee")) + QStringLiteral("\r\r") + e.Message(),
                          mtWarning, mbOK);
         return false;
     }

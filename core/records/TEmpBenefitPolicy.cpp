@@ -73,7 +73,7 @@ void TEmpBenefitPolicyRecClass::RaiseDuplicate(const db::EngineError &error)
 {
     ResetCursor();
     RecordMessageDlg(QStringLiteral("Employee Benefit Policy save error"),
-                     QStringLiteral("The following error occurred saving the Employee Benefit Policy record: ") + CR2
+                     RecordErrorText(QStringLiteral("saving"), QStringLiteral("Employee Benefit Policy")) + CR2
                          + QStringLiteral("%1 - %2.").arg(error.Code()).arg(error.Message()),
                      mtWarning, mbOK);
 }
@@ -150,7 +150,7 @@ bool TEmpBenefitPolicyRecClass::Delete(const QString &user)
         } catch (const db::EngineError &) {
         }
         // The callers show this text under their own titles.
-        throw ERecDeleteFailedError(QStringLiteral("The following error occurred deleting the Employee Benefit Policy record: ")
+        throw ERecDeleteFailedError(RecordErrorText(QStringLiteral("deleting"), QStringLiteral("Employee Benefit Policy"))
                                     + CR2 + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()));
     }
     ResetCursor();

@@ -537,7 +537,7 @@ bool TReasonRecClass::RestoreDependents(const QString &user)
         }
     } catch (const ERecRestoreFailedError &e) {
         Warn(QStringLiteral("Reason restore error"),
-             QStringLiteral("The following error occurred restoring the Reason record: ") + CR2 + e.Message());
+             RecordErrorText(QStringLiteral("restoring"), QStringLiteral("Reason")) + CR2 + e.Message());
         return false;
     }
     return true;

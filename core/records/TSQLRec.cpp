@@ -140,11 +140,16 @@ void TSQLRecClass::PendingMessage::Show() const
         RecordMessageDlg(Title, Text, TMsgDlgType(Type), mbOK, HelpContext);
 }
 
+QString RecordErrorText(const QString &doing, const QString &what)
+{
+    return QStringLiteral("The following error occurred ") + doing + QStringLiteral(" the ")
+           + (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + QStringLiteral("record: ");
+}
+
 void TSQLRecClass::PendingMessage::SetLockError(bool locking, const QString &description, const QString &engineMessage)
 {
     Set(locking ? QStringLiteral("Record lock error") : QStringLiteral("Record unlock error"),
-        QStringLiteral("The following error occurred ") + (locking ? QStringLiteral("locking") : QStringLiteral("unlocking"))
-            + QStringLiteral(" the ") + description + QStringLiteral(" record: ") + engineMessage
+        RecordErrorText(locking ? QStringLiteral("locking") : QStringLiteral("unlocking"), description) + engineMessage
             + (locking ? QStringLiteral("\n\nThe record was NOT locked.") : QStringLiteral("\n\nThe record was NOT unlocked.")),
         mtWarning);
 }
@@ -266,7 +271,7 @@ bool TSQLRecClass::CheckSaveHolder(const QString &user, PendingMessage &message)
         m_holder = ReadHolder(*table, user);
     } catch (const db::EngineError &e) {
         message.Set(m_description + QStringLiteral(" save error"),
-                    QStringLiteral("The following error occurred saving the record: %1 - %2\n\nThe record was NOT saved.")
+                    RecordErrorText(QStringLiteral("saving"), QString()) + QStringLiteral("%1 - %2\n\nThe record was NOT saved.")
                         .arg(e.Code()).arg(e.Message()),
                     mtWarning);
         return false;
@@ -402,8 +407,7 @@ void TSQLRecClass::SetMoveErrorMessage(PendingMessage &message, StoreMove move, 
 {
     const bool deleting = move == StoreMove::Delete;
     message.Set(deleting ? QStringLiteral("Record delete error") : QStringLiteral("Record restore error"),
-                QStringLiteral("The following error occurred ") + (deleting ? QStringLiteral("deleting") : QStringLiteral("restoring"))
-                    + QStringLiteral(" the ") + m_description + QStringLiteral(" record: ") + e.Message()
+                RecordErrorText(deleting ? QStringLiteral("deleting") : QStringLiteral("restoring"), m_description) + e.Message()
                     + (deleting ? QStringLiteral("\n\nThe record has NOT been deleted.")
                                 : QStringLiteral("\n\nThe record has NOT been restored.")),
                 mtWarning);
@@ -602,7 +606,7 @@ bool TKeyedRecClass::HasKey() const
 void TKeyedRecClass::RaiseDuplicate(const db::EngineError &error)
 {
     RecordMessageDlg(m_description + QStringLiteral(" save error"),
-                     QStringLiteral("The following error occurred saving the record: %1 - %2\n\nThe record was NOT saved.")
+                     RecordErrorText(QStringLiteral("saving"), QString()) + QStringLiteral("%1 - %2\n\nThe record was NOT saved.")
                          .arg(error.Code())
                          .arg(error.Message()),
                      mtWarning, mbOK);
@@ -723,7 +727,7 @@ bool TKeyedRecClass::Save(const QString &user)
             return false;
         }
         RecordMessageDlg(m_description + QStringLiteral(" save error"),
-                         QStringLiteral("The following error occurred saving the record: %1 - %2\n\nThe record was NOT saved.")
+                         RecordErrorText(QStringLiteral("saving"), QString()) + QStringLiteral("%1 - %2\n\nThe record was NOT saved.")
                              .arg(e.Code())
                              .arg(e.Message()),
                          mtWarning, mbOK);
@@ -760,8 +764,7 @@ bool TKeyedRecClass::Delete(const QString &user)
         return false;
     } catch (const db::EngineError &e) {
         RecordMessageDlg(m_description + QStringLiteral(" delete error"),
-                         QStringLiteral("The following error occurred deleting the ") + m_description
-                             + QStringLiteral(" record: ") + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
+                         RecordErrorText(QStringLiteral("deleting"), m_description) + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
                          mtWarning, mbOK);
         return false;
     }
@@ -803,8 +806,7 @@ bool TKeyedRecClass::Restore(const QString &user)
         return false;
     } catch (const db::EngineError &e) {
         RecordMessageDlg(m_description + QStringLiteral(" restore error"),
-                         QStringLiteral("The following error occurred restoring the ") + m_description
-                             + QStringLiteral(" record: ") + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
+                         RecordErrorText(QStringLiteral("restoring"), m_description) + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
                          mtWarning, mbOK);
         return false;
     }

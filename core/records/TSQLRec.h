@@ -20,6 +20,10 @@ class EngineError;
 class Table;
 } // namespace db
 
+// How every record's engine-error message opens: "The following error occurred <doing> the <what>
+// record: " (without a `what`: "... the record: ").
+QString RecordErrorText(const QString &doing, const QString &what);
+
 // Help context of every lock-conflict message.
 constexpr int LockHelpContext = 7100;
 

@@ -136,7 +136,7 @@ bool TUserFieldRecClass::RestoreDependents(const QString &user)
     } catch (const ERecRestoreFailedError &e) {
         ResetCursor();
         RecordMessageDlg(QStringLiteral("Custom Employee Data Item restore error"),
-                         QStringLiteral("The following error occurred restoring the Custom Employee Data Item record: ") + CR2
+                         RecordErrorText(QStringLiteral("restoring"), QStringLiteral("Custom Employee Data Item")) + CR2
                              + e.Message(),
                          mtWarning, mbOK);
         return false;
@@ -222,7 +222,7 @@ bool TEmpFieldRecClass::Save(const QString &user)
         }
         ResetCursor();
         RecordMessageDlg(QStringLiteral("Custom Employee Data save error"),
-                         QStringLiteral("The following error occurred updating the Custom Employee Data record: ") + CR2
+                         RecordErrorText(QStringLiteral("updating"), QStringLiteral("Custom Employee Data")) + CR2
                              + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()),
                          mtWarning, mbOK);
         return false;

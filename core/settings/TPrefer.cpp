@@ -188,8 +188,7 @@ bool TPreferenceRecClass::Delete(const QString &user)
         return true;
     } catch (const db::EngineError &e) {
         RecordMessageDlg(QStringLiteral("Delete error"),
-                         QStringLiteral("The following error occurred deleting the ") + QStringLiteral("Preferences")
-                             + QStringLiteral(" record: ") + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
+                         RecordErrorText(QStringLiteral("deleting"), QStringLiteral("Preferences")) + QStringLiteral("\n\n%1 - %2.").arg(e.Code()).arg(e.Message()),
                          mtWarning, mbOK);
         return false;
     }
