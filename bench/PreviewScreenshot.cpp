@@ -43,8 +43,8 @@ int main(int argc, char **argv)
     host.Job.Detail = true;
     host.Job.IncludeBalances = true;
     host.Job.UseReasonColors = true;
-    host.Job.StartDate = taken::D(2024, 1, 1);
-    host.Job.EndDate = taken::D(2024, 12, 31);
+    host.Job.StartDate = D(2024, 1, 1);
+    host.Job.EndDate = D(2024, 12, 31);
     host.SetSelectedItems(&depts);
 
     bool saved = false;

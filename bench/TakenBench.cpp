@@ -5,10 +5,11 @@
 // library on a connection of its own every per-month sum of leave that the balances are walked over
 // (own entries, and company-wide ones within the employment less the exempted ones), the employees of
 // the report and, for the leave-taken report, the detail rows it lists; then a bare QPdfWriter loop
-// writes the very texts of the report's pages at their places in their fonts. The program and the floors
-// take turns, the first round warms; prints the medians of wall and CPU time and each report's ratio to
-// its floor (goal: at most 2), then the balance sweep of the balances panel (every employee and reason as
-// of the period end) for reference, and each report's parts apart (the pages alone, the PDF from them).
+// writes the very texts of the report's pages at their places in their fonts, each distinct text of a font
+// laid out once. The program and the floors take turns, the first round warms; prints the medians of wall
+// and CPU time and each report's ratio to its floor (goal: at most 2), then the balance sweep of the
+// balances panel (every employee and reason as of the period end) for reference, and each report's parts
+// apart (the pages alone, the PDF from them).
 //
 // BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of timed rounds (5 by default);
 // BENCH_DUMP=<file> writes every text of both reports' pages with its place and font, to prove that two
@@ -19,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -37,6 +40,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/report/FileRenderers.h"
+#include "platform/report/PagePainter.h"
 #include "reports/Preview.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
@@ -125,7 +129,8 @@ const QString DetailRows = QStringLiteral(
                                .arg(DeptCount);
 
 // Writes the texts of `snapshot`'s pages at their places in their fonts with nothing else: a font is set
-// only where it changes. What a PDF of these pages costs at the least.
+// only where it changes, and each distinct text of a font is laid out once and its glyphs drawn wherever
+// it recurs. What a PDF of these pages costs at the least.
 bool BarePdf(const rpt::PageSnapshot &snapshot, const QString &path)
 {
     // Straight into the file, as the program writes its PDF.
@@ -143,6 +148,8 @@ bool BarePdf(const rpt::PageSnapshot &snapshot, const QString &path)
             return false;
         const double dpi = writer.resolution();
         const double scale = dpi / std::max(1, writer.logicalDpiY());
+        QList<std::pair<rpt::FontSpec, QHash<QString, QList<QGlyphRun>>>> fonts;
+        QHash<QString, QList<QGlyphRun>> *glyphs = nullptr;
         std::optional<rpt::FontSpec> current; // a copy: a page read back from the spool goes with the next
         for (qsizetype p = 0; p < snapshot.Pages.size(); ++p) {
             if (p > 0)
@@ -159,8 +166,15 @@ bool BarePdf(const rpt::PageSnapshot &snapshot, const QString &path)
                     painter.setFont(font);
                     painter.setPen(QColor::fromRgb(run.Font.Color));
                     current = run.Font;
+                    const auto known = std::find_if(fonts.begin(), fonts.end(), [&](const auto &f) { return f.first == run.Font; });
+                    glyphs = &(known != fonts.end() ? known->second : fonts.emplaceBack(run.Font, QHash<QString, QList<QGlyphRun>>()).second);
                 }
-                painter.drawText(QPointF(run.X * dpi, run.Y * dpi), run.Text);
+                auto found = glyphs->constFind(run.Text);
+                if (found == glyphs->constEnd()) {
+                    found = glyphs->insert(run.Text, rpt::ShapeText(painter.font(), run.Text, &writer));
+                }
+                for (const QGlyphRun &glyphRun : *found)
+                    painter.drawGlyphRun(QPointF(run.X * dpi, run.Y * dpi), glyphRun);
             }
         }
         if (!painter.end())

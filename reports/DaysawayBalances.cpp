@@ -97,7 +97,8 @@ private:
         if (!deptName.isEmpty() && !job.NewPage)
             GroupHeading(w, deptName + QStringLiteral(" - Continued"), true);
     }
-    void PrintBalancesEmployee(const TReportEmployee &emp, const QString &deptName);
+    // Ends the employee's reading before the accrual warnings are shown.
+    void PrintBalancesEmployee(const TReportEmployee &emp, const QString &deptName, TEmployeeReading &reading);
     void PrintBalancesTotals(const QString &deptName, QChar level);
     void TwoLinesOrNewPage()
     {
@@ -119,12 +120,8 @@ private:
     QStringList m_warnings;
 };
 
-void TBalancesPrinter::PrintBalancesEmployee(const TReportEmployee &emp, const QString &deptName)
+void TBalancesPrinter::PrintBalancesEmployee(const TReportEmployee &emp, const QString &deptName, TEmployeeReading &reading)
 {
-    // One employee's balances are one piece of reading: the file locks are taken once.
-    std::unique_ptr<db::ReadScope> scope;
-    if (DaysawayDataMod)
-        scope = std::make_unique<db::ReadScope>(DaysawayDataMod->DaysawayDB);
     try {
         LoadMemDaysaway(emp.EmpID, emp.StartDate(), emp.EndDate());
     } catch (const db::EngineError &error) {
@@ -204,8 +201,7 @@ void TBalancesPrinter::PrintBalancesEmployee(const TReportEmployee &emp, const Q
         PrintYearBasis(w, YearBasisName(basis), emp.StartDate(), anniversaryShown);
         w.NewLine();
     }
-    if (scope)
-        scope->End();
+    reading.End();
     ShowAccrualWarnings(m_warnings);
 }
 
@@ -244,13 +240,14 @@ void TBalancesPrinter::Run()
     const int count = job.ItemCount();
     if (job.ByEmployee) {
         for (int i = 0; i < count; ++i) {
+            TEmployeeReading reading;
             const TReportEmployee emp = LoadReportEmployee(job.SelectedItems->IDs.at(i));
             if (!job.NewPage) {
                 if (w.LinesLeft() < 3)
                     w.NewPage();
                 BoldLine(w, emp.GetSortName());
             }
-            PrintBalancesEmployee(emp, QString());
+            PrintBalancesEmployee(emp, QString(), reading);
             anyPrinted = true;
             AfterItem(w, job, i, [&](int next) { return FullName(LoadReportEmployee(job.SelectedItems->IDs.at(next))); });
         }
@@ -275,9 +272,10 @@ void TBalancesPrinter::Run()
                 } else if (e > 0) {
                     w.NewLine();
                 }
+                TEmployeeReading reading;
                 const TReportEmployee emp = LoadReportEmployee(employees.IDs.at(e));
                 BoldLine(w, emp.GetSortName());
-                PrintBalancesEmployee(emp, deptName);
+                PrintBalancesEmployee(emp, deptName, reading);
             }
             anyPrinted = true;
             if (job.IncludeTotals) {

@@ -137,7 +137,8 @@ private:
         w.NewPage();
     }
     void Continuation(const QString &deptName, const QString &sortName);
-    void PrintTakenEmployee(TReportEmployee &emp, const QString &deptName);
+    // Ends the employee's reading before the accrual warnings are shown.
+    void PrintTakenEmployee(TReportEmployee &emp, const QString &deptName, TEmployeeReading &reading);
     void PrintTakenTotals(const QString &deptName, QChar level);
     TTallyRecClass *Tally(int reasonID);
     bool Balances(const TReportEmployee &emp, const TTallyRecClass &tally, QString &basis,
@@ -204,14 +205,9 @@ bool TTakenPrinter::Balances(const TReportEmployee &emp, const TTallyRecClass &t
     return false;
 }
 
-void TTakenPrinter::PrintTakenEmployee(TReportEmployee &emp, const QString &deptName)
+void TTakenPrinter::PrintTakenEmployee(TReportEmployee &emp, const QString &deptName, TEmployeeReading &reading)
 {
     const QString sortName = emp.GetSortName();
-    // One employee's rows are one piece of reading, so the engine takes its file locks once rather than at
-    // every statement.
-    std::unique_ptr<db::ReadScope> scope;
-    if (DaysawayDataMod)
-        scope = std::make_unique<db::ReadScope>(DaysawayDataMod->DaysawayDB);
     const auto breakWithHeadings = [&] {
         PageBreak();
         Continuation(deptName, sortName);
@@ -344,8 +340,7 @@ void TTakenPrinter::PrintTakenEmployee(TReportEmployee &emp, const QString &dept
     }
     if (job.Detail)
         w.RestoreTabs();
-    if (scope)
-        scope->End();
+    reading.End();
     ShowAccrualWarnings(m_warnings);
 }
 
@@ -383,13 +378,14 @@ void TTakenPrinter::Run()
     const int count = job.ItemCount();
     if (job.ByEmployee) {
         for (int i = 0; i < count; ++i) {
+            TEmployeeReading reading;
             TReportEmployee emp = LoadReportEmployee(job.SelectedItems->IDs.at(i));
             if (!job.NewPage) {
                 if (w.LinesLeft() < 3)
                     PageBreak();
                 BoldLine(w, emp.GetSortName());
             }
-            PrintTakenEmployee(emp, QString());
+            PrintTakenEmployee(emp, QString(), reading);
             anyPrinted = true;
             if (i == count - 1)
                 continue;
@@ -430,9 +426,10 @@ void TTakenPrinter::Run()
                 } else if (!first) {
                     w.NewLine();
                 }
+                TEmployeeReading reading;
                 TReportEmployee emp = LoadReportEmployee(employees.IDs.at(e));
                 BoldLine(w, emp.GetSortName());
-                PrintTakenEmployee(emp, deptName);
+                PrintTakenEmployee(emp, deptName, reading);
             }
             if (w.LinesLeft() > 5) {
                 w.NewLine();

@@ -8,6 +8,7 @@
 #include "core/FormatFloat.h"
 #include "core/data/DADataMod.h"
 #include "core/records/TEmp.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "reports/ReportJob.h"
 
@@ -114,6 +115,21 @@ void SetFirstGroupTitle(TReportJob &job, const std::function<bool(int deptID)> &
             job.GroupTitle = job.SelectedItems->Strings.at(d);
             return;
         }
+}
+
+TEmployeeReading::TEmployeeReading()
+{
+    if (DaysawayDataMod)
+        m_scope = std::make_unique<db::ReadScope>(DaysawayDataMod->DaysawayDB);
+}
+
+TEmployeeReading::~TEmployeeReading() = default;
+
+void TEmployeeReading::End()
+{
+    if (m_scope)
+        m_scope->End();
+    m_scope.reset();
 }
 
 TReportEmployee LoadReportEmployee(int empID)

@@ -13,6 +13,9 @@
 
 class TEmployeeRecClass;
 struct TReportJob;
+namespace db {
+class ReadScope;
+}
 
 // Small drawing steps the report layouts share: the report font, tab layouts, headings and the
 // amount and date texts.
@@ -76,6 +79,21 @@ public:
 // The employee by id, read with one cached query (a report reads thousands of them); a missing one
 // raises ERecNotFoundError through the employee record.
 TReportEmployee LoadReportEmployee(int empID);
+
+// One employee's reading in a report, from the employee's row to the balances, as one read transaction
+// of the data module's connection: the file locks are taken once per employee. End() closes it before
+// anything is shown; leaving without End() (an error on its way out) closes it quietly.
+class TEmployeeReading {
+public:
+    TEmployeeReading();
+    ~TEmployeeReading();
+    TEmployeeReading(const TEmployeeReading &) = delete;
+    TEmployeeReading &operator=(const TEmployeeReading &) = delete;
+    void End();
+
+private:
+    std::unique_ptr<db::ReadScope> m_scope;
+};
 QString FullName(const TReportEmployee &emp);
 
 // The first page's group title of a report with a page per item: the first employee's name, or the first

@@ -141,9 +141,11 @@ bool PrintSnapshot(QPrinter &printer, const rpt::PageSnapshot &snapshot, const T
         return layout;
     };
     printer.setPageLayout(sizedLayout(snapshot.Pages.at(pages.first() - 1)));
+    rpt::KeepPageBuffersResident();
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
+    rpt::PageFonts fonts(true);
     bool first = true;
     for (int round = 0; round < rounds; ++round) {
         for (int page : pages) {
@@ -153,7 +155,7 @@ bool PrintSnapshot(QPrinter &printer, const rpt::PageSnapshot &snapshot, const T
                 printer.newPage();
             }
             first = false;
-            rpt::PaintPage(painter, content, printer.resolution());
+            rpt::PaintPage(painter, content, printer.resolution(), &fonts);
         }
     }
     painter.end();

@@ -87,6 +87,7 @@ TFileKind FileKindOf(const QString &fileType)
 bool RenderPdf(const PageSnapshot &snapshot, const QString &path, QString *error)
 {
     // The document goes straight into the file as its pages are drawn, one page read at a time.
+    KeepPageBuffersResident();
     return WriteWhole(path, error, snapshot, [&](QIODevice &file) {
         QPdfWriter writer(&file);
         writer.setCreator(QString::fromLatin1(ReportCreator));
@@ -102,6 +103,7 @@ bool RenderPdf(const PageSnapshot &snapshot, const QString &path, QString *error
             SetError(error, QStringLiteral("The PDF document could not be started."));
             return false;
         }
+        PageFonts fonts(true);
         if (snapshot.Pages.isEmpty())
             PaintPage(painter, blank, writer.resolution());
         for (qsizetype i = 0; i < snapshot.Pages.size(); ++i) {
@@ -110,7 +112,7 @@ bool RenderPdf(const PageSnapshot &snapshot, const QString &path, QString *error
                 setPage(page);
                 writer.newPage();
             }
-            PaintPage(painter, page, writer.resolution());
+            PaintPage(painter, page, writer.resolution(), &fonts);
         }
         painter.end();
         return true;
