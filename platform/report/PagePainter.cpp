@@ -33,7 +33,7 @@ bool PlainText(const QString &text)
 }
 
 // Texts kept over all faces before the cache starts again, which bounds its memory.
-constexpr qsizetype MaxShapedTexts = 20000;
+constexpr qsizetype MaxShapedTexts = 4000;
 
 } // namespace
 
