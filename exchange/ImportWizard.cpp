@@ -629,7 +629,8 @@ bool RunImportCommand(TDaysawayDataMod &dataMod, QWidget *owner)
                  QStringLiteral("Other users are currently accessing Daysaway and you must have exclusive access to "
                                 "import data.  Please try again later."),
                  [&] {
-                     SetHourglass();
+                     // Until the wizard shows: loading its plug-ins and field files takes a moment.
+                     const TWaitCursor wait;
                      TfrmImport wizard(dataMod, owner);
                      TForm *form = qobject_cast<TForm *>(owner);
                      TForm noOwner;
