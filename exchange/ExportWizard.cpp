@@ -182,22 +182,27 @@ int TfrmExport::ExportType() const
     return cboInfoType->currentIndex();
 }
 
-void TfrmExport::cmdNextClick()
+bool TfrmExport::SkipsRecordPage() const
+{
+    return ExportType() == etEmployees || ExportType() == etDepartments;
+}
+
+int TfrmExport::PageAfter(int page) const
+{
+    return page == 2 && SkipsRecordPage() ? 4 : page + 1;
+}
+
+int TfrmExport::PageBefore(int page) const
+{
+    return page == 4 && SkipsRecordPage() ? 2 : page - 1;
+}
+
+bool TfrmExport::LeavePageForward(int page)
 {
     const int type = ExportType();
-    switch (CurrentPage) {
-    case 0:
-        cmdBack->setEnabled(true);
-        NextPage();
-        break;
+    switch (page) {
     case 1:
-        if (type < 0) {
-            Refuse(QStringLiteral("Required selection"), QStringLiteral("Please select the type of data you wish to export."),
-                   cboInfoType);
-            return;
-        }
-        NextPage();
-        break;
+        return CheckDataSelection(QStringLiteral("Please select the type of data you wish to export."));
     case 2: {
         bool any = false;
         for (int row = 0; row < lstDataElements->count(); ++row)
@@ -205,8 +210,9 @@ void TfrmExport::cmdNextClick()
         if (!any) {
             Refuse(QStringLiteral("Required selection"), QStringLiteral("Please select the items you wish to export."),
                    lstDataElements);
-            return;
+            return false;
         }
+        // The record page shows the panel of the type.
         if (type == etSummary || type == etDetail) {
             pnlDaysaway->show();
             pnlBenefits->hide();
@@ -214,24 +220,19 @@ void TfrmExport::cmdNextClick()
                 txtStartDate->SetValidateInput(true);
                 txtEndDate->SetValidateInput(true);
             }
-            NextPage();
         } else if (type == etBenefits) {
             pnlBenefits->show();
             pnlDaysaway->hide();
             txtAsOfDate->SetValidateInput(true);
-            NextPage();
-        } else {
-            CurrentPage = 4;
-            ShowPage();
         }
-        break;
+        return true;
     }
     case 3:
         if (type == etSummary || type == etDetail) {
             if (btnSelect->isChecked()) {
                 if (!CheckDateBox(txtStartDate, QStringLiteral("Please select your Starting on Date."))
                     || !CheckDateBox(txtEndDate, QStringLiteral("Please select your Ending on Date.")))
-                    return;
+                    return false;
                 StartDate = txtStartDate->Date();
                 EndDate = txtEndDate->Date();
                 if (EndDate < StartDate) {
@@ -239,7 +240,7 @@ void TfrmExport::cmdNextClick()
                            QStringLiteral("The Ending on Date can not be before the Starting on Date.  Please select your "
                                           "date range again."),
                            txtStartDate);
-                    return;
+                    return false;
                 }
             } else {
                 StartDate = EncodeDate(1900, 1, 1);
@@ -247,46 +248,30 @@ void TfrmExport::cmdNextClick()
             }
         } else {
             if (!CheckDateBox(txtAsOfDate, QStringLiteral("Please select the As Of date for calculating employee benefits.")))
-                return;
+                return false;
             AsOfDate = txtAsOfDate->Date();
         }
-        NextPage();
-        break;
+        return true;
     case 4:
         if (!ChosenPlugin()) {
             Refuse(QStringLiteral("Required selection"), QStringLiteral("Please select the export format for your data."),
                    cboFileType);
-            return;
+            return false;
         }
         if (txtExportFile->text().trimmed().isEmpty()) {
             Refuse(QStringLiteral("Required selection"),
                    QStringLiteral("Please select the destination file for your data."), txtExportFile);
-            return;
+            return false;
         }
-        if (!CheckDelimiter())
-            return;
-        ShowSummaryPage(QStringLiteral("&Export"));
-        break;
-    case 5:
-        RunExport();
-        break;
+        return CheckDelimiter();
     default:
-        break;
+        return true;
     }
 }
 
-void TfrmExport::cmdBackClick()
+QString TfrmExport::RunCaption() const
 {
-    if (CurrentPage == 0)
-        return;
-    if (CurrentPage == 5)
-        cmdNext->setText(QStringLiteral("&Next"));
-    if (CurrentPage == 4 && (ExportType() == etEmployees || ExportType() == etDepartments))
-        CurrentPage = 2;
-    else
-        --CurrentPage;
-    ShowPage();
-    cmdBack->setEnabled(CurrentPage > 0);
+    return QStringLiteral("&Export");
 }
 
 void TfrmExport::cboInfoTypeClick()
@@ -485,10 +470,7 @@ void TfrmExport::RunExport()
         AppMessageDlg(QStringLiteral("Characters replaced"), ChangedValuesText(changed), mtInformation, mbOK);
     if (AppMessageDlg(QStringLiteral("Export Again ?"), QStringLiteral("Export complete.  Do you want to Export another file?"),
                       mtConfirmation, mbYes | mbNo) == mrYes) {
-        CurrentPage = 1;
-        ShowPage();
-        cmdNext->setText(QStringLiteral("&Next"));
-        ProgressBar->setValue(0);
+        StartAgain();
     } else {
         accept();
     }

@@ -35,8 +35,6 @@ public:
     TDate AsOfDate = 0;
     QList<TExportFieldClass> Elements;
 
-    void cmdNextClick() override;
-    void cmdBackClick() override;
     void cboInfoTypeClick();
     void cboFileTypeClick() override;
     void LoadDataElements();
@@ -53,6 +51,12 @@ public:
     TExportSettings Settings() const;
 
 protected:
+    void RunWizard() override { RunExport(); }
+    QString RunCaption() const override;
+    bool LeavePageForward(int page) override;
+    // Employee and department data have no record page: Next and Back pass over page 3.
+    int PageAfter(int page) const override;
+    int PageBefore(int page) const override;
     void FormCreate() override;
     void FormActivate() override;
     void FormDestroy() override;
@@ -61,6 +65,7 @@ protected:
     QSize FirstSize() const;
 
 private:
+    bool SkipsRecordPage() const;
     // Checks a range or as-of box on Next: a missing or unreadable date is refused.
     bool CheckDateBox(TDateEdit *box, const QString &missingText);
     void ReportDateError(TDateEdit *box, const QString &message, bool missing);

@@ -7,6 +7,7 @@
 #include "core/data/DADataMod.h"
 #include "core/records/EntryAppend.h"
 #include "core/records/TAccrual.h"
+#include "core/records/TBenefitList.h"
 #include "core/records/EntryHours.h"
 #include "core/records/TDaysaway.h"
 #include "core/records/TDept.h"

@@ -186,29 +186,20 @@ QString TfrmImport::SourceKey() const
         .join(QChar(0));
 }
 
-void TfrmImport::cmdNextClick()
+bool TfrmImport::LeavePageForward(int page)
 {
     const QString selection = QStringLiteral("Required selection");
-    switch (CurrentPage) {
-    case 0:
-        cmdBack->setEnabled(true);
-        NextPage();
-        break;
+    switch (page) {
     case 1:
-        if (ImportKind() < 0) {
-            Refuse(selection, QStringLiteral("Please select the type of data you wish to import."), cboInfoType);
-            return;
-        }
-        NextPage();
-        break;
+        return CheckDataSelection(QStringLiteral("Please select the type of data you wish to import."));
     case 2:
         if (!ChosenPlugin()) {
             Refuse(selection, QStringLiteral("Please select your data file format."), cboFileType);
-            return;
+            return false;
         }
         if (txtImportFile->text().trimmed().isEmpty()) {
             Refuse(selection, QStringLiteral("Please select your import data file."), txtImportFile);
-            return;
+            return false;
         }
         if (!grpPrompt->isHidden()) {
             if (btnTabs->isChecked()) {
@@ -218,50 +209,39 @@ void TfrmImport::cmdNextClick()
                 if (Delimiter.isEmpty()) {
                     Refuse(selection, QStringLiteral("Please enter the delimiter for fields in your import data file."),
                            txtChars);
-                    return;
+                    return false;
                 }
             }
         } else {
             Delimiter.clear();
         }
-        if (!OpenSourceFile())
-            return;
-        NextPage();
-        break;
+        return OpenSourceFile();
     case 3:
         if (!CheckRequiredMappings())
-            return;
+            return false;
         cboMapFieldsExit();
         CloseSourceFile();
-        NextPage();
-        break;
-    case 4:
-        ShowSummaryPage(QStringLiteral("&Import"));
-        break;
-    case 5:
-        RunImport();
-        break;
+        return true;
     default:
-        break;
+        return true;
     }
 }
 
-void TfrmImport::cmdBackClick()
+bool TfrmImport::LeavePageBack(int page)
 {
-    if (CurrentPage == 0)
-        return;
-    if (CurrentPage == 1)
-        cmdBack->setEnabled(false);
-    if (CurrentPage == 3) {
+    // The source is open only while the mapping page shows: its samples are read from it.
+    if (page == 3) {
         cboMapFieldsExit();
         CloseSourceFile();
     }
-    if (CurrentPage == 4 && !OpenSourceFile())
-        return;
-    if (CurrentPage == 5)
-        cmdNext->setText(QStringLiteral("&Next"));
-    --CurrentPage;
-    ShowPage();
+    if (page == 4)
+        return OpenSourceFile();
+    return true;
+}
+
+QString TfrmImport::RunCaption() const
+{
+    return QStringLiteral("&Import");
 }
 
 void TfrmImport::cboInfoTypeClick()
@@ -636,10 +616,7 @@ void TfrmImport::RunImport()
     ResetCursor();
     if (AppMessageDlg(QStringLiteral("Import Again ?"), QStringLiteral("Import Complete.  Do you want to Import another file?"),
                       mtConfirmation, mbYes | mbNo) == mrYes) {
-        CurrentPage = 1;
-        ShowPage();
-        cmdNext->setText(QStringLiteral("&Next"));
-        ProgressBar->setValue(0);
+        StartAgain();
     } else {
         accept();
     }
@@ -652,7 +629,8 @@ bool RunImportCommand(TDaysawayDataMod &dataMod, QWidget *owner)
                  QStringLiteral("Other users are currently accessing Daysaway and you must have exclusive access to "
                                 "import data.  Please try again later."),
                  [&] {
-                     SetHourglass();
+                     // Until the wizard shows: loading its plug-ins and field files takes a moment.
+                     const TWaitCursor wait;
                      TfrmImport wizard(dataMod, owner);
                      TForm *form = qobject_cast<TForm *>(owner);
                      TForm noOwner;

@@ -40,8 +40,6 @@ public:
     // The delimiter the source is read with: the tab, the typed character, or empty.
     QString Delimiter;
 
-    void cmdNextClick() override;
-    void cmdBackClick() override;
     void cboInfoTypeClick();
     void cboFileTypeClick() override;
     void LoadImportFields();
@@ -67,6 +65,10 @@ public:
     TImportSettings Settings() const;
 
 protected:
+    void RunWizard() override { RunImport(); }
+    QString RunCaption() const override;
+    bool LeavePageForward(int page) override;
+    bool LeavePageBack(int page) override;
     void FormCreate() override;
     void FormActivate() override;
     void FormDestroy() override;

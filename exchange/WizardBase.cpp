@@ -20,6 +20,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace {
+
+const QString NextCaption = QStringLiteral("&Next");
+
+} // namespace
+
 TWizardBase::TWizardBase(QWidget *owner, const QString &mode, int helpBase, const QString &transferFolder)
     : TForm(owner), m_mode(mode), m_helpBase(helpBase), m_transferFolder(transferFolder)
 {
@@ -59,7 +65,7 @@ TWizardBase::TWizardBase(QWidget *owner, const QString &mode, int helpBase, cons
     cmdBack = new QPushButton(QStringLiteral("&Back"), this);
     cmdBack->setObjectName(QStringLiteral("cmdBack"));
     cmdBack->setEnabled(false);
-    cmdNext = new QPushButton(QStringLiteral("&Next"), this);
+    cmdNext = new QPushButton(NextCaption, this);
     cmdNext->setObjectName(QStringLiteral("cmdNext"));
     cmdNext->setDefault(true);
     auto *buttons = new QHBoxLayout;
@@ -236,19 +242,57 @@ void TWizardBase::BuildSummaryPage()
     PanelLayout(5)->addWidget(ProgressBar);
 }
 
-void TWizardBase::ShowSummaryPage(const QString &runCaption)
+void TWizardBase::cmdNextClick()
 {
-    cmdNext->setText(runCaption);
-    ProgressBar->setValue(0);
-    NextPage();
-    // Built once the page is shown: the destination is shortened to the label's width.
-    lblSummary->setText(BuildSummary());
+    if (CurrentPage == SummaryPage) {
+        RunWizard();
+        return;
+    }
+    if (!LeavePageForward(CurrentPage))
+        return;
+    if (CurrentPage == 0)
+        cmdBack->setEnabled(true);
+    GoToPage(PageAfter(CurrentPage));
 }
 
-void TWizardBase::NextPage()
+void TWizardBase::cmdBackClick()
 {
-    ++CurrentPage;
+    if (CurrentPage == 0 || !LeavePageBack(CurrentPage))
+        return;
+    if (CurrentPage == SummaryPage)
+        cmdNext->setText(NextCaption);
+    GoToPage(PageBefore(CurrentPage));
+    cmdBack->setEnabled(CurrentPage > 0);
+}
+
+void TWizardBase::GoToPage(int page)
+{
+    const bool summary = page == SummaryPage;
+    if (summary) {
+        cmdNext->setText(RunCaption());
+        ProgressBar->setValue(0);
+    }
+    CurrentPage = page;
     ShowPage();
+    // Built once the page is shown: the destination is shortened to the label's width.
+    if (summary)
+        lblSummary->setText(BuildSummary());
+}
+
+bool TWizardBase::CheckDataSelection(const QString &text)
+{
+    if (cboInfoType->currentIndex() >= 0)
+        return true;
+    Refuse(QStringLiteral("Required selection"), text, cboInfoType);
+    return false;
+}
+
+void TWizardBase::StartAgain()
+{
+    CurrentPage = 1;
+    ShowPage();
+    cmdNext->setText(NextCaption);
+    ProgressBar->setValue(0);
 }
 
 TRunProgress TWizardBase::BarProgress(QProgressBar *bar)

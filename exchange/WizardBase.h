@@ -24,6 +24,8 @@ class TWizardBase : public TForm {
 public:
     static constexpr int PageCount = 6;
 
+    static constexpr int SummaryPage = PageCount - 1;
+
     // mode "E" or "I"; transferFolder holds the plug-ins (the Transfer folder beside the program).
     TWizardBase(QWidget *owner, const QString &mode, int helpBase, const QString &transferFolder);
 
@@ -52,8 +54,11 @@ public:
     QLabel *lblSummary = nullptr;
     QProgressBar *ProgressBar = nullptr;
 
-    virtual void cmdNextClick() = 0;
-    virtual void cmdBackClick() = 0;
+    // Next: from the welcome page on with Back enabled; a page's own checks and work before it is left;
+    // the summary page with Next renamed to the run's caption; on the summary page, the run.
+    void cmdNextClick();
+    // Back: the page before, with Next named back on leaving the summary and Back off on the welcome page.
+    void cmdBackClick();
     void cmdHelpClick();
     void btnTabsClick();
     void txtCharsClick();
@@ -79,9 +84,21 @@ protected:
     void AddPageTitle(int page, const QString &text);
     // The last page both wizards close with: "Summary" over the summary text and the progress bar.
     void BuildSummaryPage();
-    // From the page before it to the summary page, with Next renamed to start the run (runCaption).
-    void ShowSummaryPage(const QString &runCaption);
-    void NextPage();
+    // What each wizard adds to the page machine. LeavePageForward: the checks and the work of leaving
+    // `page` (1 to 4) for the next page; false when it was refused, and the wizard stays. LeavePageBack:
+    // the work of leaving `page` (1 to 5) for the one before; false keeps the page.
+    virtual bool LeavePageForward(int page) { return true; }
+    virtual bool LeavePageBack(int page) { return true; }
+    // The pages that follow and precede `page`; a wizard may pass over a page that its data has no use for.
+    virtual int PageAfter(int page) const { return page + 1; }
+    virtual int PageBefore(int page) const { return page - 1; }
+    // The run behind Next on the summary page, and the caption Next takes there.
+    virtual void RunWizard() = 0;
+    virtual QString RunCaption() const = 0;
+    // The refusal of page 1 without a kind of data chosen; false when it was refused.
+    bool CheckDataSelection(const QString &text);
+    // After a run, on to another one: the data selection page with every choice kept.
+    void StartAgain();
     // Shows the welcome page, or the page after it when the user chose to skip it (the preference key).
     void ShowFirstPage(const QString &skipKey);
     // Remembers the skip choice for the signed-in user.
@@ -100,6 +117,9 @@ protected:
     bool m_running = false;
 
 private:
+    // Shows `page`; the summary page takes its caption, an empty bar and its text.
+    void GoToPage(int page);
+
     QString m_mode;
     int m_helpBase;
     int m_helpContext = 0;

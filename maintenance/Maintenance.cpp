@@ -301,6 +301,8 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
             display.Finished();
     };
     db::TableHolds holds;
+    // After the success message, the hourglass again while the tables are let go.
+    std::optional<TWaitCursor> releasing;
     try {
         dataMod.SetAccessMode(2);
         if (HoldEveryTable(dataMod, holds, BackupRefused(), finished)) {
@@ -323,7 +325,7 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
                         QStringLiteral("The Backup archive has been tested and is OK.\r\rYour ") + QStringLiteral("Daysaway")
                             + QStringLiteral(" database has been backed up") + QStringLiteral(" successfully."),
                         mtInformation);
-                SetHourglass();
+                releasing.emplace();
             } else {
                 finished();
                 Message(QStringLiteral("Backup failed"),
@@ -495,6 +497,7 @@ void ClearLeftoversWhenAlone(TDaysawayDataMod &dataMod)
 
 bool UpgradeDatabaseTables(TDaysawayDataMod &dataMod, QStringList *log, const TMaintenanceDisplay &display)
 {
+    const TWaitCursor wait;
     bool allDone = true;
     for (db::Table *table : dataMod.Tables()) {
         const QString name = table->TableName();

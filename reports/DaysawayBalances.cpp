@@ -117,7 +117,7 @@ private:
     TAmountTexts m_amounts;
     std::vector<TTallyRecClass> m_tallies;
     TReasonListClass m_reasons;
-    QStringList m_warnings;
+    TAccrualWarnings m_warnings;
 };
 
 void TBalancesPrinter::PrintBalancesEmployee(const TReportEmployee &emp, const QString &deptName, TEmployeeReading &reading)

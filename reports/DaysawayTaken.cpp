@@ -149,7 +149,7 @@ private:
     std::vector<TTallyRecClass> m_tallies;
     TAmountTexts m_amounts;
     QString m_footnote;
-    QStringList m_warnings;
+    TAccrualWarnings m_warnings;
 };
 
 void TTakenPrinter::Footer()

@@ -199,14 +199,17 @@ void PrintYearBasis(rpt::TPageWriter &w, const QString &basis, TDate hireDate, b
     w.SetFontSize(11);
 }
 
-void ShowAccrualWarnings(QStringList &warnings)
+void ShowAccrualWarnings(TAccrualWarnings &warnings)
 {
-    if (warnings.isEmpty())
+    if (warnings.m_warnings.isEmpty())
         return;
     ResetCursor();
-    for (const QString &warning : std::exchange(warnings, {}))
+    for (const QString &warning : std::exchange(warnings.m_warnings, {}))
         AppMessageDlg(QStringLiteral("Accrual calculation error"), warning, mtWarning, mbOK);
-    SetHourglass();
+    if (warnings.m_wait)
+        warnings.m_wait->Resume();
+    else
+        warnings.m_wait.emplace();
 }
 
 } // namespace layout

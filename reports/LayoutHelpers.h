@@ -6,8 +6,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/DateLib.h"
+#include "core/WaitCursor.h"
 #include "core/accrual/Accrual.h"
 #include "platform/report/PageWriter.h"
 
@@ -113,8 +115,25 @@ void BeforeGroup(rpt::TPageWriter &w, int lines, bool earlierPrinted);
 // 9 pt, so the reader sees which anniversary the year runs from.
 void PrintYearBasis(rpt::TPageWriter &w, const QString &basis, TDate hireDate, bool &anniversaryShown);
 
-// Shows the accrual warnings gathered while an employee was read, with the hourglass taken away for
-// them, and empties the list.
-void ShowAccrualWarnings(QStringList &warnings);
+// The accrual warnings gathered while an employee is read, kept for the end of the reading: no other
+// copy then waits on a message box.
+class TAccrualWarnings {
+public:
+    TAccrualWarnings &operator<<(const QString &warning)
+    {
+        m_warnings << warning;
+        return *this;
+    }
+
+private:
+    friend void ShowAccrualWarnings(TAccrualWarnings &warnings);
+    QStringList m_warnings;
+    // The hourglass given back after the messages, for the rest of the report's work.
+    std::optional<TWaitCursor> m_wait;
+};
+
+// Shows the gathered warnings with the hourglass taken away for them, empties the list and shows the
+// hourglass again until the report's work ends.
+void ShowAccrualWarnings(TAccrualWarnings &warnings);
 
 } // namespace layout

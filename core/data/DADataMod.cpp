@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <optional>
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -510,6 +511,8 @@ void TDaysawayDataMod::DataModuleCreate()
 bool TDaysawayDataMod::OpenTables(QString &folder)
 {
     QSet<QString> reopened; // folders the opening started again from after a missing file
+    // A new database is made under the hourglass, which stays until the tables are open.
+    std::optional<TWaitCursor> creating;
     for (;;) {
         if (CreateMode && !QDir().mkpath(WithoutLastChar(folder))) {
             DoReleaseSplash();
@@ -532,7 +535,7 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
 
         try {
             if (CreateMode) {
-                SetHourglass();
+                creating.emplace();
                 std::unique_ptr<TDataProgress> progress =
                     MakeProgress ? MakeProgress() : std::make_unique<TNoDataProgress>();
                 DoRepaintSplash();

@@ -11,7 +11,7 @@
 #include "core/records/RecHelpers.h"
 #include "core/records/TEmpBenefitPolicy.h"
 #include "core/data/TNextID.h"
-#include "core/records/TReason.h"
+#include "core/records/ExclusiveTableUse.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -41,7 +41,15 @@ TDaysawayDataMod *Module()
     return DaysawayDataMod;
 }
 
+// Installed by the reason unit; without it a policy's save leaves its reason as it is.
+TPolicyReasonMarker ReasonMarker = nullptr;
+
 } // namespace
+
+void SetPolicyReasonMarker(TPolicyReasonMarker marker)
+{
+    ReasonMarker = marker;
+}
 
 // --- TBenefitDetailRecClass ------------------------------------------------------------------------
 
@@ -371,15 +379,11 @@ bool TBenefitRecClass::Save(const QString &user)
             others.ExecSQL();
         }
         // The reason earns through policies from now on; its own outcome does not stop this save.
-        try {
-            TReasonRecClass reason;
-            reason.SetDataModule(DataModule());
-            reason.ReasonID = m_reasonID;
-            reason.Load();
-            reason.SetPolicyFlag(true);
-            TRecordLock lock(reason, user);
-            reason.Save(user);
-        } catch (const ERecError &) {
+        if (ReasonMarker) {
+            try {
+                ReasonMarker(DataModule(), m_reasonID, user);
+            } catch (const ERecError &) {
+            }
         }
         guard.Commit();
         if (LocateRow())

@@ -7,6 +7,7 @@
 #include "core/records/RecordRows.h"
 #include "core/records/TSQLRec.h"
 
+class TDaysawayDataMod;
 
 class EDupPolicyNameError : public ERecError {
 public:
@@ -151,6 +152,13 @@ private:
     QString m_rateIncrease;
     std::vector<std::unique_ptr<TBenefitDetailRecClass>> m_bands;
 };
+
+// What a policy's save does to its reason inside the save's transaction: the reason earns through
+// policies from then on (a save of the reason with its flag set, which gives its employees their
+// assignments and accrual starts). The reasons stand on the policies, so the reason unit installs it; an
+// ERecError of it does not stop the policy's save.
+using TPolicyReasonMarker = void (*)(TDaysawayDataMod *dataMod, int reasonID, const QString &user);
+void SetPolicyReasonMarker(TPolicyReasonMarker marker);
 
 // The reason's default policy: the last policy (in PolicyID order) whose DefaultPolicy column is set;
 // 0 and "<New Policy>" when there is none.

@@ -7,6 +7,7 @@
 #include "core/data/DADelDataMod.h"
 #include "core/DateLib.h"
 #include "core/records/RecHelpers.h"
+#include "core/records/ExclusiveTableUse.h"
 #include "core/records/TAccrual.h"
 #include "core/records/TBenefit.h"
 #include "core/records/TEmpBenefitPolicy.h"
@@ -147,60 +148,23 @@ bool BringBackAccruals(TDaysawayDataMod *dataMod, db::Database &store, int reaso
     return true;
 }
 
+// A policy's save marks its reason as earning through policies: loaded, flagged, locked and saved,
+// which sets the reason's policy machinery up when the flag was off.
+void MarkReasonForPolicies(TDaysawayDataMod *dataMod, int reasonID, const QString &user)
+{
+    TReasonRecClass reason;
+    reason.SetDataModule(dataMod);
+    reason.ReasonID = reasonID;
+    reason.Load();
+    reason.SetPolicyFlag(true);
+    TRecordLock lock(reason, user);
+    reason.Save(user);
+}
+
+// Installed as the library loads, before any policy can be saved.
+[[maybe_unused]] const bool ReasonMarkerInstalled = (SetPolicyReasonMarker(&MarkReasonForPolicies), true);
+
 } // namespace
-
-// --- TExclusiveTableUse ------------------------------------------------------------------------
-
-TExclusiveTableUse::TExclusiveTableUse(db::Table &table, std::function<void()> beforeClose,
-                                       std::function<void()> afterReopen)
-    : m_table(table), m_beforeClose(std::move(beforeClose)), m_afterReopen(std::move(afterReopen))
-{
-}
-
-TExclusiveTableUse::~TExclusiveTableUse()
-{
-    Release();
-}
-
-bool TExclusiveTableUse::Acquire(const QString &entryName)
-{
-    m_changed = true;
-    if (m_beforeClose)
-        m_beforeClose();
-    try {
-        m_table.Close();
-        m_table.SetExclusive(true);
-        m_table.Open();
-        return true;
-    } catch (const db::EngineError &) {
-        Release();
-        Warn(QStringLiteral("Record delete needs exclusive access"),
-             QStringLiteral("Other users are currently working in Daysaway.  You must have exclusive access to Daysaway "
-                            "to delete a ")
-                 + entryName + QStringLiteral(" entry.") + CR2
-                 + QStringLiteral("Please check with the other users and try again later."));
-        return false;
-    }
-}
-
-void TExclusiveTableUse::Release()
-{
-    if (!m_changed)
-        return;
-    m_changed = false;
-    try {
-        m_table.Close();
-    } catch (const db::EngineError &) {
-    }
-    m_table.SetExclusive(false);
-    try {
-        m_table.Open();
-    } catch (const db::EngineError &) {
-        // Left closed; the next operation on the table reports the engine's error.
-    }
-    if (m_afterReopen)
-        m_afterReopen();
-}
 
 // --- TReasonRecClass -----------------------------------------------------------------------------
 
@@ -561,22 +525,6 @@ bool TReasonListClass::LoadAll()
     for (auto &reason : m_items)
         reason->Load();
     return true;
-}
-
-TBenefitListClass::TBenefitListClass(const QFontMetrics &canvas)
-{
-    if (!DaysawayDataMod)
-        return;
-    db::Query query(DaysawayDataMod->DaysawayDB);
-    query.AddLine(QStringLiteral("select ReasonID, Reason from Reason where ActiveFlag = 1 and PolicyFlag = 1 "
-                                 "order by Reason collate nocase"));
-    query.Open();
-    for (; !query.Eof() && !query.IsEmpty(); query.Next()) {
-        const QString name = query.AsString(QStringLiteral("Reason"));
-        m_names << name;
-        m_ids << query.AsInteger(QStringLiteral("ReasonID"));
-        m_maxTextWidth = qMax(m_maxTextWidth, canvas.horizontalAdvance(name));
-    }
 }
 
 // --- fillers -----------------------------------------------------------------------------------------

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QFontMetrics>
 #include <QList>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,26 +23,6 @@ public:
 class EDupReasonCodeError : public ERecError {
 public:
     using ERecError::ERecError;
-};
-
-// Holds a table exclusively for a user's delete of one of its rows and opens it shared again on every
-// way out, so another copy can never be left locked out of it. `entryName` is the record's wording in
-// the refusal ("Reason", "Benefit Policy", "Custom Employee Data Item").
-class TExclusiveTableUse {
-public:
-    TExclusiveTableUse(db::Table &table, std::function<void()> beforeClose = {}, std::function<void()> afterReopen = {});
-    ~TExclusiveTableUse();
-    TExclusiveTableUse(const TExclusiveTableUse &) = delete;
-    TExclusiveTableUse &operator=(const TExclusiveTableUse &) = delete;
-    // False (after the refusal message) when another copy has the table open.
-    bool Acquire(const QString &entryName);
-    void Release(); // shared again; also run by the destructor
-
-private:
-    db::Table &m_table;
-    std::function<void()> m_beforeClose;
-    std::function<void()> m_afterReopen;
-    bool m_changed = false;
 };
 
 // One leave reason (a row of Reason). Turning PolicyFlag on or off sets its policies, assignments and
@@ -120,21 +98,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<TReasonRecClass>> m_items;
-};
-
-// The active reasons with a benefit policy, in name order, and the widest name in pixels.
-class TBenefitListClass {
-public:
-    explicit TBenefitListClass(const QFontMetrics &canvas);
-    int Count() const { return int(m_names.size()); }
-    QString GetName(int index) const { return m_names.at(index); }
-    int GetReasonID(int index) const { return m_ids.at(index); }
-    int MaxTextWidth() const { return m_maxTextWidth; }
-
-private:
-    QStringList m_names;
-    QList<int> m_ids;
-    int m_maxTextWidth = 0;
 };
 
 // The reasons, in name order, that have no accrual start in the list yet.

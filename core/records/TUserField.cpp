@@ -7,7 +7,7 @@
 #include "core/data/DADelDataMod.h"
 #include "core/DateLib.h"
 #include "core/records/RecHelpers.h"
-#include "core/records/TReason.h"
+#include "core/records/ExclusiveTableUse.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"

@@ -6,6 +6,7 @@
 #include "core/AppGlobals.h"
 #include "core/data/DADelDataMod.h"
 #include "core/records/TBenefit.h"
+#include "core/records/TBenefitList.h"
 #include "core/records/TReason.h"
 #include "core/records/TUserField.h"
 #include "support/MessageRecorder.h"

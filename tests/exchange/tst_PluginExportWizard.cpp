@@ -274,6 +274,50 @@ private slots:
         }
     }
 
+    // From the summary back to the welcome page, passing over the record page where the type has none:
+    // Next is named back on leaving the summary, and Back goes off on the welcome page only.
+    void backFromTheSummaryToTheWelcomePage_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<int>>("back"); // the pages after each Back
+        QTest::newRow("summary") << int(etSummary) << QList<int>{4, 3, 2, 1, 0};
+        QTest::newRow("benefits") << int(etBenefits) << QList<int>{4, 3, 2, 1, 0};
+        QTest::newRow("employees") << int(etEmployees) << QList<int>{4, 2, 1, 0};
+        QTest::newRow("departments") << int(etDepartments) << QList<int>{4, 2, 1, 0};
+    }
+    void backFromTheSummaryToTheWelcomePage()
+    {
+        QFETCH(int, type);
+        QFETCH(QList<int>, back);
+        TfrmExport wizard(nullptr, kTransferDir);
+        MessageRecorder messages;
+        TWizardInput input;
+        input.Type = type;
+        input.AsOf = QStringLiteral("06/30/2024");
+        DriveToSummary(wizard, input, messages);
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(wizard.CurrentPage, 5);
+        QCOMPARE(wizard.cmdNext->text(), QStringLiteral("&Export"));
+        QList<int> pages;
+        QList<bool> backEnabled;
+        while (wizard.CurrentPage > 0 && pages.size() < 6) {
+            wizard.cmdBackClick();
+            pages << wizard.CurrentPage;
+            backEnabled << wizard.cmdBack->isEnabled();
+            QCOMPARE(wizard.cmdNext->text(), QStringLiteral("&Next"));
+        }
+        QCOMPARE(pages, back);
+        QList<bool> expected(back.size(), true);
+        expected.last() = false;
+        QCOMPARE(backEnabled, expected);
+        // Forward again with every choice kept, and the summary names the run once more.
+        for (int press = 0; press < 6 && wizard.CurrentPage < 5; ++press)
+            wizard.cmdNextClick();
+        QCOMPARE(wizard.CurrentPage, 5);
+        QCOMPARE(wizard.cmdNext->text(), QStringLiteral("&Export"));
+        QCOMPARE(messages.Count(), 0);
+    }
+
     void changingTheTypeDropsTheChecks()
     {
         TfrmExport wizard(nullptr, kTransferDir);

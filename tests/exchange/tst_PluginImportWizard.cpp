@@ -351,6 +351,55 @@ private slots:
         QCOMPARE(messages.Count(), 0);
     }
 
+    // Back from the summary to the welcome page: Next takes its own caption back on leaving the summary,
+    // the mapping page reads its file again, and Back goes off on the welcome page. A file gone meanwhile
+    // keeps the wizard on the page before the summary, with its message.
+    void backFromTheSummaryToTheWelcomePage()
+    {
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        MessageRecorder messages;
+        TPageInput input;
+        input.File = File(QStringLiteral("back.txt"), "Baker\tBo\t\t06/03/2024\tSick\t4\n");
+        DriveToMapping(wizard, input, messages);
+        QVERIFY(MapInOrder(wizard, 6));
+        wizard.cmdNextClick();
+        wizard.cmdNextClick();
+        QCOMPARE(wizard.CurrentPage, 5);
+        QCOMPARE(wizard.cmdNext->text(), QStringLiteral("&Import"));
+
+        QList<int> pages;
+        QList<bool> backEnabled;
+        for (int press = 0; press < 5; ++press) {
+            wizard.cmdBackClick();
+            pages << wizard.CurrentPage;
+            backEnabled << wizard.cmdBack->isEnabled();
+            QCOMPARE(wizard.cmdNext->text(), QStringLiteral("&Next"));
+            if (wizard.CurrentPage == 3) {
+                QCOMPARE(Column(wizard.grdFieldMap, 1), (QStringList{"Baker", "Bo", "", "06/03/2024", "Sick", "4"}));
+                QCOMPARE(wizard.grdFieldMap->Cell(2, 5), QStringLiteral("Hours"));
+            }
+        }
+        QCOMPARE(pages, (QList<int>{4, 3, 2, 1, 0}));
+        QCOMPARE(backEnabled, (QList<bool>{true, true, true, true, false}));
+        wizard.cmdBackClick();
+        QCOMPARE(wizard.CurrentPage, 0);
+        QCOMPARE(messages.Count(), 0);
+
+        for (int press = 0; press < 4; ++press)
+            wizard.cmdNextClick();
+        QCOMPARE(wizard.CurrentPage, 4);
+        QVERIFY(QFile::rename(input.File, input.File + QStringLiteral(".away")));
+        wizard.cmdBackClick();
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Missing file"));
+        QCOMPARE(wizard.CurrentPage, 4);
+        QVERIFY(wizard.cmdBack->isEnabled());
+        QVERIFY(QFile::rename(input.File + QStringLiteral(".away"), input.File));
+        wizard.cmdBackClick();
+        QCOMPARE(wizard.CurrentPage, 3);
+        QCOMPARE(messages.Count(), 1);
+    }
+
     // A whole run through the pages: the error list with the failed record, then Import Again.
     void runShowsTheErrorsAndStartsAgain()
     {

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "core/AppGlobals.h"
+#include "core/WaitCursor.h"
 #include "core/data/CreateTables.h"
 #include "core/data/UserSlots.h"
 #include "maintenance/Maintenance.h"
@@ -185,6 +186,37 @@ private slots:
         QVERIFY(messages.Contains(QStringLiteral("Upgrade stopped")));
         QVERIFY(!messages.Contains(QStringLiteral("Upgrade Complete")));
         QCOMPARE(mod->tblReasons.EngineVersion(), PreviousVersion);
+    }
+
+    // The backup before an upgrade shows the hourglass again after its success message and gives it back
+    // when it ends; the restructuring of the tables that follows holds one of its own.
+    void hourglassOverTheBackupAndTheRestructuring()
+    {
+        std::unique_ptr<TDaysawayDataMod> mod = m_db->OpenDataMod(); // no upgrade installed: opens as found
+        QVERIFY(!StartupFailed);
+        int shown = 0;
+        BusyCursorDisplay counting;
+        counting.push = [&] { ++shown; };
+        counting.pop = [&] { --shown; };
+        counting.clear = [&] { shown = 0; };
+        struct DisplayBack {
+            BusyCursorDisplay previous;
+            ~DisplayBack() { SetBusyCursorDisplay(previous); }
+        } displayBack{SetBusyCursorDisplay(counting)};
+        MessageRecorder messages;
+
+        QVERIFY(BackupDatabase(*mod, m_db->Folder() + QStringLiteral("/before.zip"), true));
+        QVERIFY(messages.Contains(QStringLiteral("Backup successful")));
+        QCOMPARE(shown, 0);
+
+        QList<int> whileRestructuring;
+        TMaintenanceDisplay display;
+        display.UpgradeStep = [&](const QString &) { whileRestructuring << shown; };
+        QVERIFY(UpgradeDatabaseTables(*mod, nullptr, display));
+        QCOMPARE(whileRestructuring.size(), mod->Tables().size());
+        QCOMPARE(whileRestructuring, QList<int>(whileRestructuring.size(), 1));
+        QCOMPARE(shown, 0);
+        QCOMPARE(mod->tblReasons.EngineVersion(), QString::fromLatin1(db::CurrentEngineVersion));
     }
 
     void restoreOfAnOlderArchiveUpgradesAndOffersTheLog()

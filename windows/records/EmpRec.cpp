@@ -31,6 +31,7 @@
 #include "core/records/RecordRows.h"
 #include "core/records/TAccrual.h"
 #include "core/records/TBenefit.h"
+#include "core/records/TBenefitList.h"
 #include "core/records/TDept.h"
 #include "core/records/TEmp.h"
 #include "core/records/TEmpBenefitPolicy.h"
