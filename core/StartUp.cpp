@@ -154,7 +154,6 @@ void StopStartupWith(TDaysawayDataMod &dataMod, const QString &detail)
 {
     if (dataMod.ReleaseSplash)
         dataMod.ReleaseSplash();
-    ResetCursor();
     AppMessageDlg(QStringLiteral("Daysaway start-up error"),
                   QStringLiteral("The following error occurred starting Daysaway: ") + detail
                       + QStringLiteral("\n\nDaysaway will now close."),

@@ -125,7 +125,6 @@ bool TfrmImportErrors::SaveToFile(const QString &fileName)
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         const QString reason = file.errorString();
-        ResetCursor();
         AppMessageDlg(QStringLiteral("File busy error"),
                       QStringLiteral("Unable to save the file ") + fileName + QStringLiteral(".\r\r") + reason, mtWarning, mbOK);
         return false;

@@ -3,7 +3,6 @@
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/SharedServices.h"
-#include "core/WaitCursor.h"
 #include "core/data/DADataMod.h"
 #include "core/records/EntryAppend.h"
 #include "core/records/TAccrual.h"
@@ -1163,7 +1162,6 @@ bool TImportRun::Run(const TImportProgress &progress)
     // The source first: nothing may be emptied for a file that cannot be read.
     std::unique_ptr<TImportSource> source = MakeImportSource(m_settings);
     if (!source->Open()) {
-        ResetCursor();
         AppMessageDlg(MissingFileTitle, MissingFileText, mtInformation, mbOK);
         return false;
     }
@@ -1208,7 +1206,6 @@ bool TImportRun::Run(const TImportProgress &progress)
     }
     if (!failure.isEmpty()) {
         restore();
-        ResetCursor();
         AppMessageDlg(QStringLiteral("Import error"),
                       QStringLiteral("The following error occurred importing data:\r\r") + failure, mtWarning, mbOK);
         return false;
@@ -1220,7 +1217,6 @@ bool TImportRun::Run(const TImportProgress &progress)
         // Not one record taken (an empty file, the wrong delimiter, a file of another kind): a replace
         // would only have emptied the tables. Everything goes back.
         restore();
-        ResetCursor();
         AppMessageDlg(NothingImportedTitle, NothingImportedText, mtWarning, mbOK);
         return false;
     }

@@ -262,7 +262,6 @@ void TfrmImport::LoadImportFields()
     try {
         Targets = ::LoadImportFields(ImportKind(), TransferFolder());
     } catch (const EExportImportError &error) {
-        ResetCursor();
         AppMessageDlg(error.Message(), QString(), mtError, mbOK);
     }
 }
@@ -639,7 +638,6 @@ bool RunImportCommand(TDaysawayDataMod &dataMod, QWidget *owner)
     try {
         dataMod.SetAccessMode(0);
     } catch (const EDataBaseAccessError &error) {
-        ResetCursor();
         AppMessageDlg(error.Message(), QString(), mtWarning, mbOK);
     }
     ResetCursor();

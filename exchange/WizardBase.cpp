@@ -207,7 +207,6 @@ bool TWizardBase::CheckDelimiter()
 
 void TWizardBase::Refuse(const QString &title, const QString &text, QWidget *focus)
 {
-    ResetCursor();
     AppMessageDlg(title, text, mtInformation, mbOK);
     if (focus)
         focus->setFocus(Qt::OtherFocusReason);

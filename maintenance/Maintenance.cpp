@@ -31,7 +31,6 @@ const QString DataFileName = QString::fromLatin1(db::Database::DataFileName);
 
 void Message(const QString &title, const QString &text, TMsgDlgType type)
 {
-    ResetCursor();
     AppMessageDlg(title, text, type, mbOK, 0);
 }
 

@@ -7,7 +7,6 @@
 #include <QSet>
 
 #include "core/AppMessage.h"
-#include "core/WaitCursor.h"
 #include "core/data/DADataMod.h"
 #include "core/records/TDaysaway.h"
 #include "maintenance/V1Data.h"
@@ -146,7 +145,6 @@ QString TMigration::ReadAndCheckFiles()
 
 void TMigration::Refuse(const QString &why)
 {
-    ResetCursor();
     AppMessageDlg(QStringLiteral("Migration failed"),
                   why + CR + CR + QStringLiteral("Your old Daysaway data was NOT migrated.")
                       + QStringLiteral("  Please close program and try again."),
@@ -437,7 +435,6 @@ TMigrationOutcome TMigration::Run()
     if (step >= 0)
         FailedSteps << StepNames().value(step).trimmed();
     m_policies.clear();
-    ResetCursor();
     MessageDlg(message, mtError, mbOK);
     return TMigrationOutcome::NotMigrated;
 }

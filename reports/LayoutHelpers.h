@@ -81,6 +81,7 @@ public:
 // The employee by id, read with one cached query (a report reads thousands of them); a missing one
 // raises ERecNotFoundError through the employee record.
 TReportEmployee LoadReportEmployee(int empID);
+QString FullName(const TReportEmployee &emp);
 
 // One employee's reading in a report, from the employee's row to the balances, as one read transaction
 // of the data module's connection: the file locks are taken once per employee. End() closes it before
@@ -96,7 +97,6 @@ public:
 private:
     std::unique_ptr<db::ReadScope> m_scope;
 };
-QString FullName(const TReportEmployee &emp);
 
 // The first page's group title of a report with a page per item: the first employee's name, or the first
 // department for which `hasAnyone` says there is someone to print (the first department when none has).

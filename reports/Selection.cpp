@@ -777,7 +777,6 @@ void TfrmSelection::chkIncludeAllClick()
 
 void TfrmSelection::Refuse(const QString &instruction, const QString &text, QWidget *focus)
 {
-    ResetCursor();
     AppMessageDlg(instruction, text, mtInformation, mbOK);
     if (focus)
         focus->setFocus(Qt::OtherFocusReason);

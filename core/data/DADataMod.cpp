@@ -113,7 +113,6 @@ QString Native(const QString &path)
 
 void Message(const QString &title, const QString &text, TMsgDlgType type)
 {
-    ResetCursor();
     AppMessageDlg(title, text, type, mbOK, 0);
 }
 

@@ -1,7 +1,6 @@
 #include "core/records/ExclusiveTableUse.h"
 
 #include "core/AppMessage.h"
-#include "core/WaitCursor.h"
 #include "core/records/TSQLRec.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Table.h"
@@ -29,7 +28,6 @@ bool TExclusiveTableUse::Acquire(const QString &entryName)
         return true;
     } catch (const db::EngineError &) {
         Release();
-        ResetCursor();
         RecordMessageDlg(QStringLiteral("Record delete needs exclusive access"),
                          QStringLiteral("Other users are currently working in Daysaway.  You must have exclusive access "
                                         "to Daysaway to delete a ")

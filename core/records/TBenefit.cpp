@@ -145,7 +145,6 @@ bool TBenefitDetailRecClass::DeletePermanently()
         LiveTable()->Delete();
         return true;
     } catch (const db::EngineError &e) {
-        ResetCursor();
         RecordMessageDlg(QStringLiteral("Benefit Policy Detail delete error"),
                          RecordErrorText(QStringLiteral("deleting"), QStringLiteral("Benefit Policy Detail")) + CR2
                              + e.Message() + QStringLiteral("."),
@@ -485,7 +484,6 @@ bool TBenefitRecClass::Delete(const QString &user)
         throw ERecDeleteFailedError(opening + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()));
     }
     exclusive.reset();
-    ResetCursor();
     message.Show();
     if (!ok) {
         LoadBands(); // the band objects were cleared by deletes that were rolled back
@@ -578,7 +576,6 @@ bool TBenefitRecClass::Restore(const QString &user)
         message.Set(title, opening + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()), mtWarning);
         ok = false;
     }
-    ResetCursor();
     message.Show();
     if (!ok)
         return false;

@@ -37,17 +37,14 @@ bool InStoreTransaction(TSQLRecClass &rec, const std::function<bool(TSQLRecClass
         db::TransactionGuard guard{rec.DataDatabase(), rec.StoreDatabase()};
         if (!step(message)) {
             guard.Rollback();
-            ResetCursor();
             message.Show();
             return false;
         }
         guard.Commit();
     } catch (const DuplicateError &) {
-        ResetCursor();
         RecordMessageDlg(title, duplicateText, mtWarning, mbOK);
         return false;
     } catch (const db::EngineError &e) {
-        ResetCursor();
         RecordMessageDlg(title, failedText + EngineText(e) + QStringLiteral("."), mtWarning, mbOK);
         return false;
     }
@@ -61,7 +58,6 @@ bool ReportingEngineError(const std::function<bool()> &step, const QString &titl
     try {
         return step();
     } catch (const db::EngineError &e) {
-        ResetCursor();
         RecordMessageDlg(title, failedText + e.Message() + notDoneText, mtWarning, mbOK);
         return false;
     }
@@ -276,7 +272,6 @@ bool TDaysawayRecClass::Save(const QString &user)
             if (loaded && LocateLoaded()) {
                 if (!CheckSaveHolder(user, message)) {
                     guard.Rollback();
-                    ResetCursor();
                     message.Show();
                     return false;
                 }
@@ -478,7 +473,6 @@ bool TDaysawayRecClass::UndoExemption()
         table->Delete();
         guard.Commit();
     } catch (const db::EngineError &e) {
-        ResetCursor();
         RecordMessageDlg(RestoreErrorTitle,
                          QStringLiteral("The following error occurred restoring the Global Daysaway record for this "
                                      "Employee: \r\r")

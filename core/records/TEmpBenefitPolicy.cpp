@@ -10,7 +10,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
-#include "core/WaitCursor.h"
 
 namespace {
 
@@ -71,7 +70,6 @@ void TEmpBenefitPolicyRecClass::WriteFields(db::Table &table)
 
 void TEmpBenefitPolicyRecClass::RaiseDuplicate(const db::EngineError &error)
 {
-    ResetCursor();
     RecordMessageDlg(QStringLiteral("Employee Benefit Policy save error"),
                      RecordErrorText(QStringLiteral("saving"), QStringLiteral("Employee Benefit Policy")) + CR2
                          + QStringLiteral("%1 - %2.").arg(error.Code()).arg(error.Message()),
@@ -153,7 +151,6 @@ bool TEmpBenefitPolicyRecClass::Delete(const QString &user)
         throw ERecDeleteFailedError(RecordErrorText(QStringLiteral("deleting"), QStringLiteral("Employee Benefit Policy"))
                                     + CR2 + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()));
     }
-    ResetCursor();
     message.Show();
     if (!ok)
         return false;
@@ -216,7 +213,6 @@ int TEmpBenefitPolicyListClass::SaveAll(const QString &user)
             } catch (const ERecError &e) {
                 guard.Rollback();
                 PutBackStates(kept);
-                ResetCursor();
                 RecordMessageDlg(QStringLiteral("Employee Benefit Policy delete error"), e.Message(), mtWarning, mbOK);
                 return i;
             }

@@ -23,7 +23,6 @@ const QString CR2 = QStringLiteral("\n\n");
 
 void Warn(const QString &title, const QString &text)
 {
-    ResetCursor();
     RecordMessageDlg(title, text, mtWarning, mbOK);
 }
 
@@ -312,7 +311,6 @@ bool TReasonRecClass::ApplyPolicyFlag(const QString &user)
     } catch (const std::exception &) {
         ok = false;
     }
-    ResetCursor();
     message.Show();
     return ok;
 }

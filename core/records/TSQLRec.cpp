@@ -11,7 +11,6 @@
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
-#include "core/WaitCursor.h"
 
 namespace {
 
@@ -111,7 +110,6 @@ void ShowKeptMessages()
     // Taken out first: a message shown here may lead to another record operation.
     while (!KeptMessages().isEmpty() && !db::TransactionGuard::AnyOpen()) {
         const KeptMessage message = KeptMessages().takeFirst();
-        ResetCursor();
         AppMessageDlg(message.Instruction, message.Content, message.Type, mbOK, message.HelpContext);
     }
 }
@@ -130,7 +128,6 @@ int RecordMessageDlg(const QString &instruction, const QString &content, TMsgDlg
         KeptMessages().append({instruction, content, type, helpContext});
         return mrOk;
     }
-    ResetCursor();
     return AppMessageDlg(instruction, content, type, buttons, helpContext);
 }
 

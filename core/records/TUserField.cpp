@@ -100,7 +100,6 @@ bool TUserFieldRecClass::DeleteDependents(const QString &user)
                 return false;
         }
     } catch (const ERecDeleteFailedError &e) {
-        ResetCursor();
         RecordMessageDlg(QStringLiteral("Custom Employee Data Item delete error"), e.Message(), mtWarning, mbOK);
         return false;
     }
@@ -134,7 +133,6 @@ bool TUserFieldRecClass::RestoreDependents(const QString &user)
                 return false;
         }
     } catch (const ERecRestoreFailedError &e) {
-        ResetCursor();
         RecordMessageDlg(QStringLiteral("Custom Employee Data Item restore error"),
                          RecordErrorText(QStringLiteral("restoring"), QStringLiteral("Custom Employee Data Item")) + CR2
                              + e.Message(),
@@ -195,7 +193,6 @@ bool TEmpFieldRecClass::Save(const QString &user)
             if (LocateRow()) {
                 if (!CheckSaveHolder(user, message)) {
                     guard.Rollback();
-                    ResetCursor();
                     message.Show();
                     return false;
                 }
@@ -220,7 +217,6 @@ bool TEmpFieldRecClass::Save(const QString &user)
                 table->Cancel();
         } catch (const db::EngineError &) {
         }
-        ResetCursor();
         RecordMessageDlg(QStringLiteral("Custom Employee Data save error"),
                          RecordErrorText(QStringLiteral("updating"), QStringLiteral("Custom Employee Data")) + CR2
                              + QStringLiteral("%1 - %2.").arg(e.Code()).arg(e.Message()),
