@@ -612,7 +612,6 @@ void TfrmImport::RunImport()
     }
     if (!ran)
         return;
-    ResetCursor();
     if (AppMessageDlg(QStringLiteral("Import Again ?"), QStringLiteral("Import Complete.  Do you want to Import another file?"),
                       mtConfirmation, mbYes | mbNo) == mrYes) {
         StartAgain();
