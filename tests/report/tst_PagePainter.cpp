@@ -14,15 +14,11 @@
 
 #include "platform/report/FileRenderers.h"
 #include "platform/report/PagePainter.h"
+#include "support/ExternalTools.h"
 
 using namespace rpt;
 
 namespace {
-
-QString Tool(const char *name)
-{
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
 
 FontSpec Face(bool bold, bool italic, bool underline, QRgb color = qRgb(0, 0, 0), double size = 11)
 {
@@ -117,10 +113,7 @@ QByteArray Rasterized(const QString &pdf, const QString &prefix)
 
 QString CopiedText(const QString &pdf)
 {
-    QProcess text;
-    text.start(Tool("pdftotext"), {pdf, QStringLiteral("-")});
-    text.waitForFinished();
-    return QString::fromUtf8(text.readAllStandardOutput());
+    return ToolOutput("pdftotext", {pdf, QStringLiteral("-")});
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/report/FileRenderers.h"
 #include "platform/report/PageWriter.h"
+#include "support/ExternalTools.h"
 #include "support/OpenFileLimit.h"
 #include "support/RtfPages.h"
 
@@ -46,11 +47,6 @@ PageSnapshot Run(const std::function<void(TPageWriter &)> &body, const std::func
 bool Near(double a, double b)
 {
     return std::abs(a - b) < 1e-6;
-}
-
-QString Tool(const char *name)
-{
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
 }
 
 // A report of `pages` pages with a title, a name and an amount on each line.

@@ -20,6 +20,7 @@
 #include "reports/DaysawayTaken.h"
 #include "reports/QMPleaseWait.h"
 #include "reports/Preview.h"
+#include "support/ExternalTools.h"
 #include "support/MessageRecorder.h"
 #include "TakenFixture.h"
 
@@ -32,11 +33,6 @@ class TallMetrics : public rpt::FixedTextMetrics {
 public:
     double LineHeight(const rpt::FontSpec &font) const override { return FixedTextMetrics::LineHeight(font) * 6; }
 };
-
-QString Tool(const char *name)
-{
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
 
 QString Today8()
 {

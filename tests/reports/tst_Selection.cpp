@@ -19,6 +19,7 @@
 #include "core/Globals.h"
 #include "core/records/UserRights.h"
 #include "reports/Selection.h"
+#include "support/ExternalTools.h"
 #include "support/MessageRecorder.h"
 #include "windows/PickDate.h"
 #include "windows/SharedServices.h"
@@ -88,11 +89,6 @@ QStringList CutCaptions(const TfrmSelection &dialog)
             cut << text;
     }
     return cut;
-}
-
-QString Tool(const char *name)
-{
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
 }
 
 } // namespace
