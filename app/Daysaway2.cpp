@@ -9,15 +9,15 @@
 #include "core/DateLib.h"
 #include "core/StartUp.h"
 #include "core/settings/TPrefer.h"
-#include "windows/Convert.h"
+#include "windows/dialogs/Convert.h"
 #include "platform/db/BackgroundCheck.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SingleInstance.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 #include "windows/main/Main.h"
-#include "windows/Splash.h"
+#include "windows/dialogs/Splash.h"
 #include "windows/UiServices.h"
-#include "windows/ScreenMetrics.h"
+#include "forms/ScreenMetrics.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "support/TestDatabase.h"
 #include "windows/main/CalendarCells.h"
 #include "windows/main/Main.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/controls/QMCombo.h"
 #include "core/settings/AppSettings.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "support/MessageRecorder.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestDatabase.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/controls/StringAlignGrid.h"
 #include "windows/glance/MonthGlance.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "core/records/DaysawayReportList.h"
 #include "core/records/UserRights.h"
 #include "support/TestDatabase.h"
-#include "windows/RecordFillers.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/RecordFillers.h"
+#include "widgets/controls/QMCombo.h"
 
 namespace {
 

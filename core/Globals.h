@@ -1,7 +1,7 @@
 #pragma once
 
 // Sizes in the program are designed for 96 pixels per inch and scaled to the screen through ScaleByDPI.
-// The windows layer measures the screen once at start (InitScreenMetrics in windows/ScreenMetrics.h).
+// The windows layer measures the screen once at start (InitScreenMetrics in forms/ScreenMetrics.h).
 
 extern int ScreenDPI;   // horizontal pixels per inch of the screen
 

@@ -8,7 +8,7 @@
 
 // Small services many units share: version strings, reading a typed date, shell folders. The window
 // half (opening documents for a window, the Open and Save dialogs, the tool-button pictures) is in
-// windows/SharedServices.h.
+// widgets/SharedServices.h.
 //
 // IsLocalDrive(path) and ShellOpen(target) come from platform/system/SystemServices.h.
 

@@ -5,13 +5,13 @@
 #include "core/Globals.h"
 #include "core/SharedServices.h"
 #include "core/settings/TPrefer.h"
-#include "windows/PickDate.h"
-#include "windows/controls/DateEdit.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/PickDate.h"
+#include "widgets/controls/DateEdit.h"
+#include "widgets/controls/QMCombo.h"
 #include "core/WaitCursor.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/SharedServices.h"
-#include "windows/WindowSizes.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/SharedServices.h"
+#include "widgets/WindowSizes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,9 +5,9 @@
 #include "core/SharedServices.h"
 #include "core/WaitCursor.h"
 #include "core/settings/TPrefer.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/SharedServices.h"
-#include "windows/help/HelpContext.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/SharedServices.h"
+#include "widgets/help/HelpContext.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exchange/ImportRun.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -10,9 +10,9 @@
 #include "core/settings/AltRegistry.h"
 #include "core/settings/TPrefer.h"
 #include "exchange/ImportErrors.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/SharedServices.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/SharedServices.h"
+#include "widgets/controls/StringAlignGrid.h"
 
 #include <QCheckBox>
 #include <QAbstractItemView>

@@ -5,7 +5,7 @@
 #include "core/Globals.h"
 #include "core/WaitCursor.h"
 #include "core/settings/TPrefer.h"
-#include "windows/help/HelpContext.h"
+#include "widgets/help/HelpContext.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 
 #include "exchange/EIPlugin.h"
 #include "exchange/RunProgress.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 #include <QList>
 

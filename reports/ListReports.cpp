@@ -5,7 +5,7 @@
 #include "core/records/TEmp.h"
 #include "platform/report/PageWriter.h"
 #include "reports/LayoutHelpers.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/controls/StringAlignGrid.h"
 
 using namespace layout;
 using rpt::TJustify;

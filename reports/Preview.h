@@ -7,7 +7,7 @@
 #include "platform/report/TextMetrics.h"
 #include "reports/PrinterRender.h"
 #include "reports/ReportJob.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QTableWidget;
 class TQMPreviewForm;

@@ -27,9 +27,9 @@
 #include "reports/ReportJob.h"
 #include "core/WaitCursor.h"
 #include "core/help/HelpContexts.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/SharedServices.h"
-#include "windows/help/HelpContext.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/SharedServices.h"
+#include "widgets/help/HelpContext.h"
 
 namespace {
 

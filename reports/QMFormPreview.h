@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/report/PageSnapshot.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QLabel;
 class QLineEdit;

@@ -17,8 +17,8 @@
 #include "core/AppMessage.h"
 #include "core/Globals.h"
 #include "core/help/HelpContexts.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/help/HelpContext.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/help/HelpContext.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reports/PrinterRender.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QCheckBox;
 class QGroupBox;

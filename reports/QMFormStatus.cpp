@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/Globals.h"
-#include "windows/ScreenMetrics.h"
+#include "forms/ScreenMetrics.h"
 
 TQMStatusForm::TQMStatusForm(QWidget *parent)
     : TForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)

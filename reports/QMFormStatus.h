@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QEventLoop;
 class QLabel;

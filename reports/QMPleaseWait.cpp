@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/Globals.h"
-#include "windows/ScreenMetrics.h"
+#include "forms/ScreenMetrics.h"
 
 TfrmWait::TfrmWait(QWidget *parent)
     : TForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)

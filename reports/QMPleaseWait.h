@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QLabel;
 

@@ -23,13 +23,13 @@
 #include "core/Globals.h"
 #include "core/WaitCursor.h"
 #include "core/records/UserRights.h"
-#include "windows/PickDate.h"
-#include "windows/RecordFillers.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/SharedServices.h"
-#include "windows/controls/DateEdit.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/help/HelpContext.h"
+#include "widgets/PickDate.h"
+#include "widgets/RecordFillers.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/SharedServices.h"
+#include "widgets/controls/DateEdit.h"
+#include "widgets/controls/QMCombo.h"
+#include "widgets/help/HelpContext.h"
 
 // A list of the dialog that takes drops from the other list.
 class TSelectionList : public TQMListBox {

@@ -5,7 +5,7 @@
 
 #include "core/records/RecordRows.h"
 #include "reports/Preview.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QCheckBox;
 class QComboBox;

@@ -4,9 +4,9 @@
 
 #include "core/data/DADataMod.h"
 #include "core/settings/AppSettings.h"
-#include "windows/FormServices.h"
-#include "windows/Progress.h"
-#include "windows/help/HelpViewer.h"
+#include "forms/FormServices.h"
+#include "windows/dialogs/Progress.h"
+#include "widgets/help/HelpViewer.h"
 
 void InstallUiServices()
 {

@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "companions/DADataQuery/DataFolderQuery.h"
-#include "windows/FormServices.h"
+#include "forms/FormServices.h"
 
 // Tells the user where the administrator program's data folder is, and ends.
 int main(int argc, char *argv[])

@@ -5,9 +5,9 @@
 #include "core/AppGlobals.h"
 #include "core/WaitCursor.h"
 #include "core/data/DADataMod.h"
-#include "windows/FormBase.h"
-#include "windows/FormServices.h"
-#include "windows/ScreenMetrics.h"
+#include "forms/FormBase.h"
+#include "forms/FormServices.h"
+#include "forms/ScreenMetrics.h"
 
 // The lock-clearing program: the data module opens the existing data files as they are, then the one
 // window runs. A data module that fails has shown its message, and the program ends.

@@ -11,7 +11,7 @@
 
 #include "core/AppMessage.h"
 #include "core/WaitCursor.h"
-#include "windows/ScreenMetrics.h"
+#include "forms/ScreenMetrics.h"
 #include "core/data/DADataMod.h"
 
 TfrmDelatchs::TfrmDelatchs(TDaysawayDataMod &dataMod, QWidget *parent)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "companions/Delatch/DelatchRun.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QGridLayout;
 class QLabel;

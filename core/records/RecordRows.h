@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // What the record fillers give the windows: lines for list and drop-down boxes, and rows for list grids.
-// The windows put them into their controls (windows/RecordFillers.h).
+// The windows put them into their controls (widgets/RecordFillers.h).
 
 // Lines of a list or drop-down box, each with the id of the record it stands for; 0 marks a line such as
 // "<New Employee>" that stands for no record.

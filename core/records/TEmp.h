@@ -138,7 +138,7 @@ QString EmpSortName(const QString &lastName, const QString &firstName);
 
 
 // The employee fillers' lines: name order (last name, then first name, letter case ignored); every entry
-// carries its EmpID. The windows put them into boxes through the same names (windows/RecordFillers.h).
+// carries its EmpID. The windows put them into boxes through the same names (widgets/RecordFillers.h).
 
 // filter: 0 all, 1 without an end date, 2 with one. With asOfDate > 0 the filter is not used: the list holds
 // those hired by that day whose end date is no more than six days before it. withNew puts "<New Employee>"

@@ -43,7 +43,7 @@ private:
 
 // Remembered column layouts: one value "<name>Settings" under "<key>\State" of the current user,
 // the widths in pixels joined by ",". `key` is the program's key, "\Software\Quellmark\Daysaway 2".
-// The windows apply them to their headers and grids (windows/ColumnWidths.h).
+// The windows apply them to their headers and grids (widgets/ColumnWidths.h).
 // The stored widths; empty when the value is missing, unreadable or malformed, so the designed widths stay.
 QList<int> ReadColumnWidths(const QString &key, const QString &name, int count);
 void WriteColumnWidths(const QString &key, const QString &name, const QList<int> &widths);

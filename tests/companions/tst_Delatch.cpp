@@ -19,7 +19,7 @@
 #include "support/SecondCopy.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
-#include "windows/FormServices.h"
+#include "forms/FormServices.h"
 
 namespace {
 

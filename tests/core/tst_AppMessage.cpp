@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/Globals.h"
 #include "core/WaitCursor.h"
@@ -70,32 +71,69 @@ private slots:
         QCOMPARE(recorder.Requests().at(1).buttons, expected);
     }
 
-    void recorderScriptsAnswers()
+    // A message goes to the installed handler when there is one, else to the installed boxes; the
+    // pressed button comes back to the caller unchanged, and restoring a handler restores that order.
+    void handlerBeforeBoxesAndAnswerPassedBack()
     {
-        MessageRecorder recorder;
-        recorder.Answer({mrNo, mrCancel});
-        QCOMPARE(MessageDlg(QStringLiteral("Save Changes ?"), mtConfirmation, mbYes | mbNo | mbCancel), int(mrNo));
-        QCOMPARE(MessageDlg(QStringLiteral("Save Changes ?"), mtConfirmation, mbYes | mbNo | mbCancel),
-                 int(mrCancel));
-        // Queue used up: the defaults.
-        QCOMPARE(MessageDlg(QStringLiteral("Save Changes ?"), mtConfirmation, mbYes | mbNo | mbCancel), int(mrYes));
-        QCOMPARE(AppMessageDlg(QStringLiteral("x"), QString(), mtError, mbOK | mbCancel), int(mrOk));
-        QCOMPARE(AppMessageDlg(QStringLiteral("x"), QString(), mtError, mbNo | mbCancel), int(mrCancel));
-        QCOMPARE(recorder.Count(), 5);
-        QCOMPARE(recorder.PendingAnswers(), 0);
+        QStringList boxes, handled;
+        const MessageHandler previousBoxes = SetMessageBoxes([&](const MessageRequest &r) {
+            boxes << r.instruction;
+            return int(mrNo);
+        });
+        const MessageHandler previousHandler = SetMessageHandler({});
+
+        QCOMPARE(MessageDlg(QStringLiteral("to the boxes"), mtConfirmation, mbYes | mbNo), int(mrNo));
+        MessageHandler empty = SetMessageHandler([&](const MessageRequest &r) {
+            handled << r.instruction;
+            return int(mrRetry);
+        });
+        QVERIFY(!empty);
+        QCOMPARE(AppMessageDlg(QStringLiteral("to the handler"), QString(), mtError, mbAbort | mbRetry),
+                 int(mrRetry));
+        ShowMessage(QStringLiteral("plain to the handler"));
+        const MessageHandler ours = SetMessageHandler({});
+        QVERIFY(ours);
+        QCOMPARE(MessageDlg(QStringLiteral("boxes again"), mtWarning, mbOK | mbCancel), int(mrNo));
+
+        SetMessageHandler(previousHandler);
+        SetMessageBoxes(previousBoxes);
+        QCOMPARE(boxes, QStringList({"to the boxes", "boxes again"}));
+        QCOMPARE(handled, QStringList({"to the handler", "plain to the handler"}));
     }
 
-    void recordersNestAndRestore()
+    // What a box shows: its caption and its buttons in layout order.
+    void boxesShowCaptionAndButtons_data()
     {
-        MessageRecorder outer;
-        {
-            MessageRecorder inner;
-            ShowMessage(QStringLiteral("inner"));
-            QCOMPARE(inner.Count(), 1);
-        }
-        ShowMessage(QStringLiteral("outer"));
-        QCOMPARE(outer.Count(), 1);
-        QCOMPARE(outer.Last().instruction, QStringLiteral("outer"));
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("shown");
+        const QString title = QString::fromLatin1(ApplicationTitle);
+        QTest::newRow("task keeps its buttons") << int(MessageRequest::Task) << int(mtWarning)
+                                                << int(mbYes | mbNo | mbHelp) << title << int(mbYes | mbNo | mbHelp);
+        QTest::newRow("plain shows OK only") << int(MessageRequest::Plain) << int(mtCustom)
+                                             << int(mbYes | mbNo) << title << int(mbOK);
+        QTest::newRow("no button gets OK") << int(MessageRequest::Dialog) << int(mtError) << 0
+                                           << "Error" << int(mbOK);
+        QTest::newRow("confirmation") << int(MessageRequest::Dialog) << int(mtConfirmation)
+                                      << int(mbYes | mbNo | mbCancel) << "Confirm" << int(mbYes | mbNo | mbCancel);
+        QTest::newRow("custom dialog has the title") << int(MessageRequest::Dialog) << int(mtCustom)
+                                                     << int(mbOK) << title << int(mbOK);
+    }
+    void boxesShowCaptionAndButtons()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, type);
+        QFETCH(int, buttons);
+        QFETCH(QString, caption);
+        QFETCH(int, shown);
+        MessageRequest request;
+        request.kind = MessageRequest::Kind(kind);
+        request.type = TMsgDlgType(type);
+        request.buttons = buttons;
+        QCOMPARE(CaptionOf(request), caption);
+        QCOMPARE(ShownButtons(request), shown);
     }
 
     // Without windows a message goes to the error stream and takes its box's first button.

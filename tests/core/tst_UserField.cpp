@@ -1,11 +1,9 @@
-// Custom data items and their values, and departments: cascading delete and restore (values of
-// employees deleted in between stay in the store), value saves without a question, duplicates, and the
-// department delete leaving its employees without one.
+// Custom data items and their values: cascading delete and restore (values of employees deleted in
+// between stay in the store), value saves without a question, and the items' list.
 #include <QtTest>
 
 #include "core/AppGlobals.h"
 #include "core/data/DADelDataMod.h"
-#include "core/records/TDept.h"
 #include "core/records/TUserField.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
@@ -33,7 +31,7 @@ private slots:
     void cleanupTestCase() { m_db.CloseStore(); }
     void init()
     {
-        m_db.DeleteRows({"Field", "EmpField", "Employee", "Dept", "NextID"});
+        m_db.DeleteRows({"Field", "EmpField", "Employee", "NextID"});
         m_db.EmptyStoreTables();
         CurrentEmpID = 0;
         CurrentDeptID = 0;
@@ -134,80 +132,6 @@ private slots:
         QCOMPARE(grid.Rows.size(), 3);
         QCOMPARE(grid.Rows[0][0], QStringLiteral("A item")); // name order, inactive kept
         QCOMPARE(grid.Rows[0][1], QStringLiteral("No"));
-    }
-
-    void departmentDuplicatesAndDelete()
-    {
-        MessageRecorder messages;
-        TDeptRecClass dept;
-        dept.SetDeptName(QStringLiteral("Sales"));
-        dept.SetManagerID(3);
-        QVERIFY(dept.Save(User));
-        const int id = dept.DeptID;
-        QCOMPARE(dept.GetManagerName(), QStringLiteral("Last3, Ann"));
-        QCOMPARE(dept.GetManagerFullName(), QStringLiteral("Ann Last3"));
-
-        TDeptRecClass twin;
-        twin.SetDeptName(QStringLiteral("SALES"));
-        QVERIFY_THROWS_EXCEPTION(EDupDeptNameError, twin.Save(User));
-        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Dept")), 1);
-
-        m_db.Exec(QStringLiteral("UPDATE Employee SET DeptID = :D WHERE EmpID IN (1, 2)"), {{"D", id}});
-        dept.Load();
-        QVERIFY(dept.Lock(User));
-        QVERIFY(dept.Delete(User));
-        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Employee WHERE DeptID <> 0")), 0);
-        TDeptRecClass restore;
-        restore.DeptID = id;
-        QVERIFY(restore.Restore(User));
-        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Dept")), 1);
-        QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM Employee WHERE DeptID <> 0")), 0);
-        QCOMPARE(messages.Count(), 0);
-
-        TDeptRecClass byName;
-        byName.SetDeptName(QStringLiteral("Nowhere"));
-        try {
-            byName.LoadByName();
-            QFAIL("no exception");
-        } catch (const ERecNotFoundError &e) {
-            QCOMPARE(e.Message(), QStringLiteral("Could not locate the Department record for Dept Name Nowhere."));
-            QCOMPARE(byName.DeptName(), QString());
-        }
-    }
-
-    void departmentFillersFollowTheUser_data()
-    {
-        QTest::addColumn<int>("empID");
-        QTest::addColumn<bool>("ownDept");
-        QTest::addColumn<int>("comboCount");
-        QTest::addColumn<int>("listCount");
-        QTest::newRow("administrator") << 0 << false << 2 << 3;   // "<No Department>" + both
-        QTest::newRow("user with a department") << 1 << true << 1 << 1;
-        QTest::newRow("user without a department") << 1 << false << 0 << 1; // only "<No Department>"
-    }
-    void departmentFillersFollowTheUser()
-    {
-        QFETCH(int, empID);
-        QFETCH(bool, ownDept);
-        QFETCH(int, comboCount);
-        QFETCH(int, listCount);
-        QList<int> ids;
-        for (const char *name : {"Sales", "Admin"}) {
-            TDeptRecClass dept;
-            dept.SetDeptName(QLatin1String(name));
-            QVERIFY(dept.Save(User));
-            ids << dept.DeptID;
-        }
-        CurrentEmpID = empID;
-        CurrentDeptID = ownDept ? ids[0] : 0;
-        const TIDStringList combo = DeptComboRows(false, true, 0);
-        QCOMPARE(combo.Count(), comboCount);
-        const TIDStringList list = DeptListRows(true, false);
-        QCOMPARE(list.Count(), listCount);
-        if (ownDept)
-            QCOMPARE(combo.IDs[0], ids[0]);
-        CurrentEmpID = 0;
-        CurrentDeptID = 0;
     }
 };
 

@@ -7,8 +7,8 @@
 #include "support/SettingsSandbox.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDataFolder.h"
-#include "windows/controls/DateEdit.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/controls/DateEdit.h"
+#include "widgets/controls/QMCombo.h"
 
 #include "ExportFixture.h"
 

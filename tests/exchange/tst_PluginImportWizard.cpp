@@ -12,8 +12,8 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/TempDataFolder.h"
-#include "windows/SharedServices.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/SharedServices.h"
+#include "widgets/controls/StringAlignGrid.h"
 
 #include "ImportFixture.h"
 

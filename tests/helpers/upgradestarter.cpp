@@ -13,8 +13,8 @@
 #include "core/data/DADataMod.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/TestDatabase.h"
-#include "windows/FormBase.h"
-#include "windows/Progress.h"
+#include "forms/FormBase.h"
+#include "windows/dialogs/Progress.h"
 
 int main(int argc, char **argv)
 {

@@ -28,13 +28,42 @@ CASES = [
     ('core/Unit.cpp', '#include <QAction>', False),
     ('core/Unit.cpp', '#include <QtGui/QPainter>', False),
     ('windows/Unit.cpp', '#include <QTreeView>', False),
+    # Every include that runs up the order of the folders is a breach; down or beside itself is not.
+    ('forms/Unit.cpp', '#include "widgets/PickDate.h"', True),
+    ('forms/Unit.h', '#include "windows/main/Main.h"', True),
+    ('widgets/Unit.cpp', '#include "maintenance/Maintenance.h"', True),
+    ('widgets/help/Unit.cpp', '#include "windows/dialogs/Bugs.h"', True),
+    ('widgets/Unit.cpp', '#include "plugins/common/AnsiText.h"', True),
+    ('maintenance/Unit.cpp', '#include "reports/Preview.h"', True),
+    ('maintenance/Unit.cpp', '#include "exchange/ImportRun.h"', True),
+    ('reports/Unit.cpp', '#include "exchange/ImportRun.h"', True),
+    ('exchange/Unit.cpp', '#include "reports/Preview.h"', True),
+    ('reports/Unit.cpp', '#include "windows/records/RecList.h"', True),
+    ('exchange/Unit.h', '#include "windows/main/Main.h"', True),
+    ('windows/Unit.cpp', '#include "app/Start.h"', True),
+    ('companions/Delatch/Unit.cpp', '#include "widgets/PickDate.h"', True),
+    ('companions/Delatch/Unit.cpp', '#include "windows/main/Main.h"', True),
+    ('plugins/commasep/Unit.cpp', '#include "core/AppGlobals.h"', True),
+    ('plugins/commasep/Unit.cpp', '#include "exchange/EIPlugin.h"', True),
+    ('forms/Unit.cpp', '#include "core/data/DADataMod.h"', False),
+    ('widgets/Unit.cpp', '#include "forms/FormBase.h"', False),
+    ('maintenance/Unit.cpp', '#include "widgets/help/HelpContext.h"', False),
+    ('maintenance/Unit.cpp', '#include "plugins/common/AnsiText.h"', False),
+    ('exchange/Unit.cpp', '#include "plugins/common/EIInterface.h"', False),
+    ('reports/Unit.cpp', '#include "maintenance/Maintenance.h"', False),
+    ('windows/Unit.cpp', '#include "reports/Preview.h"', False),
+    ('windows/Unit.cpp', '#include "exchange/ImportWizard.h"', False),
+    ('app/Unit.cpp', '#include "windows/main/Main.h"', False),
+    ('companions/Delatch/Unit.cpp', '#include "forms/FormBase.h"', False),
+    ('plugins/commasep/Unit.cpp', '#include "plugins/common/AnsiText.h"', False),
 ]
 
 
 def verdict(script, qt_dirs, file, line):
     with tempfile.TemporaryDirectory() as scratch:
         root = pathlib.Path(scratch)
-        for folder in ('core', 'platform', 'windows', 'maintenance', 'companions', 'exchange', 'plugins', 'app'):
+        for folder in ('platform', 'core', 'forms', 'widgets', 'maintenance', 'reports', 'exchange', 'windows',
+                       'app', 'companions', 'plugins'):
             (root / folder).mkdir()
         path = root / file
         path.parent.mkdir(parents=True, exist_ok=True)

@@ -18,7 +18,7 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/SqlHelpers.h"
-#include "windows/Progress.h"
+#include "windows/dialogs/Progress.h"
 
 namespace {
 

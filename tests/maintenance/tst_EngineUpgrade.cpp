@@ -21,8 +21,8 @@
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
-#include "windows/FormBase.h"
-#include "windows/Progress.h"
+#include "forms/FormBase.h"
+#include "windows/dialogs/Progress.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/AppGlobals.h"
-#include "windows/Convert.h"
+#include "windows/dialogs/Convert.h"
 #include "maintenance/Migration.h"
 #include "maintenance/V1Data.h"
 #include "support/HelperProcess.h"

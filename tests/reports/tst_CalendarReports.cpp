@@ -11,7 +11,7 @@
 #include "platform/report/PageWriter.h"
 #include "reports/Preview.h"
 #include "support/SettingsSandbox.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/controls/StringAlignGrid.h"
 #include "windows/glance/MonthGlance.h"
 #include "TakenFixture.h"
 

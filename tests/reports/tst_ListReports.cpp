@@ -16,8 +16,8 @@
 #include "reports/ListReports.h"
 #include "reports/Preview.h"
 #include "support/MessageRecorder.h"
-#include "windows/RecordFillers.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/RecordFillers.h"
+#include "widgets/controls/StringAlignGrid.h"
 #include "FakePrinters.h"
 #include "TakenFixture.h"
 

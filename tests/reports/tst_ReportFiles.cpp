@@ -22,7 +22,7 @@
 #include "support/MessageRecorder.h"
 #include "support/RtfPages.h"
 #include "support/SettingsSandbox.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/controls/StringAlignGrid.h"
 #include "windows/glance/MonthGlance.h"
 #include "TakenFixture.h"
 

@@ -30,8 +30,8 @@
 #include "support/OpenFileLimit.h"
 #include "FakePrinters.h"
 #include "TakenFixture.h"
-#include "windows/SharedServices.h"
-#include "windows/help/HelpContext.h"
+#include "widgets/SharedServices.h"
+#include "widgets/help/HelpContext.h"
 
 using namespace taken;
 

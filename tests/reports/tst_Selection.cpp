@@ -21,10 +21,10 @@
 #include "reports/Selection.h"
 #include "support/ExternalTools.h"
 #include "support/MessageRecorder.h"
-#include "windows/PickDate.h"
-#include "windows/SharedServices.h"
-#include "windows/controls/DateEdit.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/PickDate.h"
+#include "widgets/SharedServices.h"
+#include "widgets/controls/DateEdit.h"
+#include "widgets/controls/QMCombo.h"
 #include "TakenFixture.h"
 
 using namespace taken;

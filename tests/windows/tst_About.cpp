@@ -8,9 +8,9 @@
 #include "support/MessageRecorder.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestDatabase.h"
-#include "windows/About.h"
-#include "windows/Bugs.h"
-#include "windows/Splash.h"
+#include "windows/dialogs/About.h"
+#include "windows/dialogs/Bugs.h"
+#include "windows/dialogs/Splash.h"
 #include "windows/UiServices.h"
 
 namespace {

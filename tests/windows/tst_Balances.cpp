@@ -21,9 +21,9 @@
 #include "support/TestDates.h"
 #include "windows/main/Balances.h"
 #include "windows/main/Main.h"
-#include "windows/controls/ImageList.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/SortImages.h"
+#include "widgets/controls/ImageList.h"
+#include "widgets/controls/QMCombo.h"
+#include "widgets/controls/SortImages.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
-#include "windows/controls/NumCtrl.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/QMHeaderDesign.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/controls/NumCtrl.h"
+#include "widgets/controls/QMCombo.h"
+#include "widgets/controls/QMHeaderDesign.h"
+#include "widgets/controls/StringAlignGrid.h"
 #include "windows/records/BenefitWizard.h"
 
 namespace {

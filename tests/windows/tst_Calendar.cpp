@@ -20,10 +20,10 @@
 #include "support/TestDates.h"
 #include "windows/main/CalendarCells.h"
 #include "windows/main/Main.h"
-#include "windows/PickDate.h"
-#include "windows/TimeRec.h"
-#include "windows/controls/QMCal.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/PickDate.h"
+#include "windows/records/TimeRec.h"
+#include "widgets/controls/QMCal.h"
+#include "widgets/controls/QMCombo.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "platform/registry/AppRegistry.h"
 #include "support/SettingsSandbox.h"
-#include "windows/ColumnWidths.h"
-#include "windows/controls/QMHeaderDesign.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/ColumnWidths.h"
+#include "widgets/controls/QMHeaderDesign.h"
+#include "widgets/controls/StringAlignGrid.h"
 
 namespace {
 const QString ProgramKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2");

@@ -1,9 +1,9 @@
 #include <QtTest>
 
 #include "core/DateLib.h"
-#include "windows/controls/FlatImage.h"
-#include "windows/controls/QMCal.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/controls/FlatImage.h"
+#include "widgets/controls/QMCal.h"
+#include "widgets/controls/QMCombo.h"
 
 class TestControls : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include "core/DateLib.h"
 #include "support/MessageRecorder.h"
-#include "windows/controls/DateEdit.h"
+#include "widgets/controls/DateEdit.h"
 
 class TestDateEdit : public QObject {
     Q_OBJECT

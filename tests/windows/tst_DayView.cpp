@@ -9,9 +9,9 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/TestDates.h"
-#include "windows/RecordFillers.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/RecordFillers.h"
+#include "widgets/controls/QMCombo.h"
+#include "widgets/controls/StringAlignGrid.h"
 
 namespace {
 

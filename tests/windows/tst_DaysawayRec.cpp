@@ -15,10 +15,10 @@
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 #include "support/TestDates.h"
-#include "windows/TimeRec.h"
-#include "windows/controls/DateEdit.h"
-#include "windows/controls/NumCtrl.h"
-#include "windows/controls/QMCombo.h"
+#include "windows/records/TimeRec.h"
+#include "widgets/controls/DateEdit.h"
+#include "widgets/controls/NumCtrl.h"
+#include "widgets/controls/QMCombo.h"
 
 namespace {
 

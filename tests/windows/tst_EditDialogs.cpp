@@ -17,7 +17,7 @@
 #include "core/records/TUserField.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/controls/QMCombo.h"
 #include "windows/records/DeptRec.h"
 #include "windows/records/FieldRec.h"
 #include "windows/records/ReasonRec.h"

@@ -10,9 +10,9 @@
 #include "support/SqlHelpers.h"
 #include "support/RecordTestDatabase.h"
 #include "support/TestDates.h"
-#include "windows/RecordFillers.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/RecordFillers.h"
+#include "widgets/controls/QMCombo.h"
+#include "widgets/controls/StringAlignGrid.h"
 
 namespace {
 

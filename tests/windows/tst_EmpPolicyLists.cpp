@@ -9,7 +9,7 @@
 #include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 #include "windows/records/Benefits.h"
 #include "windows/records/Emps.h"
 

@@ -17,13 +17,13 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/TestDates.h"
-#include "windows/controls/DateEdit.h"
+#include "widgets/controls/DateEdit.h"
 #include "windows/records/EmpRec.h"
 #include "windows/records/TermDate.h"
 #include "windows/records/UnDelete.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/QMHeaderDesign.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/controls/QMCombo.h"
+#include "widgets/controls/QMHeaderDesign.h"
+#include "widgets/controls/StringAlignGrid.h"
 #include <QToolButton>
 
 namespace {

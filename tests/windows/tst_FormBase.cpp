@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "support/MessageRecorder.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/controls/StringAlignGrid.h"
 
 namespace {
 struct Pick {

@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "windows/controls/ImageList.h"
-#include "windows/controls/QMHeaderDesign.h"
-#include "windows/controls/SortImages.h"
+#include "widgets/controls/ImageList.h"
+#include "widgets/controls/QMHeaderDesign.h"
+#include "widgets/controls/SortImages.h"
 
 namespace {
 struct TrackCall {

@@ -14,9 +14,9 @@
 #include "platform/system/SystemServices.h"
 #include "support/MessageRecorder.h"
 #include "support/SettingsSandbox.h"
-#include "windows/DayTip.h"
-#include "windows/help/HelpViewer.h"
-#include "windows/help/HelpWindow.h"
+#include "windows/dialogs/DayTip.h"
+#include "widgets/help/HelpViewer.h"
+#include "widgets/help/HelpWindow.h"
 #include "windows/main/Main.h"
 
 namespace {

@@ -26,9 +26,9 @@
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 #include "support/TestDates.h"
-#include "windows/DayTip.h"
+#include "windows/dialogs/DayTip.h"
 #include "windows/main/Main.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/controls/QMCombo.h"
 #include "core/settings/AppSettings.h"
 #include "core/records/UserRights.h"
 

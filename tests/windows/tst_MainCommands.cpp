@@ -20,10 +20,10 @@
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 #include "reports/Selection.h"
-#include "windows/FormBase.h"
-#include "windows/SharedServices.h"
+#include "forms/FormBase.h"
+#include "widgets/SharedServices.h"
 #include "windows/UiServices.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/controls/QMCombo.h"
 #include "windows/main/Main.h"
 #include "windows/prefs/Preferences.h"
 

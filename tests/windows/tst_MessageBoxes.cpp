@@ -5,7 +5,7 @@
 
 #include "core/AppMessage.h"
 #include "core/WaitCursor.h"
-#include "windows/ScreenMetrics.h"
+#include "forms/ScreenMetrics.h"
 #include "windows/UiServices.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "reports/Preview.h"
 #include "support/MessageRecorder.h"
 #include "support/SettingsSandbox.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/controls/StringAlignGrid.h"
 #include "windows/glance/MonthGlance.h"
 #include "reports/TakenFixture.h"
 

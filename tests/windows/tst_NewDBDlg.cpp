@@ -13,7 +13,7 @@
 #include "core/AppGlobals.h"
 #include "core/data/CreateTables.h"
 #include "core/data/DADataMod.h"
-#include "windows/NewDBDlg.h"
+#include "forms/NewDBDlg.h"
 #include "windows/UiServices.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"

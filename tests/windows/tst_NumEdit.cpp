@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "support/MessageRecorder.h"
-#include "windows/controls/NumCtrl.h"
+#include "widgets/controls/NumCtrl.h"
 
 class TestNumEdit : public QObject {
     Q_OBJECT

@@ -4,8 +4,8 @@
 #include <QSpinBox>
 
 #include "core/AppGlobals.h"
-#include "windows/PickDate.h"
-#include "windows/controls/QMCal.h"
+#include "widgets/PickDate.h"
+#include "widgets/controls/QMCal.h"
 
 class TestPickDate : public QObject {
     Q_OBJECT

@@ -6,7 +6,7 @@
 
 #include "core/AppGlobals.h"
 #include "support/SettingsSandbox.h"
-#include "windows/ScreenMetrics.h"
+#include "forms/ScreenMetrics.h"
 #include "windows/records/RecList.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "core/records/TUserField.h"
 #include "core/records/UserRights.h"
 #include "support/RecordTestDatabase.h"
-#include "windows/RecordFillers.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "widgets/RecordFillers.h"
+#include "widgets/controls/QMCombo.h"
+#include "widgets/controls/StringAlignGrid.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/AppGlobals.h"
 #include "core/Globals.h"
 #include "core/SharedServices.h"
-#include "windows/SharedServices.h"
+#include "widgets/SharedServices.h"
 
 class TestSharedServices : public QObject {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "windows/Splash.h"
+#include "windows/dialogs/Splash.h"
 
 class TestSplash : public QObject {
     Q_OBJECT

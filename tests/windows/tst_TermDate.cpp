@@ -11,9 +11,9 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/TestDates.h"
-#include "windows/controls/DateEdit.h"
-#include "windows/controls/NumCtrl.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/controls/DateEdit.h"
+#include "widgets/controls/NumCtrl.h"
+#include "widgets/controls/QMCombo.h"
 #include "windows/records/AccrualRec.h"
 #include "windows/records/TermDate.h"
 
@@ -131,11 +131,30 @@ private slots:
         QCOMPARE(start.AccruedHours(), 1234.5f);
     }
 
+    // An employee without a start date: today is the earliest date, so the dialog opens on it, an earlier
+    // date typed is turned into it and OK stores it.
     void withoutStartDateTodayIsTheEarliest()
     {
+        TAccrualListClass list;
+        ListWithVacation(list);
+        TEmpAccrualRecClass start;
+        start.EmpID = 7;
         TfrmAccrualRec dialog;
         dialog.SetMinimumDate(0);
-        QCOMPARE(dialog.MinimumDate(), Today());
+        dialog.SetAccrual(&start);
+        dialog.SetAccrualList(&list);
+        dialog.RunActivate();
+        auto *date = Child<TDateEdit>(dialog, "txtAsOfDate");
+        QCOMPARE(date->Date(), Today());
+
+        MessageRecorder messages;
+        date->setText(QStringLiteral("01/02/2020"));
+        QVERIFY(dialog.txtAsOfDateExit());
+        QCOMPARE(date->Date(), Today());
+        Child<TNumEdit>(dialog, "txtHours")->setText(QStringLiteral("8"));
+        dialog.cmdOKClick();
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(start.AccrualDate(), Today());
     }
 
     // Every reason has a start already: the box is empty and OK cannot be pressed.

@@ -8,8 +8,8 @@
 #include "core/AppGlobals.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/SettingsSandbox.h"
-#include "windows/DayTip.h"
-#include "windows/TDayTips.h"
+#include "windows/dialogs/DayTip.h"
+#include "windows/dialogs/TDayTips.h"
 
 namespace {
 

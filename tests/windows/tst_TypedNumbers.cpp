@@ -11,8 +11,8 @@
 #include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
-#include "windows/TimeRec.h"
-#include "windows/controls/NumCtrl.h"
+#include "windows/records/TimeRec.h"
+#include "widgets/controls/NumCtrl.h"
 #include "windows/records/AccrualRec.h"
 #include "windows/records/BenefitWizard.h"
 

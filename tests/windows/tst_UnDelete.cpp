@@ -18,7 +18,7 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/TestDates.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/controls/QMCombo.h"
 #include "windows/records/UnDelete.h"
 
 namespace {

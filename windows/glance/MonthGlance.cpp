@@ -24,12 +24,12 @@
 #include "core/WaitCursor.h"
 #include "core/settings/TPrefer.h"
 #include "reports/Preview.h"
-#include "windows/ColumnWidths.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/WindowSizes.h"
-#include "windows/controls/StringAlignGrid.h"
-#include "windows/help/HelpContext.h"
-#include "windows/EntryPictures.h"
+#include "widgets/ColumnWidths.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/WindowSizes.h"
+#include "widgets/controls/StringAlignGrid.h"
+#include "widgets/help/HelpContext.h"
+#include "widgets/EntryPictures.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "core/records/MonthGrid.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QComboBox;
 class QLabel;

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "core/DateLib.h"
-#include "windows/EntryPictures.h"
+#include "widgets/EntryPictures.h"
 
 class QPainter;
 class QPalette;

@@ -7,8 +7,8 @@
 
 #include "core/DateLib.h"
 #include "windows/main/CalendarGrid.h"
-#include "windows/FormBase.h"
-#include "windows/help/HelpContext.h"
+#include "forms/FormBase.h"
+#include "widgets/help/HelpContext.h"
 
 class QAction;
 class QFrame;

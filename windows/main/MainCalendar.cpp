@@ -16,9 +16,9 @@
 #include "core/records/TEmp.h"
 #include "core/records/TUser.h"
 #include "windows/main/CalendarDraw.h"
-#include "windows/PickDate.h"
-#include "windows/TimeRec.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/PickDate.h"
+#include "windows/records/TimeRec.h"
+#include "widgets/controls/QMCombo.h"
 #include "core/WaitCursor.h"
 
 namespace {

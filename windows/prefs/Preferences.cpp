@@ -27,10 +27,10 @@
 #include "core/FormatFloat.h"
 #include "core/Globals.h"
 #include "core/records/UserRights.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/controls/FlatImage.h"
-#include "windows/controls/NumCtrl.h"
-#include "windows/help/HelpContext.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/controls/FlatImage.h"
+#include "widgets/controls/NumCtrl.h"
+#include "widgets/help/HelpContext.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QCheckBox;
 class QComboBox;

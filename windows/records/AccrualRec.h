@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/DateLib.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QLabel;
 class QPushButton;

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QBoxLayout;
 class QCheckBox;

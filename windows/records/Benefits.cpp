@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/AppMessage.h"
-#include "windows/RecordFillers.h"
+#include "widgets/RecordFillers.h"
 #include "windows/records/BenefitWizard.h"
 
 namespace {

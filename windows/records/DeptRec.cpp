@@ -6,9 +6,9 @@
 
 #include "core/AppGlobals.h"
 #include "core/records/TDept.h"
-#include "windows/RecordFillers.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/RecordFillers.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/controls/QMCombo.h"
 
 namespace {
 // The employee filler's filter for those without an end date.

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "reports/ListReports.h"
-#include "windows/RecordFillers.h"
+#include "widgets/RecordFillers.h"
 #include "windows/records/DeptRec.h"
 
 TfrmDepts::TfrmDepts(QWidget *owner)

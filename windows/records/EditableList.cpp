@@ -10,7 +10,7 @@
 #include "core/WaitCursor.h"
 #include "core/records/TSQLRec.h"
 #include "reports/ListReports.h"
-#include "windows/help/HelpContext.h"
+#include "widgets/help/HelpContext.h"
 #include "windows/records/UnDelete.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/DateLib.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QCheckBox;
 class QLabel;

@@ -7,7 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/SharedServices.h"
 #include "core/WaitCursor.h"
-#include "windows/RecordFillers.h"
+#include "widgets/RecordFillers.h"
 #include "windows/records/EmpRec.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/records/TUserField.h"
-#include "windows/ScreenMetrics.h"
+#include "forms/ScreenMetrics.h"
 
 namespace {
 const QString DesignCaption = QStringLiteral("Custom Employee Data Item");

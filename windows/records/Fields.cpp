@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "windows/RecordFillers.h"
+#include "widgets/RecordFillers.h"
 #include "windows/records/FieldRec.h"
 
 TfrmFields::TfrmFields(QWidget *owner)

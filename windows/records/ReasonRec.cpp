@@ -12,8 +12,8 @@
 #include "core/AppGlobals.h"
 #include "core/WaitCursor.h"
 #include "core/records/TReason.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/EntryPictures.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/EntryPictures.h"
 
 namespace {
 

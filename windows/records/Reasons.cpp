@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "windows/RecordFillers.h"
-#include "windows/EntryPictures.h"
+#include "widgets/RecordFillers.h"
+#include "widgets/EntryPictures.h"
 #include "windows/records/ReasonRec.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/AppGlobals.h"
 #include "core/WaitCursor.h"
 #include "core/records/TSQLRec.h"
-#include "windows/help/HelpContext.h"
+#include "widgets/help/HelpContext.h"
 
 namespace {
 

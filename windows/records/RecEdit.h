@@ -5,7 +5,7 @@
 
 #include "core/AppMessage.h"
 #include "core/records/RecErrors.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QPushButton;
 class QWidget;

@@ -14,13 +14,13 @@
 #include "core/Globals.h"
 #include "core/WaitCursor.h"
 #include "core/settings/AltRegistry.h"
-#include "windows/ColumnWidths.h"
-#include "windows/HeaderFit.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/SharedServices.h"
-#include "windows/WindowSizes.h"
-#include "windows/controls/ImageList.h"
-#include "windows/controls/SortImages.h"
+#include "widgets/ColumnWidths.h"
+#include "widgets/HeaderFit.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/SharedServices.h"
+#include "widgets/WindowSizes.h"
+#include "widgets/controls/ImageList.h"
+#include "widgets/controls/SortImages.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "core/WaitCursor.h"
-#include "windows/FormBase.h"
-#include "windows/controls/QMHeaderDesign.h"
-#include "windows/controls/StringAlignGrid.h"
+#include "forms/FormBase.h"
+#include "widgets/controls/QMHeaderDesign.h"
+#include "widgets/controls/StringAlignGrid.h"
 
 class QFrame;
 class QPainter;

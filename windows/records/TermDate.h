@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "core/DateLib.h"
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QLabel;
 class QPushButton;

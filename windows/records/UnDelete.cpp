@@ -21,11 +21,11 @@
 #include "core/records/TReason.h"
 #include "core/records/TUser.h"
 #include "core/records/TUserField.h"
-#include "windows/RecordFillers.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/controls/QMCombo.h"
-#include "windows/help/HelpContext.h"
-#include "windows/EntryPictures.h"
+#include "widgets/RecordFillers.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/controls/QMCombo.h"
+#include "widgets/help/HelpContext.h"
+#include "widgets/EntryPictures.h"
 #include "windows/records/DialogButtons.h"
 
 namespace {

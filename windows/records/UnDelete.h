@@ -3,7 +3,7 @@
 #include <QChar>
 #include <QString>
 
-#include "windows/FormBase.h"
+#include "forms/FormBase.h"
 
 class QLabel;
 class QPushButton;

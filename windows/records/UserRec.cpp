@@ -8,9 +8,9 @@
 
 #include "core/AppGlobals.h"
 #include "core/records/TUser.h"
-#include "windows/RecordFillers.h"
-#include "windows/ScreenMetrics.h"
-#include "windows/controls/QMCombo.h"
+#include "widgets/RecordFillers.h"
+#include "forms/ScreenMetrics.h"
+#include "widgets/controls/QMCombo.h"
 
 namespace {
 
