@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <functional>
 
 #include "platform/report/PagePainter.h"
+#include "platform/text/TextCut.h"
 
 namespace rpt {
 
@@ -125,11 +127,137 @@ namespace {
 
 constexpr double CharsPerInch = 10;
 constexpr double LinesPerInch = 6;
+// What ends a text the plain-text file shows cut.
+constexpr QStringView TextCutMark = u"...";
+
+QString TrimmedEnd(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+// Whether the word (a run without spaces) is a figure: a date, an amount, a count. Its first letter or
+// digit is a digit, whatever separators, signs or brackets the locale and the layout put around it
+// ("10/28/2024", "28.10.2024", "1.234,50", "-4.00", "(03/15/2015)"); a name or a code with a digit in it
+// ("Worker3", "E-52") is a word.
+bool IsFigure(QStringView word)
+{
+    for (const QChar ch : word) {
+        if (ch.isDigit())
+            return true;
+        if (ch.isLetter())
+            return false;
+    }
+    return false;
+}
+
+// How many characters at the start of `text` no cut may take: up to the end of its last figure, and when
+// the text begins with a figure (an amount), the word after it, its unit ("60.00 hours"). 0 for a text of
+// words only.
+qsizetype FigureLength(QStringView text)
+{
+    qsizetype keep = 0;
+    bool unitNext = false;
+    for (qsizetype pos = 0, words = 0; pos < text.size(); ++words) {
+        while (pos < text.size() && text.at(pos).isSpace())
+            ++pos;
+        const qsizetype start = pos;
+        while (pos < text.size() && !text.at(pos).isSpace())
+            ++pos;
+        if (pos == start)
+            break;
+        const QStringView word = text.sliced(start, pos - start);
+        if (IsFigure(word)) {
+            keep = pos;
+            unitNext = words == 0;
+        } else if (unitNext) {
+            keep = pos;
+            unitNext = false;
+        }
+    }
+    return keep;
+}
+
+// `text` as the plain-text file shows it in `room` characters: whole when it fits, else cut in its words
+// (between whole characters) and ended by "...". Its figures are never cut: a text with a figure takes
+// the characters the figure needs, more than `room` when it must. A text the page writer cut to its
+// column (ended by CutMark) stays cut, with the file's mark.
+QString CutWords(const QString &text, qsizetype room)
+{
+    const bool cutOnPage = text.endsWith(QChar(CutMark));
+    const QStringView whole = cutOnPage ? QStringView(text).chopped(1) : QStringView(text);
+    if (!cutOnPage && text.size() <= room)
+        return text;
+    const qsizetype keep = FigureLength(whole);
+    const qsizetype width = std::max(room, keep + TextCutMark.size());
+    if (!cutOnPage && text.size() <= width && keep > 0)
+        return text; // cutting would save nothing of its words
+    if (width <= TextCutMark.size())
+        return CutToWidth(TextCutMark, width);
+    return TrimmedEnd(CutToWidth(whole, width - TextCutMark.size())).append(TextCutMark);
+}
+
+// Where the texts of a page stand at 10 characters per inch. A column whose figure needs more characters
+// than the column has moves the columns right of it (on every line of the page, so the columns stay
+// under their headings): `Column` gives a position on the page, in characters, its place in the file.
+class TextColumns {
+public:
+    explicit TextColumns(const SnapshotPage &page)
+    {
+        // The room each column's widest figure asks for, by the column's end.
+        struct Need {
+            int Start;
+            int End;
+            int Width;
+        };
+        QList<Need> needs;
+        for (const TextRun &run : page.Texts) {
+            if (run.ColumnEnd <= 0 || FigureLength(run.Text) == 0)
+                continue;
+            const int start = StartOf(run);
+            const int end = EndOf(run);
+            if (end > start)
+                needs.append({start, end, int(CutWords(run.Text, 0).size())});
+        }
+        std::sort(needs.begin(), needs.end(), [](const Need &a, const Need &b) { return a.End < b.End; });
+        for (const Need &need : needs) {
+            // The next column begins a space after the figure.
+            const int shortfall = Column(need.Start) + need.Width + 1 - Column(need.End);
+            if (shortfall <= 0)
+                continue;
+            if (!m_shifts.isEmpty() && m_shifts.last().first == need.End)
+                m_shifts.last().second += shortfall;
+            else
+                m_shifts.append({need.End, Shift(need.End) + shortfall});
+        }
+    }
+
+    static int StartOf(const TextRun &run) { return std::max(0, int(std::lround(run.X * CharsPerInch))); }
+    static int EndOf(const TextRun &run) { return int(std::floor(run.ColumnEnd * CharsPerInch + 1e-9)); }
+    int Column(int onPage) const { return onPage + Shift(onPage); }
+
+private:
+    int Shift(int onPage) const
+    {
+        int shift = 0;
+        for (const auto &[from, by] : m_shifts) {
+            if (from > onPage)
+                break;
+            shift = by;
+        }
+        return shift;
+    }
+
+    QList<std::pair<int, int>> m_shifts; // from a column on, everything moves right by so many characters
+};
 
 QString PageText(const SnapshotPage &page)
 {
     // Half an inch stays free on the right, as on paper.
     const int maxColumns = std::max(20, int(std::floor(page.Width * CharsPerInch)) - 5);
+    const TextColumns columns(page);
+    const int lineEnd = columns.Column(maxColumns);
     QStringList out;
     double lastBaseline = 0;
     for (const auto &line : page.RunLines()) {
@@ -158,34 +286,39 @@ QString PageText(const SnapshotPage &page)
             text.replace(QLatin1Char('\t'), QLatin1Char(' '));
             // Texts of a proportional font can need more room at 10 characters per inch than they had on the
             // page: a text never overwrites its left neighbour.
-            int column = std::max(0, int(std::lround(run.X * CharsPerInch)));
-            if (!rows.first().isEmpty())
-                column = std::max(column, int(rows.first().size()) + 1);
+            int column = columns.Column(TextColumns::StartOf(run));
+            if (!rows.first().isEmpty() && column <= rows.first().size()) {
+                column = int(rows.first().size()) + 1;
+                while (text.startsWith(QLatin1Char(' ')))
+                    text.remove(0, 1);
+            }
             if (run.ColumnEnd > 0) {
-                // A text of a column is cut to the column, as on the page; where the next text stands further
-                // right, it may use the room up to that text (a date in a narrow column).
-                int end = int(std::floor(run.ColumnEnd * CharsPerInch + 1e-9));
+                // A text of a column is cut to the column, as on the page, a space before the next text;
+                // where the next text stands further right, it may use the room up to that text. A figure is
+                // never cut: the next text then moves right.
+                int end = columns.Column(TextColumns::EndOf(run));
                 if (index + 1 < line.size())
-                    end = std::max(end, int(std::lround(line.at(index + 1).X * CharsPerInch)) - 1);
-                end = std::min(maxColumns, end);
-                const int room = std::max(1, end - column);
-                if (text.size() > room)
-                    text = text.left(room - 1).trimmed() + QChar(CutMark);
-                put(0, column, text);
+                    end = std::max(end, columns.Column(TextColumns::StartOf(line.at(index + 1)))) - 1;
+                end = std::min(lineEnd, end);
+                put(0, column, CutWords(text, std::max(1, end - column)));
                 continue;
             }
-            if (column + text.size() > maxColumns && !text.contains(QLatin1Char(' '))) {
-                // One word (a date, an amount) moves left to stay on the line when there is room.
+            if (column + text.size() > lineEnd) {
+                // A short text (a date, an amount, "Page: 12") moves left to stay whole on the line when
+                // there is room; only a text longer than the room breaks.
                 const int earliest = rows.first().isEmpty() ? 0 : int(rows.first().size()) + 1;
-                column = std::max(earliest, maxColumns - int(text.size()));
+                if (earliest + text.size() <= lineEnd)
+                    column = std::max(earliest, lineEnd - int(text.size()));
             }
             // A longer text breaks at spaces and goes on in its own column on the rows below.
-            const int room = std::max(1, maxColumns - column);
+            const int room = std::max(1, lineEnd - column);
             for (int index = 0; !text.isEmpty(); ++index) {
                 qsizetype take = text.size();
                 if (take > room) {
                     const qsizetype space = text.lastIndexOf(QLatin1Char(' '), room);
-                    take = space > 0 ? space : room;
+                    take = space > 0 ? space : CutToWidth(text, room).size();
+                    if (take == 0)
+                        take = text.size();
                 }
                 put(index, column, text.left(take));
                 text = text.mid(take);

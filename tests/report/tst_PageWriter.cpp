@@ -457,10 +457,31 @@ private slots:
             << QStringList{Columns({{10, QStringLiteral("02/05/2024")}, {22, QStringLiteral("Vacation")}, {40, QStringLiteral("8.00")},
                                     {46, QStringLiteral("Went to the mountains with the")}}),
                            Columns({{46, QStringLiteral("family for a week of skiing and")}}), Columns({{46, QStringLiteral("more")}})};
+        // A number in a name stays whole too: the first cell keeps "36," and the second column moves right.
         QTest::newRow("calendar cells cut to their cells")
             << QList<TextRun>{Run(0.47, 2.0, QStringLiteral("Employee 36, Bob"), 1.81), Run(1.83, 2.0, QStringLiteral("Employee 7, Ann"), 3.17)}
             << true
-            << QStringList{Columns({{5, QStringLiteral("Employee 36,") + QChar(CutMark)}, {19, QStringLiteral("Employee 7,") + QChar(CutMark)}})};
+            << QStringList{Columns({{5, QStringLiteral("Employee 36,...")}, {21, QStringLiteral("Employee 7, Ann")}})};
+        // Start Date and Term Date have 8 columns each: a date needs 10 and a space, so every line's later
+        // columns move right, the headings under them with them.
+        QTest::newRow("dates in narrow columns: the next columns move right")
+            << QList<TextRun>{Run(4.0, 2.0, QStringLiteral("Start Date"), 4.8), Run(4.8, 2.0, QStringLiteral("Term Date"), 5.6),
+                              Run(5.6, 2.0, QStringLiteral("Benefits"), 6.4), Run(4.0, 2.1757, QStringLiteral("10/28/2019"), 4.8),
+                              Run(4.8, 2.1757, QStringLiteral("10/08/2024"), 5.6), Run(5.6, 2.1757, QStringLiteral("Yes"), 6.4)}
+            << false
+            << QStringList{Columns({{40, QStringLiteral("Start Date")}, {51, QStringLiteral("Term Date")}, {62, QStringLiteral("Benefits")}}),
+                           Columns({{40, QStringLiteral("10/28/2019")}, {51, QStringLiteral("10/08/2024")}, {62, QStringLiteral("Yes")}})};
+        QTest::newRow("an amount keeps its unit, words are cut")
+            << QList<TextRun>{Run(1.0, 2.0, QStringLiteral("120.00 hours per year"), 2.0),
+                              Run(2.0, 2.0, QStringLiteral("Employee Anniversary"), 3.0), Run(3.0, 2.0, QStringLiteral("Cal"), 4.0)}
+            << false
+            << QStringList{Columns({{10, QStringLiteral("120.00 hours...")}, {26, QStringLiteral("Employ...")}, {36, QStringLiteral("Cal")}})};
+        QTest::newRow("a cut keeps a letter with its mark")
+            << QList<TextRun>{Run(1.0, 2.0, QStringLiteral("Ame\u0301lie Ze\u0301phyrine"), 1.6), Run(1.6, 2.0, QStringLiteral("Sick"), 2.4)}
+            << false << QStringList{Columns({{10, QStringLiteral("Am...")}, {16, QStringLiteral("Sick")}})};
+        QTest::newRow("the page number stays on the row of its label")
+            << QList<TextRun>{Run(0.5, 0.5, QStringLiteral("Date: 12/18/2026")), Run(7.5, 0.5, QStringLiteral("Page: 12"))} << false
+            << QStringList{Columns({{5, QStringLiteral("Date: 12/18/2026")}, {72, QStringLiteral("Page: 12")}})};
         // 11 pt lines are 0.1757 in apart, a little more than a row: the second baseline falls two rows on.
         QTest::newRow("entries on adjacent baselines")
             << QList<TextRun>{Run(0.77, 2.1585, QStringLiteral("Able, Ann")), Run(0.77, 2.3342, QStringLiteral("Baker, Bob"))} << false
