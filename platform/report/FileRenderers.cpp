@@ -381,6 +381,30 @@ constexpr QFileDevice::Permissions NewFilePermissions = QFileDevice::ReadOwner |
                                                         QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
+// The CSS font list for a report font: the font itself, then the fonts of the same widths found where it
+// is not installed, then the generic family. The page was measured in the font's widths, so a browser
+// that falls back to a font of other widths would clip dates and run texts into their neighbours.
+QString HtmlFontFamily(const QString &name)
+{
+    struct Twins {
+        const char16_t *Font;
+        const char16_t *Fallbacks;
+    };
+    static constexpr Twins MetricTwins[] = {
+        {u"Times New Roman", u"'Liberation Serif', Tinos, serif"},
+        {u"Arial", u"'Liberation Sans', Arimo, sans-serif"},
+        {u"Helvetica", u"'Liberation Sans', Arimo, sans-serif"},
+        {u"Courier New", u"'Liberation Mono', Cousine, monospace"},
+    };
+    QString quoted = name;
+    quoted.remove(QLatin1Char('\\')).remove(QLatin1Char('\'')).remove(QLatin1Char(';'));
+    quoted = QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    for (const Twins &twins : MetricTwins)
+        if (name.compare(QStringView(twins.Font), Qt::CaseInsensitive) == 0)
+            return quoted + QStringLiteral(", ") + QStringView(twins.Fallbacks).toString();
+    return quoted + QStringLiteral(", serif");
+}
+
 QByteArray HtmlPage(const QString &title, const SnapshotPage &page, int index)
 {
     QByteArray data;
@@ -425,8 +449,8 @@ QByteArray HtmlPage(const QString &title, const SnapshotPage &page, int index)
         xml.writeEndElement();
     }
     for (const TextRun &run : page.Texts) {
-        QString style = QStringLiteral("left: %1; top: %2; font-family: '%3', serif; font-size: %4pt; color: %5;")
-                            .arg(Inches(run.X), Inches(run.Y - run.Font.Size * 0.9 / 72.0), run.Font.Name)
+        QString style = QStringLiteral("left: %1; top: %2; font-family: %3; font-size: %4pt; color: %5;")
+                            .arg(Inches(run.X), Inches(run.Y - run.Font.Size * 0.9 / 72.0), HtmlFontFamily(run.Font.Name))
                             .arg(run.Font.Size)
                             .arg(QColor::fromRgb(run.Font.Color).name());
         if (run.Font.Bold)

@@ -4,6 +4,7 @@
 // more pages than the process may open files; finished pages kept in a temporary file rather than memory.
 #include <QtTest>
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -578,6 +579,59 @@ private slots:
         QCOMPARE(rtf.count("\\pagebb"), 2);
         QVERIFY(rtf.contains("\\u" + QByteArray::number(0xEB) + "?")); // ë
         QVERIFY(rtf.contains("Page heading & <title> 2"));
+    }
+
+    // A browser sets each text in the first font of the page's list that it has, or in the generic family
+    // at the end: on a machine without the Windows fonts that must be a font of the same widths as the
+    // page measured, or dates are clipped and texts run into their neighbours.
+    void htmlFontsKeepThePageWidths_data()
+    {
+        QTest::addColumn<QString>("font");
+        for (const char *font : {"Times New Roman", "Arial", "Courier New"})
+            QTest::newRow(font) << QString::fromLatin1(font);
+    }
+    void htmlFontsKeepThePageWidths()
+    {
+        QFETCH(QString, font);
+        const std::shared_ptr<const TextMetrics> metrics = FontTextMetrics();
+        TPageWriter writer(metrics);
+        writer.OnPrint = [&](TPageWriter &w) {
+            w.SetFont(font, 11);
+            w.PrintLn(QStringLiteral("Anniv (09/20/2015) 60.00 hours Zoë Ångström"));
+        };
+        writer.Execute();
+        const PageSnapshot snapshot = writer.TakeSnapshot();
+        const TextRun run = snapshot.Pages.first().Texts.first();
+
+        QTemporaryDir dir;
+        const QString html = dir.filePath(QStringLiteral("fonts.html"));
+        QVERIFY(RenderHtml(snapshot, html));
+        QFile file(html);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QString style;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"span")
+                style = xml.attributes().value(QStringLiteral("style")).toString();
+        QVERIFY(!xml.hasError());
+        const QRegularExpressionMatch list = QRegularExpression(QStringLiteral("font-family: ([^;]*);")).match(style);
+        QVERIFY2(list.hasMatch(), qPrintable(style));
+
+        const QStringList installed = QFontDatabase::families();
+        QString shown;
+        for (QString family : list.captured(1).split(QLatin1Char(','))) {
+            family = family.trimmed().remove(QLatin1Char('\''));
+            if (installed.contains(family) || family == u"serif" || family == u"sans-serif" || family == u"monospace") {
+                shown = family;
+                break;
+            }
+        }
+        QVERIFY2(!shown.isEmpty(), qPrintable(style));
+        FontSpec inBrowser = run.Font;
+        inBrowser.Name = shown;
+        const double width = metrics->Width(inBrowser, run.Text);
+        QVERIFY2(std::abs(width - run.Width) < run.Width * 0.002,
+                 qPrintable(QStringLiteral("%1 in %2: %3 in, on the page %4 in").arg(style, shown).arg(width).arg(run.Width)));
     }
 
     // HTML pages are written one after the other, so a report of more pages than the process may open
