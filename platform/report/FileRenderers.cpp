@@ -1,5 +1,6 @@
 #include "platform/report/FileRenderers.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -549,94 +550,130 @@ QByteArray RtfText(const QString &text)
 
 } // namespace
 
-QByteArray RtfOf(const PageSnapshot &snapshot)
-{
-    constexpr double LeftMargin = 0.25;
-    constexpr double TopMargin = 0.25;
-    QStringList fonts;
-    QList<QRgb> colors;
-    for (const SnapshotPage &page : snapshot.Pages)
-        for (const TextRun &run : page.Texts) {
-            if (!fonts.contains(run.Font.Name))
-                fonts << run.Font.Name;
-            if (!colors.contains(run.Font.Color))
-                colors << run.Font.Color;
-        }
-    if (fonts.isEmpty())
-        fonts << QStringLiteral("Times New Roman");
+namespace {
 
+constexpr double RtfLeftMargin = 0.25;
+constexpr double RtfTopMargin = 0.25;
+
+// The fonts and colours the document's texts use, in the order they first occur: RTF names them in
+// tables before the first page, so they are gathered in a pass of their own over the pages.
+struct RtfTables {
+    QStringList Fonts;
+    QList<QRgb> Colors;
+
+    explicit RtfTables(const PageSnapshot &snapshot)
+    {
+        for (const SnapshotPage &page : snapshot.Pages)
+            for (const TextRun &run : page.Texts) {
+                if (!Fonts.contains(run.Font.Name))
+                    Fonts << run.Font.Name;
+                if (!Colors.contains(run.Font.Color))
+                    Colors << run.Font.Color;
+            }
+        if (Fonts.isEmpty())
+            Fonts << QStringLiteral("Times New Roman");
+    }
+};
+
+QByteArray RtfHead(const PageSnapshot &snapshot, const RtfTables &tables)
+{
     const SnapshotPage first = snapshot.Pages.isEmpty() ? SnapshotPage() : snapshot.Pages.first();
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
-    for (int i = 0; i < fonts.size(); ++i)
-        out += "{\\f" + QByteArray::number(i) + "\\froman " + RtfText(fonts.at(i)) + ";}";
+    for (int i = 0; i < tables.Fonts.size(); ++i)
+        out += "{\\f" + QByteArray::number(i) + "\\froman " + RtfText(tables.Fonts.at(i)) + ";}";
     out += "}\n{\\colortbl;";
-    for (QRgb color : colors)
+    for (QRgb color : tables.Colors)
         out += "\\red" + QByteArray::number(qRed(color)) + "\\green" + QByteArray::number(qGreen(color)) + "\\blue" +
                QByteArray::number(qBlue(color)) + ';';
     out += "}\n{\\info{\\title " + RtfText(snapshot.Title) + "}{\\doccomm " + ReportCreator + "}}\n";
     out += "\\paperw" + QByteArray::number(Twips(first.Width)) + "\\paperh" + QByteArray::number(Twips(first.Height)) +
-           "\\margl" + QByteArray::number(Twips(LeftMargin)) + "\\margr" + QByteArray::number(Twips(LeftMargin)) +
-           "\\margt" + QByteArray::number(Twips(TopMargin)) + "\\margb" + QByteArray::number(Twips(TopMargin));
+           "\\margl" + QByteArray::number(Twips(RtfLeftMargin)) + "\\margr" + QByteArray::number(Twips(RtfLeftMargin)) +
+           "\\margt" + QByteArray::number(Twips(RtfTopMargin)) + "\\margb" + QByteArray::number(Twips(RtfTopMargin));
     if (first.Width > first.Height)
         out += "\\landscape";
     out += '\n';
-
-    for (int p = 0; p < snapshot.PageCount(); ++p) {
-        const SnapshotPage &page = snapshot.Pages.at(p);
-        const QList<QList<TextRun>> lines = page.RunLines();
-        // A word processor needs room below the last baseline for the line's descent and its own line
-        // placement, or it moves the line to a sheet of its own: a page whose texts reach further down has
-        // its line distances shortened a little, so that the room stays free.
-        const double room = page.Height - 2 * TopMargin - RtfFootRoom;
-        const double used = lines.isEmpty() ? 0 : lines.last().first().Y - TopMargin;
-        const double scale = used > room ? room / used : 1.0;
-        double previousBaseline = TopMargin;
-        bool firstLine = true;
-        for (const auto &line : lines) {
-            // Each visual line is one paragraph of exact height reaching down to its baseline, its texts
-            // placed by left tab stops at their own positions. Heights are rounded from the page's top, so
-            // their sum keeps to the page.
-            const double baseline = line.first().Y;
-            const int height =
-                std::max(Twips((baseline - TopMargin) * scale) - Twips((previousBaseline - TopMargin) * scale), 20);
-            out += "\\pard\\plain";
-            if (p > 0 && firstLine)
-                out += "\\pagebb";
-            out += "\\sl-" + QByteArray::number(height) + "\\slmult0";
-            QByteArray body;
-            double stop = -1;
-            double end = LeftMargin;
-            QByteArray tabs;
-            for (const TextRun &run : line) {
-                const double x = std::max(run.X, LeftMargin) - LeftMargin;
-                if (x > stop + 0.01 && run.X >= end - 0.005) {
-                    tabs += "\\tx" + QByteArray::number(std::max(Twips(x), 1));
-                    body += "\\tab ";
-                    stop = x;
-                } else {
-                    body += ' ';
-                }
-                const int colorIndex = int(colors.indexOf(run.Font.Color)) + 1;
-                body += "{\\f" + QByteArray::number(fonts.indexOf(run.Font.Name)) + "\\fs" +
-                        QByteArray::number(int(std::lround(run.Font.Size * 2))) + (run.Font.Bold ? "\\b" : "") +
-                        (run.Font.Italic ? "\\i" : "") + (run.Font.Underline ? "\\ul" : "") + "\\cf" +
-                        QByteArray::number(colorIndex) + ' ' + RtfText(run.Text) + '}';
-                end = run.X + run.Width;
-            }
-            out += tabs + ' ' + body + "\\par\n";
-            previousBaseline = baseline;
-            firstLine = false;
-        }
-        if (page.Texts.isEmpty() && p > 0)
-            out += "\\pard\\plain\\pagebb\\par\n";
-    }
-    out += "}\n";
     return out;
+}
+
+// One report page as RTF paragraphs; every page but the first begins with a page break.
+QByteArray RtfPage(const SnapshotPage &page, bool first, const RtfTables &tables)
+{
+    QByteArray out;
+    const QList<QList<TextRun>> lines = page.RunLines();
+    // A word processor needs room below the last baseline for the line's descent and its own line
+    // placement, or it moves the line to a sheet of its own: a page whose texts reach further down has
+    // its line distances shortened a little, so that the room stays free.
+    const double room = page.Height - 2 * RtfTopMargin - RtfFootRoom;
+    const double used = lines.isEmpty() ? 0 : lines.last().first().Y - RtfTopMargin;
+    const double scale = used > room ? room / used : 1.0;
+    double previousBaseline = RtfTopMargin;
+    bool firstLine = true;
+    for (const auto &line : lines) {
+        // Each visual line is one paragraph of exact height reaching down to its baseline, its texts
+        // placed by left tab stops at their own positions. Heights are rounded from the page's top, so
+        // their sum keeps to the page.
+        const double baseline = line.first().Y;
+        const int height =
+            std::max(Twips((baseline - RtfTopMargin) * scale) - Twips((previousBaseline - RtfTopMargin) * scale), 20);
+        out += "\\pard\\plain";
+        if (!first && firstLine)
+            out += "\\pagebb";
+        out += "\\sl-" + QByteArray::number(height) + "\\slmult0";
+        QByteArray body;
+        double stop = -1;
+        double end = RtfLeftMargin;
+        QByteArray tabs;
+        for (const TextRun &run : line) {
+            const double x = std::max(run.X, RtfLeftMargin) - RtfLeftMargin;
+            if (x > stop + 0.01 && run.X >= end - 0.005) {
+                tabs += "\\tx" + QByteArray::number(std::max(Twips(x), 1));
+                body += "\\tab ";
+                stop = x;
+            } else {
+                body += ' ';
+            }
+            const int colorIndex = int(tables.Colors.indexOf(run.Font.Color)) + 1;
+            body += "{\\f" + QByteArray::number(tables.Fonts.indexOf(run.Font.Name)) + "\\fs" +
+                    QByteArray::number(int(std::lround(run.Font.Size * 2))) + (run.Font.Bold ? "\\b" : "") +
+                    (run.Font.Italic ? "\\i" : "") + (run.Font.Underline ? "\\ul" : "") + "\\cf" +
+                    QByteArray::number(colorIndex) + ' ' + RtfText(run.Text) + '}';
+            end = run.X + run.Width;
+        }
+        out += tabs + ' ' + body + "\\par\n";
+        previousBaseline = baseline;
+        firstLine = false;
+    }
+    if (page.Texts.isEmpty() && !first)
+        out += "\\pard\\plain\\pagebb\\par\n";
+    return out;
+}
+
+} // namespace
+
+bool WriteRtf(const PageSnapshot &snapshot, QIODevice &out, QString *error)
+{
+    // The tables first, then the pages as they are read: the document is never held whole.
+    const RtfTables tables(snapshot);
+    if (!WriteAll(out, RtfHead(snapshot, tables), error))
+        return false;
+    for (qsizetype p = 0; p < snapshot.Pages.size(); ++p)
+        if (!WriteAll(out, RtfPage(snapshot.Pages.at(p), p == 0, tables), error))
+            return false;
+    return WriteAll(out, "}\n", error);
+}
+
+QByteArray RtfOf(const PageSnapshot &snapshot)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    WriteRtf(snapshot, buffer);
+    return data;
 }
 
 bool RenderRtf(const PageSnapshot &snapshot, const QString &path, QString *error)
 {
-    return WriteWhole(path, error, snapshot, [&](QIODevice &file) { return WriteAll(file, RtfOf(snapshot), error); });
+    return WriteWhole(path, error, snapshot, [&](QIODevice &file) { return WriteRtf(snapshot, file, error); });
 }
 
 bool RenderFile(TFileKind kind, const PageSnapshot &snapshot, const QString &path, QString *error)

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <csignal>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include "platform/report/FileRenderers.h"
@@ -44,6 +45,30 @@ PageSnapshot Run(const std::function<void(TPageWriter &)> &body, const std::func
     writer.Execute();
     return writer.TakeSnapshot();
 }
+
+// The bytes the program holds on the heap, small and large blocks.
+qint64 HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// A device that keeps nothing and notes, at every write, how far the heap has grown since Start.
+class HeapWatch : public QIODevice {
+public:
+    qint64 Start = 0;
+    qint64 Written = 0;
+    qint64 MostHeapGrowth = 0;
+
+protected:
+    qint64 writeData(const char *, qint64 size) override
+    {
+        MostHeapGrowth = std::max(MostHeapGrowth, HeapInUse() - Start);
+        Written += size;
+        return size;
+    }
+    qint64 readData(char *, qint64) override { return -1; }
+};
 
 bool Near(double a, double b)
 {
@@ -668,6 +693,22 @@ private slots:
         QVERIFY(!written);
         QCOMPARE(error, qt_error_string(EMFILE));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), pages);
+    }
+
+    // The RTF goes out as the pages are read back, as the other files do: at every write the writer holds
+    // about a page, never the document, however long the report.
+    void rtfIsWrittenAsThePagesAreRead()
+    {
+        const PageSnapshot snapshot = Sample(3000, 2.9, true);
+        HeapWatch device;
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        device.Start = HeapInUse();
+        QVERIFY(WriteRtf(snapshot, device));
+        QVERIFY2(device.Written > 2 * 1024 * 1024, qPrintable(QString::number(device.Written)));
+        QVERIFY2(device.MostHeapGrowth < 512 * 1024,
+                 qPrintable(QStringLiteral("%1 bytes more on the heap while writing %2").arg(device.MostHeapGrowth).arg(device.Written)));
+        // The same document as the one built whole.
+        QCOMPARE(device.Written, qint64(RtfOf(snapshot).size()));
     }
 
     // A job for a file or the printer keeps only the page it is writing in memory: every finished page
