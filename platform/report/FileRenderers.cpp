@@ -1,5 +1,6 @@
 #include "platform/report/FileRenderers.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -10,6 +11,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <functional>
 
 #include "platform/report/PagePainter.h"
+#include "platform/text/TextCut.h"
 
 namespace rpt {
 
@@ -125,11 +128,137 @@ namespace {
 
 constexpr double CharsPerInch = 10;
 constexpr double LinesPerInch = 6;
+// What ends a text the plain-text file shows cut.
+constexpr QStringView TextCutMark = u"...";
+
+QString TrimmedEnd(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+// Whether the word (a run without spaces) is a figure: a date, an amount, a count. Its first letter or
+// digit is a digit, whatever separators, signs or brackets the locale and the layout put around it
+// ("10/28/2024", "28.10.2024", "1.234,50", "-4.00", "(03/15/2015)"); a name or a code with a digit in it
+// ("Worker3", "E-52") is a word.
+bool IsFigure(QStringView word)
+{
+    for (const QChar ch : word) {
+        if (ch.isDigit())
+            return true;
+        if (ch.isLetter())
+            return false;
+    }
+    return false;
+}
+
+// How many characters at the start of `text` no cut may take: up to the end of its last figure, and when
+// the text begins with a figure (an amount), the word after it, its unit ("60.00 hours"). 0 for a text of
+// words only.
+qsizetype FigureLength(QStringView text)
+{
+    qsizetype keep = 0;
+    bool unitNext = false;
+    for (qsizetype pos = 0, words = 0; pos < text.size(); ++words) {
+        while (pos < text.size() && text.at(pos).isSpace())
+            ++pos;
+        const qsizetype start = pos;
+        while (pos < text.size() && !text.at(pos).isSpace())
+            ++pos;
+        if (pos == start)
+            break;
+        const QStringView word = text.sliced(start, pos - start);
+        if (IsFigure(word)) {
+            keep = pos;
+            unitNext = words == 0;
+        } else if (unitNext) {
+            keep = pos;
+            unitNext = false;
+        }
+    }
+    return keep;
+}
+
+// `text` as the plain-text file shows it in `room` characters: whole when it fits, else cut in its words
+// (between whole characters) and ended by "...". Its figures are never cut: a text with a figure takes
+// the characters the figure needs, more than `room` when it must. A text the page writer cut to its
+// column (ended by CutMark) stays cut, with the file's mark.
+QString CutWords(const QString &text, qsizetype room)
+{
+    const bool cutOnPage = text.endsWith(QChar(CutMark));
+    const QStringView whole = cutOnPage ? QStringView(text).chopped(1) : QStringView(text);
+    if (!cutOnPage && text.size() <= room)
+        return text;
+    const qsizetype keep = FigureLength(whole);
+    const qsizetype width = std::max(room, keep + TextCutMark.size());
+    if (!cutOnPage && text.size() <= width && keep > 0)
+        return text; // cutting would save nothing of its words
+    if (width <= TextCutMark.size())
+        return CutToWidth(TextCutMark, width);
+    return TrimmedEnd(CutToWidth(whole, width - TextCutMark.size())).append(TextCutMark);
+}
+
+// Where the texts of a page stand at 10 characters per inch. A column whose figure needs more characters
+// than the column has moves the columns right of it (on every line of the page, so the columns stay
+// under their headings): `Column` gives a position on the page, in characters, its place in the file.
+class TextColumns {
+public:
+    explicit TextColumns(const SnapshotPage &page)
+    {
+        // The room each column's widest figure asks for, by the column's end.
+        struct Need {
+            int Start;
+            int End;
+            int Width;
+        };
+        QList<Need> needs;
+        for (const TextRun &run : page.Texts) {
+            if (run.ColumnEnd <= 0 || FigureLength(run.Text) == 0)
+                continue;
+            const int start = StartOf(run);
+            const int end = EndOf(run);
+            if (end > start)
+                needs.append({start, end, int(CutWords(run.Text, 0).size())});
+        }
+        std::sort(needs.begin(), needs.end(), [](const Need &a, const Need &b) { return a.End < b.End; });
+        for (const Need &need : needs) {
+            // The next column begins a space after the figure.
+            const int shortfall = Column(need.Start) + need.Width + 1 - Column(need.End);
+            if (shortfall <= 0)
+                continue;
+            if (!m_shifts.isEmpty() && m_shifts.last().first == need.End)
+                m_shifts.last().second += shortfall;
+            else
+                m_shifts.append({need.End, Shift(need.End) + shortfall});
+        }
+    }
+
+    static int StartOf(const TextRun &run) { return std::max(0, int(std::lround(run.X * CharsPerInch))); }
+    static int EndOf(const TextRun &run) { return int(std::floor(run.ColumnEnd * CharsPerInch + 1e-9)); }
+    int Column(int onPage) const { return onPage + Shift(onPage); }
+
+private:
+    int Shift(int onPage) const
+    {
+        int shift = 0;
+        for (const auto &[from, by] : m_shifts) {
+            if (from > onPage)
+                break;
+            shift = by;
+        }
+        return shift;
+    }
+
+    QList<std::pair<int, int>> m_shifts; // from a column on, everything moves right by so many characters
+};
 
 QString PageText(const SnapshotPage &page)
 {
     // Half an inch stays free on the right, as on paper.
     const int maxColumns = std::max(20, int(std::floor(page.Width * CharsPerInch)) - 5);
+    const TextColumns columns(page);
+    const int lineEnd = columns.Column(maxColumns);
     QStringList out;
     double lastBaseline = 0;
     for (const auto &line : page.RunLines()) {
@@ -158,34 +287,39 @@ QString PageText(const SnapshotPage &page)
             text.replace(QLatin1Char('\t'), QLatin1Char(' '));
             // Texts of a proportional font can need more room at 10 characters per inch than they had on the
             // page: a text never overwrites its left neighbour.
-            int column = std::max(0, int(std::lround(run.X * CharsPerInch)));
-            if (!rows.first().isEmpty())
-                column = std::max(column, int(rows.first().size()) + 1);
+            int column = columns.Column(TextColumns::StartOf(run));
+            if (!rows.first().isEmpty() && column <= rows.first().size()) {
+                column = int(rows.first().size()) + 1;
+                while (text.startsWith(QLatin1Char(' ')))
+                    text.remove(0, 1);
+            }
             if (run.ColumnEnd > 0) {
-                // A text of a column is cut to the column, as on the page; where the next text stands further
-                // right, it may use the room up to that text (a date in a narrow column).
-                int end = int(std::floor(run.ColumnEnd * CharsPerInch + 1e-9));
+                // A text of a column is cut to the column, as on the page, a space before the next text;
+                // where the next text stands further right, it may use the room up to that text. A figure is
+                // never cut: the next text then moves right.
+                int end = columns.Column(TextColumns::EndOf(run));
                 if (index + 1 < line.size())
-                    end = std::max(end, int(std::lround(line.at(index + 1).X * CharsPerInch)) - 1);
-                end = std::min(maxColumns, end);
-                const int room = std::max(1, end - column);
-                if (text.size() > room)
-                    text = text.left(room - 1).trimmed() + QChar(CutMark);
-                put(0, column, text);
+                    end = std::max(end, columns.Column(TextColumns::StartOf(line.at(index + 1)))) - 1;
+                end = std::min(lineEnd, end);
+                put(0, column, CutWords(text, std::max(1, end - column)));
                 continue;
             }
-            if (column + text.size() > maxColumns && !text.contains(QLatin1Char(' '))) {
-                // One word (a date, an amount) moves left to stay on the line when there is room.
+            if (column + text.size() > lineEnd) {
+                // A short text (a date, an amount, "Page: 12") moves left to stay whole on the line when
+                // there is room; only a text longer than the room breaks.
                 const int earliest = rows.first().isEmpty() ? 0 : int(rows.first().size()) + 1;
-                column = std::max(earliest, maxColumns - int(text.size()));
+                if (earliest + text.size() <= lineEnd)
+                    column = std::max(earliest, lineEnd - int(text.size()));
             }
             // A longer text breaks at spaces and goes on in its own column on the rows below.
-            const int room = std::max(1, maxColumns - column);
+            const int room = std::max(1, lineEnd - column);
             for (int index = 0; !text.isEmpty(); ++index) {
                 qsizetype take = text.size();
                 if (take > room) {
                     const qsizetype space = text.lastIndexOf(QLatin1Char(' '), room);
-                    take = space > 0 ? space : room;
+                    take = space > 0 ? space : CutToWidth(text, room).size();
+                    if (take == 0)
+                        take = text.size();
                 }
                 put(index, column, text.left(take));
                 text = text.mid(take);
@@ -248,6 +382,30 @@ constexpr QFileDevice::Permissions NewFilePermissions = QFileDevice::ReadOwner |
                                                         QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
+// The CSS font list for a report font: the font itself, then the fonts of the same widths found where it
+// is not installed, then the generic family. The page was measured in the font's widths, so a browser
+// that falls back to a font of other widths would clip dates and run texts into their neighbours.
+QString HtmlFontFamily(const QString &name)
+{
+    struct Twins {
+        const char16_t *Font;
+        const char16_t *Fallbacks;
+    };
+    static constexpr Twins MetricTwins[] = {
+        {u"Times New Roman", u"'Liberation Serif', Tinos, serif"},
+        {u"Arial", u"'Liberation Sans', Arimo, sans-serif"},
+        {u"Helvetica", u"'Liberation Sans', Arimo, sans-serif"},
+        {u"Courier New", u"'Liberation Mono', Cousine, monospace"},
+    };
+    QString quoted = name;
+    quoted.remove(QLatin1Char('\\')).remove(QLatin1Char('\'')).remove(QLatin1Char(';'));
+    quoted = QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    for (const Twins &twins : MetricTwins)
+        if (name.compare(QStringView(twins.Font), Qt::CaseInsensitive) == 0)
+            return quoted + QStringLiteral(", ") + QStringView(twins.Fallbacks).toString();
+    return quoted + QStringLiteral(", serif");
+}
+
 QByteArray HtmlPage(const QString &title, const SnapshotPage &page, int index)
 {
     QByteArray data;
@@ -292,8 +450,8 @@ QByteArray HtmlPage(const QString &title, const SnapshotPage &page, int index)
         xml.writeEndElement();
     }
     for (const TextRun &run : page.Texts) {
-        QString style = QStringLiteral("left: %1; top: %2; font-family: '%3', serif; font-size: %4pt; color: %5;")
-                            .arg(Inches(run.X), Inches(run.Y - run.Font.Size * 0.9 / 72.0), run.Font.Name)
+        QString style = QStringLiteral("left: %1; top: %2; font-family: %3; font-size: %4pt; color: %5;")
+                            .arg(Inches(run.X), Inches(run.Y - run.Font.Size * 0.9 / 72.0), HtmlFontFamily(run.Font.Name))
                             .arg(run.Font.Size)
                             .arg(QColor::fromRgb(run.Font.Color).name());
         if (run.Font.Bold)
@@ -392,94 +550,130 @@ QByteArray RtfText(const QString &text)
 
 } // namespace
 
-QByteArray RtfOf(const PageSnapshot &snapshot)
-{
-    constexpr double LeftMargin = 0.25;
-    constexpr double TopMargin = 0.25;
-    QStringList fonts;
-    QList<QRgb> colors;
-    for (const SnapshotPage &page : snapshot.Pages)
-        for (const TextRun &run : page.Texts) {
-            if (!fonts.contains(run.Font.Name))
-                fonts << run.Font.Name;
-            if (!colors.contains(run.Font.Color))
-                colors << run.Font.Color;
-        }
-    if (fonts.isEmpty())
-        fonts << QStringLiteral("Times New Roman");
+namespace {
 
+constexpr double RtfLeftMargin = 0.25;
+constexpr double RtfTopMargin = 0.25;
+
+// The fonts and colours the document's texts use, in the order they first occur: RTF names them in
+// tables before the first page, so they are gathered in a pass of their own over the pages.
+struct RtfTables {
+    QStringList Fonts;
+    QList<QRgb> Colors;
+
+    explicit RtfTables(const PageSnapshot &snapshot)
+    {
+        for (const SnapshotPage &page : snapshot.Pages)
+            for (const TextRun &run : page.Texts) {
+                if (!Fonts.contains(run.Font.Name))
+                    Fonts << run.Font.Name;
+                if (!Colors.contains(run.Font.Color))
+                    Colors << run.Font.Color;
+            }
+        if (Fonts.isEmpty())
+            Fonts << QStringLiteral("Times New Roman");
+    }
+};
+
+QByteArray RtfHead(const PageSnapshot &snapshot, const RtfTables &tables)
+{
     const SnapshotPage first = snapshot.Pages.isEmpty() ? SnapshotPage() : snapshot.Pages.first();
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
-    for (int i = 0; i < fonts.size(); ++i)
-        out += "{\\f" + QByteArray::number(i) + "\\froman " + RtfText(fonts.at(i)) + ";}";
+    for (int i = 0; i < tables.Fonts.size(); ++i)
+        out += "{\\f" + QByteArray::number(i) + "\\froman " + RtfText(tables.Fonts.at(i)) + ";}";
     out += "}\n{\\colortbl;";
-    for (QRgb color : colors)
+    for (QRgb color : tables.Colors)
         out += "\\red" + QByteArray::number(qRed(color)) + "\\green" + QByteArray::number(qGreen(color)) + "\\blue" +
                QByteArray::number(qBlue(color)) + ';';
     out += "}\n{\\info{\\title " + RtfText(snapshot.Title) + "}{\\doccomm " + ReportCreator + "}}\n";
     out += "\\paperw" + QByteArray::number(Twips(first.Width)) + "\\paperh" + QByteArray::number(Twips(first.Height)) +
-           "\\margl" + QByteArray::number(Twips(LeftMargin)) + "\\margr" + QByteArray::number(Twips(LeftMargin)) +
-           "\\margt" + QByteArray::number(Twips(TopMargin)) + "\\margb" + QByteArray::number(Twips(TopMargin));
+           "\\margl" + QByteArray::number(Twips(RtfLeftMargin)) + "\\margr" + QByteArray::number(Twips(RtfLeftMargin)) +
+           "\\margt" + QByteArray::number(Twips(RtfTopMargin)) + "\\margb" + QByteArray::number(Twips(RtfTopMargin));
     if (first.Width > first.Height)
         out += "\\landscape";
     out += '\n';
-
-    for (int p = 0; p < snapshot.PageCount(); ++p) {
-        const SnapshotPage &page = snapshot.Pages.at(p);
-        const QList<QList<TextRun>> lines = page.RunLines();
-        // A word processor needs room below the last baseline for the line's descent and its own line
-        // placement, or it moves the line to a sheet of its own: a page whose texts reach further down has
-        // its line distances shortened a little, so that the room stays free.
-        const double room = page.Height - 2 * TopMargin - RtfFootRoom;
-        const double used = lines.isEmpty() ? 0 : lines.last().first().Y - TopMargin;
-        const double scale = used > room ? room / used : 1.0;
-        double previousBaseline = TopMargin;
-        bool firstLine = true;
-        for (const auto &line : lines) {
-            // Each visual line is one paragraph of exact height reaching down to its baseline, its texts
-            // placed by left tab stops at their own positions. Heights are rounded from the page's top, so
-            // their sum keeps to the page.
-            const double baseline = line.first().Y;
-            const int height =
-                std::max(Twips((baseline - TopMargin) * scale) - Twips((previousBaseline - TopMargin) * scale), 20);
-            out += "\\pard\\plain";
-            if (p > 0 && firstLine)
-                out += "\\pagebb";
-            out += "\\sl-" + QByteArray::number(height) + "\\slmult0";
-            QByteArray body;
-            double stop = -1;
-            double end = LeftMargin;
-            QByteArray tabs;
-            for (const TextRun &run : line) {
-                const double x = std::max(run.X, LeftMargin) - LeftMargin;
-                if (x > stop + 0.01 && run.X >= end - 0.005) {
-                    tabs += "\\tx" + QByteArray::number(std::max(Twips(x), 1));
-                    body += "\\tab ";
-                    stop = x;
-                } else {
-                    body += ' ';
-                }
-                const int colorIndex = int(colors.indexOf(run.Font.Color)) + 1;
-                body += "{\\f" + QByteArray::number(fonts.indexOf(run.Font.Name)) + "\\fs" +
-                        QByteArray::number(int(std::lround(run.Font.Size * 2))) + (run.Font.Bold ? "\\b" : "") +
-                        (run.Font.Italic ? "\\i" : "") + (run.Font.Underline ? "\\ul" : "") + "\\cf" +
-                        QByteArray::number(colorIndex) + ' ' + RtfText(run.Text) + '}';
-                end = run.X + run.Width;
-            }
-            out += tabs + ' ' + body + "\\par\n";
-            previousBaseline = baseline;
-            firstLine = false;
-        }
-        if (page.Texts.isEmpty() && p > 0)
-            out += "\\pard\\plain\\pagebb\\par\n";
-    }
-    out += "}\n";
     return out;
+}
+
+// One report page as RTF paragraphs; every page but the first begins with a page break.
+QByteArray RtfPage(const SnapshotPage &page, bool first, const RtfTables &tables)
+{
+    QByteArray out;
+    const QList<QList<TextRun>> lines = page.RunLines();
+    // A word processor needs room below the last baseline for the line's descent and its own line
+    // placement, or it moves the line to a sheet of its own: a page whose texts reach further down has
+    // its line distances shortened a little, so that the room stays free.
+    const double room = page.Height - 2 * RtfTopMargin - RtfFootRoom;
+    const double used = lines.isEmpty() ? 0 : lines.last().first().Y - RtfTopMargin;
+    const double scale = used > room ? room / used : 1.0;
+    double previousBaseline = RtfTopMargin;
+    bool firstLine = true;
+    for (const auto &line : lines) {
+        // Each visual line is one paragraph of exact height reaching down to its baseline, its texts
+        // placed by left tab stops at their own positions. Heights are rounded from the page's top, so
+        // their sum keeps to the page.
+        const double baseline = line.first().Y;
+        const int height =
+            std::max(Twips((baseline - RtfTopMargin) * scale) - Twips((previousBaseline - RtfTopMargin) * scale), 20);
+        out += "\\pard\\plain";
+        if (!first && firstLine)
+            out += "\\pagebb";
+        out += "\\sl-" + QByteArray::number(height) + "\\slmult0";
+        QByteArray body;
+        double stop = -1;
+        double end = RtfLeftMargin;
+        QByteArray tabs;
+        for (const TextRun &run : line) {
+            const double x = std::max(run.X, RtfLeftMargin) - RtfLeftMargin;
+            if (x > stop + 0.01 && run.X >= end - 0.005) {
+                tabs += "\\tx" + QByteArray::number(std::max(Twips(x), 1));
+                body += "\\tab ";
+                stop = x;
+            } else {
+                body += ' ';
+            }
+            const int colorIndex = int(tables.Colors.indexOf(run.Font.Color)) + 1;
+            body += "{\\f" + QByteArray::number(tables.Fonts.indexOf(run.Font.Name)) + "\\fs" +
+                    QByteArray::number(int(std::lround(run.Font.Size * 2))) + (run.Font.Bold ? "\\b" : "") +
+                    (run.Font.Italic ? "\\i" : "") + (run.Font.Underline ? "\\ul" : "") + "\\cf" +
+                    QByteArray::number(colorIndex) + ' ' + RtfText(run.Text) + '}';
+            end = run.X + run.Width;
+        }
+        out += tabs + ' ' + body + "\\par\n";
+        previousBaseline = baseline;
+        firstLine = false;
+    }
+    if (page.Texts.isEmpty() && !first)
+        out += "\\pard\\plain\\pagebb\\par\n";
+    return out;
+}
+
+} // namespace
+
+bool WriteRtf(const PageSnapshot &snapshot, QIODevice &out, QString *error)
+{
+    // The tables first, then the pages as they are read: the document is never held whole.
+    const RtfTables tables(snapshot);
+    if (!WriteAll(out, RtfHead(snapshot, tables), error))
+        return false;
+    for (qsizetype p = 0; p < snapshot.Pages.size(); ++p)
+        if (!WriteAll(out, RtfPage(snapshot.Pages.at(p), p == 0, tables), error))
+            return false;
+    return WriteAll(out, "}\n", error);
+}
+
+QByteArray RtfOf(const PageSnapshot &snapshot)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    WriteRtf(snapshot, buffer);
+    return data;
 }
 
 bool RenderRtf(const PageSnapshot &snapshot, const QString &path, QString *error)
 {
-    return WriteWhole(path, error, snapshot, [&](QIODevice &file) { return WriteAll(file, RtfOf(snapshot), error); });
+    return WriteWhole(path, error, snapshot, [&](QIODevice &file) { return WriteRtf(snapshot, file, error); });
 }
 
 bool RenderFile(TFileKind kind, const PageSnapshot &snapshot, const QString &path, QString *error)

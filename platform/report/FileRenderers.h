@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,9 @@ inline constexpr double RtfFootRoom = 0.2;
 // The text RenderText writes.
 QString TextOf(const PageSnapshot &snapshot);
 QByteArray RtfOf(const PageSnapshot &snapshot);
+// The RTF document written into `out` as the pages are read, one page at a time; false with `error`
+// when `out` refuses a write.
+bool WriteRtf(const PageSnapshot &snapshot, QIODevice &out, QString *error = nullptr);
 
 // The creator named in the documents the program writes.
 inline const char *const ReportCreator = "Daysaway 2";

@@ -4,12 +4,14 @@
 // more pages than the process may open files; finished pages kept in a temporary file rather than memory.
 #include <QtTest>
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <csignal>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include "platform/report/FileRenderers.h"
@@ -43,6 +45,30 @@ PageSnapshot Run(const std::function<void(TPageWriter &)> &body, const std::func
     writer.Execute();
     return writer.TakeSnapshot();
 }
+
+// The bytes the program holds on the heap, small and large blocks.
+qint64 HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// A device that keeps nothing and notes, at every write, how far the heap has grown since Start.
+class HeapWatch : public QIODevice {
+public:
+    qint64 Start = 0;
+    qint64 Written = 0;
+    qint64 MostHeapGrowth = 0;
+
+protected:
+    qint64 writeData(const char *, qint64 size) override
+    {
+        MostHeapGrowth = std::max(MostHeapGrowth, HeapInUse() - Start);
+        Written += size;
+        return size;
+    }
+    qint64 readData(char *, qint64) override { return -1; }
+};
 
 bool Near(double a, double b)
 {
@@ -457,10 +483,31 @@ private slots:
             << QStringList{Columns({{10, QStringLiteral("02/05/2024")}, {22, QStringLiteral("Vacation")}, {40, QStringLiteral("8.00")},
                                     {46, QStringLiteral("Went to the mountains with the")}}),
                            Columns({{46, QStringLiteral("family for a week of skiing and")}}), Columns({{46, QStringLiteral("more")}})};
+        // A number in a name stays whole too: the first cell keeps "36," and the second column moves right.
         QTest::newRow("calendar cells cut to their cells")
             << QList<TextRun>{Run(0.47, 2.0, QStringLiteral("Employee 36, Bob"), 1.81), Run(1.83, 2.0, QStringLiteral("Employee 7, Ann"), 3.17)}
             << true
-            << QStringList{Columns({{5, QStringLiteral("Employee 36,") + QChar(CutMark)}, {19, QStringLiteral("Employee 7,") + QChar(CutMark)}})};
+            << QStringList{Columns({{5, QStringLiteral("Employee 36,...")}, {21, QStringLiteral("Employee 7, Ann")}})};
+        // Start Date and Term Date have 8 columns each: a date needs 10 and a space, so every line's later
+        // columns move right, the headings under them with them.
+        QTest::newRow("dates in narrow columns: the next columns move right")
+            << QList<TextRun>{Run(4.0, 2.0, QStringLiteral("Start Date"), 4.8), Run(4.8, 2.0, QStringLiteral("Term Date"), 5.6),
+                              Run(5.6, 2.0, QStringLiteral("Benefits"), 6.4), Run(4.0, 2.1757, QStringLiteral("10/28/2019"), 4.8),
+                              Run(4.8, 2.1757, QStringLiteral("10/08/2024"), 5.6), Run(5.6, 2.1757, QStringLiteral("Yes"), 6.4)}
+            << false
+            << QStringList{Columns({{40, QStringLiteral("Start Date")}, {51, QStringLiteral("Term Date")}, {62, QStringLiteral("Benefits")}}),
+                           Columns({{40, QStringLiteral("10/28/2019")}, {51, QStringLiteral("10/08/2024")}, {62, QStringLiteral("Yes")}})};
+        QTest::newRow("an amount keeps its unit, words are cut")
+            << QList<TextRun>{Run(1.0, 2.0, QStringLiteral("120.00 hours per year"), 2.0),
+                              Run(2.0, 2.0, QStringLiteral("Employee Anniversary"), 3.0), Run(3.0, 2.0, QStringLiteral("Cal"), 4.0)}
+            << false
+            << QStringList{Columns({{10, QStringLiteral("120.00 hours...")}, {26, QStringLiteral("Employ...")}, {36, QStringLiteral("Cal")}})};
+        QTest::newRow("a cut keeps a letter with its mark")
+            << QList<TextRun>{Run(1.0, 2.0, QStringLiteral("Ame\u0301lie Ze\u0301phyrine"), 1.6), Run(1.6, 2.0, QStringLiteral("Sick"), 2.4)}
+            << false << QStringList{Columns({{10, QStringLiteral("Am...")}, {16, QStringLiteral("Sick")}})};
+        QTest::newRow("the page number stays on the row of its label")
+            << QList<TextRun>{Run(0.5, 0.5, QStringLiteral("Date: 12/18/2026")), Run(7.5, 0.5, QStringLiteral("Page: 12"))} << false
+            << QStringList{Columns({{5, QStringLiteral("Date: 12/18/2026")}, {72, QStringLiteral("Page: 12")}})};
         // 11 pt lines are 0.1757 in apart, a little more than a row: the second baseline falls two rows on.
         QTest::newRow("entries on adjacent baselines")
             << QList<TextRun>{Run(0.77, 2.1585, QStringLiteral("Able, Ann")), Run(0.77, 2.3342, QStringLiteral("Baker, Bob"))} << false
@@ -559,6 +606,59 @@ private slots:
         QVERIFY(rtf.contains("Page heading & <title> 2"));
     }
 
+    // A browser sets each text in the first font of the page's list that it has, or in the generic family
+    // at the end: on a machine without the Windows fonts that must be a font of the same widths as the
+    // page measured, or dates are clipped and texts run into their neighbours.
+    void htmlFontsKeepThePageWidths_data()
+    {
+        QTest::addColumn<QString>("font");
+        for (const char *font : {"Times New Roman", "Arial", "Courier New"})
+            QTest::newRow(font) << QString::fromLatin1(font);
+    }
+    void htmlFontsKeepThePageWidths()
+    {
+        QFETCH(QString, font);
+        const std::shared_ptr<const TextMetrics> metrics = FontTextMetrics();
+        TPageWriter writer(metrics);
+        writer.OnPrint = [&](TPageWriter &w) {
+            w.SetFont(font, 11);
+            w.PrintLn(QStringLiteral("Anniv (09/20/2015) 60.00 hours Zoë Ångström"));
+        };
+        writer.Execute();
+        const PageSnapshot snapshot = writer.TakeSnapshot();
+        const TextRun run = snapshot.Pages.first().Texts.first();
+
+        QTemporaryDir dir;
+        const QString html = dir.filePath(QStringLiteral("fonts.html"));
+        QVERIFY(RenderHtml(snapshot, html));
+        QFile file(html);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QString style;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"span")
+                style = xml.attributes().value(QStringLiteral("style")).toString();
+        QVERIFY(!xml.hasError());
+        const QRegularExpressionMatch list = QRegularExpression(QStringLiteral("font-family: ([^;]*);")).match(style);
+        QVERIFY2(list.hasMatch(), qPrintable(style));
+
+        const QStringList installed = QFontDatabase::families();
+        QString shown;
+        for (QString family : list.captured(1).split(QLatin1Char(','))) {
+            family = family.trimmed().remove(QLatin1Char('\''));
+            if (installed.contains(family) || family == u"serif" || family == u"sans-serif" || family == u"monospace") {
+                shown = family;
+                break;
+            }
+        }
+        QVERIFY2(!shown.isEmpty(), qPrintable(style));
+        FontSpec inBrowser = run.Font;
+        inBrowser.Name = shown;
+        const double width = metrics->Width(inBrowser, run.Text);
+        QVERIFY2(std::abs(width - run.Width) < run.Width * 0.002,
+                 qPrintable(QStringLiteral("%1 in %2: %3 in, on the page %4 in").arg(style, shown).arg(width).arg(run.Width)));
+    }
+
     // HTML pages are written one after the other, so a report of more pages than the process may open
     // files arrives whole; when not even one file can be opened, nothing is left behind.
     void htmlOfMorePagesThanOpenFiles()
@@ -593,6 +693,22 @@ private slots:
         QVERIFY(!written);
         QCOMPARE(error, qt_error_string(EMFILE));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), pages);
+    }
+
+    // The RTF goes out as the pages are read back, as the other files do: at every write the writer holds
+    // about a page, never the document, however long the report.
+    void rtfIsWrittenAsThePagesAreRead()
+    {
+        const PageSnapshot snapshot = Sample(3000, 2.9, true);
+        HeapWatch device;
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        device.Start = HeapInUse();
+        QVERIFY(WriteRtf(snapshot, device));
+        QVERIFY2(device.Written > 2 * 1024 * 1024, qPrintable(QString::number(device.Written)));
+        QVERIFY2(device.MostHeapGrowth < 512 * 1024,
+                 qPrintable(QStringLiteral("%1 bytes more on the heap while writing %2").arg(device.MostHeapGrowth).arg(device.Written)));
+        // The same document as the one built whole.
+        QCOMPARE(device.Written, qint64(RtfOf(snapshot).size()));
     }
 
     // A job for a file or the printer keeps only the page it is writing in memory: every finished page

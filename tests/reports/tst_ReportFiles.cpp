@@ -142,6 +142,8 @@ private slots:
                   {{"A", int(Ann)}, {"B", int(Bob)}});
         m_db.Exec(QStringLiteral("INSERT INTO Field (FieldID, FieldDesc, ActiveFlag) VALUES (1, 'Shirt & Size', 1), "
                                  "(2, 'Badge', 0), (3, 'Emergency Contact Phone', 1)"));
+        // A band that carries over and caps the balance: every column of the policy's bands holds an amount.
+        m_db.Exec(QStringLiteral("UPDATE BenefitDetail SET CarryOverHours = 60, MaximumHours = 120 WHERE PolicyID = 2"));
         for (int id : {int(Ann), int(Bob), 1000, 1001, 1002})
             m_employees.Add(QString::number(id), id);
         EnglishSettings();
@@ -267,7 +269,8 @@ private slots:
         QVERIFY(!xml.hasError());
         QVERIFY(found);
 
-        // Text: the name keeps to its column and the next column's text stands at its own column.
+        // Text: the name keeps to its column, cut with "...", and the next column's text stands at its own
+        // column.
         const QStringList lines = rpt::TextOf(snapshot).split(QLatin1Char('\n'));
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(LongLast.left(10)); });
         QVERIFY(line != lines.end());
@@ -276,10 +279,78 @@ private slots:
         if (next) {
             const int nextColumn = int(std::lround(next->X * 10));
             QCOMPARE(line->indexOf(after), nextColumn);
-            QVERIFY2(line->mid(nameColumn, nextColumn - nameColumn).trimmed().endsWith(QChar(rpt::CutMark)), qPrintable(*line));
+            QVERIFY2(line->mid(nameColumn, nextColumn - nameColumn).trimmed().endsWith(QStringLiteral("...")), qPrintable(*line));
         } else {
-            QCOMPARE(line->mid(nameColumn).trimmed(), name->Text);
+            // The cut of the page, marked as plain text marks it.
+            QCOMPARE(line->mid(nameColumn).trimmed(), name->Text.chopped(1) + QStringLiteral("..."));
         }
+    }
+
+    // Every date and number of the pages stands whole in the text file, in every report and under both
+    // spellings: a narrow column gives its figure the characters it needs and moves the next column right,
+    // and only words are cut. A page's number stays on the row of its label.
+    void textFilesHoldEveryFigureWhole_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("german");
+        for (const TReportKeyInfo &key : ReportKeys()) {
+            QTest::newRow(qPrintable(key.Key + QStringLiteral(" en_US"))) << key.Key << false;
+            QTest::newRow(qPrintable(key.Key + QStringLiteral(" de_DE"))) << key.Key << true;
+        }
+    }
+    void textFilesHoldEveryFigureWhole()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, german);
+        if (german) {
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+            DateDisplayFormat = QStringLiteral("dd.mm.yyyy");
+            HourDisplayFormat = QStringLiteral("#,##0.00");
+        }
+        EmpDisplayMode = 0; // the lists hold the leaver too, with the two dates
+        TfrmDAReport host;
+        SetJob(host, key);
+        MessageRecorder messages;
+        host.Generate();
+        const rpt::PageSnapshot &snapshot = host.Snapshot();
+        const QString path = m_dir.filePath(key + QStringLiteral(".txt"));
+        QVERIFY(rpt::RenderText(snapshot, path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList pages = QString::fromUtf8(file.readAll()).split(QLatin1Char('\f'));
+        QCOMPARE(pages.size(), snapshot.PageCount());
+
+        // A figure: digits with the separators of dates, times and amounts between them, and the unit
+        // word the reports write after an amount; not the digits of a name ("Worker3").
+        static const QRegularExpression figure(
+            QStringLiteral("(?<![\\p{L}\\d])\\d+(?:[./,:-]\\d+)*(?: (?:hours|days|years|months))?(?![\\p{L}\\d])"));
+        const auto figures = [](const QString &text) {
+            QStringList found;
+            for (auto match = figure.globalMatch(text); match.hasNext();)
+                found << match.next().captured();
+            return found;
+        };
+        int checked = 0;
+        for (int p = 0; p < snapshot.PageCount(); ++p) {
+            const rpt::SnapshotPage &page = snapshot.Pages.at(p);
+            const QString &text = pages.at(p);
+            QStringList written = figures(text);
+            for (const rpt::TextRun &run : page.Texts) {
+                // Nor does the page itself (PDF, printer) cut one.
+                QVERIFY2(!run.Text.endsWith(QChar(rpt::CutMark)) || !run.Text.chopped(1).back().isDigit(), qPrintable(run.Text));
+                for (const QString &value : figures(run.Text)) {
+                    QVERIFY2(written.removeOne(value), qPrintable(QStringLiteral("page %1: \"%2\" of \"%3\" is not whole in the text:\n%4")
+                                                                     .arg(p + 1).arg(value, run.Text, text)));
+                    ++checked;
+                }
+                if (run.Text.startsWith(QStringLiteral("Page:"))) {
+                    const QStringList rows = text.split(QLatin1Char('\n'));
+                    QVERIFY2(std::any_of(rows.begin(), rows.end(), [&](const QString &row) { return row.contains(run.Text); }),
+                             qPrintable(QStringLiteral("page %1: \"%2\" not on one row:\n%3").arg(p + 1).arg(run.Text, text)));
+                }
+            }
+        }
+        QVERIFY(checked > 0);
     }
 };
 
