@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "core/AppGlobals.h"
+#include "core/settings/SupportContacts.h"
 #include "platform/system/SystemServices.h"
 #include "support/MessageRecorder.h"
 #include "support/SettingsSandbox.h"
