@@ -1,15 +1,17 @@
 // Three lists the user waits for, each next to its raw query on the same file in the same run: a month of
 // everyone's entries through the report list class, the main window's employee box, and the day list of a
 // company-wide day. The raw side reads the same rows through the sqlite3 library on a connection of its own
-// and puts the same number of lines into a plain box. Prints the medians of several runs and their ratios.
+// and puts the same number of lines into a plain box. The two sides take turns; prints the medians of the
+// runs' wall and CPU time and their ratios.
 //
-// BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of runs (7 by default).
+// BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of runs (5 by default).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QComboBox>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <sqlite3.h>
 
@@ -31,6 +33,13 @@ qint64 Median(QList<qint64> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
+qint64 CpuNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -39,7 +48,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const int runs = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 7;
+    const int runs = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 5;
 
     TestDatabase fixture;
     if (!fixture.Open()) {
@@ -70,6 +79,8 @@ int main(int argc, char **argv)
         std::function<int()> rawQuery;
         QList<qint64> programNs = {};
         QList<qint64> rawNs = {};
+        QList<qint64> programCpu = {};
+        QList<qint64> rawCpu = {};
         int programCount = 0;
         int rawCount = 0;
     };
@@ -149,28 +160,36 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     for (int run = 0; run <= runs; ++run) {
         for (TCase &c : cases) {
+            qint64 cpu = CpuNow();
             timer.start();
             c.programCount = c.program();
             const qint64 programNs = timer.nsecsElapsed();
+            const qint64 programCpu = CpuNow() - cpu;
+            cpu = CpuNow();
             timer.restart();
             c.rawCount = c.rawQuery();
             const qint64 rawNs = timer.nsecsElapsed();
+            const qint64 rawCpu = CpuNow() - cpu;
             if (run > 0) {
                 c.programNs << programNs;
                 c.rawNs << rawNs;
+                c.programCpu << programCpu;
+                c.rawCpu << rawCpu;
             }
         }
     }
 
     const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 3); };
-    out << size.Employees << " employees, " << size.Entries << " entries; medians of " << runs << " runs\n";
+    const auto ratio = [](qint64 a, qint64 b) { return QString::number(double(a) / double(std::max<qint64>(b, 1)), 'f', 2); };
+    out << size.Employees << " employees, " << size.Entries << " entries; medians of " << runs
+        << " runs, wall ms / CPU ms\n";
     for (const TCase &c : cases) {
-        const qint64 p = Median(c.programNs);
-        const qint64 r = Median(c.rawNs);
+        const qint64 p = Median(c.programNs), pc = Median(c.programCpu);
+        const qint64 r = Median(c.rawNs), rc = Median(c.rawCpu);
         out << c.name << ":\n"
-            << "  program: " << ms(p) << " ms (" << c.programCount << " lines)\n"
-            << "  raw query: " << ms(r) << " ms (" << c.rawCount << " rows)\n"
-            << "  ratio: " << QString::number(double(p) / double(std::max<qint64>(r, 1)), 'f', 2) << "\n";
+            << "  program: " << ms(p) << " / " << ms(pc) << " (" << c.programCount << " lines)\n"
+            << "  raw query: " << ms(r) << " / " << ms(rc) << " (" << c.rawCount << " rows)\n"
+            << "  ratio: " << ratio(p, r) << " wall, " << ratio(pc, rc) << " CPU\n";
     }
     return 0;
 }

@@ -15,7 +15,8 @@
 // BENCH_DUMP=<file> writes every text of both reports' pages with its place and font, to prove that two
 // builds print the same. With "memory" as the first argument it writes the leave-taken report to PDF once
 // and prints the process's peak resident memory before and while it does (run it under /usr/bin/time -v
-// for the whole process's peak).
+// for the whole process's peak). BENCH_REPORT=taken or BENCH_REPORT=balances times that report alone,
+// without the sweep (the larger sizes take long).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -316,6 +317,12 @@ int main(int argc, char **argv)
     reports << TReport{"reason-balances report (every reason, by department)", setBalancesJob, false,
                        dir.filePath(QStringLiteral("balances.pdf"))};
 
+    const QString only = qEnvironmentVariable("BENCH_REPORT");
+    if (!only.isEmpty()) {
+        const QString kept = only == QLatin1String("balances") ? QStringLiteral("reason-balances") : QStringLiteral("leave-taken");
+        reports.removeIf([&](const TReport &report) { return !QString::fromLatin1(report.Name).startsWith(kept); });
+    }
+
     bool failed = false;
     const auto runProgram = [&](TReport &report) {
         TfrmDAReport host;
@@ -394,11 +401,13 @@ int main(int argc, char **argv)
                 report.FloorReads.Add(reads);
             }
         }
+        if (!only.isEmpty())
+            continue;
         const TTimes swept = Timed(sweep);
         if (round > 0)
             sweeps.Add(swept);
     }
-    if (failed || reports[0].Pages.PageCount() == 0 || reports[1].Pages.PageCount() == 0) {
+    if (failed || std::any_of(reports.cbegin(), reports.cend(), [](const TReport &r) { return r.Pages.PageCount() == 0; })) {
         out << "a report or its floor was not written " << raw.Error() << "\n";
         return 1;
     }
@@ -406,7 +415,7 @@ int main(int argc, char **argv)
         report.Bytes = QFileInfo(report.File).size();
 
     QFile dumpFile(qEnvironmentVariable("BENCH_DUMP"));
-    if (!dumpFile.fileName().isEmpty()) {
+    if (!dumpFile.fileName().isEmpty() && reports.size() == 2) {
         if (!dumpFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             out << "could not write " << dumpFile.fileName() << "\n";
             return 1;
@@ -445,10 +454,14 @@ int main(int argc, char **argv)
             << " rows; bare PDF of the same texts): " << ms(floor.Wall) << " ms (" << ms(floor.Cpu) << "), of which the reads "
             << ms(report.FloorReads.Medians().Wall) << " ms\n"
             << "    ratio to the floor: " << ratio(program.Wall, floor.Wall) << " (CPU " << ratio(program.Cpu, floor.Cpu)
-            << "; goal: at most 2), to the sweep: " << ratio(program.Wall, swept.Wall) << "\n";
+            << "; goal: at most 2)";
+        if (only.isEmpty())
+            out << ", to the sweep: " << ratio(program.Wall, swept.Wall);
+        out << "\n";
     }
-    out << "  balance sweep (every employee and reason as of " << ToQDate(end).toString(Qt::ISODate)
-        << "): " << ms(swept.Wall) << " ms (" << ms(swept.Cpu) << ")\n";
+    if (only.isEmpty())
+        out << "  balance sweep (every employee and reason as of " << ToQDate(end).toString(Qt::ISODate)
+            << "): " << ms(swept.Wall) << " ms (" << ms(swept.Cpu) << ")\n";
     for (const TReport &report : reports) {
         const TParts parts = timeParts(report);
         out << "  of the " << report.Name << ": the pages " << ms(parts.PagesNs) << " ms, the PDF file from them "

@@ -6,12 +6,10 @@
 
 #include "core/AppGlobals.h"
 #include "core/accrual/Accrual.h"
-#include "core/accrual/MemDaysaway.h"
 #include "core/data/DADataMod.h"
 #include "core/records/TEmp.h"
 #include "core/records/TReason.h"
 #include "platform/db/Database.h"
-#include "platform/db/EngineError.h"
 #include "platform/report/PageWriter.h"
 #include "reports/DaysawayTaken.h"
 #include "reports/ReasonTallies.h"
@@ -122,13 +120,7 @@ private:
 
 void TBalancesPrinter::PrintBalancesEmployee(const TReportEmployee &emp, const QString &deptName, TEmployeeReading &reading)
 {
-    try {
-        LoadMemDaysaway(emp.EmpID, emp.StartDate(), emp.EndDate());
-    } catch (const db::EngineError &error) {
-        throw EReportException(MemDaysawayErrorText(emp.EmpID, error.Message()));
-    }
-    // Filling the leave table also read everything the employee's balances look up: the entry points
-    // answer every reason from that reading, as the balances panel does.
+    ReadBalancesLeave(emp); // everything the balances of every reason look up, read once
     const AccrualEmployee accrualEmp = emp.AsAccrualEmployee();
     const QString sortName = emp.GetSortName();
     bool anniversaryShown = false;

@@ -5,14 +5,12 @@
 #include "core/AppGlobals.h"
 #include "core/Globals.h"
 #include "core/accrual/Accrual.h"
-#include "core/accrual/MemDaysaway.h"
 #include "core/data/DADataMod.h"
 #include "core/records/TDaysaway.h"
 #include "core/records/TEmp.h"
 #include "core/records/RecHelpers.h"
 #include "core/records/TReason.h"
 #include "platform/db/Database.h"
-#include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/report/PageWriter.h"
 #include "reports/LayoutHelpers.h"
@@ -291,17 +289,9 @@ void TTakenPrinter::PrintTakenEmployee(TReportEmployee &emp, const QString &dept
         totalsHeadings(true);
     }
 
-    // The employee's balances: the leave the balances count is read once, straight into memory as the
-    // balances panel reads it (rows that need the in-memory table's comparisons go through it), which also
-    // reads everything the balances look up; the accrual entry points answer every reason from that reading.
-    // Nothing is written on the connection, so the employee's reading stays one read.
     bool balancesRead = false;
     if (job.IncludeBalances) {
-        try {
-            LoadEmployeeLeave(emp.EmpID, emp.StartDate(), emp.EndDate());
-        } catch (const db::EngineError &error) {
-            throw EReportException(MemDaysawayErrorText(emp.EmpID, error.Message()));
-        }
+        ReadBalancesLeave(emp);
         balancesRead = true;
     }
 

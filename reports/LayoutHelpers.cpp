@@ -6,9 +6,11 @@
 #include "core/AppMessage.h"
 #include "core/WaitCursor.h"
 #include "core/FormatFloat.h"
+#include "core/accrual/MemDaysaway.h"
 #include "core/data/DADataMod.h"
 #include "core/records/TEmp.h"
 #include "platform/db/Database.h"
+#include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "reports/ReportJob.h"
 
@@ -115,6 +117,15 @@ void SetFirstGroupTitle(TReportJob &job, const std::function<bool(int deptID)> &
             job.GroupTitle = job.SelectedItems->Strings.at(d);
             return;
         }
+}
+
+void ReadBalancesLeave(const TReportEmployee &emp)
+{
+    try {
+        LoadEmployeeLeave(emp.EmpID, emp.StartDate(), emp.EndDate());
+    } catch (const db::EngineError &error) {
+        throw EReportException(MemDaysawayErrorText(emp.EmpID, error.Message()));
+    }
 }
 
 TEmployeeReading::TEmployeeReading()

@@ -83,6 +83,13 @@ public:
 TReportEmployee LoadReportEmployee(int empID);
 QString FullName(const TReportEmployee &emp);
 
+// The employee's leave for the balances, read once straight into memory as the balances panel reads it
+// (rows that need the in-memory table's comparisons go through it), with everything the balances look
+// up: the accrual entry points answer every reason from that reading, and nothing is written on the
+// connection, so the employee's reading stays one read. An engine error raises EReportException with
+// the common text.
+void ReadBalancesLeave(const TReportEmployee &emp);
+
 // One employee's reading in a report, from the employee's row to the balances, as one read transaction
 // of the data module's connection: the file locks are taken once per employee. End() closes it before
 // anything is shown; leaving without End() (an error on its way out) closes it quietly.

@@ -84,6 +84,7 @@ void TDaysawayRecClass::Clear()
     m_loadedWeekDate = 0;
     m_reasonName.clear();
     m_reasonColor = clWindowText;
+    m_read = {};
 }
 
 void TDaysawayRecClass::SetModified(bool value)
@@ -143,7 +144,7 @@ void TDaysawayRecClass::SetComments(const QString &value)
 
 void TDaysawayRecClass::SetState(const SavedState &state)
 {
-    SetStoredRow(state.StoredRow);
+    m_read = state.Read;
     m_modified = state.Modified;
     m_loadedReasonID = state.LoadedReasonID;
     m_loadedWeekDate = state.LoadedWeekDate;
@@ -218,18 +219,48 @@ void TDaysawayRecClass::TakeLoadedRow(const db::Dataset &row)
 {
     m_loadedWeekDate = m_weekDate;
     m_loadedReasonID = m_reasonID;
-    ReadStoredFields(row);
     KeepStoredRow(row);
+    ShowRowAsRead();
     m_holder = row.AsString(QStringLiteral("LockedBy"));
 }
 
-void TDaysawayRecClass::ReloadStoredRow(const db::Table &table) { ReadStoredFields(table); }
-
-void TDaysawayRecClass::ReadStoredFields(const db::Dataset &row)
+void TDaysawayRecClass::ReloadStoredRow(const db::Table &table)
 {
-    m_hours = float(row.AsFloat(QStringLiteral("Hours")));
-    m_comments = row.AsString(QStringLiteral("Comments"));
-    m_recType = row.AsString(QStringLiteral("RecType"));
+    KeepStoredRow(table);
+    ShowRowAsRead();
+}
+
+void TDaysawayRecClass::KeepStoredRow(const db::Dataset &row)
+{
+    m_read.Kept = true;
+    m_read.Hours = row.Value(QStringLiteral("Hours"));
+    m_read.Comments = row.Value(QStringLiteral("Comments"));
+    m_read.RecType = row.Value(QStringLiteral("RecType"));
+    m_read.ApprovedBy = row.Value(QStringLiteral("ApprovedBy"));
+    m_read.ApprovedWhen = row.Value(QStringLiteral("ApprovedWhen"));
+    m_stored = true;
+}
+
+QVariantMap TDaysawayRecClass::RowAsRead() const
+{
+    if (!m_read.Kept)
+        return {};
+    // The key is the loaded one: the row a lock or save addresses.
+    return {{QStringLiteral("EmpID"), EmpID},
+            {QStringLiteral("WeekDate"), ToQDate(m_loadedWeekDate)},
+            {QStringLiteral("ReasonID"), m_loadedReasonID},
+            {QStringLiteral("Hours"), m_read.Hours},
+            {QStringLiteral("Comments"), m_read.Comments},
+            {QStringLiteral("RecType"), m_read.RecType},
+            {QStringLiteral("ApprovedBy"), m_read.ApprovedBy},
+            {QStringLiteral("ApprovedWhen"), m_read.ApprovedWhen}};
+}
+
+void TDaysawayRecClass::ShowRowAsRead()
+{
+    m_hours = float(m_read.Hours.toDouble());
+    m_comments = m_read.Comments.toString();
+    m_recType = m_read.RecType.toString();
 }
 
 bool TDaysawayRecClass::LocateLoaded()

@@ -76,13 +76,21 @@ public:
 
     // What a save changes in the object, so that the owner of a transaction that was rolled back can put
     // the object back and the next save writes again.
+    // The row as last read or written, beyond its key: every other column but LockedBy in the form the
+    // table gives it. Held in the record's fields instead of a copy of the row, so that a list of many
+    // entries keeps no copy of each; the lost-update check of a lock or save compares it with the row on
+    // disk. Empty for an entry never read.
+    struct TRowAsRead {
+        bool Kept = false;
+        QVariant Hours, Comments, RecType, ApprovedBy, ApprovedWhen;
+    };
     struct SavedState {
         bool Modified = false;
         int LoadedReasonID = 0;
         TDate LoadedWeekDate = 0;
-        QVariantMap StoredRow;
+        TRowAsRead Read;
     };
-    SavedState State() const { return {m_modified, m_loadedReasonID, m_loadedWeekDate, StoredRow()}; }
+    SavedState State() const { return {m_modified, m_loadedReasonID, m_loadedWeekDate, m_read}; }
     void SetState(const SavedState &state);
 
 private:
@@ -92,7 +100,9 @@ private:
     bool LocateLoaded();
     bool BeginChange(); // the first change locks; false when it found the row changed and reloaded
     void ReloadStoredRow(const db::Table &table) override;
-    void ReadStoredFields(const db::Dataset &row);
+    void KeepStoredRow(const db::Dataset &row) override;
+    QVariantMap RowAsRead() const override;
+    void ShowRowAsRead(); // the kept row into the fields the record shows and changes
     void TakeLoadedRow(const db::Dataset &row);
     void ReadReason();
     QString KeyText(TDate date, int reasonID) const;
@@ -106,6 +116,7 @@ private:
     QString m_recType;
     QString m_reasonName;
     int m_reasonColor = clWindowText;
+    TRowAsRead m_read;
 };
 
 // The exemptions of a date range: for each day, the (employee, reason) pairs taken off a global entry.

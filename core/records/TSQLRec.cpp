@@ -228,9 +228,10 @@ void TSQLRecClass::KeepStoredRow(const db::Dataset &row)
 
 bool TSQLRecClass::StoredRowChanged(const db::Table &table) const
 {
-    if (m_storedRow.isEmpty())
+    const QVariantMap stored = RowAsRead();
+    if (stored.isEmpty())
         return false; // never read: nothing to compare with
-    for (auto it = m_storedRow.cbegin(); it != m_storedRow.cend(); ++it)
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         if (table.Value(it.key()) != it.value())
             return true;
     return false;

@@ -163,7 +163,12 @@ protected:
     // LockedBy). When the record takes its lock and the stored row differs, another copy changed it
     // meanwhile: the lock is given back, the record reloads the stored row, and the change is refused.
     // `row` is the table positioned on the record's row, or a query row over every column of the table.
-    void KeepStoredRow(const db::Dataset &row);
+    virtual void KeepStoredRow(const db::Dataset &row);
+    // The row as kept, which a lock or a save compares with the row on disk; empty when the record never
+    // read it. A record that holds its row's columns in fields of its own gives it from them instead of
+    // a copy of the row: a list of many records then keeps no copy of each, and the comparison is made
+    // only for the row being changed, locked or saved.
+    virtual QVariantMap RowAsRead() const { return m_storedRow; }
     // The row as kept, for the states a rolled-back transaction puts back: a save that was undone must
     // not leave its own write behind as the row this record last saw.
     const QVariantMap &StoredRow() const { return m_storedRow; }

@@ -1,11 +1,13 @@
 // Leave entries: duplicate keys, global entries and exemptions, the report selection, and list saves that
 // fail part-way.
 #include <QtTest>
+#include <malloc.h>
 
 #include "core/AppGlobals.h"
 #include "core/data/DADelDataMod.h"
 #include "core/records/DaysawayReportList.h"
 #include "core/records/TDaysaway.h"
+#include "platform/db/Query.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/SqlHelpers.h"
@@ -14,6 +16,9 @@
 namespace {
 
 const QString User = QStringLiteral("TestUser");
+
+// Bytes of the heap in use by the process.
+qint64 HeapInUse() { return qint64(mallinfo2().uordblks); }
 
 } // namespace
 
@@ -364,6 +369,110 @@ private slots:
         }
         QCOMPARE(messages.Count(), 1);
         QVERIFY(messages.Contains(QStringLiteral("Record changed by another user")));
+    }
+
+    // What another copy changed in a row after a list read it: each column the lock compares. The first
+    // change of the entry refuses and shows the stored row; unchanged, the change locks and stays. A save
+    // compares too: another copy signed in as the same user saved the locked row meanwhile.
+    void listRowChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("afterLock");
+        QTest::newRow("nothing") << QString() << false;
+        QTest::newRow("hours") << QStringLiteral("Hours = 8.1") << false;
+        QTest::newRow("hours emptied") << QStringLiteral("Hours = null") << false;
+        QTest::newRow("comment given") << QStringLiteral("Comments = 'late'") << false;
+        QTest::newRow("comment emptied to null") << QStringLiteral("Comments = null") << false;
+        QTest::newRow("kind") << QStringLiteral("RecType = 'G'") << false;
+        QTest::newRow("approved by") << QStringLiteral("ApprovedBy = 'Boss'") << false;
+        QTest::newRow("approved when") << QStringLiteral("ApprovedWhen = '2021-03-02 10:00:00'") << false;
+        QTest::newRow("hours, saved under the same user") << QStringLiteral("Hours = 2") << true;
+        QTest::newRow("approved by, saved under the same user") << QStringLiteral("ApprovedBy = 'Boss'") << true;
+    }
+    void listRowChangedElsewhere()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, afterLock);
+        m_db.Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments, RecType) "
+                                 "values (7, :D, 1, 8, '', 'E')"),
+                  {{"D", ToQDate(D(2021, 3, 1))}});
+        TDaysawayReportListClass list;
+        list.Selector = -1;
+        list.StartDate = D(2021, 3, 1);
+        list.EndDate = D(2021, 3, 31);
+        QVERIFY(list.LoadEntries());
+        QCOMPARE(list.Count(), 1);
+        TDaysawayRecClass &item = *list.Items(0);
+        const auto changeElsewhere = [&] {
+            if (!change.isEmpty())
+                m_db.Exec(QStringLiteral("update Daysaway set ") + change);
+        };
+        MessageRecorder messages;
+        if (!afterLock)
+            changeElsewhere();
+        item.SetHours(5);
+        if (afterLock) {
+            QVERIFY(item.GetModified());
+            changeElsewhere();
+            QVERIFY(!item.Save(User));
+        } else if (change.isEmpty()) {
+            QVERIFY(item.GetModified());
+            QVERIFY(item.Save(User));
+        }
+        const double stored = SqlValue(m_db.Data(), QStringLiteral("select Hours from Daysaway")).toDouble();
+        if (change.isEmpty()) {
+            QCOMPARE(messages.Count(), 0);
+            QCOMPARE(stored, 5.0);
+            return;
+        }
+        QCOMPARE(messages.Count(), 1);
+        QVERIFY(messages.Contains(QStringLiteral("Record changed by another user")));
+        QVERIFY(!item.GetModified());
+        QCOMPARE(item.Hours(), float(stored)); // the record shows the stored row, not the refused change
+        QVERIFY(stored != 5.0);
+        // Shown as stored, the entry takes the next change.
+        messages.Clear();
+        item.SetHours(6);
+        QVERIFY(item.GetModified());
+        QVERIFY(item.Save(User));
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(SqlValue(m_db.Data(), QStringLiteral("select Hours from Daysaway")).toDouble(), 6.0);
+    }
+
+    // A month of many entries: each item of the list holds its row in fields of its own, with no copy of
+    // the whole row besides, so the list takes about the memory of the rows its query read.
+    void listHoldsNoCopyOfEachRow()
+    {
+        m_db.Exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                                 "insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments, RecType) "
+                                 "select i, '2021-03-' || printf('%02d', 1 + i % 28), 1 + i % 2, 8, null, 'E' from n"));
+        const auto load = [] {
+            auto list = std::make_unique<TDaysawayReportListClass>();
+            list->Selector = -2;
+            list->StartDate = D(2021, 3, 1);
+            list->EndDate = D(2021, 3, 31);
+            list->LoadEntries();
+            return list;
+        };
+        load(); // statements prepared, caches filled
+        qint64 start = HeapInUse();
+        qint64 queryBytes = 0;
+        {
+            db::Query query(m_db.Data());
+            query.AddLine(QStringLiteral("select * from Daysaway where WeekDate between :S and :E order by WeekDate"));
+            query.SetParam(QStringLiteral("S"), ToQDate(D(2021, 3, 1)));
+            query.SetParam(QStringLiteral("E"), ToQDate(D(2021, 3, 31)));
+            query.Open();
+            QCOMPARE(query.RecordCount(), 3000);
+            queryBytes = HeapInUse() - start;
+        }
+        start = HeapInUse();
+        const auto list = load();
+        QCOMPARE(list->Count(), 3000);
+        const qint64 listBytes = HeapInUse() - start;
+        qInfo() << "bytes per entry: list" << listBytes / 3000 << "query rows" << queryBytes / 3000;
+        QVERIFY2(listBytes < queryBytes * 3 / 2,
+                 qPrintable(QStringLiteral("list %1 bytes, query rows %2 bytes").arg(listBytes).arg(queryBytes)));
     }
 
     void reportSelectorMissingEmployeeRaises()

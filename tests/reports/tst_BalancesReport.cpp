@@ -8,7 +8,10 @@
 #include "core/FormatFloat.h"
 #include "core/accrual/Accrual.h"
 #include "core/accrual/MemDaysaway.h"
+#include "core/data/DADataMod.h"
 #include "core/records/TEmp.h"
+#include "platform/db/Cursor.h"
+#include "platform/db/Database.h"
 #include "platform/report/PageWriter.h"
 #include "reports/Preview.h"
 #include "support/MessageRecorder.h"
@@ -116,6 +119,25 @@ private slots:
         // Amounts end at their right-justified tab (3.4 + 0.5 - 0.02 for the carry-over).
         const rpt::TextRun *dash = page.Find(QStringLiteral("---"));
         QVERIFY(qAbs(dash->X + dash->Width - 3.88) < 1e-9);
+    }
+
+    // Each employee's leave is read straight into memory, as the balances panel reads it: the report
+    // writes nothing on the connection while it reads (no copy of anyone's leave into the in-memory leave
+    // table), and every employee's figures are still the engine's.
+    void readsLeaveWithoutWriting()
+    {
+        const TIDStringList items = Items({{"Sales", Sales}, {"Support", Support}});
+        TfrmDAReport host;
+        SetJob(host, items, false, false, true);
+        const db::Session &session = DaysawayDataMod->DaysawayDB.GetSession();
+        const db::WriteStamp before = db::CurrentWriteStamp(session);
+        const QStringList body = Body(Generate(host).Pages.first());
+        QVERIFY2(db::CurrentWriteStamp(session) == before, "the report wrote on the connection");
+        for (const int emp : {int(Ann), int(Bob), int(Cid)}) {
+            const QStringList vacation = EngineRow(emp, Vacation, D(2024, 6, 30), D(2024, 1, 1));
+            QVERIFY2(body.contains(QStringLiteral("Vacation | ") + vacation.join(QStringLiteral(" | ")) + QStringLiteral(" | Cal")),
+                     qPrintable(QStringLiteral("employee %1:\n").arg(emp) + body.join(QLatin1Char('\n'))));
+        }
     }
 
     // Amount texts are kept for one run only: a report after a change of the hour format prints the new one.
