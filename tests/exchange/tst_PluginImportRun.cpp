@@ -549,7 +549,7 @@ private slots:
     {
         const QByteArray record = QStringLiteral("\"Smith, Jo\",\"line one\nline two\",01/02/2024,Ma\u00f1ana \u20ac,8.5\r\n").toUtf8();
         QByteArray bytes;
-        const int records = 400000;
+        const int records = 600000;
         bytes.reserve(record.size() * records);
         for (int i = 0; i < records; ++i)
             bytes += record;
@@ -563,9 +563,9 @@ private slots:
         QCOMPARE(answer.value(1).toInt(), records);
         QCOMPARE(answer.value(2).toInt(), records);
         QCOMPARE(answer.value(3).toLongLong(), 5LL * records);
-        // The file is 28 MB: held whole as text it would be more than twice that.
+        // The file is 42 MB: held whole as text it would be more than twice that.
         const qint64 grewKiB = answer.value(5).toLongLong();
-        QVERIFY2(grewKiB < 16 * 1024, qPrintable(QStringLiteral("the reader grew by %1 KiB").arg(grewKiB)));
+        QVERIFY2(grewKiB < 24 * 1024, qPrintable(QStringLiteral("the reader grew by %1 KiB").arg(grewKiB)));
 
         // Record by record the same as the text cut whole.
         TTextImportSource source(file, QStringLiteral(","));
