@@ -1,7 +1,11 @@
-// Times the import run on 150,000 delimited leave rows (Add mode, existing employees and reasons, the
-// wizard's progress bar shown and kept up to date) next to a same-run baseline: the sqlite3 shell's
-// .import of the same file into a plain table, and into a twin keyed like the entries table. Prints the medians and the ratios; without the sqlite3 shell only the
-// import is timed. The first argument sets the number of runs (5 by default).
+// Times the import run on delimited leave rows, 150 a day for each of BENCH_EMPLOYEES employees (1,000 by
+// default: 150,000 rows; Add mode, existing employees and reasons, the wizard's progress bar shown and
+// kept up to date) next to a same-run baseline: the sqlite3 shell's .import of the same file into a plain
+// table, and into a twin keyed like the entries table. The sides take turns; prints the medians of wall
+// and CPU time and the ratios; without the sqlite3 shell only the import is timed. The first argument sets
+// the number of runs (5 by default). Then the import's peak memory: a child process (`bench_import
+// memory`) imports BENCH_MEMORY_EMPLOYEES employees' rows (20,000 by default: 3 million rows) once and
+// prints its peak resident memory before and after the run.
 #include <algorithm>
 
 #include <QApplication>
@@ -17,6 +21,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/TransactionGuard.h"
 #include "BenchData.h"
+#include "TimedRuns.h"
 #include "exchange/ImportRun.h"
 #include "exchange/WizardBase.h"
 #include "support/MessageRecorder.h"
@@ -24,7 +29,7 @@
 
 namespace {
 
-constexpr int Employees = 1000;
+int Employees = 1000;
 constexpr int DaysPerEmployee = 150;
 constexpr int Reasons = 8;
 const char *const ReasonNames[Reasons] = {"Vacation", "Sick", "Personal", "Jury", "Bereavement", "Training", "Unpaid",
@@ -84,6 +89,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    const bool memoryRun = argc > 1 && qstrcmp(argv[1], "memory") == 0;
+    Employees = memoryRun ? qEnvironmentVariableIntValue("BENCH_MEMORY_EMPLOYEES") : BenchEmployeesFromEnvironment();
+    if (Employees <= 0)
+        Employees = 20000;
 
     TestDatabase database;
     if (!database.IsValid() || !database.Open())
@@ -107,6 +116,25 @@ int main(int argc, char **argv)
         settings.Fields << field;
         settings.ColumnTargets << i;
     }
+    // The child's run: the import once, and the process's peak resident memory before and after it.
+    if (memoryRun) {
+        QProgressBar bar;
+        bar.show();
+        QCoreApplication::processEvents();
+        const double before = PeakResidentMb();
+        QList<TErrorRecClass> errors;
+        QElapsedTimer timer;
+        timer.start();
+        if (!RunImport(database.DataMod(), settings, errors, TWizardBase::BarProgress(&bar)) || !errors.isEmpty())
+            Fail(QStringLiteral("the import stopped"));
+        const double after = PeakResidentMb();
+        const qint64 rows = qint64(Employees) * DaysPerEmployee;
+        out << "peak memory, " << rows << " rows: " << QString::number(before, 'f', 1) << " MB before the run, "
+            << QString::number(after, 'f', 1) << " MB after (" << QString::number((after - before) * 1048576.0 / double(rows), 'f', 1)
+            << " bytes a row), the run " << QString::number(double(timer.elapsed()) / 1000.0, 'f', 1) << " s\n";
+        return 0;
+    }
+
     const QString shellPath = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     const QString plain = database.Folder() + QStringLiteral("/plain.db");
     // The shell on its own file, with the statements given on its input. False when it failed.
@@ -136,12 +164,11 @@ int main(int argc, char **argv)
     const auto shellImport = [&](const QString &table) {
         if (!shell(QStringLiteral("DELETE FROM %1;\n").arg(table)))
             Fail(QStringLiteral("the sqlite3 shell failed emptying %1").arg(table));
-        QElapsedTimer timer;
-        timer.start();
-        QString error;
-        if (!shell(QStringLiteral(".mode csv\n.import '%1' %2\n").arg(source, table), &error))
-            Fail(QStringLiteral("the sqlite3 shell failed: ") + error);
-        return double(timer.nsecsElapsed()) / 1e6;
+        return TimeRun([&] {
+            QString error;
+            if (!shell(QStringLiteral(".mode csv\n.import '%1' %2\n").arg(source, table), &error))
+                Fail(QStringLiteral("the sqlite3 shell failed: ") + error);
+        });
     };
 
     // The machine is shared: the sides take turns, each timed several times, and the medians count.
@@ -152,41 +179,50 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents(); // painted once, as it is before the user starts the run
     const TImportProgress progress = TWizardBase::BarProgress(&bar);
     QList<TErrorRecClass> errors;
-    QList<double> importMs, plainMs, keyedMs;
+    TimedSide importSide, plainSide, keyedSide;
     for (int run = 0; run < runs; ++run) {
         db::Query clear(database.DataMod().DaysawayDB);
         clear.AddLine(QStringLiteral("DELETE FROM Daysaway"));
         clear.ExecSQL();
-        QElapsedTimer timer;
-        timer.start();
-        if (!RunImport(database.DataMod(), settings, errors, progress))
-            Fail(QStringLiteral("the import stopped"));
-        importMs << double(timer.nsecsElapsed()) / 1e6;
+        importSide.Add(TimeRun([&] {
+            if (!RunImport(database.DataMod(), settings, errors, progress))
+                Fail(QStringLiteral("the import stopped"));
+        }));
         if (!errors.isEmpty())
             Fail(QStringLiteral("the import refused %1 rows, the first: %2").arg(errors.size()).arg(errors.first().Message));
         if (!shellPath.isEmpty()) {
-            plainMs << shellImport(QStringLiteral("t"));
-            keyedMs << shellImport(QStringLiteral("k"));
+            plainSide.Add(shellImport(QStringLiteral("t")));
+            keyedSide.Add(shellImport(QStringLiteral("k")));
         }
     }
-    const auto median = [](QList<double> values) {
-        std::sort(values.begin(), values.end());
-        const qsizetype n = values.size();
-        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    };
-    const auto ms = [](double value) { return QString::number(value, 'f', 1) + QStringLiteral(" ms"); };
-    out << "rows: " << Employees * DaysPerEmployee << ", runs: " << runs << " (medians)\n";
-    out << "import run (entries, add):        " << ms(median(importMs)) << '\n';
+    const auto ms = [](double value) { return QString::number(value, 'f', 1).rightJustified(10); };
+    const auto ratio = [](double a, double b) { return QString::number(a / b, 'f', 2); };
+    out << "rows: " << Employees * DaysPerEmployee << " for " << Employees << " employees, runs: " << runs
+        << " (medians)\n";
+    out << "                                      wall ms     CPU ms\n";
+    out << "import run (entries, add):        " << ms(importSide.MedianWall()) << ' ' << ms(importSide.MedianCpu()) << '\n';
     if (shellPath.isEmpty()) {
         out << "sqlite3 shell not installed: no baseline\n";
-        return 0;
+    } else {
+        out << "sqlite3 .import, plain table:     " << ms(plainSide.MedianWall()) << ' ' << ms(plainSide.MedianCpu()) << '\n';
+        out << "sqlite3 .import, keyed twin:      " << ms(keyedSide.MedianWall()) << ' ' << ms(keyedSide.MedianCpu()) << '\n';
+        out << "note: the entries table has a primary key (employee, date, reason) and a date-and-reason index;\n"
+               "      the plain table has neither, the keyed twin has both (on names and texts)\n";
+        out << "ratio to the plain table: " << ratio(importSide.MedianWall(), plainSide.MedianWall()) << " wall, "
+            << ratio(importSide.MedianCpu(), plainSide.MedianCpu()) << " CPU (goal: at most 2.5)\n";
+        out << "ratio to the keyed twin:  " << ratio(importSide.MedianWall(), keyedSide.MedianWall()) << " wall, "
+            << ratio(importSide.MedianCpu(), keyedSide.MedianCpu()) << " CPU\n";
     }
-    out << "sqlite3 .import, plain table:     " << ms(median(plainMs)) << '\n';
-    out << "sqlite3 .import, keyed twin:      " << ms(median(keyedMs)) << '\n';
-    out << "note: the entries table has a primary key (employee, date, reason) and a date-and-reason index;\n"
-           "      the plain table has neither, the keyed twin has both (on names and texts)\n";
-    out << "ratio to the plain table: " << QString::number(median(importMs) / median(plainMs), 'f', 2)
-        << " (goal: at most 2.5)\n";
-    out << "ratio to the keyed twin:  " << QString::number(median(importMs) / median(keyedMs), 'f', 2) << '\n';
+    out.flush();
+
+    // The peak memory of one import in a process of its own, so that nothing of the runs above counts.
+    if (qEnvironmentVariableIsSet("BENCH_NO_MEMORY"))
+        return 0;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("memory")});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        Fail(QStringLiteral("the memory run failed"));
+    out << child.readAllStandardOutput();
     return 0;
 }

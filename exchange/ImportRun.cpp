@@ -247,14 +247,132 @@ QList<TImportFieldClass> LoadImportFields(int kind, const QString &folder)
 
 // --- delimited text -------------------------------------------------------------------------------
 
+namespace {
+
+// How much of a text file is read at a time.
+constexpr qint64 kTextPieceBytes = 1 << 20;
+
+bool HasUtf8Mark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF");
+}
+
+// The length of bytes without a multi-byte UTF-8 sequence cut short at their end.
+qsizetype WholeUtf8Length(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+        const auto c = static_cast<unsigned char>(bytes[n - back]);
+        if ((c & 0xC0u) == 0x80u)
+            continue; // a continuation byte: the sequence began further back
+        if (c < 0xC0u)
+            return n;
+        const qsizetype length = c >= 0xF0u ? 4 : c >= 0xE0u ? 3 : 2;
+        return length > back ? n - back : n;
+    }
+    return n;
+}
+
+// Whether the file reads as UTF-8: it starts with the mark, or all of it is valid UTF-8. Read a piece at
+// a time; false with the reason in error when it cannot be read.
+bool FileReadsAsUtf8(const QString &path, bool &utf8, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QByteArray piece;
+    QByteArray carried; // the start of a sequence the piece before cut short
+    bool first = true;
+    utf8 = true;
+    for (;;) {
+        piece = carried + file.read(kTextPieceBytes);
+        if (file.error() != QFileDevice::NoError) {
+            if (error)
+                *error = file.errorString();
+            return false;
+        }
+        if (first && HasUtf8Mark(piece))
+            return true;
+        first = false;
+        const bool last = file.atEnd() || piece.size() == carried.size();
+        const qsizetype whole = last ? piece.size() : WholeUtf8Length(piece);
+        if (!QByteArrayView(piece).first(whole).isValidUtf8()) {
+            utf8 = false;
+            return true;
+        }
+        if (last)
+            return true;
+        carried = piece.mid(whole);
+    }
+}
+
+} // namespace
+
+TTextWindow::TTextWindow() = default;
+TTextWindow::~TTextWindow() = default;
+
+bool TTextWindow::Open(const QString &path, bool utf8, QString *error)
+{
+    m_text.clear();
+    m_atEnd = true;
+    m_file = std::make_unique<QFile>(path);
+    if (!m_file->open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = m_file->errorString();
+        m_file.reset();
+        return false;
+    }
+    if (utf8) {
+        m_decoder = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
+        if (HasUtf8Mark(m_file->peek(3)))
+            m_file->skip(3);
+    } else {
+        m_decoder = std::make_unique<QStringDecoder>("windows-1252");
+    }
+    m_atEnd = false;
+    qsizetype pos = 0;
+    ReadMore(pos);
+    if (m_file && m_file->error() != QFileDevice::NoError) {
+        if (error)
+            *error = m_file->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TTextWindow::ReadMore(qsizetype &pos)
+{
+    m_text.remove(0, std::min(pos, m_text.size()));
+    pos = 0;
+    while (!m_atEnd) {
+        const QByteArray bytes = m_file->read(kTextPieceBytes);
+        if (bytes.isEmpty()) {
+            m_atEnd = true;
+            m_text += m_decoder->decode(QByteArrayView()); // what a file cut short in a character leaves
+            m_file.reset();
+            break;
+        }
+        const qsizetype before = m_text.size();
+        m_text += m_decoder->decode(bytes);
+        if (m_text.size() > before)
+            return true;
+    }
+    return false;
+}
+
 TTextImportSource::TTextImportSource(const QString &path, const QString &delimiter)
     : m_path(path), m_delimiter(delimiter.left(1))
 {
 }
 
+TTextImportSource::~TTextImportSource() = default;
+
 QString TTextImportSource::Decode(const QByteArray &bytes, bool *utf8)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
+    if (HasUtf8Mark(bytes)) {
         if (utf8)
             *utf8 = true;
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
@@ -273,21 +391,16 @@ QString TTextImportSource::Decode(const QByteArray &bytes, bool *utf8)
 bool TTextImportSource::Open(QString *error)
 {
     Close();
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    if (!FileReadsAsUtf8(m_path, m_utf8, error))
         return false;
-    }
-    m_text = Decode(file.readAll(), &m_utf8);
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        m_text.clear();
-        return false;
-    }
     m_open = true;
     Rewind();
+    if (!m_window) {
+        Close();
+        if (error && error->isEmpty())
+            *error = QStringLiteral("The file cannot be read.");
+        return false;
+    }
     m_firstColumns.clear();
     if (Next())
         m_firstColumns = Columns;
@@ -297,13 +410,13 @@ bool TTextImportSource::Open(QString *error)
 
 QString TTextImportSource::RecordText() const
 {
-    return m_text.mid(m_recordStart, m_recordLength);
+    return m_window ? m_window->Text().mid(m_recordStart, m_recordLength) : QString();
 }
 
 void TTextImportSource::Close()
 {
     m_open = false;
-    m_text.clear();
+    m_window.reset();
     Columns.clear();
 }
 
@@ -315,6 +428,15 @@ void TTextImportSource::Rewind()
     m_recordStart = m_recordLength = 0;
     m_quoteLeftOpen = false;
     Columns.clear();
+    if (!m_open)
+        return;
+    // Back to the start of the file: a window of its own, read from the first piece.
+    auto window = std::make_unique<TTextWindow>();
+    if (window->Open(m_path, m_utf8)) {
+        m_window = std::move(window);
+    } else {
+        m_window.reset();
+    }
 }
 
 bool TTextImportSource::CutRecord(const QString &text, qsizetype &pos, QChar delimiter, bool hasDelimiter,
@@ -406,20 +528,47 @@ bool TTextImportSource::CutRecord(const QString &text, qsizetype &pos, QChar del
     return true;
 }
 
+bool TTextImportSource::CutNext(TTextWindow &window, qsizetype &pos, qsizetype &start, QStringList &columns,
+                                int &line, bool *quoteLeftOpen)
+{
+    const QChar delimiter = m_delimiter.isEmpty() ? QChar() : m_delimiter.at(0);
+    for (;;) {
+        qsizetype end = pos;
+        int endLine = line;
+        bool leftOpen = false;
+        const bool cut = CutRecord(window.Text(), end, delimiter, !m_delimiter.isEmpty(), columns, endLine, &leftOpen);
+        // A record is whole when something follows its line end (a CR may yet be followed by its LF), and
+        // a quote left open may close in what is not read yet.
+        if (window.AtEnd() || (cut && end < window.Text().size() && !leftOpen)) {
+            start = pos;
+            pos = end;
+            line = endLine;
+            if (quoteLeftOpen)
+                *quoteLeftOpen = leftOpen;
+            return cut;
+        }
+        // At least as much again as the record has taken so far: a quote left open far back is not cut
+        // over and over at every piece.
+        const qsizetype taken = window.Text().size() - pos;
+        while (window.ReadMore(pos) && window.Text().size() < 2 * taken) {
+        }
+    }
+}
+
 bool TTextImportSource::Next()
 {
-    if (!m_open)
+    if (!m_open || !m_window)
         return false;
     for (;;) {
-        const qsizetype start = m_pos;
         const int line = m_line;
-        if (!CutRecord(m_text, m_pos, m_delimiter.isEmpty() ? QChar() : m_delimiter.at(0), !m_delimiter.isEmpty(),
-                       Columns, m_line, &m_quoteLeftOpen))
+        qsizetype start = 0;
+        if (!CutNext(*m_window, m_pos, start, Columns, m_line, &m_quoteLeftOpen))
             return false;
+        const QString &text = m_window->Text();
         qsizetype end = m_pos;
-        while (end > start && (m_text.at(end - 1) == u'\n' || m_text.at(end - 1) == u'\r'))
+        while (end > start && (text.at(end - 1) == u'\n' || text.at(end - 1) == u'\r'))
             --end;
-        if (Columns.size() == 1 && QStringView(m_text).mid(start, end - start).trimmed().isEmpty())
+        if (Columns.size() == 1 && QStringView(text).mid(start, end - start).trimmed().isEmpty())
             continue; // an empty line is no record; one of delimiters only is
         m_recordLine = line;
         m_recordStart = start;
@@ -434,32 +583,48 @@ int TTextImportSource::CountRecords()
         return 0;
     // A line without a quote is counted without cutting its fields: it is one record, and no record
     // when it has no delimiter and nothing but blanks. A line with a quote is cut as Next cuts it.
+    // The file is read through a window of its own, so the records Next gives stay where they are.
+    TTextWindow window;
+    if (!window.Open(m_path, m_utf8))
+        return 0;
     const bool hasDelimiter = !m_delimiter.isEmpty();
     const QChar delimiter = hasDelimiter ? m_delimiter.at(0) : QChar();
     const bool plainLines = !(hasDelimiter && (delimiter == u'\r' || delimiter == u'\n' || delimiter == u'"'));
-    const qsizetype n = m_text.size();
+    const QString &text = window.Text();
     qsizetype pos = 0;
     int line = 1;
     int count = 0;
     QStringList columns;
-    while (pos < n) {
+    for (;;) {
+        const qsizetype n = text.size();
+        if (pos >= n) {
+            if (window.ReadMore(pos))
+                continue;
+            break;
+        }
         if (plainLines) {
             qsizetype i = pos;
             bool quote = false, delimited = false;
-            for (; i < n && m_text.at(i) != u'\n' && m_text.at(i) != u'\r'; ++i) {
-                if (m_text.at(i) == u'"') {
+            for (; i < n && text.at(i) != u'\n' && text.at(i) != u'\r'; ++i) {
+                if (text.at(i) == u'"') {
                     quote = true;
                     break;
                 }
-                if (hasDelimiter && m_text.at(i) == delimiter)
+                if (hasDelimiter && text.at(i) == delimiter)
                     delimited = true;
             }
             if (!quote) {
-                if (delimited || !QStringView(m_text).mid(pos, i - pos).trimmed().isEmpty())
+                // A line that runs on past what is read is counted once the rest of it is there. (A CR
+                // LF cut apart reads as an empty line more, which counts for nothing.)
+                if (i == n && !window.AtEnd()) {
+                    window.ReadMore(pos);
+                    continue;
+                }
+                if (delimited || !QStringView(text).mid(pos, i - pos).trimmed().isEmpty())
                     ++count;
-                if (i < n && m_text.at(i) == u'\r') {
+                if (i < n && text.at(i) == u'\r') {
                     ++i;
-                    if (i < n && m_text.at(i) == u'\n')
+                    if (i < n && text.at(i) == u'\n')
                         ++i;
                 } else if (i < n) {
                     ++i;
@@ -469,13 +634,13 @@ int TTextImportSource::CountRecords()
                 continue;
             }
         }
-        const qsizetype start = pos;
-        if (!CutRecord(m_text, pos, delimiter, hasDelimiter, columns, line))
+        qsizetype start = 0;
+        if (!CutNext(window, pos, start, columns, line, nullptr))
             break;
         qsizetype end = pos;
-        while (end > start && (m_text.at(end - 1) == u'\n' || m_text.at(end - 1) == u'\r'))
+        while (end > start && (text.at(end - 1) == u'\n' || text.at(end - 1) == u'\r'))
             --end;
-        if (columns.size() != 1 || !QStringView(m_text).mid(start, end - start).trimmed().isEmpty())
+        if (columns.size() != 1 || !QStringView(text).mid(start, end - start).trimmed().isEmpty())
             ++count;
     }
     return count;

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+class QFile;
+class QStringDecoder;
 class TDaysawayDataMod;
 class TEntryAppender;
 class TSavepointSql;
@@ -80,14 +82,38 @@ public:
     QStringList Columns;
 };
 
+// A text file read a piece at a time: the window holds what is not yet cut of the piece read last and
+// of any before it that a record runs through, never the whole file unless one record does.
+class TTextWindow {
+public:
+    TTextWindow();
+    ~TTextWindow();
+    // From the start of the file, after a UTF-8 byte-order mark, as UTF-8 or Windows-1252.
+    bool Open(const QString &path, bool utf8, QString *error = nullptr);
+    const QString &Text() const { return m_text; }
+    // The whole rest of the file is in Text.
+    bool AtEnd() const { return m_atEnd; }
+    // Drops the text before pos, which becomes 0, and appends the next piece of the file; false when
+    // there is none.
+    bool ReadMore(qsizetype &pos);
+
+private:
+    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QStringDecoder> m_decoder;
+    QString m_text;
+    bool m_atEnd = true;
+};
+
 // Delimited text. A field that starts with a double quote runs to the closing quote, delimiters and line
 // breaks inside it included, and "" stands for one quote; a quote left open to the end of the file is
 // read as plain text of its line instead, so one stray quote never swallows the rest, and the record says
 // so (QuoteLeftOpen). Lines end in CR LF,
 // LF or CR; an empty line (blanks at most, no delimiter) is no record. UTF-8 with a byte-order mark, or
-// text that is valid UTF-8, is read as UTF-8; anything else as Windows-1252.
+// text that is valid UTF-8, is read as UTF-8; anything else as Windows-1252. The file is read a piece at
+// a time (the whole of it only to learn its encoding and to count its records), never held whole.
 class TTextImportSource : public TImportSource {
 public:
+    ~TTextImportSource() override;
     // delimiter: one character; empty reads every line as one column.
     TTextImportSource(const QString &path, const QString &delimiter);
 
@@ -111,16 +137,21 @@ public:
     static QString Decode(const QByteArray &bytes, bool *utf8 = nullptr);
 
 private:
+    // Cuts the next record from the window at pos as CutRecord does, reading on whenever the record may
+    // go on past what is read; start is where it begins in the window.
+    bool CutNext(TTextWindow &window, qsizetype &pos, qsizetype &start, QStringList &columns, int &line,
+                 bool *quoteLeftOpen);
+
     QString m_path;
     QString m_delimiter;
-    QString m_text;
+    std::unique_ptr<TTextWindow> m_window;
     bool m_open = false;
     bool m_utf8 = false;
     bool m_quoteLeftOpen = false;
     qsizetype m_pos = 0;
     int m_line = 1;
     int m_recordLine = 0;
-    qsizetype m_recordStart = 0, m_recordLength = 0; // the current record in the text
+    qsizetype m_recordStart = 0, m_recordLength = 0; // the current record in the window
     QStringList m_firstColumns;
 };
 

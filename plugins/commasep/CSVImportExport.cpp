@@ -31,12 +31,16 @@ QString WriteCSVHeader(const TDataDescListClass &descriptions)
 
 QString WriteCSVRecord(const TDataDescListClass &descriptions)
 {
-    QStringList columns;
+    QString line;
     for (int i = 0; i < descriptions.Count(); ++i) {
-        QString value = RemoveCarriageReturns(descriptions.Items(i)->Value);
+        if (i > 0)
+            line += QLatin1Char(',');
+        const QString &stored = descriptions.Items(i)->Value;
+        const QString value = stored.contains(QLatin1Char('\r')) ? RemoveCarriageReturns(stored) : stored;
         if (value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char(',')))
-            value = Quoted(value);
-        columns.append(value);
+            line += Quoted(value);
+        else
+            line += value;
     }
-    return columns.join(QLatin1Char(','));
+    return line;
 }

@@ -49,15 +49,24 @@ bool IsAscii(QStringView text)
 
 } // namespace
 
-QByteArray ToAnsi(QStringView text)
+void AppendAnsi(QByteArray &out, QStringView text)
 {
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *dest = out.data() + at;
     // Plain ASCII, most of any file, is the same in the code page.
-    if (IsAscii(text))
-        return text.toLatin1();
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t ch = text.at(i).unicode();
+        if (ch >= 0x80)
+            break;
+        *dest++ = char(ch);
+    }
+    if (i == text.size())
+        return;
+    out.truncate(dest - out.constData());
     const CodePage &cp = Table();
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (; i < text.size(); ++i) {
         const char16_t ch = text.at(i).unicode();
         if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
             out.append('?');
@@ -67,6 +76,12 @@ QByteArray ToAnsi(QStringView text)
         auto it = cp.fromUnicode.constFind(ch);
         out.append(it == cp.fromUnicode.cend() ? '?' : char(*it));
     }
+}
+
+QByteArray ToAnsi(QStringView text)
+{
+    QByteArray out;
+    AppendAnsi(out, text);
     return out;
 }
 
@@ -85,6 +100,16 @@ QString AnsiSafe(QStringView text)
     if (IsAscii(text))
         return text.toString();
     return FromAnsi(ToAnsi(text));
+}
+
+void AssignAnsiSafe(QString &out, QStringView text)
+{
+    if (IsAscii(text)) {
+        out.truncate(0);
+        out.append(text);
+    } else {
+        out = FromAnsi(ToAnsi(text));
+    }
 }
 
 bool IsAnsiText(QStringView text)

@@ -10,9 +10,13 @@ namespace ei {
 
 // Every character the code page cannot hold (a surrogate pair counts as one) becomes "?".
 QByteArray ToAnsi(QStringView text);
+// Appends the text's Windows-1252 form to out, as ToAnsi has it.
+void AppendAnsi(QByteArray &out, QStringView text);
 QString FromAnsi(QByteArrayView bytes);
 // The text as it reads after a trip through the code page: the same length as its ANSI form.
 QString AnsiSafe(QStringView text);
+// out = AnsiSafe(text), in the room out already has.
+void AssignAnsiSafe(QString &out, QStringView text);
 // True when the text survives the code page unchanged.
 bool IsAnsiText(QStringView text);
 

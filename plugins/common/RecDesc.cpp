@@ -57,7 +57,7 @@ void TDataDescListClass::ClearValues(bool detailOnly)
     for (auto &item : m_items) {
         if (detailOnly && !item->IsDetail)
             continue;
-        item->Value.clear();
+        item->Value.truncate(0); // keeps its room for the next value
         item->HasValue = false;
     }
 }

@@ -23,30 +23,35 @@ bool IsReadOnlyFile(const QString &path)
 
 } // namespace
 
+namespace {
+
+// How much of the output is gathered before it is handed to the file.
+constexpr qsizetype kOutputBufferSize = 1 << 20;
+
+} // namespace
+
 void TElement::Clear()
 {
-    Attributes.clear();
-    LocalName.clear();
-    NamespaceURI.clear();
-    m_text.clear();
+    m_attributes.clear();
+    m_text.truncate(0);
 }
 
-QString TElement::Attribute(const QString &name) const
+QString TElement::Attribute(QStringView name) const
 {
-    for (const auto &attribute : Attributes) {
-        if (attribute.first == name)
-            return attribute.second;
+    for (const QXmlStreamAttribute &attribute : m_attributes) {
+        if (attribute.name() == name && !attribute.value().isEmpty())
+            return attribute.value().toString();
     }
     return QString();
 }
 
-QString TElement::Text() const
+QStringView TElement::Text() const
 {
     for (QChar ch : m_text) {
         if (ch.unicode() > 32)
             return m_text;
     }
-    return QString();
+    return QStringView();
 }
 
 TTransferOutput::~TTransferOutput()
@@ -70,19 +75,30 @@ void TTransferOutput::Open(const QString &path)
     m_path = path;
 }
 
-void TTransferOutput::WriteLine(const QString &line)
+void TTransferOutput::WriteLine(QStringView line)
 {
     if (!m_file)
         throw EExportImportError(QStringLiteral("The transfer file names no output file."));
-    const QByteArray bytes = ei::ToAnsi(line) + "\r\n";
-    if (m_file->write(bytes) != bytes.size())
+    ei::AppendAnsi(m_buffer, line);
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= kOutputBufferSize)
+        WriteOut();
+}
+
+void TTransferOutput::WriteOut()
+{
+    if (m_buffer.isEmpty())
+        return;
+    if (m_file->write(m_buffer) != m_buffer.size())
         throw EExportImportError(QStringLiteral("Cannot write Output file %1\r\n%2").arg(m_path, m_file->errorString()));
+    m_buffer.truncate(0);
 }
 
 void TTransferOutput::Close()
 {
     if (!m_file)
         return;
+    WriteOut();
     std::unique_ptr<QSaveFile> file = std::move(m_file);
     if (!file->commit())
         throw EExportImportError(QStringLiteral("Cannot write Output file %1\r\n%2").arg(m_path, file->errorString()));
@@ -90,22 +106,18 @@ void TTransferOutput::Close()
 
 void TTransferOutput::Cancel()
 {
+    m_buffer.clear();
     if (m_file) {
         m_file->cancelWriting();
         m_file.reset();
     }
 }
 
-void TTransferContentHandler::startElement(const QString &namespaceURI, const QString &localName,
-                                           const QString &qName, const QXmlStreamAttributes &attributes)
+void TTransferContentHandler::startElement(QStringView namespaceURI, QStringView localName, QStringView qName,
+                                           const QXmlStreamAttributes &attributes)
 {
     m_element.Clear();
-    m_element.LocalName = localName;
-    m_element.NamespaceURI = namespaceURI;
-    for (const QXmlStreamAttribute &attribute : attributes) {
-        if (!attribute.value().isEmpty())
-            m_element.Attributes.append({attribute.name().toString(), attribute.value().toString()});
-    }
+    m_element.SetAttributes(attributes);
 
     if (localName == u"field_records") {
         QString delimiter = ei::AnsiSafe(m_element.Attribute(QStringLiteral("delimiter")));
@@ -125,15 +137,14 @@ void TTransferContentHandler::characters(QStringView text)
     m_element.AppendText(text);
 }
 
-void TTransferContentHandler::endElement(const QString &namespaceURI, const QString &localName,
-                                         const QString &qName)
+void TTransferContentHandler::endElement(QStringView namespaceURI, QStringView localName, QStringView qName)
 {
-    const QString text = m_element.Text();
+    const QStringView text = m_element.Text();
     // The end of "transfer" completes nothing: the output is committed by Finish, once the whole file
     // has been read, so that anything wrong after the end tag still leaves the earlier file alone.
     if (localName == u"filename") {
         // The path stays Unicode: only the file's content is Windows-1252.
-        m_output.Open(text);
+        m_output.Open(text.toString());
         m_outputNamed = true;
     } else if (localName == u"field_records") {
         FieldRecordsEnded();
@@ -144,9 +155,9 @@ void TTransferContentHandler::endElement(const QString &namespaceURI, const QStr
     } else if (localName == u"datatype") {
         m_collector.DataType = ei::AnsiSafe(text);
     } else if (localName == u"maxlength") {
-        m_collector.MaxLength = text;
+        m_collector.MaxLength = text.toString();
     } else if (localName == u"precision") {
-        m_collector.Precision = text;
+        m_collector.Precision = text.toString();
     } else if (localName == u"data_record") {
         if (!m_inDetail)
             WriteRecordLine();
@@ -157,7 +168,7 @@ void TTransferContentHandler::endElement(const QString &namespaceURI, const QStr
         bool ok = false;
         const int id = m_element.Attribute(QStringLiteral("id")).trimmed().toInt(&ok);
         if (TDataDescRecClass *description = ok ? m_descriptions.ById(id) : nullptr) {
-            description->Value = ei::AnsiSafe(text);
+            ei::AssignAnsiSafe(description->Value, text);
             description->HasValue = true;
             description->IsDetail = m_inDetail;
         }
@@ -177,7 +188,7 @@ void TTransferContentHandler::Finish()
     m_output.Close();
 }
 
-void TTransferContentHandler::WriteLine(const QString &line)
+void TTransferContentHandler::WriteLine(QStringView line)
 {
     m_output.WriteLine(line);
 }
@@ -197,12 +208,10 @@ void ParseTransferFile(const QString &path, TTransferContentHandler &handler)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            handler.startElement(reader.namespaceUri().toString(), reader.name().toString(),
-                                 reader.qualifiedName().toString(), reader.attributes());
+            handler.startElement(reader.namespaceUri(), reader.name(), reader.qualifiedName(), reader.attributes());
             break;
         case QXmlStreamReader::EndElement:
-            handler.endElement(reader.namespaceUri().toString(), reader.name().toString(),
-                               reader.qualifiedName().toString());
+            handler.endElement(reader.namespaceUri(), reader.name(), reader.qualifiedName());
             break;
         case QXmlStreamReader::Characters:
             handler.characters(reader.text());

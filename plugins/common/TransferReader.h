@@ -10,20 +10,20 @@
 
 #include <memory>
 
-// The element being read: its attributes, names and the whole of its own character data.
+// The element being read: its attributes and the whole of its own character data. Read element by
+// element, so it keeps the room its text took for the next one.
 class TElement {
 public:
-    QList<QPair<QString, QString>> Attributes; // attributes with an empty value are not kept
-    QString LocalName;
-    QString NamespaceURI;
-
     void Clear();
-    QString Attribute(const QString &name) const;
+    void SetAttributes(const QXmlStreamAttributes &attributes) { m_attributes = attributes; }
+    // The first attribute of the name with a value; empty when there is none.
+    QString Attribute(QStringView name) const;
     void AppendText(QStringView piece) { m_text.append(piece); }
     // The gathered text; text made only of characters up to the blank reads as empty.
-    QString Text() const;
+    QStringView Text() const;
 
 private:
+    QXmlStreamAttributes m_attributes;
     QString m_text;
 };
 
@@ -36,15 +36,18 @@ public:
     // write Output file %s\r\n%s" for an existing read-only file.
     void Open(const QString &path);
     bool IsOpen() const { return m_file != nullptr; }
-    void WriteLine(const QString &line);
+    void WriteLine(QStringView line);
     // Completes the file; throws when it cannot be written out.
     void Close();
     // Drops what was written; an existing file keeps its earlier content.
     void Cancel();
 
 private:
+    void WriteOut();
+
     std::unique_ptr<QSaveFile> m_file;
     QString m_path;
+    QByteArray m_buffer; // lines not yet handed to the file
 };
 
 // The shared content handler of the transfer-file reader. Collects the field descriptions, keeps the
@@ -53,9 +56,9 @@ class TTransferContentHandler {
 public:
     virtual ~TTransferContentHandler() = default;
 
-    void startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
+    void startElement(QStringView namespaceURI, QStringView localName, QStringView qName,
                       const QXmlStreamAttributes &attributes);
-    void endElement(const QString &namespaceURI, const QString &localName, const QString &qName);
+    void endElement(QStringView namespaceURI, QStringView localName, QStringView qName);
     void characters(QStringView text);
 
     // Called once the document has been read completely; throws when it did not name an output file.
@@ -72,7 +75,7 @@ protected:
     // One output line from the current values.
     virtual QString BuildLine() const = 0;
 
-    void WriteLine(const QString &line);
+    void WriteLine(QStringView line);
     QString m_delimiter;
 
 private:

@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 
+#include <charconv>
+
 namespace {
 
 constexpr qsizetype kFlushSize = 1 << 20;
@@ -93,10 +95,22 @@ void TTransferWriter::Indent()
 
 void TTransferWriter::AppendText(QStringView text, bool attribute)
 {
-    if (NeedsNoEscape(text, attribute))
-        m_buffer += text.toUtf8();
-    else
+    if (!NeedsNoEscape(text, attribute)) {
         m_buffer += EscapeXml(text, attribute).toUtf8();
+        return;
+    }
+    // ASCII, most values, is its own UTF-8: copied in without a string in between.
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + text.size());
+    char *dest = m_buffer.data() + at;
+    for (QChar ch : text) {
+        if (ch.unicode() >= 0x80) {
+            m_buffer.truncate(at);
+            m_buffer += text.toUtf8();
+            return;
+        }
+        *dest++ = char(ch.unicode());
+    }
 }
 
 void TTransferWriter::AppendTag(QByteArrayView name, const Attributes &attributes)
@@ -200,7 +214,9 @@ void TTransferWriter::NumberedValue(QByteArrayView name, QByteArrayView attribut
     m_buffer += ' ';
     m_buffer += attribute;
     m_buffer += "=\"";
-    m_buffer += QByteArray::number(number);
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    m_buffer.append(digits, end - digits);
     m_buffer += '"';
     AppendValueLine(name, text);
 }
@@ -219,5 +235,5 @@ void TTransferWriter::Finish()
         throw EExportImportError(QStringLiteral("Cannot write the transfer file\r\n%1")
                                      .arg(m_device ? m_device->errorString() : QString()));
     }
-    m_buffer.clear();
+    m_buffer.truncate(0); // the room stays for what follows
 }

@@ -2,6 +2,7 @@
 // rows they leave, the early stops that must leave the data as it was, the codes of new reasons and the
 // delimited-text reader.
 #include <QtTest>
+#include <QProcess>
 
 #include "core/data/DADataMod.h"
 #include "exchange/ImportRun.h"
@@ -539,6 +540,49 @@ private slots:
         for (int i = 0; i < records.size(); ++i)
             QCOMPARE(kept[i].join(QLatin1Char('|')), records[i].mid(records[i].indexOf(QLatin1Char(':')) + 1));
         QCOMPARE(source.CountRecords(), records.size());
+    }
+
+    // A long file is read a piece at a time: the source holds a small part of it, however long it is,
+    // and still gives every record, those cut apart where one piece ends and the next begins included
+    // (quoted values with line breaks and characters of two and three bytes among them).
+    void longFileReadInPieces()
+    {
+        const QByteArray record = QStringLiteral("\"Smith, Jo\",\"line one\nline two\",01/02/2024,Ma\u00f1ana \u20ac,8.5\r\n").toUtf8();
+        QByteArray bytes;
+        const int records = 600000;
+        bytes.reserve(record.size() * records);
+        for (int i = 0; i < records; ++i)
+            bytes += record;
+        const QString file = m_files.FilePath(QStringLiteral("long.csv"));
+        QVERIFY(WriteBytes(file, bytes));
+        QProcess reader;
+        reader.start(QStringLiteral(TEST_HELPER_DIR "/sourcereader"), {file, QStringLiteral(",")});
+        QVERIFY(reader.waitForFinished(120000));
+        const QStringList answer = QString::fromUtf8(reader.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        QCOMPARE(answer.value(0), QStringLiteral("records"));
+        QCOMPARE(answer.value(1).toInt(), records);
+        QCOMPARE(answer.value(2).toInt(), records);
+        QCOMPARE(answer.value(3).toLongLong(), 5LL * records);
+        // The file is 42 MB: held whole as text it would be more than twice that.
+        const qint64 grewKiB = answer.value(5).toLongLong();
+        QVERIFY2(grewKiB < 24 * 1024, qPrintable(QStringLiteral("the reader grew by %1 KiB").arg(grewKiB)));
+
+        // Record by record the same as the text cut whole.
+        TTextImportSource source(file, QStringLiteral(","));
+        QVERIFY(source.Open());
+        QVERIFY(source.ReadAsUtf8());
+        const QString text = QString::fromUtf8(bytes);
+        qsizetype pos = 0;
+        int line = 1;
+        QStringList expected;
+        int read = 0;
+        while (source.Next()) {
+            QVERIFY(TTextImportSource::CutRecord(text, pos, QLatin1Char(','), true, expected, line));
+            if (source.Columns != expected || source.RecordNumber() != 2 * read + 1)
+                QFAIL(qPrintable(QStringLiteral("record %1 reads %2").arg(read + 1).arg(source.Columns.join(u'|'))));
+            ++read;
+        }
+        QCOMPARE(read, records);
     }
 
     void decoding_data()
