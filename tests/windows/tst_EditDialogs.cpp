@@ -463,6 +463,33 @@ private slots:
         QCOMPARE(dialog->txtReason->palette().color(QPalette::Text), drawn);
     }
 
+    // The help pages describe the reason dialog as it is: no code, paid or overtime field that the
+    // dialog does not have.
+    void helpDescribesTheReasonDialog()
+    {
+        TReasonRecClass record;
+        Prepare(record);
+        const auto dialog = Open<TfrmReasonRec>(record);
+        QStringList fields;
+        for (const QWidget *child : dialog->findChildren<QWidget *>())
+            if (!child->isHidden() && child->objectName().startsWith(QLatin1String("txt")))
+                fields << child->objectName();
+        QCOMPARE(fields, QStringList{QStringLiteral("txtReason")});
+        for (const auto &[page, anchor] : {std::pair{"first-steps.html", "Set up your leave reasons"}, std::pair{"records.html", "id=\"reason\""}}) {
+            QFile file(QDir(QStringLiteral(DAYSAWAY_BIN_DIR "/help")).filePath(QLatin1String(page)));
+            QVERIFY2(file.open(QIODevice::ReadOnly), page);
+            const QString text = QString::fromUtf8(file.readAll());
+            const qsizetype from = text.indexOf(QLatin1String(anchor));
+            QVERIFY2(from >= 0, anchor);
+            // up to the end of its paragraph or list item
+            const QRegularExpression end(QStringLiteral("</(p|li)>"));
+            const QString part = text.mid(from, text.indexOf(end, from) - from).simplified();
+            for (const char *missing : {"code", "paid", "overtime"})
+                QVERIFY2(!part.contains(QLatin1String(missing), Qt::CaseInsensitive), qPrintable(part));
+            QVERIFY2(part.contains(QLatin1String("colour")), qPrintable(part));
+        }
+    }
+
     // --- the keyboard -------------------------------------------------------------------------------
 
     void keysFollowTheLayout_data()
