@@ -49,9 +49,7 @@ int main(int argc, char *argv[])
 
     TApplication app(argc, argv);
     InstallUiServices();
-    QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
-    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
-    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+    SetApplicationNames();
 #ifdef DAYSAWAY_VERSION
     QCoreApplication::setApplicationVersion(QStringLiteral(DAYSAWAY_VERSION));
 #endif

@@ -1,5 +1,6 @@
 #include "core/StartUp.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <stdexcept>
 #include <vector>
@@ -314,4 +315,10 @@ QString LinkprobeDownloadAddress()
     if (preference.Load() && !preference.PreferValue().trimmed().isEmpty())
         return preference.PreferValue().trimmed();
     return QString::fromLatin1(DefaultLinkprobeAddress);
+}
+
+void SetApplicationNames()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
 }

@@ -86,3 +86,9 @@ bool CheckNetworkRegistry();
 // Initialization (machine scope first, then the user's), else the built-in address.
 QString LinkprobeDownloadAddress();
 inline const char *const DefaultLinkprobeAddress = "https://www.quellmark.example/downloads/linkprobe";
+
+// --- The program's names ----------------------------------------------------------------------------
+
+// The organisation and application names the settings and the system know the program by. No display
+// name is set: the window system would append it to every window title ("... - Administrator — Daysaway 2").
+void SetApplicationNames();

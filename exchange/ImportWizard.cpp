@@ -26,6 +26,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -68,6 +70,12 @@ TfrmImport::TfrmImport(TDaysawayDataMod &dataMod, QWidget *owner, const QString 
     PanelLayout(2)->addLayout(file);
     PanelLayout(2)->addWidget(grpPrompt);
     PanelLayout(2)->addStretch(1);
+    // Tab goes down the page: the format, the file, the delimiter.
+    setTabOrder(cboFileType, txtImportFile);
+    setTabOrder(txtImportFile, spdFileBrowse);
+    setTabOrder(spdFileBrowse, btnTabs);
+    setTabOrder(btnTabs, btnChars);
+    setTabOrder(btnChars, txtChars);
 
     // Page 3: the mapping.
     grdFieldMap = new TStringAlignGrid(Panel(3));
@@ -78,6 +86,8 @@ TfrmImport::TfrmImport(TDaysawayDataMod &dataMod, QWidget *owner, const QString 
     grdFieldMap->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdFieldMap->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdFieldMap->setWordWrap(false);
+    // Tab goes on to the next control: the rows are walked with the arrows.
+    grdFieldMap->setTabKeyNavigation(false);
     cboMapFields = new QComboBox(grdFieldMap->viewport());
     cboMapFields->setObjectName(QStringLiteral("cboMapFields"));
     cboMapFields->hide();
@@ -120,11 +130,21 @@ TfrmImport::TfrmImport(TDaysawayDataMod &dataMod, QWidget *owner, const QString 
     connect(txtChars, &QLineEdit::textEdited, this, [this] { MapBuilt = false; });
     connect(spdPrevRec, &QPushButton::clicked, this, [this] { spdRecClick(false); });
     connect(spdNextRec, &QPushButton::clicked, this, [this] { spdRecClick(true); });
-    grdFieldMap->OnClick = [this](TStringAlignGrid *grid) {
-        if (grid->Row() >= 0 && grid->Col() >= 0)
-            grdFieldMapClick(grid->Row());
+    // A click on a row opens its list; moving through the rows by keys does not, Enter (or F4, Alt+Down,
+    // the space bar) does.
+    connect(grdFieldMap, &QTableWidget::cellClicked, this, [this](int row, int) { grdFieldMapClick(row); });
+    grdFieldMap->OnKeyDown = [this](TStringAlignGrid *grid, int &key, Qt::KeyboardModifiers modifiers) {
+        const bool opens = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4 || key == Qt::Key_Space
+                           || (key == Qt::Key_Down && (modifiers & Qt::AltModifier));
+        if (!opens || grid->Row() < 0)
+            return;
+        key = 0;
+        grdFieldMapClick(grid->Row());
     };
-    connect(cboMapFields, &QComboBox::activated, this, [this] { cboMapFieldsChange(); });
+    connect(cboMapFields, &QComboBox::activated, this, [this] { MapFieldPicked(); });
+    // The list closed without a pick (Escape, a click elsewhere): the box goes and the grid has the keys.
+    m_mapListFrame = cboMapFields->view()->parentWidget();
+    m_mapListFrame->installEventFilter(this);
     cboMapFields->installEventFilter(this);
 
     FinishCreate();
@@ -144,11 +164,39 @@ void TfrmImport::FormCreate()
     grdFieldMap->SetColWidths(3, -1);
     grdFieldMap->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     const QList<int> widths = ReadColumnWidths(ProgramKey, FieldMapName, 2);
+    if (widths.isEmpty())
+        SizeMappingColumns();
     for (int col = 0; col < widths.size(); ++col)
         grdFieldMap->SetColWidths(col, widths[col]);
+    FitMappingPage();
 
     ShowFirstPage(QStringLiteral("ShowImportPage"));
     LoadPlugins();
+}
+
+void TfrmImport::SizeMappingColumns()
+{
+    // The names, and a sample of a good twenty characters, each beside its whole heading.
+    const QHeaderView *header = grdFieldMap->horizontalHeader();
+    const QFontMetrics metrics(grdFieldMap->font());
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grdFieldMap) + 8;
+    grdFieldMap->SetColWidths(0, qMax(header->sectionSizeHint(0), metrics.horizontalAdvance(QStringLiteral("Field 000")) + padding));
+    grdFieldMap->SetColWidths(1, qMax(header->sectionSizeHint(1), 22 * metrics.averageCharWidth() + padding));
+}
+
+void TfrmImport::FitMappingPage()
+{
+    // "Map To" takes the rest: room for the longest target caption with the list's arrow.
+    const QHeaderView *header = grdFieldMap->horizontalHeader();
+    const QFontMetrics metrics(grdFieldMap->font());
+    const int mapTo = qMax(header->sectionSizeHint(2),
+                           metrics.horizontalAdvance(QStringLiteral("Eligible for Benefits")) + cboMapFields->sizeHint().height() + 16);
+    const int frame = 2 * grdFieldMap->frameWidth();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdFieldMap);
+    grdFieldMap->setMinimumWidth(grdFieldMap->ColWidths(0) + grdFieldMap->ColWidths(1) + mapTo + scrollBar + frame);
+    // The pages are hidden while they are not shown: the wizard itself keeps the width from the start.
+    const QMargins outer = layout()->contentsMargins(), inner = PanelLayout(3)->contentsMargins();
+    setMinimumWidth(grdFieldMap->minimumWidth() + outer.left() + outer.right() + inner.left() + inner.right());
 }
 
 void TfrmImport::FormActivate()
@@ -367,6 +415,8 @@ void TfrmImport::FillFieldMap()
     }
     for (TImportFieldClass &target : Targets)
         target.Mapped = false;
+    if (!names.isEmpty())
+        grdFieldMap->SetRow(0);
     MapBuilt = true;
     m_mapKey = SourceKey();
 }
@@ -486,6 +536,17 @@ bool TfrmImport::cboMapFieldsChange()
     return true;
 }
 
+void TfrmImport::MapFieldPicked()
+{
+    const int row = m_comboRow;
+    if (!cboMapFieldsChange())
+        return;
+    // On to the next row, its list closed: the next pick is the user's own click or key.
+    if (row + 1 < grdFieldMap->RowCount())
+        grdFieldMap->SetRow(row + 1);
+    grdFieldMap->setFocus(Qt::OtherFocusReason);
+}
+
 void TfrmImport::cboMapFieldsExit()
 {
     // The click let the row's target go; without a new choice the row still maps to it, so it must not
@@ -503,6 +564,15 @@ void TfrmImport::cboMapFieldsExit()
 
 bool TfrmImport::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_mapListFrame && event->type() == QEvent::Hide) {
+        // A pick arrives after the list has closed: decide once it has been handled.
+        QTimer::singleShot(0, this, [this] {
+            if (m_comboRow < 0 || cboMapFields->view()->isVisible())
+                return;
+            cboMapFieldsExit();
+            grdFieldMap->setFocus(Qt::OtherFocusReason);
+        });
+    }
     if (watched == cboMapFields && event->type() == QEvent::FocusOut && m_comboRow >= 0
         && !(cboMapFields->view() && cboMapFields->view()->isVisible()))
         cboMapFieldsExit();

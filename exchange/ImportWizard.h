@@ -54,6 +54,8 @@ public:
     void FillMapCombo(int row);
     // The box's choice for its row; false when it was refused.
     bool cboMapFieldsChange();
+    // A pick from the box's list: the row takes it and the grid moves on to the next row.
+    void MapFieldPicked();
     // Leaving the box without a choice: it hides, and the row keeps the target it shows.
     void cboMapFieldsExit();
     bool CheckRequiredMappings();
@@ -79,6 +81,10 @@ private:
     // What the mapping was built for: a change of any part means a new mapping.
     QString SourceKey() const;
     void UpdateRecordButtons();
+    // Widths for the mapping columns when none were remembered: each heading and its content whole.
+    void SizeMappingColumns();
+    // The mapping page as wide as its three columns: the wizard opens no narrower.
+    void FitMappingPage();
 
     TDaysawayDataMod &m_dataMod;
     std::unique_ptr<TImportSource> m_source;
@@ -87,6 +93,7 @@ private:
     bool m_sourceAtEnd = false;
     QString m_mapKey;
     int m_comboRow = -1;
+    QWidget *m_mapListFrame = nullptr; // the frame of the box's open list
 };
 
 // The main window's import command: the wizard under the exclusive-operation lock, the tables shared

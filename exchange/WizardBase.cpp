@@ -141,6 +141,22 @@ void TWizardBase::ShowPage()
     for (int page = 0; page < PageCount; ++page)
         m_panels.at(page)->setVisible(page == CurrentPage);
     m_helpContext = m_helpBase + CurrentPage;
+    FocusFirstField();
+}
+
+void TWizardBase::FocusFirstField()
+{
+    // The page's first field in the tab order; a page without one leaves the keys with Next.
+    QWidget *panel = m_panels.at(CurrentPage);
+    for (QWidget *widget = panel->nextInFocusChain(); widget != panel; widget = widget->nextInFocusChain()) {
+        if (!panel->isAncestorOf(widget))
+            continue;
+        if (widget->isVisibleTo(panel) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    cmdNext->setFocus(Qt::TabFocusReason);
 }
 
 TEIPluginRecClass *TWizardBase::ChosenPlugin() const

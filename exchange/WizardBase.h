@@ -32,6 +32,8 @@ public:
     int CurrentPage = 0;
     // Shows panel CurrentPage + 1, hides the others and takes the page's help context.
     void ShowPage();
+    // The keys to the shown page's first field, or to Next on a page without one.
+    void FocusFirstField();
     int HelpContext() const { return m_helpContext; }
 
     TEIPluginListClass &Plugins() { return m_plugins; }

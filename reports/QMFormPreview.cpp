@@ -20,6 +20,7 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
+#include "core/FormatFloat.h"
 #include "core/Globals.h"
 #include "core/SharedServices.h"
 #include "platform/report/PagePainter.h"
@@ -125,7 +126,8 @@ TQMPreviewForm::TQMPreviewForm(QWidget *parent) : TForm(parent, Qt::Window)
     ZoomEdit->setObjectName(QStringLiteral("ZoomEdit"));
     ZoomEdit->setToolTip(QStringLiteral("Zoom Percentage"));
     ZoomEdit->setFixedWidth(60);
-    ZoomEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*(\\.[0-9]?)?")), this));
+    // The percentage as the user's numbers are written: "100,0" under a decimal comma; either mark is read.
+    ZoomEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*([.,][0-9]?)?")), this));
     tools->addWidget(ZoomEdit);
     tools->addWidget(new QLabel(QStringLiteral("Page "), this));
     PageEdit = new QLineEdit(this);
@@ -272,7 +274,7 @@ void TQMPreviewForm::UpdateControls()
     PageEdit->setText(QString::number(m_page));
     PageLabel->setText(QStringLiteral("of ") + QString::number(count));
     StatusBar->showMessage(QStringLiteral("Page %1 of %2").arg(m_page).arg(count));
-    ZoomEdit->setText(QString::number(m_zoom, 'f', 1));
+    ZoomEdit->setText(FormatFloat(QStringLiteral("0.0"), m_zoom));
     SBFirstPage->setEnabled(m_page > 1);
     SBPrevPage->setEnabled(m_page > 1);
     SBNextPage->setEnabled(m_page < count);
@@ -286,7 +288,9 @@ void TQMPreviewForm::UpdateControls()
 void TQMPreviewForm::ZoomEditApply()
 {
     bool ok = false;
-    const double zoom = ZoomEdit->text().toDouble(&ok);
+    QString typed = ZoomEdit->text();
+    typed.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double zoom = typed.toDouble(&ok);
     if (ok && zoom != m_zoom)
         SetZoom(zoom);
     else

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/records/RecordRows.h"
+#include "core/records/TDaysaway.h"
 #include "core/records/TSQLRec.h"
 
 class TAccrualListClass;
@@ -58,8 +59,9 @@ public:
     // Sets the policy machinery up (flag on) or aside (flag off, tag "X" and the id). Called by Save.
     bool ApplyPolicyFlag(const QString &user);
 
-    // The default text colour (clWindowText) a new reason is drawn in.
-    static constexpr qint32 DefaultDisplayColor = 0;
+    // The default text colour a new reason is drawn in: the system's window-text colour, whatever the
+    // theme makes of it. Black is 0, a colour of its own; a reason stored as 0 stays black.
+    static constexpr qint32 DefaultDisplayColor = clWindowText;
 
 protected:
     QVariantList KeyValues() const override { return {ReasonID}; }

@@ -186,6 +186,25 @@ private slots:
         QCOMPARE(wizard.focusWidget()->objectName(), focus);
     }
 
+    // Next hands the keys to the new page's first field, not to the buttons: the kind of data, then the
+    // format.
+    void nextFocusesThePagesFirstField()
+    {
+        TfrmExport wizard(nullptr, kTransferDir);
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        QTest::keyClick(wizard.cmdNext, Qt::Key_Space);
+        QCOMPARE(wizard.CurrentPage, 1);
+        QCOMPARE(QApplication::focusWidget(), wizard.cboInfoType);
+        QTest::keyClick(wizard.cboInfoType, Qt::Key_Down);
+        QTest::keyClick(wizard.cboInfoType, Qt::Key_Return);
+        QVERIFY(wizard.CurrentPage > 1);
+        const QWidget *page = wizard.findChild<QWidget *>(QStringLiteral("pnlWizard%1").arg(wizard.CurrentPage + 1));
+        QVERIFY(page && page->isVisible());
+        QVERIFY(page->isAncestorOf(QApplication::focusWidget()));
+    }
+
     void leavingADateBox_data()
     {
         QTest::addColumn<QString>("box");

@@ -17,7 +17,9 @@
 
 #include "ImportFixture.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +93,28 @@ QStringList Column(TStringAlignGrid *grid, int col)
     return cells;
 }
 
+// A key as the user presses it: to the open list when one is open, otherwise to the widget with the focus.
+void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (QWidget *popup = QApplication::activePopupWidget())
+        target = popup->findChild<QAbstractItemView *>() ? popup->findChild<QAbstractItemView *>() : popup;
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+// The mapping grid's cell as the user clicks it.
+void ClickCell(TStringAlignGrid *grid, int row, int col)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QWidget *OpenList()
+{
+    return QApplication::activePopupWidget();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TPageInput)
@@ -123,6 +147,131 @@ private slots:
         SeedImportFixture(m_db.Data());
     }
     void cleanup() { SetExecModalScript({}); }
+
+    // Opened with nothing remembered, the mapping page shows its three headings and the samples whole,
+    // without scrolling sideways.
+    void mappingPageShowsItsColumnsWhole()
+    {
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        MessageRecorder messages;
+        TPageInput input;
+        input.File = File(QStringLiteral("wide.txt"), "Zimmermann-Schmidt\tBo\t\t06/03/2024\tSick\t4\n");
+        DriveToMapping(wizard, input, messages);
+        QCOMPARE(wizard.CurrentPage, 3);
+        QApplication::processEvents();
+        QHeaderView *header = wizard.grdFieldMap->horizontalHeader();
+        for (int col = 0; col < 3; ++col)
+            QVERIFY2(header->sectionSize(col) >= header->sectionSizeHint(col),
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(col).arg(header->sectionSize(col)).arg(header->sectionSizeHint(col))));
+        QVERIFY(header->length() <= wizard.grdFieldMap->viewport()->width());
+        const QFontMetrics metrics(wizard.grdFieldMap->font());
+        QVERIFY(metrics.horizontalAdvance(wizard.grdFieldMap->Cell(1, 0)) + 4 <= header->sectionSize(1));
+        QVERIFY(metrics.horizontalAdvance(QStringLiteral("Employee First Name")) + 4 <= header->sectionSize(2));
+    }
+
+    // By mouse: a click opens the row's list, a pick maps the row and moves on to the next row with its
+    // list closed, and the next click opens that list at once. Moving through the rows by keys opens
+    // nothing.
+    void aPickMovesOnWithTheListClosed()
+    {
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        MessageRecorder messages;
+        TPageInput input;
+        input.File = File(QStringLiteral("clicks.txt"), "Baker\tBo\t\t06/03/2024\tSick\t4\n");
+        DriveToMapping(wizard, input, messages);
+        QCOMPARE(wizard.CurrentPage, 3);
+        TStringAlignGrid *grid = wizard.grdFieldMap;
+
+        ClickCell(grid, 0, 2);
+        QTRY_VERIFY(OpenList());
+        QAbstractItemView *list = wizard.cboMapFields->view();
+        const QModelIndex lastName = list->model()->index(wizard.cboMapFields->findText(QStringLiteral("Employee Last Name")), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(lastName).center());
+        QTRY_VERIFY(!OpenList());
+        QCOMPARE(grid->Cell(2, 0), QStringLiteral("Employee Last Name"));
+        QCOMPARE(grid->Row(), 1);
+        QTest::qWait(20);
+        QVERIFY(!OpenList());
+        QVERIFY(wizard.cboMapFields->isHidden());
+
+        ClickCell(grid, 1, 2);
+        QTRY_VERIFY(OpenList());
+        QCOMPARE(wizard.cboMapFields->geometry(), grid->CellRect(2, 1));
+        QTest::keyClick(wizard.cboMapFields->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!OpenList());
+        QTRY_VERIFY(wizard.cboMapFields->isHidden());
+        QCOMPARE(grid->Cell(2, 1), QString());
+
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->Row(), 3);
+        QTest::qWait(20);
+        QVERIFY(!OpenList());
+        QCOMPARE(messages.Count(), 0);
+    }
+
+    // The whole import by keys alone: the first field of each page has the keys, the lists open by
+    // Enter and pick by Down and Enter, Enter (or Tab to Next) goes on, and the entry is imported.
+    void importByKeysAlone()
+    {
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        MessageRecorder messages;
+        messages.Answer(mrNo);
+        const QString file = File(QStringLiteral("keys.txt"), "Baker\tBo\t\t06/03/2024\tSick\t4\n");
+
+        Press(Qt::Key_Return); // the welcome page
+        QCOMPARE(wizard.CurrentPage, 1);
+        QCOMPARE(wizard.focusWidget(), wizard.cboInfoType);
+        Press(Qt::Key_Down);
+        QCOMPARE(wizard.cboInfoType->currentText(), QStringLiteral("Daysaway Data"));
+        Press(Qt::Key_Return);
+        QCOMPARE(wizard.CurrentPage, 2);
+        QCOMPARE(wizard.focusWidget(), wizard.cboFileType);
+        for (int presses = 0; presses < 5 && wizard.cboFileType->currentText() != kDelimited; ++presses)
+            Press(Qt::Key_Down);
+        QCOMPARE(wizard.cboFileType->currentText(), kDelimited);
+        Press(Qt::Key_Tab);
+        QCOMPARE(wizard.focusWidget(), wizard.txtImportFile);
+        QTest::keyClicks(wizard.txtImportFile, file);
+        Press(Qt::Key_Return);
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(wizard.CurrentPage, 3);
+        QCOMPARE(wizard.focusWidget(), wizard.grdFieldMap);
+
+        for (int row = 0; row < 6; ++row) {
+            QCOMPARE(wizard.grdFieldMap->Row(), row);
+            Press(Qt::Key_Return);
+            QVERIFY2(OpenList(), qPrintable(QStringLiteral("row %1").arg(row)));
+            const QString caption = wizard.Targets.value(row).Caption;
+            QAbstractItemView *list = wizard.cboMapFields->view();
+            for (int presses = 0; presses < 10 && list->currentIndex().data().toString() != caption; ++presses)
+                Press(Qt::Key_Down);
+            Press(Qt::Key_Return);
+            QTRY_VERIFY(!OpenList());
+            QCOMPARE(wizard.grdFieldMap->Cell(2, row), caption);
+        }
+        // Tab leaves the grid (it does not walk its cells) and reaches Next; the space bar presses it.
+        for (int presses = 0; presses < 10 && QApplication::focusWidget() != wizard.cmdNext; ++presses)
+            Press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), wizard.cmdNext);
+        Press(Qt::Key_Space);
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(wizard.CurrentPage, 4);
+        QCOMPARE(wizard.focusWidget(), wizard.btnAdd);
+        Press(Qt::Key_Return);
+        QCOMPARE(wizard.CurrentPage, 5);
+        Press(Qt::Key_Return);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Import Again ?"));
+        QVERIFY(ImportSnapshot(m_db.Data()).contains(QStringLiteral("Entry|Baker|Sick|2024-06-03|4|E")));
+    }
 
     void refusals_data()
     {

@@ -104,6 +104,33 @@ private slots:
     }
     void cleanupTestCase() { m_db.CloseStore(); }
 
+    void zoomBoxWritesTheUsersNumbers_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "100.0" << "150.5";
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "100,0" << "150,5";
+        QTest::newRow("de_DE, typed with a point") << QLocale(QLocale::German, QLocale::Germany) << "100,0" << "150.5";
+    }
+    // The zoom box shows the percentage with the user's decimal mark and reads what the user types.
+    void zoomBoxWritesTheUsersNumbers()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QLocale::setDefault(locale);
+        TQMPreviewForm preview;
+        preview.SetZoom(100);
+        QCOMPARE(preview.ZoomEdit->text(), shown);
+        preview.ZoomEdit->clear();
+        QTest::keyClicks(preview.ZoomEdit, typed);
+        QCOMPARE(preview.ZoomEdit->text(), typed);
+        emit preview.ZoomEdit->editingFinished();
+        QCOMPARE(preview.Zoom(), 150.5);
+        QCOMPARE(preview.ZoomEdit->text(), QString(typed).replace(QLatin1Char('.'), locale.decimalPoint()));
+    }
+
     void printerChoice_data()
     {
         QTest::addColumn<QStringList>("printers");
@@ -235,7 +262,7 @@ private slots:
                 const double zoom = preview->Zoom();
                 QTest::keyClick(preview, Qt::Key_Plus);
                 QVERIFY(preview->Zoom() > zoom);
-                QCOMPARE(preview->ZoomEdit->text(), QString::number(preview->Zoom(), 'f', 1));
+                QCOMPARE(preview->ZoomEdit->text(), QLocale().toString(preview->Zoom(), 'f', 1));
                 // Saving with the second file type writes RTF and stays on the page shown.
                 preview->GotoPage(2);
                 preview->SaveAs();

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "core/AppGlobals.h"
+#include "core/records/TDaysaway.h"
 #include "core/records/TDept.h"
 #include "core/records/TReason.h"
 #include "core/records/TUser.h"
@@ -404,6 +405,89 @@ private slots:
         QCOMPARE(again.DisplayColor(), TReasonRecClass::DefaultDisplayColor);
         edit.cmdOK->click();
         QCOMPARE(Stored(QStringLiteral("select DisplayColor from Reason")).toInt(), TReasonRecClass::DefaultDisplayColor);
+    }
+
+    void reasonColors_data()
+    {
+        QTest::addColumn<QVariant>("stored");   // the reason's colour in the file beforehand; none for a new reason
+        QTest::addColumn<QString>("pick");      // the box's line chosen; empty to leave it
+        QTest::addColumn<QString>("shown");     // the line the box shows on reopening
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<QColor>("drawn");      // the description's colour on a dark theme
+        const QColor light(Qt::white);
+        QTest::newRow("new reason") << QVariant() << "" << "Default" << int(clWindowText) << light;
+        QTest::newRow("Default picked") << QVariant(255) << "Default" << "Default" << int(clWindowText) << light;
+        QTest::newRow("Black picked") << QVariant() << "Black" << "Black" << 0 << QColor(Qt::black);
+        QTest::newRow("stored 0 stays black") << QVariant(0) << "" << "Black" << 0 << QColor(Qt::black);
+        QTest::newRow("stored window text") << QVariant(int(clWindowText)) << "" << "Default" << int(clWindowText) << light;
+    }
+    // "Default" is the window-text colour, drawn as the theme draws text; "Black" is black and reopens
+    // as "Black".
+    void reasonColors()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, pick);
+        QFETCH(QString, shown);
+        QFETCH(int, saved);
+        QFETCH(QColor, drawn);
+        TReasonRecClass record;
+        if (stored.isValid()) {
+            m_db.Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, DisplayColor) values (7, 'Court', 1, :C)"),
+                      {{"C", stored}});
+            record.ReasonID = 7;
+            record.Load();
+        }
+        Prepare(record);
+        {
+            const auto dialog = Open<TfrmReasonRec>(record);
+            if (!stored.isValid())
+                Type(dialog->txtReason, QStringLiteral("Court"));
+            if (!pick.isEmpty())
+                dialog->cboColorBox->setCurrentIndex(dialog->cboColorBox->findText(pick));
+            dialog->cmdOK->click();
+        }
+        QCOMPARE(Stored(QStringLiteral("select DisplayColor from Reason")).toInt(), saved);
+
+        TReasonRecClass again;
+        again.ReasonID = record.ReasonID;
+        again.Load();
+        Prepare(again);
+        QPalette dark;
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, Qt::black);
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(dark);
+        const auto dialog = Open<TfrmReasonRec>(again);
+        QApplication::setPalette(before);
+        QCOMPARE(dialog->cboColorBox->currentText(), shown);
+        QCOMPARE(dialog->txtReason->palette().color(QPalette::Text), drawn);
+    }
+
+    // The help pages describe the reason dialog as it is: no code, paid or overtime field that the
+    // dialog does not have.
+    void helpDescribesTheReasonDialog()
+    {
+        TReasonRecClass record;
+        Prepare(record);
+        const auto dialog = Open<TfrmReasonRec>(record);
+        QStringList fields;
+        for (const QWidget *child : dialog->findChildren<QWidget *>())
+            if (!child->isHidden() && child->objectName().startsWith(QLatin1String("txt")))
+                fields << child->objectName();
+        QCOMPARE(fields, QStringList{QStringLiteral("txtReason")});
+        for (const auto &[page, anchor] : {std::pair{"first-steps.html", "Set up your leave reasons"}, std::pair{"records.html", "id=\"reason\""}}) {
+            QFile file(QDir(QStringLiteral(DAYSAWAY_BIN_DIR "/help")).filePath(QLatin1String(page)));
+            QVERIFY2(file.open(QIODevice::ReadOnly), page);
+            const QString text = QString::fromUtf8(file.readAll());
+            const qsizetype from = text.indexOf(QLatin1String(anchor));
+            QVERIFY2(from >= 0, anchor);
+            // up to the end of its paragraph or list item
+            const QRegularExpression end(QStringLiteral("</(p|li)>"));
+            const QString part = text.mid(from, text.indexOf(end, from) - from).simplified();
+            for (const char *missing : {"code", "paid", "overtime"})
+                QVERIFY2(!part.contains(QLatin1String(missing), Qt::CaseInsensitive), qPrintable(part));
+            QVERIFY2(part.contains(QLatin1String("colour")), qPrintable(part));
+        }
     }
 
     // --- the keyboard -------------------------------------------------------------------------------

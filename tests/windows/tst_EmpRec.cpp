@@ -401,6 +401,37 @@ private slots:
         QCOMPARE(m_db.Count(QStringLiteral("SELECT count(*) FROM EmpAccrual WHERE EmpID = :E"), {{"E", Emp}}), 1);
     }
 
+    void benefitStartCannotBeDeleted_data()
+    {
+        QTest::addColumn<bool>("newEmployee");
+        QTest::newRow("stored start, on opening") << false;
+        QTest::newRow("new employee, after the start date") << true;
+    }
+    // A start of a reason that carries a policy belongs to the reason: Delete is off on its row from the
+    // moment the page shows it, before any click on the grid.
+    void benefitStartCannotBeDeleted()
+    {
+        QFETCH(bool, newEmployee);
+        m_db.Exec(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ActiveFlag, PolicyFlag) VALUES (2, 'Holiday', 1, 1)"));
+        m_db.Exec(QStringLiteral("INSERT INTO BenefitPolicy (PolicyID, ReasonID, PolicyName, AccrualCode, ValidateCode, "
+                                 "RateIncrease, DefaultPolicy) VALUES (20, 2, 'Standard', 'C', 'Y', 'E', 1)"));
+        m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccruedHours, AccrualDate) VALUES (:E, 2, 8, '2021-03-01')"),
+                  {{"E", Emp}});
+        TEmployeeRecClass employee;
+        if (!newEmployee)
+            LoadEmployee(employee);
+        TfrmEmpRec editor;
+        editor.SetEmployee(&employee);
+        editor.RunActivate();
+        if (newEmployee)
+            TypeDate(editor, "txtStartDate", QStringLiteral("02/01/2022"));
+        auto *grid = Child<TStringAlignGrid>(editor, "grdAccruals");
+        QCOMPARE(grid->RowCount(), 1);
+        QCOMPARE(grid->Cell(0, 0), QStringLiteral("Holiday"));
+        QVERIFY(Child<QToolButton>(editor, "spdEdit")->isEnabled());
+        QVERIFY(!Child<QToolButton>(editor, "spdDelete")->isEnabled());
+    }
+
     // A row another copy holds stops the operation at its lock: the lock's message alone, and the row
     // keeps what it had. An accrual start deleted on the accrual page, a custom data value saved by OK.
     void heldRowStopsTheOperation_data()

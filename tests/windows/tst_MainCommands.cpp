@@ -36,12 +36,14 @@ struct FileDialogScript {
     QString Answer;
     QStringList Titles;
     QStringList InitialFolders;
+    QStringList FileNames;
     FileDialogHandler Previous;
     FileDialogScript()
     {
         Previous = SetFileDialogHandler([this](FileDialogRequest &request) {
             Titles << request.title;
             InitialFolders << request.initialDir;
+            FileNames << request.fileName;
             if (Answer.isEmpty())
                 return false;
             request.fileName = Answer;
@@ -224,6 +226,37 @@ private slots:
         QVERIFY(!QFileInfo::exists(dialogs.Answer));
         QVERIFY(!ExclusiveOperationRunning(*other));
         ReleaseUserSlot(*other, theirs);
+    }
+
+    void firstArchiveWithoutADocumentsFolderStartsAtHome_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("backup") << "mnuFileBackup";
+        QTest::newRow("restore") << "mnuFileRestore";
+    }
+    // No file remembered and no documents folder: the file dialog opens on the home folder with no name
+    // proposed (a folder that does not exist would be offered as the file name).
+    void firstArchiveWithoutADocumentsFolderStartsAtHome()
+    {
+        QFETCH(QString, item);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+        const auto restoreEnvironment = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        QVERIFY(!QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+        for (const char *key : {"LastBackup", "LastRestore"})
+            SavePreferenceValue(1, QLatin1String(key), QString(), User);
+        auto window = StartedWindow();
+        QVERIFY(window);
+        FileDialogScript dialogs;
+        Trigger(*window, item.toLatin1().constData());
+        QCOMPARE(dialogs.InitialFolders, QStringList{QDir::homePath()});
+        QCOMPARE(dialogs.FileNames, QStringList{QString()});
     }
 
     void reasonListRefreshesTheMainWindowAndSilencesHints()

@@ -229,6 +229,13 @@ private slots:
         QVERIFY(glance.height() >= qMin(ScaleByDPI(560), screen.height() - 45));
         QVERIFY(glance.width() <= qMin(1366, screen.width()));
         QVERIFY(glance.height() <= qMin(768, screen.height()));
+        // Nothing saved: even widths, every day's name whole in its heading.
+        QCOMPARE(glance.ColumnMode(), TGlanceColumnMode::Even);
+        QHeaderView *header = glance.grdCalendar->horizontalHeader();
+        for (int c = 0; c < 7; ++c) {
+            QVERIFY(qAbs(glance.grdCalendar->columnWidth(c) - glance.grdCalendar->columnWidth(0)) <= 1);
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(QString::number(c)));
+        }
         glance.reject();
     }
 

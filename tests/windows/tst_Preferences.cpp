@@ -167,6 +167,18 @@ private slots:
         QLocale::setDefault(QLocale::system());
     }
 
+    // The tool bar's page button shows one of the program's tool-bar pictures, not the style's window
+    // menu picture (the toolkit's logo under some styles).
+    void toolBarPageShowsTheProgramsPicture()
+    {
+        auto dialog = OpenDialog(Defaults());
+        TFlatImage *button = dialog->PageButton(1);
+        QVERIFY(button);
+        const QImage shown = button->Picture().toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown, QPixmap(QStringLiteral(":/Glyphpack8/List24.png")).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+
     // How many pages a user is offered, by the rights word against the groups' words, and whether the
     // user may switch between hours and days.
     void pagesByRights_data()

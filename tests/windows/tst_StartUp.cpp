@@ -87,6 +87,20 @@ private:
 private slots:
     void initTestCase() { InstallUiServices(); }
 
+    // The program's names are set without a display name, so the window system adds nothing to the
+    // windows' titles: the display name follows the application's name rather than a fixed one.
+    void noDisplayNameJoinsTheTitles()
+    {
+        SetApplicationNames();
+        QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Quellmark"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Daysaway 2"));
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("probe"));
+        const QString display = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(display, QStringLiteral("probe"));
+    }
+
     void init()
     {
         m_previousUser = CurrentUserName;

@@ -324,8 +324,10 @@ void TfrmMonthGlance::DrawCell(int col, int row, QPainter *painter, const QRect 
         const QString &text = lines.at(k).Text;
         painter->setFont(k == 0 || IsGlanceCompanyLine(text) ? bold : normal);
         painter->setPen(StoredColor(lines.at(k).Color, palette()));
+        // A line too long for its column ends in an ellipsis rather than at the cell's edge.
         painter->drawText(QRect(inner.left(), y, inner.width(), LineHeight()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, GlanceShownLine(text));
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          painter->fontMetrics().elidedText(GlanceShownLine(text), Qt::ElideRight, inner.width()));
         y += LineHeight();
     }
 }
@@ -425,7 +427,9 @@ void TfrmMonthGlance::RestoreColumnMode()
 {
     try {
         const QString value = ReadPreference(QStringLiteral("GlanceColWidths")).trimmed();
-        if (value == QLatin1String("0")) {
+        // Nothing saved yet: even widths, the designed custom widths would not fill the window it
+        // opens at.
+        if (value == QLatin1String("0") || value.isEmpty()) {
             btnEven->setChecked(true);
         } else if (value == QLatin1String("1")) {
             btnWeekend->setChecked(true);

@@ -149,7 +149,11 @@ QString TfrmMain::ChooseArchive(bool restore)
     QString fileName;
     QString folder;
     if (last.isEmpty()) {
+        // The file dialog takes a folder that does not exist for a file name: without a documents
+        // folder it opens on the home folder.
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(folder).isDir())
+            folder = QDir::homePath();
     } else {
         fileName = QFileInfo(last).fileName();
         folder = QFileInfo(last).absolutePath();

@@ -40,10 +40,17 @@ constexpr int MaxPastDays = 1000;
 
 const char *const PageCaptions[MaxPages] = {"Tool Bar", "Hour Display", "Default Time", "Employees", "User Year",
                                             "Daysaway Access"};
-// Pictures of the pages, from the style so that they follow the desktop's theme.
+// Pictures of the pages, from the style so that they follow the desktop's theme; the tool bar's page
+// shows one of the program's own tool-bar pictures (the style has none for a tool bar).
 const QStyle::StandardPixmap PagePictures[MaxPages] = {
-    QStyle::SP_TitleBarMenuButton, QStyle::SP_FileDialogDetailedView, QStyle::SP_BrowserReload,
-    QStyle::SP_DirHomeIcon,        QStyle::SP_FileDialogContentsView, QStyle::SP_DialogApplyButton};
+    QStyle::SP_CustomBase,  QStyle::SP_FileDialogDetailedView, QStyle::SP_BrowserReload,
+    QStyle::SP_DirHomeIcon, QStyle::SP_FileDialogContentsView, QStyle::SP_DialogApplyButton};
+
+QPixmap PagePicture(const QStyle *style, int page)
+{
+    const QStyle::StandardPixmap picture = PagePictures[page - 1];
+    return picture == QStyle::SP_CustomBase ? QPixmap(QStringLiteral(":/Glyphpack8/List24.png")) : style->standardPixmap(picture);
+}
 
 // Levels 5 to 10: the same boxes for administrators and managers.
 const char *const ManagingCaptions[6] = {"Employee Info",     "Departments",      "Custom Data Items",
@@ -558,7 +565,7 @@ void TfrmPreferences::BuildPageButtons()
         auto *button = new TFlatImage(m_buttonColumn);
         button->setObjectName(QStringLiteral("P%1").arg(page));
         button->SetStrValue(QLatin1String(PageCaptions[page - 1]));
-        button->SetPicture(style()->standardPixmap(PagePictures[page - 1]));
+        button->SetPicture(PagePicture(style(), page));
         button->setGeometry(0, (page - 1) * height, buttonWidth, height);
         button->OnClick = [this](TFlatImage *clicked) { ShowPage(clicked); };
 

@@ -643,7 +643,6 @@ void TfrmEmpRec::FormActivate()
     if (emp.EmpID != 0)
         m_accruals->LoadForEmployee();
     RefreshAccrualGrid();
-    grdAccrualsClick();
     // Another user holds the employee: the window shows it but cannot save it. Nobody holding it, the
     // first change takes the lock.
     const bool mayWrite = emp.EmpID == 0 || emp.Holder().isEmpty() || emp.Holder() == CurrentUserName;
@@ -958,6 +957,8 @@ void TfrmEmpRec::RefreshAccrualGrid()
     m_print->setEnabled(any && haveReasons && !NoPrinter);
     m_undo->setEnabled(deletedExist);
     ArrangeAccrualColumns();
+    // Delete follows the row the grid shows, also before any click on it.
+    grdAccrualsClick();
 }
 
 void TfrmEmpRec::SelectAccrualRow(int reasonID)
@@ -1073,6 +1074,7 @@ void TfrmEmpRec::spdUndoClick()
     RefreshAccrualGrid();
     if (row >= 0 && row < m_accrualGrid->RowCount())
         m_accrualGrid->SetRow(row);
+    grdAccrualsClick();
 }
 
 void TfrmEmpRec::spdPrintClick()

@@ -32,8 +32,8 @@ constexpr NamedColor BoxColors[] = {
     {"Blue", 0xFF0000}, {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00}, {"White", 0xFFFFFF},
     // the extended colours
     {"Money Green", 0xC0DCC0}, {"Sky Blue", 0xF0CAA6}, {"Cream", 0xF0FBFF}, {"Medium Gray", 0xA4A0A0},
-    // system colours
-    {"Window Text", qint32(0xFF000008)}, {"Highlight", qint32(0xFF00000D)}, {"Gray Text", qint32(0xFF000011)},
+    // system colours ("Default" is the window text)
+    {"Highlight", qint32(0xFF00000D)}, {"Gray Text", qint32(0xFF000011)},
     {"Button Text", qint32(0xFF000012)},
 };
 
