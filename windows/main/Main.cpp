@@ -553,11 +553,19 @@ void TfrmMain::FormActivate()
         logonName = QString::fromLatin1(DefaultUserName);
     logonName = logonName.left(MaxUserNameLength);
     try {
-        if (!SignInNetworkUser(logonName, CurrentUserName)) {
-            refuse(QStringLiteral("Your network user ID (%1) was not found among the Daysaway users.  "
-                                  "A Daysaway administrator has to add it as a user before you can use Daysaway.")
-                       .arg(CurrentUserName),
-                   0);
+        TSignInRefusal refusal = TSignInRefusal::None;
+        if (!SignInNetworkUser(logonName, CurrentUserName, &refusal)) {
+            if (refusal == TSignInRefusal::LogonNotAdministrator)
+                refuse(QStringLiteral("Daysaway was started as the user %1.  Only a Daysaway administrator may start "
+                                      "Daysaway under another user's name, and your network user ID (%2) is not a "
+                                      "Daysaway administrator.")
+                           .arg(CurrentUserName, logonName),
+                       0);
+            else
+                refuse(QStringLiteral("Your network user ID (%1) was not found among the Daysaway users.  "
+                                      "A Daysaway administrator has to add it as a user before you can use Daysaway.")
+                           .arg(CurrentUserName),
+                       0);
             return;
         }
     } catch (const EUserTypeError &error) {
