@@ -3,6 +3,7 @@
 // refusals while another copy is connected.
 #include <QtTest>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -536,6 +537,67 @@ private slots:
                      .toString(),
                  picked + QStringLiteral("/2.5/by keys"));
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void aRightTakenInThePreferencesGoesAtOnce_data()
+    {
+        QTest::addColumn<QString>("box");           // the Administrators' rights box the user unticks
+        QTest::addColumn<QStringList>("hidden");    // menu items and tool buttons that go
+        QTest::addColumn<QString>("command");       // tried anyway
+        QTest::addColumn<QString>("window");        // the window it must no longer open
+        QTest::newRow("departments") << "chkALevel6" << QStringList{"mnuEditDept", "mnuReportDeptInfo"} << "mnuEditDept"
+                                     << "TfrmDepts";
+        QTest::newRow("employees") << "chkALevel5" << QStringList{"mnuEditEmp", "mnuReportEmpInfo", "spdEmp"} << "spdEmp"
+                                   << "TfrmEmpRec";
+        QTest::newRow("global entries") << "chkALevel8" << QStringList{"mnuEditGlobal", "spdGlobal"} << "spdGlobal"
+                                        << "TfrmTimeList";
+    }
+    // The preferences take a right from the signed-in user's own group: its menu items and tool buttons
+    // hide at once, and the command reached anyway (a triggered item, a clicked button) opens nothing.
+    void aRightTakenInThePreferencesGoesAtOnce()
+    {
+        QFETCH(QString, box);
+        QFETCH(QStringList, hidden);
+        QFETCH(QString, command);
+        QFETCH(QString, window);
+        auto main = StartedWindow();
+        QVERIFY(main);
+        main->findChild<TQMComboBox *>(QStringLiteral("cboEmpBox"))->setCurrentIndex(0);
+        main->cboEmpBoxClick();
+        const auto shownControl = [&](const QString &name) -> bool {
+            if (QAction *item = main->MenuItem(name))
+                return item->isVisible();
+            auto *button = main->findChild<QToolButton *>(name);
+            return button && button->isVisibleTo(main.get());
+        };
+        for (const QString &name : hidden)
+            QVERIFY2(shownControl(name), qPrintable(name));
+        MessageRecorder messages;
+        DialogScript dialogs([&](QDialog *dialog) -> int {
+            auto *preferences = qobject_cast<TfrmPreferences *>(dialog);
+            if (!preferences)
+                return int(QDialog::Accepted);
+            preferences->ShowPage(preferences->PageButton(6));
+            auto *right = preferences->findChild<QCheckBox *>(box);
+            if (!right || !right->isChecked())
+                return int(QDialog::Rejected);
+            right->click();
+            preferences->accept();
+            return preferences->result();
+        });
+        Trigger(*main, "mnuEditPreferences");
+        for (const QString &name : hidden)
+            QVERIFY2(!shownControl(name), qPrintable(name));
+        dialogs.Shown.clear();
+        if (command.startsWith(u"spd")) {
+            auto *button = main->findChild<QToolButton *>(command);
+            button->setEnabled(true); // as choosing an employee enables it
+            button->click();
+        } else {
+            Trigger(*main, qPrintable(command));
+        }
+        QVERIFY2(!dialogs.Shown.contains(window), qPrintable(dialogs.Shown.join(u',')));
+        QCOMPARE(messages.Count(), 0);
     }
 
     void aWindowThatFailsStillGivesBackCursorAndHints()
