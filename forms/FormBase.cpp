@@ -81,6 +81,10 @@ int TForm::ExecModal(QDialog *dialog)
     } else {
         result = dialog->exec();
     }
+    // Nothing the dialog set outlives it: an hourglass it showed on closing, for work its caller does
+    // next, has no owner to take it back. A caller whose work goes on shows its own again
+    // (TWaitCursor::Resume).
+    ResetCursor();
     // The window system will tell this window it is active again; that is this activation, not another.
     m_skipActivateEvent = isVisible();
     RunActivate();

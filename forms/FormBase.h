@@ -35,7 +35,9 @@ public:
     bool WasActivated() const { return m_activated; }
 
     // Shows `dialog` modally (or hands it to the installed script) and returns its result. The owner's
-    // activation handler runs again before this returns, so the caller's reselect code runs last.
+    // activation handler runs again before this returns, so the caller's reselect code runs last. The
+    // hourglass is taken away before the dialog shows and again when it ends: a caller's guard has lost
+    // its own and shows it again with Resume() where work goes on after the dialog.
     int ExecModal(QDialog *dialog);
 
     void done(int result) override;

@@ -264,8 +264,13 @@ bool TUserRecClass::Restore(const QString &user)
 
 // --- sign-in -----------------------------------------------------------------------------------
 
-bool SignInNetworkUser(const QString &logonName, const QString &requestedName)
+bool SignInNetworkUser(const QString &logonName, const QString &requestedName, TSignInRefusal *refusal)
 {
+    const auto refused = [refusal](TSignInRefusal why) {
+        if (refusal)
+            *refusal = why;
+    };
+    refused(TSignInRefusal::None);
     TDaysawayDataMod *dataMod = DaysawayDataMod;
     const QString name = requestedName.isEmpty() ? logonName : requestedName;
     const bool actingForAnother = logonName.compare(name, Qt::CaseInsensitive) != 0;
@@ -275,6 +280,7 @@ bool SignInNetworkUser(const QString &logonName, const QString &requestedName)
         logonUser.SetUserName(logonName);
         if (logonName.isEmpty() || !logonUser.LoadByName() || logonUser.UserAccess() != Administrator) {
             SetSignedInGlobals(QString(), 0);
+            refused(TSignInRefusal::LogonNotAdministrator);
             return false;
         }
     }
@@ -305,6 +311,8 @@ bool SignInNetworkUser(const QString &logonName, const QString &requestedName)
         }
     }
     SetSignedInGlobals(result ? userRec.UserAccess() : QString(), result ? userRec.EmpID() : 0);
+    if (!result)
+        refused(TSignInRefusal::UnknownUser);
     return result;
 }
 

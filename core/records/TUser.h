@@ -86,8 +86,13 @@ private:
 // other than the logon name (letter case ignored) is honoured only when the logon name is itself an
 // Administrator-group user; otherwise anyone could act as any administrator. The first user of a database
 // without an Administrator-group user is added as one; that is only ever the logon name. False refuses the
-// sign-in; EUserTypeError for an Employee-group user.
-bool SignInNetworkUser(const QString &logonName, const QString &requestedName);
+// sign-in, with its reason in `refusal` when given; EUserTypeError for an Employee-group user.
+enum class TSignInRefusal {
+    None,
+    UnknownUser,            // the name is not a user (and an Administrator-group user exists)
+    LogonNotAdministrator,  // another name was asked for, and the logon name is no Administrator-group user
+};
+bool SignInNetworkUser(const QString &logonName, const QString &requestedName, TSignInRefusal *refusal = nullptr);
 
 // The rights word of an access group ("A", "M", else the Employee word), as the preferences hold it now.
 int GroupRights(const QString &access);

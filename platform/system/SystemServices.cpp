@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QUrl>
@@ -145,5 +147,44 @@ bool ShellOpen(const QString &target)
     // A plain path is opened as a local file; anything with a scheme (https:, mailto:) as it is.
     const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath())
                                                 : QUrl::fromUserInput(target);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The desktop's opener, as the window system's own services start it, whatever window system the
+    // program runs on (some give no opener at all); the address goes as one argument, never through a shell.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        return QProcess::startDetached(opener, {QString::fromUtf8(url.toEncoded())});
+#endif
     return QDesktopServices::openUrl(url);
+}
+
+bool GraphicalBrowserInstalled()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
+        query.kill();
+        return false;
+    }
+    const QString desktopFile = QString::fromLocal8Bit(query.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!desktopFile.endsWith(QLatin1String(".desktop")) || desktopFile.contains(QLatin1Char('/')))
+        return false;
+    QFile entry(QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopFile));
+    if (entry.fileName().isEmpty() || !entry.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    // Only the main group's keys count; an action's group may say otherwise.
+    bool mainGroup = false;
+    while (!entry.atEnd()) {
+        const QString line = QString::fromUtf8(entry.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            mainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!mainGroup)
+            continue;
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = line.section(QLatin1Char('='), 1).trimmed();
+        if ((key == QLatin1String("Terminal") || key == QLatin1String("Hidden")) && value == QLatin1String("true"))
+            return false;
+    }
+    return true;
 }

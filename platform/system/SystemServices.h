@@ -37,7 +37,14 @@ QString ProgramVersion(const char *compiledVersion = DAYSAWAY_COMPILED_VERSION);
 QString FileVersion(const QString &path, const char *compiledVersion = DAYSAWAY_COMPILED_VERSION);
 
 // Opens a document, folder or address with its default program. Goes through a replaceable handler
-// (tests install a recorder); the default uses QDesktopServices.
+// (tests install a recorder); the default starts the desktop's opener (xdg-open) where there is one,
+// else asks QDesktopServices.
 using ShellOpenHandler = std::function<bool(const QString &target)>;
 ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler);   // empty restores the default
-bool ShellOpen(const QString &target);
+bool ShellOpen(const QString &target);   // true once the opener started, whatever it then shows
+
+// Whether the desktop names an installed graphical program for web pages: the desktop file that
+// `xdg-mime query default text/html` answers, found among the applications folders and not run in a
+// terminal. The opener started by ShellOpen cannot tell: it hands a page to a console browser, or to
+// nothing, and still reports success.
+bool GraphicalBrowserInstalled();

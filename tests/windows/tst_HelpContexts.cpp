@@ -70,6 +70,75 @@ QTextBlock AnchorBlock(const QTextDocument &document, const QString &anchor)
     return QTextBlock();
 }
 
+// A desktop of its own on PATH: an opener that notes what it was given and shows nothing, as xdg-open
+// does with a console browser or none, and an answer to `xdg-mime query default text/html` with the
+// applications folders it is looked up in.
+class FakeDesktop {
+public:
+    FakeDesktop()
+    {
+        if (!m_dir.isValid())
+            return;
+        const QString bin = m_dir.filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        QDir().mkpath(Applications());
+        WriteScript(bin + QStringLiteral("/xdg-open"),
+                    QStringLiteral("printf '%s\\n' \"$1\" >> '%1'\n").arg(OpenedList()));
+        WriteScript(bin + QStringLiteral("/xdg-mime"),
+                    QStringLiteral("[ \"$*\" = 'query default text/html' ] && cat '%1' 2>/dev/null\nexit 0\n")
+                        .arg(m_dir.filePath(QStringLiteral("html-handler"))));
+        qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("share"))));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("system"))));
+        for (const char *variable : {"BROWSER", "DEFAULT_BROWSER"})
+            qunsetenv(variable);
+    }
+    bool IsValid() const { return m_dir.isValid(); }
+
+    // The handler the desktop names for web pages: "graphical" (installed), "console" (installed, run in a
+    // terminal), "not installed" (a name without its desktop file) or "none".
+    void SetHtmlHandler(const QString &kind)
+    {
+        QFile::remove(OpenedList());
+        QString name;
+        if (kind == QLatin1String("graphical") || kind == QLatin1String("console")) {
+            name = kind + QStringLiteral("-browser.desktop");
+            QFile entry(Applications() + QLatin1Char('/') + name);
+            if (entry.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Browser\nExec=browser %u\n"
+                                           "MimeType=text/html;\nTerminal=%1\n")
+                                .arg(kind == QLatin1String("console") ? QStringLiteral("true") : QStringLiteral("false"))
+                                .toUtf8());
+        } else if (kind == QLatin1String("not installed")) {
+            name = QStringLiteral("removed-browser.desktop");
+        }
+        QFile answer(m_dir.filePath(QStringLiteral("html-handler")));
+        if (answer.open(QIODevice::WriteOnly | QIODevice::Truncate) && !name.isEmpty())
+            answer.write(name.toUtf8() + '\n');
+    }
+    // What the opener was given, one address a line.
+    QStringList Opened() const
+    {
+        const QString text = ReadText(OpenedList());
+        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QString Applications() const { return m_dir.filePath(QStringLiteral("share/applications")); }
+    QString OpenedList() const { return m_dir.filePath(QStringLiteral("opened")); }
+    static void WriteScript(const QString &path, const QString &body)
+    {
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly))
+            return;
+        script.write("#!/bin/sh\n" + body.toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    }
+
+    QTemporaryDir m_dir;
+};
+
 } // namespace
 
 class TestHelpContexts : public QObject {
@@ -78,6 +147,7 @@ class TestHelpContexts : public QObject {
 private:
     SettingsSandbox m_settings;
     QTemporaryDir m_cache;
+    FakeDesktop m_desktop;
     QStringList m_opened;
     bool m_shellWorks = true;
     HelpContextHandler m_previousHelp;
@@ -87,6 +157,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_settings.IsValid());
+        QVERIFY(m_desktop.IsValid());
         // The filled-in support page goes to the user's cache: a private one here.
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
@@ -106,6 +177,7 @@ private slots:
     {
         m_opened.clear();
         m_shellWorks = true;
+        m_desktop.SetHtmlHandler(QStringLiteral("graphical"));
         SetHelpFolder(InstalledHelp());
         SetShellOpenHandler([this](const QString &target) {
             m_opened << target;
@@ -265,21 +337,28 @@ private slots:
         QTest::addColumn<int>("context");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("anchor");
-        QTest::newRow("first start's quick start") << "first start" << 10 << "first-steps.html" << "quick-start";
-        QTest::newRow("export wizard's last page") << "window" << 1415 << "exchange.html" << "export-summary";
-        QTest::newRow("contents") << "window" << 0 << "index.html" << "";
-        QTest::newRow("lock conflict message") << "message" << 7100 << "copies.html" << "record-in-use";
-        QTest::newRow("technical support") << "window" << 30 << "support.html" << "support";
+        QTest::addColumn<QString>("htmlHandler"); // what the desktop names for web pages
+        QTest::newRow("first start's quick start, a console browser")
+            << "first start" << 10 << "first-steps.html" << "quick-start" << "console";
+        QTest::newRow("export wizard's last page, no browser")
+            << "window" << 1415 << "exchange.html" << "export-summary" << "none";
+        QTest::newRow("contents, a browser since removed") << "window" << 0 << "index.html" << "" << "not installed";
+        QTest::newRow("lock conflict message, a console browser")
+            << "message" << 7100 << "copies.html" << "record-in-use" << "console";
+        QTest::newRow("technical support, no browser") << "window" << 30 << "support.html" << "support" << "none";
     }
-    // No browser can be started: the program's own help window shows the page at the topic's place,
-    // with no message, and its links lead on through the help folder.
+    // No graphical browser on the desktop, though its opener starts and says it succeeded: the program's
+    // own help window shows the page at the topic's place, with no message, and its links lead on through
+    // the help folder; the opener is given nothing.
     void withoutABrowserTheOwnWindowShowsThePlace()
     {
         QFETCH(QString, how);
         QFETCH(int, context);
         QFETCH(QString, page);
         QFETCH(QString, anchor);
-        m_shellWorks = false;
+        QFETCH(QString, htmlHandler);
+        m_desktop.SetHtmlHandler(htmlHandler);
+        SetShellOpenHandler({}); // the system's own opener
         MessageRecorder messages;
         if (how == QLatin1String("first start")) {
             AppRegistry registry;
@@ -292,7 +371,6 @@ private slots:
             ShowHelpContext(context);
         }
         QCOMPARE(messages.Count(), 0);
-        QCOMPARE(m_opened.size(), 1); // the browser was tried first
         QPointer<THelpWindow> window = THelpWindow::Current();
         QVERIFY(window);
         QVERIFY(window->isVisible());
@@ -317,6 +395,20 @@ private slots:
         QCOMPARE(browser->documentTitle(), QStringLiteral("Keeping the records - Daysaway 2 Help"));
         window->close();
         QTRY_VERIFY(!window);
+        QVERIFY(m_desktop.Opened().isEmpty());
+    }
+
+    // A graphical browser named by the desktop gets the page at its place through the system's opener,
+    // and the program opens no window of its own.
+    void aGraphicalBrowserGetsThePage()
+    {
+        SetShellOpenHandler({});
+        MessageRecorder messages;
+        ShowHelpContext(1415);
+        QTRY_COMPARE(m_desktop.Opened().size(), 1);
+        QCOMPARE(PlaceOf(m_desktop.Opened().first(), InstalledHelp()), QStringLiteral("exchange.html#export-summary"));
+        QVERIFY(!THelpWindow::Current());
+        QCOMPARE(messages.Count(), 0);
     }
 
     // Help asked for from a modal dialog opens a window that belongs to the dialog, so the dialog does

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -272,15 +273,43 @@ private slots:
         QCOMPARE(CountActiveUsers(m_db.DataMod()), 0);
     }
 
+    void signInRefusedClosesWindow_data()
+    {
+        QTest::addColumn<QString>("requested");  // the name the program was started for
+        QTest::addColumn<QString>("users");      // name:group, ...
+        QTest::addColumn<QString>("says");       // part of the message
+        const QString notFound = QStringLiteral("(%1) was not found among the Daysaway users").arg(User);
+        QTest::newRow("not a user") << User << "someone else:A" << notFound;
+        const QString notAdmin = QStringLiteral("Daysaway was started as the user boss.  Only a Daysaway administrator "
+                                                "may start Daysaway under another user's name, and your network user "
+                                                "ID (%1) is not a Daysaway administrator.")
+                                     .arg(User);
+        QTest::newRow("a manager's logon asks for an administrator") << "boss" << "boss:A,%1:M" << notAdmin;
+        QTest::newRow("a logon that is no user asks for a user") << "boss" << "boss:A" << notAdmin;
+    }
+    // A refused sign-in says why and closes the window: a name that is no user, or a name given for
+    // another user by a logon that is no administrator (the name may well be a user).
     void signInRefusedClosesWindow()
     {
-        // An administrator exists and this name is not a user.
-        Exec(QStringLiteral("update Users set UserName = 'someone else'"));
+        QFETCH(QString, requested);
+        QFETCH(QString, users);
+        QFETCH(QString, says);
+        Exec(QStringLiteral("delete from Users"));
+        int id = 0;
+        for (const QString &user : QString(users).replace(QStringLiteral("%1"), User).split(u',')) {
+            const QStringList parts = user.split(u':');
+            Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values (:I, :N, :A, 0)"),
+                 {{"I", ++id}, {"N", parts.at(0)}, {"A", parts.at(1)}});
+        }
+        // the logon name is User's
+        const auto backToUser = qScopeGuard([] { CurrentUserName = User; });
+        CurrentUserName = requested;
         MessageRecorder messages;
         TfrmMain window;
         window.show();
         QVERIFY(!window.SignedIn());
         QCOMPARE(messages.Last().instruction, QStringLiteral("Invalid Daysaway user"));
+        QVERIFY2(messages.Last().content.contains(says), qPrintable(messages.Last().content));
         QTRY_VERIFY(!window.isVisible());
         QVERIFY(!window.Timer()->isActive());
         window.Timer1Timer();   // a stray tick does nothing without a sign-in

@@ -3,6 +3,8 @@
 // refusals while another copy is connected.
 #include <QtTest>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -20,12 +22,17 @@
 #include "support/SqlHelpers.h"
 #include "support/TestDatabase.h"
 #include "reports/Selection.h"
+#include "support/TestDates.h"
 #include "forms/FormBase.h"
 #include "widgets/SharedServices.h"
+#include "windows/records/TimeRec.h"
 #include "windows/UiServices.h"
+#include "widgets/controls/DateEdit.h"
+#include "widgets/controls/NumCtrl.h"
 #include "widgets/controls/QMCombo.h"
 #include "windows/main/Main.h"
 #include "windows/prefs/Preferences.h"
+#include "windows/records/TimeList.h"
 
 namespace {
 
@@ -433,6 +440,197 @@ private slots:
         QCOMPARE(messages.Count(), 1);
         QVERIFY(!okEnabled);
         Exec(QStringLiteral("update Employee set LockedBy = null where EmpID = 1"));
+    }
+
+    void entryDialogOkLeavesNoHourglass_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("refusedFirst"); // an OK refused with a message before the OK that saves
+        QTest::newRow("year list, New") << "new" << false;
+        QTest::newRow("year list, Edit") << "edit" << false;
+        QTest::newRow("year list, New refused once") << "new" << true;
+        QTest::newRow("calendar day") << "day" << false;
+        QTest::newRow("calendar day refused once") << "day" << true;
+    }
+    // OK in the entry dialog saves and leaves no hourglass over the window the user goes back to: the
+    // year list that stays open, or the main window after a double-click on a calendar day.
+    void entryDialogOkLeavesNoHourglass()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, refusedFirst);
+        const TDate today = Today();
+        const auto hoursToday = [&] {
+            return SqlValue(m_db.DataMod().DaysawayDB,
+                            QStringLiteral("select Hours from Daysaway where EmpID = 1 and WeekDate = :D"),
+                            {{"D", ToQDate(today)}});
+        };
+        if (way != QLatin1String("new"))
+            Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) values (1, :D, 1, 8, 'E')"),
+                 {{"D", ToQDate(today)}});
+        auto window = StartedWindow();
+        QVERIFY(window);
+        window->findChild<TQMComboBox *>(QStringLiteral("cboEmpBox"))->setCurrentIndex(0);
+        window->cboEmpBoxClick();
+        window->SetAsOfDate(today); // the year list shows the as-of date's year
+        MessageRecorder messages;
+        bool hourglassOverTheList = false;
+        bool listShown = false;
+        DialogScript dialogs([&](QDialog *dialog) -> int {
+            if (auto *list = qobject_cast<TfrmTimeList *>(dialog)) {
+                listShown = true;
+                (way == QLatin1String("new") ? list->spdNewRec : list->spdEdit)->click();
+                hourglassOverTheList = QGuiApplication::overrideCursor() != nullptr;
+                return int(QDialog::Rejected);
+            }
+            auto *entry = qobject_cast<TfrmDaysawayRec *>(dialog);
+            if (!entry)
+                return int(QDialog::Rejected);
+            auto *date = entry->findChild<TDateEdit *>(QStringLiteral("txtDate"));
+            if (refusedFirst) {
+                date->setText(FormatDate(D(2014, 12, 31), DateDisplayFormat)); // before the hire date
+                entry->cmdOKClick();
+                date->setText(FormatDate(today, DateDisplayFormat));
+            }
+            entry->findChild<TNumEdit *>(QStringLiteral("txtHours"))->setText(QStringLiteral("4"));
+            entry->txtHoursExit();
+            entry->cmdOKClick();
+            return entry->result();
+        });
+        if (way == QLatin1String("day")) {
+            window->grdCalendarDblClick(); // the current day is today
+            QVERIFY(!QGuiApplication::overrideCursor());
+        } else {
+            Trigger(*window, "mnuEditDaysaway");
+            QVERIFY(listShown);
+            QVERIFY(!hourglassOverTheList);
+        }
+        QCOMPARE(dialogs.Shown.count(QStringLiteral("TfrmDaysawayRec")), 1);
+        QCOMPARE(messages.Count(), refusedFirst ? 1 : 0);
+        QCOMPARE(hoursToday().toDouble(), 4.0);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // The entry dialog from the year list, by the keyboard alone: it opens in the reason box, Down picks
+    // the next reason, Tab leads through the date (and its calendar button), hours and comment, and Enter in the comment saves.
+    void entryDialogByKeyboardOnly()
+    {
+        Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, DisplayColor) values (2, 'Sick', 1, 0)"));
+        const TDate day = Today() - 1;
+        auto window = StartedWindow();
+        QVERIFY(window);
+        window->findChild<TQMComboBox *>(QStringLiteral("cboEmpBox"))->setCurrentIndex(0);
+        window->cboEmpBoxClick();
+        MessageRecorder messages;
+        QStringList focusPath;
+        QString picked;
+        DialogScript dialogs([&](QDialog *dialog) -> int {
+            if (auto *list = qobject_cast<TfrmTimeList *>(dialog)) {
+                list->spdNewRec->click();
+                return int(QDialog::Rejected);
+            }
+            dialog->show();
+            dialog->activateWindow();
+            if (!QTest::qWaitForWindowActive(dialog))
+                return int(QDialog::Rejected);
+            const auto focused = [] { return QApplication::focusWidget(); };
+            const auto key = [&](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+                QTest::keyClick(focused(), Qt::Key(k), modifiers);
+            };
+            focusPath << focused()->objectName();
+            auto *reasons = qobject_cast<QComboBox *>(focused());
+            const QString first = reasons ? reasons->currentText() : QString();
+            key(Qt::Key_Down);
+            picked = reasons ? reasons->currentText() : QString();
+            if (picked == first)
+                picked.clear();
+            key(Qt::Key_Tab);
+            focusPath << focused()->objectName();
+            key(Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focused(), FormatDate(day, DateDisplayFormat));
+            key(Qt::Key_Tab);
+            focusPath << focused()->objectName();
+            key(Qt::Key_Tab);
+            focusPath << focused()->objectName();
+            key(Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focused(), QLocale().toString(2.5, 'f', 1));
+            key(Qt::Key_Tab);
+            focusPath << focused()->objectName();
+            QTest::keyClicks(focused(), QStringLiteral("by keys"));
+            key(Qt::Key_Return);
+            return dialog->result();
+        });
+        Trigger(*window, "mnuEditDaysaway");
+        QCOMPARE(focusPath, (QStringList{"cboReasons", "txtDate", "spdDate", "txtHours", "txtComments"}));
+        QVERIFY(!picked.isEmpty());
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(SqlValue(m_db.DataMod().DaysawayDB,
+                          QStringLiteral("select r.Reason || '/' || d.Hours || '/' || d.Comments from Daysaway d join Reason r "
+                                         "on r.ReasonID = d.ReasonID where d.EmpID = 1 and d.WeekDate = :D"),
+                          {{"D", ToQDate(day)}})
+                     .toString(),
+                 picked + QStringLiteral("/2.5/by keys"));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void aRightTakenInThePreferencesGoesAtOnce_data()
+    {
+        QTest::addColumn<QString>("box");           // the Administrators' rights box the user unticks
+        QTest::addColumn<QStringList>("hidden");    // menu items and tool buttons that go
+        QTest::addColumn<QString>("command");       // tried anyway
+        QTest::addColumn<QString>("window");        // the window it must no longer open
+        QTest::newRow("departments") << "chkALevel6" << QStringList{"mnuEditDept", "mnuReportDeptInfo"} << "mnuEditDept"
+                                     << "TfrmDepts";
+        QTest::newRow("employees") << "chkALevel5" << QStringList{"mnuEditEmp", "mnuReportEmpInfo", "spdEmp"} << "spdEmp"
+                                   << "TfrmEmpRec";
+        QTest::newRow("global entries") << "chkALevel8" << QStringList{"mnuEditGlobal", "spdGlobal"} << "spdGlobal"
+                                        << "TfrmTimeList";
+    }
+    // The preferences take a right from the signed-in user's own group: its menu items and tool buttons
+    // hide at once, and the command reached anyway (a triggered item, a clicked button) opens nothing.
+    void aRightTakenInThePreferencesGoesAtOnce()
+    {
+        QFETCH(QString, box);
+        QFETCH(QStringList, hidden);
+        QFETCH(QString, command);
+        QFETCH(QString, window);
+        auto main = StartedWindow();
+        QVERIFY(main);
+        main->findChild<TQMComboBox *>(QStringLiteral("cboEmpBox"))->setCurrentIndex(0);
+        main->cboEmpBoxClick();
+        const auto shownControl = [&](const QString &name) -> bool {
+            if (QAction *item = main->MenuItem(name))
+                return item->isVisible();
+            auto *button = main->findChild<QToolButton *>(name);
+            return button && button->isVisibleTo(main.get());
+        };
+        for (const QString &name : hidden)
+            QVERIFY2(shownControl(name), qPrintable(name));
+        MessageRecorder messages;
+        DialogScript dialogs([&](QDialog *dialog) -> int {
+            auto *preferences = qobject_cast<TfrmPreferences *>(dialog);
+            if (!preferences)
+                return int(QDialog::Accepted);
+            preferences->ShowPage(preferences->PageButton(6));
+            auto *right = preferences->findChild<QCheckBox *>(box);
+            if (!right || !right->isChecked())
+                return int(QDialog::Rejected);
+            right->click();
+            preferences->accept();
+            return preferences->result();
+        });
+        Trigger(*main, "mnuEditPreferences");
+        for (const QString &name : hidden)
+            QVERIFY2(!shownControl(name), qPrintable(name));
+        dialogs.Shown.clear();
+        if (command.startsWith(u"spd")) {
+            auto *button = main->findChild<QToolButton *>(command);
+            button->setEnabled(true); // as choosing an employee enables it
+            button->click();
+        } else {
+            Trigger(*main, qPrintable(command));
+        }
+        QVERIFY2(!dialogs.Shown.contains(window), qPrintable(dialogs.Shown.join(u',')));
+        QCOMPARE(messages.Count(), 0);
     }
 
     void aWindowThatFailsStillGivesBackCursorAndHints()

@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabBar>
 
 #include "core/AppGlobals.h"
@@ -177,6 +180,76 @@ private slots:
         const QImage shown = button->Picture().toImage().convertToFormat(QImage::Format_ARGB32);
         QVERIFY(!shown.isNull());
         QCOMPARE(shown, QPixmap(QStringLiteral(":/Glyphpack8/List24.png")).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+
+    // Every page by the keyboard alone: Alt and the caption's underlined letter, Ctrl+Tab and Ctrl+PgDn on,
+    // Ctrl+Shift+Tab and Ctrl+PgUp back round the end, Up and Down on the page buttons (the column does
+    // not scroll instead); a page opened by key has the focus in its first field, and Enter saves, also
+    // on a page button.
+    void everyPageByKeyboard()
+    {
+        auto dialog = OpenDialog(Defaults());
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        auto *pages = dialog->findChild<QStackedWidget *>();
+        const auto shown = [&] {
+            const QWidget *page = pages->currentWidget();
+            return page->isVisible() ? page->objectName() : QString();
+        };
+        const auto focusOn = [&] {
+            QWidget *focus = QApplication::focusWidget();
+            for (QWidget *w = focus; w; w = w->parentWidget())
+                if (w->objectName().startsWith(QLatin1String("Panel")) || w->objectName().startsWith(u'P'))
+                    return w->objectName();
+            return QString();
+        };
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char *page;
+        } steps[] = {
+            {Qt::Key_H, Qt::AltModifier, "Panel2"},           {Qt::Key_Tab, Qt::ControlModifier, "Panel3"},
+            {Qt::Key_PageDown, Qt::ControlModifier, "Panel4"}, {Qt::Key_A, Qt::AltModifier, "Panel6"},
+            {Qt::Key_Tab, Qt::ControlModifier, "Panel1"},     {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Panel6"},
+            {Qt::Key_PageUp, Qt::ControlModifier, "Panel5"},  {Qt::Key_E, Qt::AltModifier, "Panel4"},
+            {Qt::Key_D, Qt::AltModifier, "Panel3"},           {Qt::Key_T, Qt::AltModifier, "Panel1"},
+            {Qt::Key_U, Qt::AltModifier, "Panel5"},
+        };
+        for (const auto &step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+            QCOMPARE(shown(), QString::fromLatin1(step.page));
+            QCOMPARE(focusOn(), QString::fromLatin1(step.page));
+        }
+        // the user year's month, reached by Tab from where the page put the focus and chosen by key
+        for (int tabs = 0; tabs < 4 && !qobject_cast<QComboBox *>(QApplication::focusWidget()); ++tabs) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(focusOn(), QStringLiteral("Panel5"));
+        }
+        auto *month = qobject_cast<QComboBox *>(QApplication::focusWidget());
+        QVERIFY(month);
+        QTest::keyClick(month, Qt::Key_Down);
+        QCOMPARE(dialog->UserMonth(), 2);
+
+        // the page buttons: Up and Down open the page above and below and keep the focus on the buttons
+        auto *scroll = dialog->findChild<QScrollArea *>(QStringLiteral("ScrollBox"));
+        dialog->PageButton(5)->setFocus(Qt::TabFocusReason);
+        for (const auto &[key, page] : {std::pair{Qt::Key_Down, 6}, {Qt::Key_Down, 6}, {Qt::Key_Up, 5}, {Qt::Key_Up, 4}}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(dialog->CurrentPage(), page);
+            QCOMPARE(shown(), QStringLiteral("Panel%1").arg(page));
+            QCOMPARE(QApplication::focusWidget(), dialog->PageButton(page));
+        }
+        QTest::keyClick(dialog.get(), Qt::Key_T, Qt::AltModifier);
+        dialog->PageButton(1)->setFocus(Qt::TabFocusReason);
+        const int scrolled = scroll->verticalScrollBar()->value();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(dialog->CurrentPage(), 1);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(TakePreferenceValues(*dialog).UserMonth, 2);
     }
 
     // How many pages a user is offered, by the rights word against the groups' words, and whether the

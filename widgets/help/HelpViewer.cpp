@@ -96,8 +96,10 @@ bool OpenHelpContext(int context)
             url.setFragment(topic.Anchor);
         }
     }
-    // Without a browser the program's own help window shows the page.
-    if (!ShellOpen(url.toString(QUrl::FullyEncoded)))
+    // The user's browser only where the desktop names a graphical one: the opener reports success as soon
+    // as it starts, even when it hands the page to a console browser or shows nothing. Everywhere else the
+    // program's own help window shows the page.
+    if (!GraphicalBrowserInstalled() || !ShellOpen(url.toString(QUrl::FullyEncoded)))
         THelpWindow::ShowAt(url);
     return true;
 }

@@ -63,9 +63,9 @@ std::unique_ptr<TDaysawayRecClass> &PickedEntryHolder()
 
 const char *const TagProperty = "Tag";
 
-int ActionTag(const QAction *action)
+int ActionTag(const QObject *control)
 {
-    return action->property(TagProperty).toInt();
+    return control->property(TagProperty).toInt();
 }
 
 // Rights bits that let the user see entries of every employee, of the own department, or of nobody else.
@@ -249,12 +249,15 @@ void TfrmMain::BuildToolBar(QWidget *panel)
     m_spdDaysawayView = button("spdDaysawayView", QStringLiteral("List Daysaway| Click to view all Daysaway entries for the year"),
                                &TfrmMain::mnuDaysawayViewClick);
     m_spdDaysawayView->setEnabled(false);
+    m_spdDaysawayView->setProperty(TagProperty, urAnyEntries);
     m_spdEmp = button("spdEmp", QStringLiteral("Employee Data| Click to view/edit the employee's information"),
                       &TfrmMain::spdEmpClick);
     m_spdEmp->setEnabled(false);
+    m_spdEmp->setProperty(TagProperty, urEmployees);
     m_spdGlobal = button("spdGlobal", QStringLiteral("Global Entry| Click to add a Daysaway entry for all active employees"),
                          &TfrmMain::mnuDaysawayViewClick);
     m_spdGlobal->setEnabled(false);
+    m_spdGlobal->setProperty(TagProperty, urGlobalEntries);
     m_spdGlance = button("spdGlance",
                          QStringLiteral("Month At A Glance| Click to view daysaway entries for all Employees for the month"),
                          &TfrmMain::mnuReportGlanceClick);
@@ -553,11 +556,19 @@ void TfrmMain::FormActivate()
         logonName = QString::fromLatin1(DefaultUserName);
     logonName = logonName.left(MaxUserNameLength);
     try {
-        if (!SignInNetworkUser(logonName, CurrentUserName)) {
-            refuse(QStringLiteral("Your network user ID (%1) was not found among the Daysaway users.  "
-                                  "A Daysaway administrator has to add it as a user before you can use Daysaway.")
-                       .arg(CurrentUserName),
-                   0);
+        TSignInRefusal refusal = TSignInRefusal::None;
+        if (!SignInNetworkUser(logonName, CurrentUserName, &refusal)) {
+            if (refusal == TSignInRefusal::LogonNotAdministrator)
+                refuse(QStringLiteral("Daysaway was started as the user %1.  Only a Daysaway administrator may start "
+                                      "Daysaway under another user's name, and your network user ID (%2) is not a "
+                                      "Daysaway administrator.")
+                           .arg(CurrentUserName, logonName),
+                       0);
+            else
+                refuse(QStringLiteral("Your network user ID (%1) was not found among the Daysaway users.  "
+                                      "A Daysaway administrator has to add it as a user before you can use Daysaway.")
+                           .arg(CurrentUserName),
+                       0);
             return;
         }
     } catch (const EUserTypeError &error) {
@@ -721,17 +732,24 @@ void TfrmMain::Timer1Timer()
 
 // --- Rights, tool bar, employee box, placement ---------------------------------------------------------
 
+bool TfrmMain::RightsAllow(const QObject *control)
+{
+    const int tag = ActionTag(control);
+    return tag <= 0 || (tag & UserRights) != 0;
+}
+
 void TfrmMain::ApplyMenuRights()
 {
     for (QMenu *menu : m_menus)
-        for (QAction *action : menu->actions()) {
-            const int tag = ActionTag(action);
-            if (tag > 0 && (tag & UserRights) == 0)
+        for (QAction *action : menu->actions())
+            if (!RightsAllow(action))
                 action->setVisible(false);
-        }
     QAction *report = m_reportMenu->menuAction();
     if ((ActionTag(report) & UserRights) == 0)
         report->setVisible(false);
+    for (QToolButton *button : m_toolButtons)
+        if (!RightsAllow(button))
+            button->setVisible(false);
 }
 
 void TfrmMain::ApplyToolBarPreference()

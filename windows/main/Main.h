@@ -51,8 +51,11 @@ public:
     static constexpr int MinimumHeight = 500;
     static constexpr int DeferredStartInterval = 3000;
 
-    // Hides every menu item (and the Report menu) whose rights mask shares no bit with UserRights.
+    // Hides every menu item (and the Report menu) and tool button whose rights mask shares no bit with
+    // UserRights; it never shows one again.
     void ApplyMenuRights();
+    // Whether the rights word allows the command of a menu item or tool button (its "Tag" rights mask).
+    static bool RightsAllow(const QObject *control);
     void FillEmployeeBox();
     void ApplyToolBarPreference();
     // Places the window from the preference "StartupState"; a malformed value gives the designed placement.

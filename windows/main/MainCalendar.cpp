@@ -286,7 +286,7 @@ void TfrmMain::grdCalendarDblClick()
     const int row = m_calendar->currentRow();
     if (column < 0 || row < 0 || !EmployeeChosen() || CalendarCells().At(column, row).Entries.empty())
         return;
-    const TWaitCursor wait;
+    TWaitCursor wait;
     const TDate day = CalendarCells().At(column, row).Date;
     TDaysawayListClass list;
     list.EmpID = m_employee->EmpID;
@@ -313,6 +313,7 @@ void TfrmMain::grdCalendarDblClick()
         dialog.TermDate = m_employee->EndDate();
         dialog.SetEntries(&list);
         if (ExecModal(&dialog) == QDialog::Accepted) {
+            wait.Resume();
             LoadCalendarEntries();
             RefreshDayView();
         }

@@ -65,6 +65,10 @@ private:
 
 void TfrmMain::RunCommand(QObject *sender, void (TfrmMain::*handler)())
 {
+    // A command whose right the rights word no longer holds (the preferences took it from the user's
+    // group) opens nothing, whichever way it was reached.
+    if (sender && !RightsAllow(sender))
+        return;
     QObject *const previous = m_commandSender;
     m_commandSender = sender;
     struct Restore {
@@ -352,6 +356,9 @@ void TfrmMain::mnuEditPreferencesClick()
     // The signed-in user's group decides the new rights word, not the old word's value (two groups may
     // have had the same word).
     UserRights = GroupRights(CurrentUserAccess);
+    // What the group lost goes at once: its menu items and tool buttons hide (what it gained shows only at
+    // the next start).
+    ApplyMenuRights();
     if (outcome.After.ToolBar != outcome.Before.ToolBar || outcome.After.ShowButtonBorder != outcome.Before.ShowButtonBorder)
         ApplyToolBarPreference();
     if (outcome.After.EmpDisplay != outcome.Before.EmpDisplay) {

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -30,6 +31,7 @@
 #include "forms/ScreenMetrics.h"
 #include "widgets/controls/FlatImage.h"
 #include "widgets/controls/NumCtrl.h"
+#include "widgets/controls/PageKeys.h"
 #include "widgets/help/HelpContext.h"
 
 namespace {
@@ -40,6 +42,8 @@ constexpr int MaxPastDays = 1000;
 
 const char *const PageCaptions[MaxPages] = {"Tool Bar", "Hour Display", "Default Time", "Employees", "User Year",
                                             "Daysaway Access"};
+// The letter of each caption that Alt takes to the page: T, H, D, E, U and A.
+const int PageMnemonics[MaxPages] = {0, 0, 0, 0, 0, 9};
 // Pictures of the pages, from the style so that they follow the desktop's theme; the tool bar's page
 // shows one of the program's own tool-bar pictures (the style has none for a tool bar).
 const QStyle::StandardPixmap PagePictures[MaxPages] = {
@@ -569,7 +573,9 @@ void TfrmPreferences::BuildPageButtons()
         button->setGeometry(0, (page - 1) * height, buttonWidth, height);
         button->OnClick = [this](TFlatImage *clicked) { ShowPage(clicked); };
 
-        auto *caption = new QLabel(button->StrValue(), m_buttonColumn);
+        button->setAccessibleName(button->StrValue());
+        auto *caption = new QLabel(MnemonicCaption(button->StrValue(), PageMnemonics[page - 1]), m_buttonColumn);
+        caption->setTextFormat(Qt::RichText);
         caption->setObjectName(QStringLiteral("lblP%1").arg(page));
         caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         caption->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -588,6 +594,52 @@ void TfrmPreferences::BuildPageButtons()
         button->SetTopMargin(wraps ? 3 : IsScreen96DPI() ? 7 : 8);
     }
     m_buttonColumn->resize(columnWidth - reserve, m_pageCount * height);
+
+    TPageKeys keys;
+    for (int page = 1; page <= m_pageCount; ++page) {
+        TFlatImage *button = PageButton(page);
+        keys.Buttons << button;
+        keys.Letters << button->StrValue().at(PageMnemonics[page - 1]);
+        // Enter saves, as everywhere in the dialog; the button's page is shown already.
+        button->installEventFilter(this);
+    }
+    keys.Current = [this]() { return m_currentPage; };
+    keys.Show = [this](int page) { ShowPageByKey(page); };
+    InstallPageKeys(this, keys);
+}
+
+void TfrmPreferences::ShowPageByKey(int page)
+{
+    TFlatImage *button = PageButton(page);
+    if (!button)
+        return;
+    ShowPage(button);
+    m_scrollBox->ensureWidgetVisible(button, 0, 0);
+    // The page's first field takes the focus, so that Tab goes on through the page.
+    QWidget *panel = m_pages->currentWidget();
+    for (QWidget *field = panel->nextInFocusChain(); field && field != panel; field = field->nextInFocusChain()) {
+        if (!panel->isAncestorOf(field))
+            break;
+        if ((field->focusPolicy() & Qt::TabFocus) && field->isVisibleTo(panel) && field->isEnabledTo(panel)
+            && field->isEnabled()) {
+            field->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    }
+    button->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool TfrmPreferences::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && qobject_cast<TFlatImage *>(watched)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)) {
+            accept();
+            return true;
+        }
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 // --- lifecycle --------------------------------------------------------------------------------------

@@ -67,6 +67,8 @@ public:
     QString TitleText() const;
     // The click of a page button.
     void ShowPage(TFlatImage *button);
+    // A page chosen by key (Alt+letter, Ctrl+Tab, the arrows): shown, with the focus on its first field.
+    void ShowPageByKey(int page);
     TFlatImage *PageButton(int page) const; // nullptr for a page not offered
 
     // A typed value that cannot be taken is reported and keeps the dialog open; true when all are fine.
@@ -97,6 +99,7 @@ protected:
     void FormCreate() override;
     void FormActivate() override;
     bool FormCloseQuery() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildToolBarPage(QWidget *panel);

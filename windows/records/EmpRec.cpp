@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -57,6 +56,7 @@
 #include "windows/records/AccrualRec.h"
 #include "windows/records/BenefitWizard.h"
 #include "windows/records/DialogButtons.h"
+#include "widgets/controls/PageKeys.h"
 #include "windows/records/TermDate.h"
 #include "windows/records/UnDelete.h"
 
@@ -78,14 +78,6 @@ const TPageInfo Pages[5] = {{"Employee Data", 430, QStyle::SP_FileDialogDetailed
                             {"Comments", 450, QStyle::SP_FileDialogContentsView, 1},
                             {"Benefit Accruals", 460, QStyle::SP_FileDialogInfoView, 8},
                             {"Benefit Policies", 480, QStyle::SP_DialogApplyButton, 10}};
-
-// The page button's caption with its mnemonic letter underlined.
-QString MnemonicCaption(const TPageInfo &page)
-{
-    const QString caption = QLatin1String(page.Caption);
-    return caption.left(page.Mnemonic) + QStringLiteral("<u>") + caption.mid(page.Mnemonic, 1) + QStringLiteral("</u>")
-           + caption.mid(page.Mnemonic + 1);
-}
 
 // Runs the handler when the watched field loses the focus to another field of the window.
 class TLeaveHook : public QObject {
@@ -536,9 +528,8 @@ void TfrmEmpRec::BuildPageBar()
         button->SetStrValue(QLatin1String(Pages[i].Caption));
         button->SetTopMargin(7);
         button->setFixedHeight(ScaleByDPI(70));
-        button->setFocusPolicy(Qt::StrongFocus);
         button->setAccessibleName(QLatin1String(Pages[i].Caption));
-        auto *caption = new QLabel(MnemonicCaption(Pages[i]), button);
+        auto *caption = new QLabel(MnemonicCaption(QLatin1String(Pages[i].Caption), Pages[i].Mnemonic), button);
         caption->setTextFormat(Qt::RichText);
         caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         caption->setWordWrap(true);
@@ -549,18 +540,15 @@ void TfrmEmpRec::BuildPageBar()
         button->OnClick = [this, i](TFlatImage *) { ShowPage(i + 1); };
         layout->addWidget(button);
         m_pageButtons << button;
-        const QChar letter = QLatin1String(Pages[i].Caption).at(Pages[i].Mnemonic);
-        connect(new QShortcut(QKeySequence(QStringLiteral("Alt+") + letter.toUpper()), this), &QShortcut::activated, this,
-                [this, i]() { ShowPage(i + 1); });
     }
     layout->addStretch(1);
-    // Ctrl+Tab and Ctrl+PgDn step to the next page, Ctrl+Shift+Tab and Ctrl+PgUp back, round the end.
-    const auto step = [this](int by) { ShowPage((m_page - 1 + by + 5) % 5 + 1); };
-    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, [step]() { step(1); });
-    // (Shift+Tab arrives as Backtab.)
-    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, [step]() { step(-1); });
+    TPageKeys keys;
+    keys.Buttons = m_pageButtons;
+    for (const TPageInfo &page : Pages)
+        keys.Letters << QLatin1String(page.Caption).at(page.Mnemonic);
+    keys.Current = [this]() { return m_page; };
+    keys.Show = [this](int page) { ShowPage(page); };
+    InstallPageKeys(this, keys);
 }
 
 // --- pages -----------------------------------------------------------------------------------------

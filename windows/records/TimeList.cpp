@@ -401,7 +401,7 @@ void TfrmTimeList::spdRecClick(QObject *sender)
     // A disabled New button is not the only way in: a double-click on an empty list opens a new entry too.
     if (isNew && !MayChange())
         return;
-    const TWaitCursor wait;
+    TWaitCursor wait;
     const int rememberedRow = CurrentRow();
     bool globalInEmployeeList = false;
     try {
@@ -445,6 +445,7 @@ void TfrmTimeList::spdRecClick(QObject *sender)
     }
     dialog->SetEntry(&m_entry);
     ExecModal(dialog.get());
+    wait.Resume();
     RefreshList();
     ReselectAfterEdit(rememberedRow);
 }
@@ -520,7 +521,7 @@ void TfrmTimeList::grdRecListKeyUp(int &key, Qt::KeyboardModifiers modifiers)
 
 void TfrmTimeList::spdUndoClick()
 {
-    const TWaitCursor wait;
+    TWaitCursor wait;
     const int rememberedRow = CurrentRow();
     const int result = RunRestoreWindow(this, u'T', EmpID);
     RefreshList();

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -188,7 +187,6 @@ void TfrmDaysawayRec::FormActivate()
         if (m_readOnly)
             m_cancel->setFocus();
     }
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void TfrmDaysawayRec::ApplyHourFormat()
@@ -307,12 +305,10 @@ bool TfrmDaysawayRec::txtDateExit()
         m_entry->SetWeekDate(m_date->Date());
         ok = true;
     } catch (const ERequiredDateError &) {
-        QGuiApplication::restoreOverrideCursor();
         AppMessageDlg(QStringLiteral("Daysaway date required"), QStringLiteral("Please enter a date for the Daysaway entry."),
                       mtInformation, mbOK);
         m_date->setFocus();
     } catch (const EInvalidDateError &error) {
-        QGuiApplication::restoreOverrideCursor();
         AppMessageDlg(QStringLiteral("Invalid date format"), error.Message(), mtInformation, mbOK);
         m_date->setFocus();
     }
@@ -356,7 +352,6 @@ bool TfrmDaysawayRec::CheckDateRange(bool paging)
 {
     const TDate date = m_date->Date();
     const auto refuse = [&](const QString &pagingText, const QString &okText, TDate limit) {
-        QGuiApplication::restoreOverrideCursor();
         const QString shown = FormatDate(limit, DateDisplayFormat);
         if (paging)
             ShowMessage(pagingText + shown + QStringLiteral(")."));
@@ -382,7 +377,6 @@ bool TfrmDaysawayRec::CheckHours()
         return true;
     // A text the box refused when it was left has had the box's own message.
     if (!m_hours->HasRefusedText()) {
-        QGuiApplication::restoreOverrideCursor();
         AppMessageDlg(HoursTitle, HoursText, mtInformation, mbOK);
     }
     m_hours->setFocus();
@@ -454,7 +448,6 @@ void TfrmDaysawayRec::cmdOKClick()
         const int reasonID = m_reasons->GetItemData(m_reasons->currentIndex());
         if (reasonID == 0) {
             // No reason to give the entry: a row without one could never be shown or deleted.
-            QGuiApplication::restoreOverrideCursor();
             AppMessageDlg(QStringLiteral("Daysaway reason required"),
                           QStringLiteral("Please choose a reason for the Daysaway entry."), mtInformation, mbOK);
             m_reasons->setFocus();
@@ -475,12 +468,10 @@ void TfrmDaysawayRec::cmdOKClick()
             return;
         }
     } catch (const EDuplicateDAKeyError &error) {
-        QGuiApplication::restoreOverrideCursor();
         AppMessageDlg(QStringLiteral("Duplicate Daysaway entry"), error.Message(), mtInformation, mbOK);
         m_reasons->setFocus();
         return;
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     accept();
 }
 
