@@ -159,11 +159,14 @@ T Remembered(QHash<QString, T> &answers, const QString &value, Compute compute)
 }
 
 // An hours value: a finite number other than 0 that an entry can hold; 0 for anything else ("nan",
-// "inf", "1e30", text).
+// "inf", "1e30", text). Only the decimal separator is read: a thousands separator ("1,000" here, "1.000"
+// in German) makes the value no number, never a thousand hours.
 float ReadHours(const QString &value)
 {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double hours = QLocale().toDouble(value, &ok);
+    const double hours = locale.toDouble(value, &ok);
     if (!ok || !std::isfinite(hours) || std::fabs(hours) > MaxEntryHours)
         return 0;
     return float(hours);

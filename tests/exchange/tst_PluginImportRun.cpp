@@ -290,6 +290,44 @@ private slots:
         QCOMPARE(ImportSnapshot(m_db.Data()), expected);
     }
 
+    // Hours are read with the decimal separator only: a thousands separator refuses the record instead
+    // of storing a thousand hours.
+    void hoursUnderTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("stored"); // empty: the record is refused
+        const QLocale en(QLocale::English, QLocale::UnitedStates), de(QLocale::German, QLocale::Germany);
+        QTest::newRow("en_US 1,000") << en << "1,000" << "";
+        QTest::newRow("en_US 12,000.5") << en << "12,000.5" << "";
+        QTest::newRow("en_US 1000") << en << "1000" << "1000";
+        QTest::newRow("en_US 7.5") << en << "7.5" << "7.5";
+        QTest::newRow("de_DE 1.000") << de << "1.000" << "";
+        QTest::newRow("de_DE 10.000") << de << "10.000" << "";
+        QTest::newRow("de_DE 1000") << de << "1000" << "1000";
+        QTest::newRow("de_DE 7,5") << de << "7,5" << "7.5";
+    }
+    void hoursUnderTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, hours);
+        QFETCH(QString, stored);
+        QLocale::setDefault(locale);
+        const QString file = m_files.FilePath(QStringLiteral("hours.txt"));
+        QVERIFY(WriteBytes(file, QStringLiteral("Baker;Bo;;06/03/2024;Sick;%1\r\n").arg(hours).toUtf8()));
+        QList<TErrorRecClass> errors;
+        MessageRecorder messages;
+        RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(";"), file), errors);
+        const QStringList entries = ImportSnapshot(m_db.Data()).filter(QStringLiteral("Entry|Baker"));
+        if (stored.isEmpty()) {
+            QCOMPARE(Messages(errors), QStringList{QStringLiteral("Record 1 - Daysaway hours not a valid number.")});
+            QCOMPARE(entries, QStringList());
+        } else {
+            QCOMPARE(Messages(errors), QStringList());
+            QCOMPARE(entries, QStringList{QStringLiteral("Entry|Baker|Sick|2024-06-03|%1|E").arg(stored)});
+        }
+    }
+
     // The error list shows the record as it stood, line breaks inside quotes included.
     void errorsCarryTheRecordText()
     {
