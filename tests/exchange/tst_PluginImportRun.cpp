@@ -328,6 +328,73 @@ private slots:
         }
     }
 
+    // A two-digit year in an imported date is the nearest year around today, as when it is typed.
+    void twoDigitYears()
+    {
+        PinToday(EncodeDate(2026, 12, 18));
+        const auto unpin = qScopeGuard([] { PinToday(0); });
+        const QString entries = m_files.FilePath(QStringLiteral("entries.txt"));
+        const QString employees = m_files.FilePath(QStringLiteral("employees.txt"));
+        QVERIFY(WriteBytes(entries, "Baker,Bo,,06/22/24,Sick,4\r\nBaker,Bo,,1/2/45,Sick,2\r\n"));
+        QVERIFY(WriteBytes(employees, "Fox,Fay,E8,03/01/60,12/31/45,Y,,,\r\n"));
+        QList<TErrorRecClass> errors;
+        MessageRecorder messages;
+        QVERIFY(RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(","), entries), errors));
+        QVERIFY(RunImport(m_db.DataMod(), Settings(ikEmployees, false, QStringLiteral(","), employees), errors));
+        QCOMPARE(Messages(errors), QStringList());
+        const QStringList rows = ImportSnapshot(m_db.Data());
+        QCOMPARE(rows.filter(QStringLiteral("Entry|Baker")),
+                 (QStringList{"Entry|Baker|Sick|2024-06-22|4|E", "Entry|Baker|Sick|2045-01-02|2|E"}));
+        QCOMPARE(rows.filter(QStringLiteral("Emp|Fox")),
+                 QStringList{"Emp|Fox|Fay|E8|1960-03-01|2045-12-31|active 1|eligible 1|||"});
+    }
+
+    // A dBase table whose header disagrees with its file is refused with the damage named, never read
+    // by the header (records invented or passed over) nor called missing; a whole one imports.
+    void dBaseHeaderAgainstTheFile_data()
+    {
+        QTest::addColumn<int>("recordCount");
+        QTest::addColumn<int>("headerLength");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("fault"); // empty: imported
+        QTest::newRow("whole") << -1 << 0 << 0 << "";
+        QTest::newRow("header claims more") << 5 << 0 << 0 << "The file is damaged: its header says 5 records, it holds 3.";
+        QTest::newRow("header claims fewer") << 2 << 0 << 0 << "The file is damaged: its header says 2 records, it holds 3.";
+        QTest::newRow("header claims none") << 0 << 0 << 0 << "The file is damaged: its header says 0 records, it holds 3.";
+        QTest::newRow("last record cut short") << -1 << 0 << 6 << "The file is damaged: its header says 3 records, it holds 2.";
+        QTest::newRow("header longer than the file") << -1 << 60000 << 0 << "The file is damaged: its header is longer than the file.";
+    }
+    void dBaseHeaderAgainstTheFile()
+    {
+        QFETCH(int, recordCount);
+        QFETCH(int, headerLength);
+        QFETCH(int, cut);
+        QFETCH(QString, fault);
+        const QString path = m_files.FilePath(QStringLiteral("entries.dbf"));
+        QFile::remove(path);
+        QVERIFY(WriteEntryTable(path, 3));
+        QVERIFY(DamageTable(path, recordCount, headerLength, cut));
+        TImportSettings settings = Settings(ikEntries, false, QString(), path);
+        settings.DBase = true;
+        settings.ColumnTargets = {0, 1, 3, 4, 5};
+        const QStringList before = ImportSnapshot(m_db.Data());
+        QList<TErrorRecClass> errors;
+        MessageRecorder messages;
+        QCOMPARE(RunImport(m_db.DataMod(), settings, errors), fault.isEmpty());
+        QCOMPARE(Messages(errors), QStringList());
+        if (fault.isEmpty()) {
+            QCOMPARE(messages.Count(), 0);
+            QCOMPARE(ImportSnapshot(m_db.Data()).filter(QStringLiteral("Entry|Baker")).size(), 3);
+            return;
+        }
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Damaged import file"));
+        QCOMPARE(messages.Last().content,
+                 fault + QStringLiteral("  Nothing can be imported from it.  Please check your file selection and try again."));
+        QCOMPARE(ImportSnapshot(m_db.Data()), before);
+        VerifyRestored();
+    }
+
     // The error list shows the record as it stood, line breaks inside quotes included.
     void errorsCarryTheRecordText()
     {
