@@ -59,9 +59,25 @@ TDate FromQDate(const QDate &date)
     return TDate(date.toJulianDay() - DayZero);
 }
 
+namespace {
+TDate PinnedToday = 0;
+}
+
 TDate Today()
 {
-    return FromQDate(QDate::currentDate());
+    return PinnedToday != 0 ? PinnedToday : FromQDate(QDate::currentDate());
+}
+
+void PinToday(TDate day)
+{
+    PinnedToday = day;
+}
+
+int NearestFullYear(int shortYear, TDate today)
+{
+    constexpr int YearsBack = 80;
+    const int first = Year(today) - YearsBack;
+    return first + ((shortYear - first) % 100 + 100) % 100;
 }
 
 int Year(TDate date)

@@ -10,7 +10,15 @@ using TDate = int;
 TDate EncodeDate(int y, int m, int d);   // 0 when y/m/d is not a real date
 QDate ToQDate(TDate date);               // invalid for 0
 TDate FromQDate(const QDate &date);      // 0 for an invalid QDate
+// Today: the system's date, or the day set with PinToday (0 gives the system's back), so that the rules
+// that read "today" can be checked on any day.
 TDate Today();
+void PinToday(TDate day);
+
+// The full year a one- or two-digit year stands for: the year ending in those digits that lies from 80
+// years before the year of `today` to 19 years after it (in 2026: 45 is 2045, 46 is 1946). Typed and
+// imported dates read short years through this one rule.
+int NearestFullYear(int shortYear, TDate today);
 
 // Parts of a date; all 0 for the empty date.
 int Year(TDate date);

@@ -112,8 +112,8 @@ TDate ParseUserDate(const QString &text)
         || monthPart.size() > 2 || dayPart.size() > 2)
         throw fail();
     int year = yearPart.toInt();
-    if (yearPart.size() < 3)   // one or two digits: 20..99 are 19xx, the rest 20xx
-        year += year >= 20 ? 1900 : 2000;
+    if (yearPart.size() < 3)
+        year = NearestFullYear(year, Today());
     const TDate date = EncodeDate(year, monthPart.toInt(), dayPart.toInt());
     if (date == 0)
         throw fail();

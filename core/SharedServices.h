@@ -26,8 +26,9 @@ private:
 // version information; empty when the file carries none or lacks the item.
 QString GetVersionInfoString(const QString &fileName, const QString &itemName);
 
-// Reads a date the user typed in the order of DateDisplayFormat, with its separator. Throws EConvertError
-// with the program's invalid-date message.
+// Reads a date the user typed in the order of DateDisplayFormat, with its separator; a one- or two-digit
+// year is the nearest one around today (NearestFullYear). Throws EConvertError with the program's
+// invalid-date message.
 TDate ParseUserDate(const QString &text);
 
 // The folder's path, created when missing; the home folder when no usable folder could be found.

@@ -159,11 +159,14 @@ T Remembered(QHash<QString, T> &answers, const QString &value, Compute compute)
 }
 
 // An hours value: a finite number other than 0 that an entry can hold; 0 for anything else ("nan",
-// "inf", "1e30", text).
+// "inf", "1e30", text). Only the decimal separator is read: a thousands separator ("1,000" here, "1.000"
+// in German) makes the value no number, never a thousand hours.
 float ReadHours(const QString &value)
 {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double hours = QLocale().toDouble(value, &ok);
+    const double hours = locale.toDouble(value, &ok);
     if (!ok || !std::isfinite(hours) || std::fabs(hours) > MaxEntryHours)
         return 0;
     return float(hours);
@@ -729,6 +732,18 @@ QStringList TDbfImportSource::ColumnNames() const
     for (int field = 0; field < m_table->FieldCount(); ++field)
         names << m_table->FieldName(field);
     return names;
+}
+
+QString DamagedSourceTitle()
+{
+    return QStringLiteral("Damaged import file");
+}
+
+QString DamagedSourceText(const QString &openError)
+{
+    if (!dbf::IsDamage(openError))
+        return QString();
+    return openError + QStringLiteral("  Nothing can be imported from it.  Please check your file selection and try again.");
 }
 
 std::unique_ptr<TImportSource> MakeImportSource(const TImportSettings &settings)
@@ -1326,8 +1341,11 @@ bool TImportRun::Run(const TImportProgress &progress)
 {
     // The source first: nothing may be emptied for a file that cannot be read.
     std::unique_ptr<TImportSource> source = MakeImportSource(m_settings);
-    if (!source->Open()) {
-        AppMessageDlg(MissingFileTitle, MissingFileText, mtInformation, mbOK);
+    if (QString error; !source->Open(&error)) {
+        if (const QString damage = DamagedSourceText(error); !damage.isEmpty())
+            AppMessageDlg(DamagedSourceTitle(), damage, mtWarning, mbOK);
+        else
+            AppMessageDlg(MissingFileTitle, MissingFileText, mtInformation, mbOK);
         return false;
     }
     const int count = source->CountRecords();
@@ -1357,38 +1375,54 @@ bool TImportRun::Run(const TImportProgress &progress)
     };
     auto onExit = qScopeGuard(restore);
 
-    QString failure;
+    // An engine error anywhere (a full disk while the records are written or at the commit as much as
+    // in the preparation) rolls everything back before its message.
     try {
         transaction.emplace(std::initializer_list<db::Database *>{&m_dataMod.DaysawayDB, &m_dataMod.MemoryDB});
         m_dataMod.FlushSuspended = true;
         accessChanged = true;
         Prepare();
         accessChanged = false;
-    } catch (const db::EngineError &error) {
-        failure = QString::number(error.Code()) + QStringLiteral(" - ") + error.Message() + QStringLiteral(".");
-    } catch (const EDataBaseAccessError &error) {
-        failure = error.Message();
-    }
-    if (!failure.isEmpty()) {
-        restore();
-        AppMessageDlg(QStringLiteral("Import error"),
-                      QStringLiteral("The following error occurred importing data:\r\r") + failure, mtWarning, mbOK);
-        return false;
-    }
 
-    ImportRecords(*source, count, progress);
-    source->Close();
-    if (m_imported == 0) {
-        // Not one record taken (an empty file, the wrong delimiter, a file of another kind): a replace
-        // would only have emptied the tables. Everything goes back.
+        ImportRecords(*source, count, progress);
+        source->Close();
+        if (m_imported == 0) {
+            // Not one record taken (an empty file, the wrong delimiter, a file of another kind): a replace
+            // would only have emptied the tables. Everything goes back.
+            restore();
+            AppMessageDlg(NothingImportedTitle, NothingImportedText, mtWarning, mbOK);
+            return false;
+        }
+        transaction->Commit();
+        transaction.reset();
+    } catch (const db::EngineError &error) {
         restore();
-        AppMessageDlg(NothingImportedTitle, NothingImportedText, mtWarning, mbOK);
+        ShowImportError(error);
+        return false;
+    } catch (const EDataBaseAccessError &error) {
+        restore();
+        ShowImportError(error);
         return false;
     }
-    transaction->Commit();
-    transaction.reset();
     restore();
     return true;
+}
+
+void ShowImportError(const std::exception &error)
+{
+    QString reason;
+    if (const auto *engine = dynamic_cast<const db::EngineError *>(&error))
+        reason = QString::number(engine->Code()) + QStringLiteral(" - ") + engine->Message() + QStringLiteral(".");
+    else if (const auto *access = dynamic_cast<const EDataBaseAccessError *>(&error))
+        reason = access->Message();
+    else
+        reason = QString::fromUtf8(error.what());
+    if (reason.isEmpty())
+        reason = QStringLiteral("An unexpected error occurred.");
+    AppMessageDlg(QStringLiteral("Import error"),
+                  QStringLiteral("The following error occurred importing data:\r\r") + reason
+                      + QStringLiteral("\r\rNothing was imported: your data is as it was before the import."),
+                  mtWarning, mbOK);
 }
 
 bool RunImport(TDaysawayDataMod &dataMod, const TImportSettings &settings, QList<TErrorRecClass> &errors,

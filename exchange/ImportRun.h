@@ -184,6 +184,12 @@ private:
     int m_record = -1;
 };
 
+// The message for a source file that is there but damaged (a dBase table whose header disagrees with
+// the file), from the reason its Open gave: it names the damage, so no record is read past or invented
+// without a word. The text is empty when the reason is no damage.
+QString DamagedSourceTitle();
+QString DamagedSourceText(const QString &openError);
+
 // --- the run --------------------------------------------------------------------------------------
 
 struct TImportSettings {
@@ -214,9 +220,9 @@ public:
     // record and the commit are one transaction (when none was open) that any early stop rolls back,
     // with shared access and flushing restored. Messages are shown only once the transaction has ended.
     // A run that imported no record at all is rolled back as a whole, so a replace with a file that
-    // yields nothing empties nothing. False when the run stopped before it went through the source, or
-    // imported nothing (its message shown); an error that leaves it otherwise reaches the caller after
-    // the roll-back.
+    // yields nothing empties nothing. False when the run stopped before it went through the source, was
+    // stopped by an engine error (a full disk, say) or imported nothing, its message shown; any other
+    // error that leaves it reaches the caller after the roll-back.
     bool Run(const TImportProgress &progress = {});
 
     // The code of a reason the import creates: the first character of the upper-cased name not in use
@@ -286,6 +292,10 @@ private:
     QStringList m_newReasons, m_newDepts; // their lookup keys
     QSet<QChar> m_codesBefore;
 };
+
+// The message of an error that stopped an import ("Import error": the error, an engine error with its
+// code, and that nothing was imported). The run has rolled back by then, so the data is as it was.
+void ShowImportError(const std::exception &error);
 
 // The import under the settings with the run's messages; the errors of the records not imported come
 // back in errors. False when the run stopped early or imported nothing.

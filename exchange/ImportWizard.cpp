@@ -356,8 +356,12 @@ bool TfrmImport::OpenSourceFile()
     CloseSourceFile();
     if (IsDBase()) {
         m_source = std::make_unique<TDbfImportSource>(txtImportFile->text());
-        if (!m_source->Open()) {
+        if (QString error; !m_source->Open(&error)) {
             m_source.reset();
+            if (const QString damage = DamagedSourceText(error); !damage.isEmpty()) {
+                Refuse(DamagedSourceTitle(), damage, txtImportFile);
+                return false;
+            }
             Refuse(QStringLiteral("Invalid import file"),
                    QStringLiteral("The Data File you selected is not a DBF format file.  Please check your file selection "
                                   "and try again."),
@@ -653,23 +657,25 @@ void TfrmImport::RunImport()
 
     QList<TErrorRecClass> errors;
     bool ran = false;
-    QString failure;
+    std::exception_ptr failure;
     {
         TWaitCursor wait;
         try {
             ran = ::RunImport(m_dataMod, Settings(), errors, progress);
-        } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
-            if (failure.isEmpty())
-                failure = QStringLiteral("An unexpected error occurred.");
+        } catch (const std::exception &) {
+            failure = std::current_exception();
         }
     }
     m_running = false;
     SetButtonsEnabled(true);
     ResetCursor();
-    if (!failure.isEmpty()) {
+    if (failure) {
         // The run was rolled back: the data is as it was, and the wizard stays for another try.
-        AppMessageDlg(failure, QString(), mtError, mbOK);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            ShowImportError(error);
+        }
         return;
     }
     if (ran)

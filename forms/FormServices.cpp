@@ -47,13 +47,16 @@ void InstallDataFolderDialog(TDaysawayDataMod &dataMod, const QString &setAsideS
 {
     const bool preferExisting = !setAsideSettings.isEmpty();
     const QString namedFolder = preferExisting ? StoredDataFolderIn(setAsideSettings) : QString();
-    dataMod.AskDataFolder = [preferExisting, namedFolder](const QString &folder,
-                                                          bool locateOnly) -> std::optional<TDataFolderChoice> {
+    dataMod.AskDataFolder = [preferExisting, namedFolder, &dataMod](const QString &folder,
+                                                                    bool locateOnly) -> std::optional<TDataFolderChoice> {
         TfrmNewDBDlg dialog(DaysawayTableNames());
         if (locateOnly) {
             dialog.SetLocateOnly(true);
             dialog.setWindowTitle(QStringLiteral("Locate Daysaway 2 Data Files"));
-        } else if (preferExisting) {
+        } else if (preferExisting || dataMod.DataFolderSettingUnreadable()) {
+            // A settings file that is broken, or names the folder in a value of another type: the
+            // folder offered is a guess, and creating new data there is never the choice made for
+            // the user.
             dialog.PreferExisting();
         }
         dialog.SetDataPath(namedFolder.isEmpty() ? folder : namedFolder);

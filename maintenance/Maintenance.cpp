@@ -22,6 +22,7 @@
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableHolds.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/zip/ZipArchive.h"
 
 namespace {
@@ -494,39 +495,33 @@ void ClearLeftoversWhenAlone(TDaysawayDataMod &dataMod)
     dataMod.tblReasons.UnlockSemaphore(1);
 }
 
-bool UpgradeDatabaseTables(TDaysawayDataMod &dataMod, QStringList *log, const TMaintenanceDisplay &display)
+bool UpgradeDatabaseTables(TDaysawayDataMod &dataMod, QStringList *log, const TMaintenanceDisplay &display,
+                           QString *failure)
 {
     const TWaitCursor wait;
-    bool allDone = true;
-    for (db::Table *table : dataMod.Tables()) {
-        const QString name = table->TableName();
-        if (display.Bar)
-            display.Bar(0);
-        if (display.UpgradeStep)
-            display.UpgradeStep(QStringLiteral(" Upgrading table ") + name + QStringLiteral(" - ")
-                                + QStringLiteral("Restructuring"));
-        table->SetReadOnly(false);
-        try {
-            const TTableSchema schema = TableSchema(name);
-            table->Close();
-            table->AlterTable(schema.Fields, schema.Indexes);
-            if (log)
-                *log << QStringLiteral("Table ") + name + QStringLiteral(" upgraded") + QStringLiteral("...");
-        } catch (const db::EngineError &error) {
-            allDone = false;
-            if (log)
-                *log << QStringLiteral("Table ") + name + QStringLiteral(": ") + error.Message() + QStringLiteral("...");
-            if (error.Code() != int(db::ErrorCode::Corrupt))
-                ShowMessage(error.Message());
-        }
-        if (display.Bar)
-            display.Bar(100);
-    }
-    if (!allDone)
-        return false;
+    QString table;
     try {
         if (!dataMod.DaysawayDB.IsConnected())
             dataMod.DaysawayDB.Connect();
+        // Every table's rebuild joins this one transaction, so a stop leaves no table half upgraded.
+        db::TransactionGuard transaction({&dataMod.DaysawayDB});
+        for (db::Table *each : dataMod.Tables()) {
+            table = each->TableName();
+            if (display.Bar)
+                display.Bar(0);
+            if (display.UpgradeStep)
+                display.UpgradeStep(QStringLiteral(" Upgrading table ") + table + QStringLiteral(" - ")
+                                    + QStringLiteral("Restructuring"));
+            each->SetReadOnly(false);
+            const TTableSchema schema = TableSchema(table);
+            each->Close();
+            each->AlterTable(schema.Fields, schema.Indexes);
+            if (log)
+                *log << QStringLiteral("Table ") + table + QStringLiteral(" upgraded") + QStringLiteral("...");
+            if (display.Bar)
+                display.Bar(100);
+        }
+        table.clear();
         db::Query stamp(dataMod.DaysawayDB);
         // Qualified: the in-memory databases keep an engine table of their own.
         stamp.AddLine(QStringLiteral("UPDATE ") + dataMod.DaysawayDB.QuotedSchema() + QLatin1Char('.')
@@ -534,10 +529,15 @@ bool UpgradeDatabaseTables(TDaysawayDataMod &dataMod, QStringList *log, const TM
                       + QStringLiteral(" SET Value = :Version WHERE Kind = 'engine' AND Name = 'Version'"));
         stamp.SetParam(QStringLiteral("Version"), QString::fromLatin1(db::CurrentEngineVersion));
         stamp.ExecSQL();
+        transaction.Commit();
         if (log)
             *log << QStringLiteral("Engine version set to ") + QLatin1String(db::CurrentEngineVersion) + QStringLiteral("...");
     } catch (const db::EngineError &error) {
-        ShowMessage(error.Message());
+        if (log)
+            *log << (table.isEmpty() ? QStringLiteral("Engine version") : QStringLiteral("Table ") + table)
+                        + QStringLiteral(": ") + error.Message() + QStringLiteral("...");
+        if (failure)
+            *failure = table.isEmpty() ? error.Message() : QStringLiteral("table ") + table + QStringLiteral(": ") + error.Message();
         return false;
     }
     return true;

@@ -59,10 +59,12 @@ bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
                      const TMaintenanceDisplay &display = {});
 
 // One upgrade of every table of the data module to the current layout and engine version, keeping
-// every row. A damaged table (engine code 8965) is passed over; any other engine error is shown and the
-// next table follows. The engine version is stamped only when no table failed. Log lines are appended
-// to `log` when given.
-bool UpgradeDatabaseTables(TDaysawayDataMod &dataMod, QStringList *log, const TMaintenanceDisplay &display = {});
+// every row, in one transaction: the first table that cannot be upgraded (a full disk, a damaged table)
+// stops it, and the file is left whole as it was, still at its old version, so the next start offers
+// the upgrade again. Nothing is shown: the engine's reason comes back in `failure`. Log lines are
+// appended to `log` when given (the failing table's included).
+bool UpgradeDatabaseTables(TDaysawayDataMod &dataMod, QStringList *log, const TMaintenanceDisplay &display = {},
+                           QString *failure = nullptr);
 
 // Whether data of this engine version needs the upgrade (older than 4.00; none stored is current).
 bool NeedsEngineUpgrade(const QString &engineVersion);

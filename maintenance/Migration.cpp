@@ -118,28 +118,6 @@ QString TMigration::ReadAndCheckFiles()
         if (!problem.isEmpty())
             return problem;
 
-    // A rate band belongs to the last policy made before it, also across reasons without a policy;
-    // two bands of one policy may not start at the same month.
-    bool inPolicy = false;
-    qint32 policyReason = 0;
-    QSet<qint32> starts;
-    for (int i = 0; i < m_reasons.Records.size(); ++i) {
-        const TV1Reason reason = DecodeV1Reason(m_reasons.Records[i]);
-        if (reason.IsReason) {
-            if (reason.HasPolicy) {
-                inPolicy = true;
-                policyReason = reason.ReasonID;
-                starts.clear();
-            }
-        } else if (inPolicy) {
-            if (starts.contains(reason.StartMonths))
-                return QStringLiteral("The file ") + QDir::toNativeSeparators(m_reasons.Path) + QStringLiteral(" holds two rate bands from ")
-                       + QString::number(reason.StartMonths) + QStringLiteral(" months for the benefit policy of ReasonID ")
-                       + QString::number(policyReason) + QStringLiteral(" (record ") + QString::number(i + 1)
-                       + QStringLiteral("): a rate band belongs to the last reason with a benefit policy before it.");
-            starts.insert(reason.StartMonths);
-        }
-    }
     return QString();
 }
 
@@ -221,10 +199,14 @@ void TMigration::ConvertPolicies()
     RemoveCounter(m_dataMod, QStringLiteral("Benefit"));
     qint32 counter = 0;
     int orphans = 0;
-    for (const QByteArray &record : std::as_const(m_reasons.Records)) {
-        const TV1Reason reason = DecodeV1Reason(record);
+    qint32 policyReason = 0;
+    QSet<qint32> starts; // the months the current policy's bands start at
+    for (int index = 0; index < m_reasons.Records.size(); ++index) {
+        const TV1Reason reason = DecodeV1Reason(m_reasons.Records[index]);
         if (reason.IsReason && reason.HasPolicy) {
             ++counter;
+            policyReason = reason.ReasonID;
+            starts.clear();
             m_policies << TPolicyReasonRecClass{reason.ReasonID, counter};
             m_failureText = QStringLiteral("The following error occurred saving the Policy record: ");
             const QChar validation = reason.ValidationCode == QLatin1Char('E') ? QLatin1Char('M') : reason.ValidationCode;
@@ -238,7 +220,16 @@ void TMigration::ConvertPolicies()
             // A band with no policy before it would belong to no policy at all.
             if (counter == 0) {
                 ++orphans;
+            } else if (starts.contains(reason.StartMonths)) {
+                // Bands after a reason without a policy still belong to the policy before it; one that
+                // starts again at a month the policy has a band from would be its second band there.
+                Notes << QStringLiteral("The rate band from ") + QString::number(reason.StartMonths)
+                             + QStringLiteral(" months in record ") + QString::number(index + 1)
+                             + QStringLiteral(" of Reason.dat was skipped: the benefit policy of ReasonID ")
+                             + QString::number(policyReason) + QStringLiteral(" already has a band from ")
+                             + QString::number(reason.StartMonths) + QStringLiteral(" months.");
             } else {
+                starts.insert(reason.StartMonths);
                 m_failureText = QStringLiteral("The following error occurred saving the Policy Detail record: ");
                 const bool years = reason.EndMonths >= 12 && reason.EndMonths % 12 == 0;
                 AppendRow(m_dataMod.tblBenefitDetail, {{"PolicyID", counter},

@@ -24,7 +24,7 @@ enum class TMigrationOutcome {
 };
 
 // The move of version-1 data into the database. The four files are read and checked before anything is
-// written (each file whole, no id twice, no two rate bands of one policy starting at the same month);
+// written (each file whole, no id twice);
 // then every step empties its tables and writes its rows and counter, all in one transaction: the
 // database ends migrated or unchanged. A step that fails is shown with its message once the
 // transaction has been rolled back and is named in FailedSteps.
@@ -47,7 +47,8 @@ public:
     TMigrationOutcome Run();
 
     QStringList FailedSteps; // the step that stopped the migration
-    QStringList Notes;       // what was passed over on the way (rate bands without a policy, items past six)
+    QStringList Notes;       // what was passed over on the way (rate bands without a policy or starting
+                             // again at a month their policy has a band from, items past six)
 
     // Reads the four files; the first thing that keeps them from being migrated whole, or nothing.
     QString ReadAndCheckFiles();

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <optional>
@@ -318,6 +319,30 @@ QStringList MissingTables(const QString &folder, const QStringList &tableNames)
     return missing;
 }
 
+namespace {
+
+// A data file that is there, not empty, and does not begin as every SQLite database does.
+bool NotADatabase(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QLatin1String(db::Database::DataFileName)));
+    return file.open(QIODevice::ReadOnly) && file.size() > 0 && file.read(16) != QByteArray("SQLite format 3\0", 16);
+}
+
+} // namespace
+
+QString ForeignDataFile(const QString &folder, const QStringList &tableNames)
+{
+    if (NotADatabase(folder))
+        return QStringLiteral("is not a database");
+    const std::optional<QSet<QString>> present = db::TablesInDataFolder(folder);
+    if (!present || present->isEmpty())
+        return QString();
+    for (const QString &name : tableNames)
+        if (present->contains(name.toLower()))
+            return QString();
+    return QStringLiteral("is another program's database");
+}
+
 QString StoredDataFolder()
 {
     QString folder = ReadSetting(AppRegistry::CurrentUser, FoldersKey, DataFolderName);
@@ -377,16 +402,37 @@ void TDaysawayDataMod::SaveDataFolder(const QString &folder)
     WriteUserSetting(FoldersKey, DataFolderName, StripSeparators(folder));
 }
 
+bool TDaysawayDataMod::RefusedForeignDataFile(const QString &folder)
+{
+    const QString reason = ForeignDataFile(WithoutLastChar(folder), DaysawayTableNames());
+    if (reason.isEmpty())
+        return false;
+    ResetCursor();
+    DoReleaseSplash();
+    Message(QStringLiteral("Not a Daysaway data file"),
+            QStringLiteral("The file ") + Native(QDir(WithoutLastChar(folder)).filePath(QLatin1String(db::Database::DataFileName)))
+                + QStringLiteral(" ") + reason + QStringLiteral(", not a Daysaway data file.  Nothing has been written to it.")
+                + CR + CR
+                + QStringLiteral("Please move this file out of the folder, or choose the folder that holds your Daysaway data "
+                                 "files, and start Daysaway again."),
+            mtWarning);
+    return true;
+}
+
 bool TDaysawayDataMod::LocateDataFiles(QString &folder)
 {
+
     const QString autoName = QStringLiteral("AutoCreateDatabase");
     const bool autoCreate = Options.CreateDatabase && ReadPreference(InitializationKey, autoName) == QLatin1String("Y");
     // One silent creation at most: the next start asks again.
     if (Options.CreateDatabase)
         WriteUserSetting(InitializationKey, autoName, QStringLiteral("N"));
 
-    if (MissingTables(WithoutLastChar(folder), DaysawayTableNames()).isEmpty())
+    if (MissingTables(WithoutLastChar(folder), DaysawayTableNames()).isEmpty() && !NotADatabase(WithoutLastChar(folder)))
         return true;
+    // Another program's file is neither ours to fill nor to repair.
+    if (RefusedForeignDataFile(folder))
+        return false;
     if (autoCreate) {
         CreateMode = true;
         return true;
@@ -399,6 +445,8 @@ bool TDaysawayDataMod::LocateDataFiles(QString &folder)
     if (!choice)
         return false;
     folder = WithSeparator(choice->folder);
+    if (RefusedForeignDataFile(folder))
+        return false;
     CreateMode = choice->create;
     return true;
 }

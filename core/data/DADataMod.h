@@ -30,6 +30,12 @@ struct TDataFolderChoice {
 // tables can be listed: the opening answers that one).
 QStringList MissingTables(const QString &folder, const QStringList &tableNames);
 
+// What keeps the folder's Daysaway2.db from being a data file of ours, in words for the user: "is not a
+// database" (no SQLite file at all), or "is another program's database" (tables, none of ours). Empty
+// when there is no such file, it is empty, or it holds any table of ours (whole or damaged: the opening
+// answers that one). Such a file is never repaired, and never given our tables.
+QString ForeignDataFile(const QString &folder, const QStringList &tableNames);
+
 // The data folder stored in the settings (the user's, else the machine's), read without a word to the
 // user: empty when none is stored or it cannot be read. For work that starts before the data module
 // exists; the module's own choice of folder decides (see TDaysawayDataMod::EarlyCheck).
@@ -145,6 +151,9 @@ public:
     void DataModuleDestroy();
 
     QString GetDataFolder();                  // without a trailing separator
+    // A stored data folder (either scope) could not be read (a value of another type): the folder in
+    // use is a guess, and data may well exist elsewhere, so nothing should offer to create new data.
+    bool DataFolderSettingUnreadable() const { return m_dataFolderReported; }
     bool LocateDataFiles(QString &folder);    // folder given and returned with a trailing separator
     // Stores the folder for the user; never over a stored value GetDataFolder could not read.
     void SaveDataFolder(const QString &folder);
@@ -177,6 +186,8 @@ private:
     void DoRepaintSplash();
     void PrepareFixedQueries();
     void ShowAccessError(const QString &folder, const QString &message);
+    // Stops the opening (true) when the folder's data file is no data file of ours, nothing written.
+    bool RefusedForeignDataFile(const QString &folder);
     // Stops the opening (true) when another copy runs an exclusive operation on the folder.
     bool RefusedForExclusiveOperation(const QString &folder);
     void ShowRepairError(const QString &engineMessage, const QString &copyPath);

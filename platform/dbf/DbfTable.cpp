@@ -40,28 +40,42 @@ void QuietError(const char *)
     // Open reports a file that is not a table through its result.
 }
 
-// The header fields shapelib relies on, checked against the file's size first: a text file picked by
-// mistake must be refused, not read as a table of thousands of garbage records.
-bool LooksLikeTable(const QString &path)
+const QString NotATable = QStringLiteral("The file is not a dBase table.");
+
+// The header fields shapelib relies on, checked before it reads them: a text file picked by mistake is
+// no table, and a table whose header disagrees with the file's size is damaged (cut short, or records
+// written past the count its header keeps), so reading it by the header would invent or drop records.
+// Empty when the file can be read by its header, else why not.
+QString HeaderFault(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return QStringLiteral("The file cannot be read.");
     const QByteArray header = file.read(32);
     if (header.size() < 32)
-        return false;
+        return NotATable;
     const auto byte = [&](int i) { return quint32(quint8(header[i])); };
     const quint8 version = quint8(header[0]);
     if ((version & 0x07) != 0x03 && version != 0x30 && version != 0x31 && version != 0xF5)
-        return false;
+        return NotATable;
     const quint32 records = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
     const quint32 headerLength = byte(8) | byte(9) << 8;
     const quint32 recordLength = byte(10) | byte(11) << 8;
     if (headerLength < 33 || recordLength < 1)
-        return false;
+        return NotATable;
     if (byte(1) > 250 || byte(2) < 1 || byte(2) > 12 || byte(3) < 1 || byte(3) > 31)
-        return false;
-    return quint64(headerLength) + quint64(records) * recordLength <= quint64(file.size()) + 1;
+        return NotATable;
+    const qint64 size = file.size();
+    if (qint64(headerLength) > size)
+        return QStringLiteral("The file is damaged: its header is longer than the file.");
+    qint64 data = size - headerLength;
+    // The end-of-file mark after the last record is not a record.
+    if (data % recordLength != 0 && file.seek(size - 1) && file.read(1) == QByteArray(1, '\x1A'))
+        --data;
+    const qint64 held = data / recordLength;
+    if (held != qint64(records) || data % recordLength != 0)
+        return QStringLiteral("The file is damaged: its header says %1 records, it holds %2.").arg(records).arg(held);
+    return QString();
 }
 
 } // namespace
@@ -82,8 +96,8 @@ bool Table::Open(const QString &path, QString *error)
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
         return fail(QStringLiteral("The file cannot be read."));
-    if (!LooksLikeTable(path))
-        return fail(QStringLiteral("The file is not a dBase table."));
+    if (const QString fault = HeaderFault(path); !fault.isEmpty())
+        return fail(fault);
 
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
@@ -97,7 +111,7 @@ bool Table::Open(const QString &path, QString *error)
     g_dataPath.clear();
     g_codePagePath.clear();
     if (!m_handle)
-        return fail(QStringLiteral("The file is not a dBase table."));
+        return fail(NotATable);
     const char *codePage = DBFGetCodePage(H(m_handle));
     const QByteArray page = codePage ? QByteArray(codePage).toUpper() : QByteArray();
     m_utf8 = page.contains("UTF-8") || page.contains("UTF8") || page.contains("65001");
@@ -164,6 +178,11 @@ QDate Table::Date(int record, int field) const
     if (IsNull(record, field))
         return QDate();
     return QDate::fromString(Text(record, field).trimmed(), QStringLiteral("yyyyMMdd"));
+}
+
+bool IsDamage(const QString &error)
+{
+    return error.startsWith(QStringLiteral("The file is damaged"));
 }
 
 bool WriteTable(const QString &path, const QList<FieldDef> &fields, const QList<QStringList> &rows)

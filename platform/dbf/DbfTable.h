@@ -16,8 +16,9 @@ public:
     Table(const Table &) = delete;
     Table &operator=(const Table &) = delete;
 
-    // Opens the file read-only, whatever its name ends with. False when it cannot be read or is no
-    // dBase table; `error` then says why.
+    // Opens the file read-only, whatever its name ends with. False when it cannot be read, is no dBase
+    // table or is damaged (its header disagrees with the file's size); `error` then says why (IsDamage
+    // tells the last kind).
     bool Open(const QString &path, QString *error = nullptr);
     void Close();
     bool IsOpen() const { return m_handle != nullptr; }
@@ -39,6 +40,9 @@ private:
     void *m_handle = nullptr;
     bool m_utf8 = false;
 };
+
+// Whether an error of Table::Open names a damaged table (a file that is one, but not whole).
+bool IsDamage(const QString &error);
 
 struct FieldDef {
     QString Name; // at most 10 characters

@@ -471,8 +471,16 @@ QStringList AppRegistry::GetKeyNames() const
 QString AppRegistry::ReadString(const QString &name) const
 {
     const QVariant v = ReadValue(name);
-    if (!v.isValid())
+    if (!v.isValid()) {
+        // A value of a type this program cannot read (a list, true) is there all the same: read as
+        // absent, a guess would take its place.
+        if (m_open && name != KeyMarker) {
+            const QVariant held = OpenScope(m_root)->value(ValueKey(m_currentPath, name));
+            if (held.metaType() == QMetaType::fromType<StoredValue>() && held.value<StoredValue>().Text != "null")
+                throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
+        }
         return {};
+    }
     if (v.typeId() != QMetaType::QString)
         throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
     QString text = v.toString();

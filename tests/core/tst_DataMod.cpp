@@ -263,6 +263,60 @@ private slots:
         QVERIFY(dm->tblUsers.IsActive());
     }
 
+    // A Daysaway2.db that is another program's database, or no database at all, is refused by name: not
+    // filled with our tables when the user chooses to create them, not repaired, not written at all.
+    void foreignDataFileIsRefusedUntouched_data()
+    {
+        QTest::addColumn<QString>("sql");        // makes the file with the sqlite3 program
+        QTest::addColumn<QByteArray>("bytes");   // else these bytes are the file
+        QTest::addColumn<bool>("autoCreate");
+        QTest::addColumn<QString>("reason");
+        const QString foreign = QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); "
+                                               "INSERT INTO notes (body) VALUES ('keep me');");
+        QTest::newRow("another program's database") << foreign << QByteArray() << false << "is another program's database";
+        QTest::newRow("another program's database, silent creation") << foreign << QByteArray() << true
+                                                                     << "is another program's database";
+        QTest::newRow("text") << QString() << QByteArray("notes of a meeting\n").repeated(400) << false << "is not a database";
+        QTest::newRow("a few bytes") << QString() << QByteArray("SQLite") << false << "is not a database";
+    }
+    void foreignDataFileIsRefusedUntouched()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, autoCreate);
+        QFETCH(QString, reason);
+        TestDatabase fixture;
+        fixture.PrepareSettings(autoCreate);
+        QVERIFY(QDir().mkpath(fixture.Folder()));
+        const QString dataFile = fixture.Folder() + QStringLiteral("/Daysaway2.db");
+        if (!sql.isEmpty()) {
+            Sqlite(dataFile, sql);
+        } else {
+            QFile file(dataFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const QByteArray before = FileBytes(dataFile);
+        QVERIFY(!before.isEmpty());
+
+        MessageRecorder messages;
+        // The user answers the data-folder question with OK on "Re-create" in that folder.
+        auto dm = fixture.OpenDataMod([&](TDaysawayDataMod &m) {
+            m.AskDataFolder = [&](const QString &folder, bool) { return std::optional<TDataFolderChoice>({folder, true}); };
+        });
+        QVERIFY(StartupFailed);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Not a Daysaway data file"));
+        QVERIFY2(messages.Last().content.contains(QStringLiteral("Daysaway2.db ") + reason
+                                                  + QStringLiteral(", not a Daysaway data file.  Nothing has been written to it.")),
+                 qPrintable(messages.Last().content));
+        dm.reset();
+        QCOMPARE(FileBytes(dataFile), before);
+        QCOMPARE(RepairCopies(fixture.Folder()), QStringList());
+        if (!sql.isEmpty())
+            QCOMPARE(Sqlite(dataFile, QStringLiteral("SELECT group_concat(name) FROM sqlite_master;")), QStringLiteral("notes"));
+    }
+
     void closedAccessKeepsMemoryAndFileSound()
     {
         TestDatabase fixture;

@@ -17,6 +17,42 @@ class TestDateLib : public QObject {
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
+    // A short year is the one nearest today: from 80 years back to 19 ahead.
+    void nearestFullYear_data()
+    {
+        QTest::addColumn<int>("todayYear");
+        QTest::addColumn<int>("shortYear");
+        QTest::addColumn<int>("year");
+        QTest::newRow("2026: 24 this century") << 2026 << 24 << 2024;
+        QTest::newRow("2026: 0") << 2026 << 0 << 2000;
+        QTest::newRow("2026: 45, 19 years ahead") << 2026 << 45 << 2045;
+        QTest::newRow("2026: 46, 80 years back") << 2026 << 46 << 1946;
+        QTest::newRow("2026: 99") << 2026 << 99 << 1999;
+        QTest::newRow("2026: 5") << 2026 << 5 << 2005;
+        QTest::newRow("1995: 24 last century") << 1995 << 24 << 1924;
+        QTest::newRow("1995: 14 ahead") << 1995 << 14 << 2014;
+        QTest::newRow("2090: 9 next century") << 2090 << 9 << 2109;
+        QTest::newRow("2090: 10 back") << 2090 << 10 << 2010;
+    }
+    void nearestFullYear()
+    {
+        QFETCH(int, todayYear);
+        QFETCH(int, shortYear);
+        QFETCH(int, year);
+        QCOMPARE(NearestFullYear(shortYear, EncodeDate(todayYear, 6, 15)), year);
+        // The window turns with the year, not within it.
+        QCOMPARE(NearestFullYear(shortYear, EncodeDate(todayYear, 1, 1)), year);
+        QCOMPARE(NearestFullYear(shortYear, EncodeDate(todayYear, 12, 31)), year);
+    }
+
+    void pinnedToday()
+    {
+        PinToday(EncodeDate(2031, 3, 4));
+        QCOMPARE(Iso(Today()), QStringLiteral("2031-03-04"));
+        PinToday(0);
+        QCOMPARE(ToQDate(Today()), QDate::currentDate());
+    }
+
     void dayNumbers_data()
     {
         QTest::addColumn<int>("y");

@@ -7,6 +7,7 @@
 #include "exchange/ImportRun.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/dbf/DbfTable.h"
 
 #include <QFile>
 #include <QLocale>
@@ -122,4 +123,37 @@ inline bool WriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A dBase table of Baker's sick days in June 2024 (last and first name, date, reason, hours), one record
+// per day from the 3rd.
+inline bool WriteEntryTable(const QString &path, int records)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < records; ++i)
+        rows << QStringList{QStringLiteral("Baker"), QStringLiteral("Bo"), QDate(2024, 6, 3 + i).toString(QStringLiteral("yyyyMMdd")),
+                            QStringLiteral("Sick"), QStringLiteral("4")};
+    return dbf::WriteTable(path, {{QStringLiteral("LAST"), 'C', 30}, {QStringLiteral("FIRST"), 'C', 20},
+                                  {QStringLiteral("WHEN"), 'D', 8}, {QStringLiteral("REASON"), 'C', 30},
+                                  {QStringLiteral("HOURS"), 'N', 6, 2}},
+                           rows);
+}
+
+// Damages a dBase table the ways a header can disagree with its file: the record count in the header
+// (recordCount >= 0), the header's length (headerLength > 0), the file cut by `cut` bytes at its end.
+inline bool DamageTable(const QString &path, int recordCount, int headerLength = 0, int cut = 0)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (recordCount >= 0)
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = char((recordCount >> (8 * i)) & 0xFF);
+    if (headerLength > 0) {
+        bytes[8] = char(headerLength & 0xFF);
+        bytes[9] = char((headerLength >> 8) & 0xFF);
+    }
+    bytes.chop(cut);
+    return file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size();
 }

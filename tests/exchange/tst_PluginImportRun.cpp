@@ -291,6 +291,111 @@ private slots:
         QCOMPARE(ImportSnapshot(m_db.Data()), expected);
     }
 
+    // Hours are read with the decimal separator only: a thousands separator refuses the record instead
+    // of storing a thousand hours.
+    void hoursUnderTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("stored"); // empty: the record is refused
+        const QLocale en(QLocale::English, QLocale::UnitedStates), de(QLocale::German, QLocale::Germany);
+        QTest::newRow("en_US 1,000") << en << "1,000" << "";
+        QTest::newRow("en_US 12,000.5") << en << "12,000.5" << "";
+        QTest::newRow("en_US 1000") << en << "1000" << "1000";
+        QTest::newRow("en_US 7.5") << en << "7.5" << "7.5";
+        QTest::newRow("de_DE 1.000") << de << "1.000" << "";
+        QTest::newRow("de_DE 10.000") << de << "10.000" << "";
+        QTest::newRow("de_DE 1000") << de << "1000" << "1000";
+        QTest::newRow("de_DE 7,5") << de << "7,5" << "7.5";
+    }
+    void hoursUnderTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, hours);
+        QFETCH(QString, stored);
+        QLocale::setDefault(locale);
+        const QString file = m_files.FilePath(QStringLiteral("hours.txt"));
+        QVERIFY(WriteBytes(file, QStringLiteral("Baker;Bo;;06/03/2024;Sick;%1\r\n").arg(hours).toUtf8()));
+        QList<TErrorRecClass> errors;
+        MessageRecorder messages;
+        RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(";"), file), errors);
+        const QStringList entries = ImportSnapshot(m_db.Data()).filter(QStringLiteral("Entry|Baker"));
+        if (stored.isEmpty()) {
+            QCOMPARE(Messages(errors), QStringList{QStringLiteral("Record 1 - Daysaway hours not a valid number.")});
+            QCOMPARE(entries, QStringList());
+        } else {
+            QCOMPARE(Messages(errors), QStringList());
+            QCOMPARE(entries, QStringList{QStringLiteral("Entry|Baker|Sick|2024-06-03|%1|E").arg(stored)});
+        }
+    }
+
+    // A two-digit year in an imported date is the nearest year around today, as when it is typed.
+    void twoDigitYears()
+    {
+        PinToday(EncodeDate(2026, 12, 18));
+        const auto unpin = qScopeGuard([] { PinToday(0); });
+        const QString entries = m_files.FilePath(QStringLiteral("entries.txt"));
+        const QString employees = m_files.FilePath(QStringLiteral("employees.txt"));
+        QVERIFY(WriteBytes(entries, "Baker,Bo,,06/22/24,Sick,4\r\nBaker,Bo,,1/2/45,Sick,2\r\n"));
+        QVERIFY(WriteBytes(employees, "Fox,Fay,E8,03/01/60,12/31/45,Y,,,\r\n"));
+        QList<TErrorRecClass> errors;
+        MessageRecorder messages;
+        QVERIFY(RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(","), entries), errors));
+        QVERIFY(RunImport(m_db.DataMod(), Settings(ikEmployees, false, QStringLiteral(","), employees), errors));
+        QCOMPARE(Messages(errors), QStringList());
+        const QStringList rows = ImportSnapshot(m_db.Data());
+        QCOMPARE(rows.filter(QStringLiteral("Entry|Baker")),
+                 (QStringList{"Entry|Baker|Sick|2024-06-22|4|E", "Entry|Baker|Sick|2045-01-02|2|E"}));
+        QCOMPARE(rows.filter(QStringLiteral("Emp|Fox")),
+                 QStringList{"Emp|Fox|Fay|E8|1960-03-01|2045-12-31|active 1|eligible 1|||"});
+    }
+
+    // A dBase table whose header disagrees with its file is refused with the damage named, never read
+    // by the header (records invented or passed over) nor called missing; a whole one imports.
+    void dBaseHeaderAgainstTheFile_data()
+    {
+        QTest::addColumn<int>("recordCount");
+        QTest::addColumn<int>("headerLength");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("fault"); // empty: imported
+        QTest::newRow("whole") << -1 << 0 << 0 << "";
+        QTest::newRow("header claims more") << 5 << 0 << 0 << "The file is damaged: its header says 5 records, it holds 3.";
+        QTest::newRow("header claims fewer") << 2 << 0 << 0 << "The file is damaged: its header says 2 records, it holds 3.";
+        QTest::newRow("header claims none") << 0 << 0 << 0 << "The file is damaged: its header says 0 records, it holds 3.";
+        QTest::newRow("last record cut short") << -1 << 0 << 6 << "The file is damaged: its header says 3 records, it holds 2.";
+        QTest::newRow("header longer than the file") << -1 << 60000 << 0 << "The file is damaged: its header is longer than the file.";
+    }
+    void dBaseHeaderAgainstTheFile()
+    {
+        QFETCH(int, recordCount);
+        QFETCH(int, headerLength);
+        QFETCH(int, cut);
+        QFETCH(QString, fault);
+        const QString path = m_files.FilePath(QStringLiteral("entries.dbf"));
+        QFile::remove(path);
+        QVERIFY(WriteEntryTable(path, 3));
+        QVERIFY(DamageTable(path, recordCount, headerLength, cut));
+        TImportSettings settings = Settings(ikEntries, false, QString(), path);
+        settings.DBase = true;
+        settings.ColumnTargets = {0, 1, 3, 4, 5};
+        const QStringList before = ImportSnapshot(m_db.Data());
+        QList<TErrorRecClass> errors;
+        MessageRecorder messages;
+        QCOMPARE(RunImport(m_db.DataMod(), settings, errors), fault.isEmpty());
+        QCOMPARE(Messages(errors), QStringList());
+        if (fault.isEmpty()) {
+            QCOMPARE(messages.Count(), 0);
+            QCOMPARE(ImportSnapshot(m_db.Data()).filter(QStringLiteral("Entry|Baker")).size(), 3);
+            return;
+        }
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Damaged import file"));
+        QCOMPARE(messages.Last().content,
+                 fault + QStringLiteral("  Nothing can be imported from it.  Please check your file selection and try again."));
+        QCOMPARE(ImportSnapshot(m_db.Data()), before);
+        VerifyRestored();
+    }
+
     // The error list shows the record as it stood, line breaks inside quotes included.
     void errorsCarryTheRecordText()
     {

@@ -307,6 +307,14 @@ private slots:
         QTest::newRow("not a table") << in << 2 << "Invalid import file"
                                      << "The Data File you selected is not a DBF format file.  Please check your file selection and try again."
                                      << "txtImportFile";
+        in.File = m_files.FilePath(QStringLiteral("damaged.dbf"));
+        QFile::remove(in.File);
+        WriteEntryTable(in.File, 3);
+        DamageTable(in.File, 7);
+        QTest::newRow("damaged table") << in << 2 << "Damaged import file"
+                                       << "The file is damaged: its header says 7 records, it holds 3.  Nothing can be "
+                                          "imported from it.  Please check your file selection and try again."
+                                       << "txtImportFile";
     }
     void refusals()
     {
@@ -599,6 +607,55 @@ private slots:
         QCOMPARE(messages.Count(), 1);
         QCOMPARE(wizard.result(), int(QDialog::Accepted));
         QVERIFY(ImportSnapshot(m_db.Data()).contains(QStringLiteral("Entry|Cole|Sick|2024-06-04|2|E")));
+    }
+
+    // A disk that fills up during the run: both modes say what stopped the import and that nothing was
+    // imported, and the data is as it was.
+    void fullDiskSaysNothingWasImported_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("add") << false;
+        QTest::newRow("replace") << true;
+    }
+    void fullDiskSaysNothingWasImported()
+    {
+        QFETCH(bool, replace);
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        MessageRecorder messages;
+        // More entries than the pages the file holds can take.
+        QByteArray lines;
+        for (int day = 0; day < 3000; ++day)
+            lines += "Baker\tBo\t\t" + FormatDate(EncodeDate(2010, 1, 1) + day, DateDisplayFormat).toLatin1()
+                     + "\tSick\t4\n";
+        TPageInput input;
+        input.File = File(QStringLiteral("full.txt"), lines);
+        DriveToMapping(wizard, input, messages);
+        QVERIFY(MapInOrder(wizard, 6));
+        wizard.cmdNextClick();
+        (replace ? wizard.btnReplace : wizard.btnAdd)->setChecked(true);
+        wizard.cmdNextClick();
+        QCOMPARE(wizard.CurrentPage, 5);
+
+        const QStringList before = ImportSnapshot(m_db.Data());
+        db::Session &session = m_db.DataMod().DaysawaySession;
+        const QString schema = m_db.Data().QuotedSchema();
+        // The file may not grow past its size now (the engine keeps it at least that large).
+        session.Exec(QStringLiteral("PRAGMA %1.max_page_count = 1").arg(schema));
+        const auto unlimit = qScopeGuard(
+            [&] { session.Exec(QStringLiteral("PRAGMA %1.max_page_count = 1073741823").arg(schema)); });
+        SetExecModalScript([](QDialog *) { return int(QDialog::Accepted); });
+        wizard.cmdNextClick();
+
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Import error"));
+        const QString content = messages.Last().content;
+        QVERIFY2(content.startsWith(QStringLiteral("The following error occurred importing data:\r\r")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("database or disk is full")), qPrintable(content));
+        QVERIFY2(content.endsWith(QStringLiteral("\r\rNothing was imported: your data is as it was before the import.")),
+                 qPrintable(content));
+        QCOMPARE(wizard.CurrentPage, 5);
+        QVERIFY(!m_db.Data().InTransaction());
+        QCOMPARE(ImportSnapshot(m_db.Data()), before);
     }
 
     // The list saved as text; the folder is remembered and the next save starts there. An older value

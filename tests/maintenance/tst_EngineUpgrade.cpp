@@ -219,6 +219,65 @@ private slots:
         QCOMPARE(mod->tblReasons.EngineVersion(), QString::fromLatin1(db::CurrentEngineVersion));
     }
 
+    // A disk that fills up in the middle of the upgrade: the tables already rebuilt go back with the rest,
+    // the file stays whole at its old version, the window says the upgrade stopped (never that it is
+    // complete) and the next start offers it again.
+    void fullDiskStopsTheUpgradeWhole()
+    {
+        AddEntries(m_db->Folder(), 3000); // a table whose rebuild needs more room than the file has free
+        m_rows += 3000;
+        std::unique_ptr<TDaysawayDataMod> mod = m_db->OpenDataMod(); // no upgrade installed: opens as found
+        QVERIFY(!StartupFailed);
+        // The limit is the connection's own: it goes with the module.
+        const QString limit = QStringLiteral("PRAGMA %1.max_page_count = %2").arg(mod->DaysawayDB.QuotedSchema());
+
+        // The file may not grow from the entries' table on; the tables before it were rebuilt by then.
+        TMaintenanceDisplay display;
+        display.UpgradeStep = [&](const QString &step) {
+            if (step.contains(QStringLiteral("table Daysaway ")))
+                mod->DaysawaySession.Exec(limit.arg(1)); // the engine keeps the file at least its size
+        };
+        QStringList log;
+        QString failure;
+        QVERIFY(!UpgradeDatabaseTables(*mod, &log, display, &failure));
+        QVERIFY2(failure.contains(QStringLiteral("database or disk is full")), qPrintable(failure));
+        QVERIFY2(log.last().startsWith(QStringLiteral("Table Daysaway: ")) && log.last().contains(QStringLiteral("database or disk is full")),
+                 qPrintable(log.join('|')));
+        QVERIFY(!mod->DaysawayDB.InTransaction());
+        QCOMPARE(mod->tblReasons.EngineVersion(), PreviousVersion);
+        QCOMPARE(CountAll(*mod), m_rows);
+
+        // The window: the backup's name and what to do, no success.
+        TfrmProgress window(*mod);
+        window.PrepareUpgrade(m_db->Folder());
+        mod->DaysawaySession.Exec(limit.arg(1));
+        MessageRecorder messages;
+        QVERIFY(!window.UpgradeTables());
+        QVERIFY(!messages.Contains(QStringLiteral("Upgrade Complete")));
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Upgrade stopped"));
+        const QString content = messages.Last().content;
+        QVERIFY2(content.startsWith(QStringLiteral("The upgrade of your data files stopped: table ")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("database or disk is full.\r\rNothing of the upgrade was kept: your data "
+                                                 "files are whole, as they were before it, and so is the backup ")
+                                  + QDir::toNativeSeparators(window.BackupFileName)),
+                 qPrintable(content));
+        QVERIFY(content.endsWith(QStringLiteral("start Daysaway again: the upgrade will be offered again.")));
+        QCOMPARE(mod->tblReasons.EngineVersion(), PreviousVersion);
+        mod.reset();
+        QCOMPARE(IntegrityCheck(m_db->DataFilePath()), QStringLiteral("ok"));
+
+        // The next start offers the upgrade again, and it goes through.
+        MessageRecorder again;
+        UpdateScript update;
+        std::unique_ptr<TDaysawayDataMod> upgraded = OpenWithUpgrade();
+        QVERIFY(!StartupFailed);
+        QVERIFY(again.Contains(QStringLiteral("Update Daysaway Database ?")));
+        QVERIFY(again.Contains(QStringLiteral("Upgrade Complete")));
+        QCOMPARE(upgraded->tblReasons.EngineVersion(), QString::fromLatin1(db::CurrentEngineVersion));
+        QCOMPARE(CountAll(*upgraded), m_rows);
+    }
+
     void restoreOfAnOlderArchiveUpgradesAndOffersTheLog()
     {
         // An archive of the previous-version file, restored into a current database.

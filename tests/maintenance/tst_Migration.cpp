@@ -236,6 +236,32 @@ private slots:
         QCOMPARE(Text("SELECT PreferValue FROM Prefer WHERE PreferID = 'RecordTime'"), QStringLiteral("0"));
     }
 
+    // Bands after a reason without a policy belong to the policy before it; one of them that starts
+    // again at a month that policy has a band from is skipped and named, and everything else migrates.
+    void bandStartingAgainIsSkippedAndNamed()
+    {
+        WriteFixture();
+        Write(m_v1 + QStringLiteral("/Reason.dat"),
+              {Reason(3, "Holiday", true, 'A', 'E'), Band(0, 12, 80, 8), Band(12, 999, 120, 16),
+               Reason(5, "Sick", false, 'N', 'N'), Band(0, 12, 40, 0), Reason(7, "Study", true, 'A', 'N'),
+               Band(0, 999, 24, 0)});
+        Populate();
+        MessageRecorder messages;
+        TMigration migration(m_db->DataMod(), m_v1, QString());
+        QCOMPARE(migration.Run(), TMigrationOutcome::Migrated);
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(migration.Notes,
+                 QStringList{QStringLiteral("The rate band from 0 months in record 5 of Reason.dat was skipped: the benefit "
+                                            "policy of ReasonID 3 already has a band from 0 months.")});
+        QCOMPARE(Text("SELECT group_concat(ReasonID || ':' || Reason, ',') FROM (SELECT * FROM Reason ORDER BY ReasonID)"),
+                 QStringLiteral("3:Holiday,5:Sick,7:Study"));
+        QCOMPARE(Text("SELECT group_concat(PolicyID || ':' || StartMonths || '-' || EndMonths || ':' || EarnedHours, ',') FROM "
+                      "(SELECT * FROM BenefitDetail ORDER BY PolicyID, StartMonths)"),
+                 QStringLiteral("1:0-12:80.0,1:12-999:120.0,2:0-999:24.0"));
+        QCOMPARE(Int("SELECT COUNT(*) FROM Employee"), 2);
+        QCOMPARE(Int("SELECT COUNT(*) FROM Employee WHERE LastName = 'Kept'"), 0);
+    }
+
     // A missing file skips its step (its tables are still emptied); the others migrate.
     void missingFileSkipsOnlyItsStep()
     {
@@ -269,8 +295,6 @@ private slots:
         QTest::newRow("a ReasonID twice") << "reason" << "holds ReasonID 3 more than once";
         QTest::newRow("a DeptID twice") << "dept" << "holds DeptID 9 more than once";
         QTest::newRow("an EmpID twice") << "emp" << "holds EmpID 11 more than once";
-        QTest::newRow("two bands from 0 after a reason without a policy")
-            << "bands" << "holds two rate bands from 0 months for the benefit policy of ReasonID 3 (record 5)";
         QTest::newRow("none of the files") << "empty" << "holds none of the files of your old Daysaway data";
         QTest::newRow("no such folder") << "gone" << "does not exist";
     }
@@ -291,10 +315,6 @@ private slots:
             Write(m_v1 + QStringLiteral("/emp.dat"), {Emp(11, "Lind", "Ada", Day(2001, 3, 1), 0, 'F', 4),
                                                       Items('3', {{3, 8, Day(2003, 2, 3)}}),
                                                       Emp(11, "Berg", "Bo", Day(2004, 5, 6), 0, 'P', 9)});
-        else if (change == QLatin1String("bands"))
-            Write(m_v1 + QStringLiteral("/Reason.dat"),
-                  {Reason(3, "Holiday", true, 'A', 'E'), Band(0, 12, 80, 8), Band(12, 999, 120, 16),
-                   Reason(5, "Sick", false, 'N', 'N'), Band(0, 12, 40, 0)});
         else if (change == QLatin1String("empty"))
             for (const QString &name : QDir(m_v1).entryList({QStringLiteral("*.dat")}, QDir::Files))
                 QVERIFY(QFile::remove(m_v1 + QLatin1Char('/') + name));

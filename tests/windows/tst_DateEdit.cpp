@@ -34,12 +34,17 @@ private slots:
         QTest::addColumn<QString>("outcome");   // "ok", "invalid" or "required"
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("pivot 49 -> 1949") << "mm/dd/yyyy" << "12/5/49" << false << "ok" << QDate(1949, 12, 5)
-                                          << "12/05/1949";
-        QTest::newRow("pivot 29 -> 2029") << "mm/dd/yyyy" << "12/5/29" << false << "ok" << QDate(2029, 12, 5)
-                                          << "12/05/2029";
-        QTest::newRow("pivot 30 -> 1930") << "mm/dd/yyyy" << "1/2/30" << false << "ok" << QDate(1930, 1, 2)
-                                          << "01/02/1930";
+        // Short years are read around the pinned today, 18 December 2026: 80 years back to 19 ahead.
+        QTest::newRow("49 -> 1949") << "mm/dd/yyyy" << "12/5/49" << false << "ok" << QDate(1949, 12, 5)
+                                    << "12/05/1949";
+        QTest::newRow("45 -> 2045") << "mm/dd/yyyy" << "12/5/45" << false << "ok" << QDate(2045, 12, 5)
+                                    << "12/05/2045";
+        QTest::newRow("46 -> 1946") << "mm/dd/yyyy" << "1/2/46" << false << "ok" << QDate(1946, 1, 2)
+                                    << "01/02/1946";
+        QTest::newRow("30 -> 2030") << "mm/dd/yyyy" << "1/2/30" << false << "ok" << QDate(2030, 1, 2)
+                                    << "01/02/2030";
+        QTest::newRow("one digit -> 2007") << "dd.mm.yyyy" << "1.2.7" << false << "ok" << QDate(2007, 2, 1)
+                                           << "01.02.2007";
         QTest::newRow("short parts rewritten") << "mm/dd/yyyy" << "1/2/05" << false << "ok" << QDate(2005, 1, 2)
                                                << "01/02/2005";
         QTest::newRow("month 31 refused") << "mm/dd/yyyy" << "31/31/2005" << false << "invalid" << QDate()
@@ -58,6 +63,8 @@ private slots:
     }
     void validate()
     {
+        PinToday(EncodeDate(2026, 12, 18));
+        const auto unpin = qScopeGuard([] { PinToday(0); });
         QFETCH(QString, format);
         QFETCH(QString, typed);
         QFETCH(bool, required);

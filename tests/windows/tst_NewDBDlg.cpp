@@ -1,5 +1,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include <QLineEdit>
 #include <QPushButton>
@@ -235,6 +236,57 @@ private slots:
         kept.AddLine(QStringLiteral("SELECT DeptName FROM Dept WHERE DeptID = 7"));
         kept.Open();
         QCOMPARE(kept.AsString(QStringLiteral("DeptName")), QStringLiteral("Kept"));
+    }
+
+    // A data-folder value of another type (a number, a list) is a settings file broken in another way:
+    // the folder the start then falls back on is a guess, so the dialog offers the existing data files,
+    // never to create new ones there.
+    void wrongTypedFolderLeadsToTheExistingData_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("a number") << QVariant(42);
+        QTest::newRow("a list") << QVariant(QVariantList{QStringLiteral("/a"), QStringLiteral("/b")});
+    }
+    void wrongTypedFolderLeadsToTheExistingData()
+    {
+        QFETCH(QVariant, stored);
+        const QString folders = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\Folders");
+        TestDatabase fixture;
+        fixture.PrepareSettings(false);
+        fixture.Settings().SetUserValue(folders, QStringLiteral("DaysawayDataDir"), stored);
+        if (stored.typeId() == QMetaType::QVariantList) {
+            // The program never writes a list: the file is edited as a person would.
+            QFile file(fixture.Settings().UserFile());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+            file.close();
+            object.insert(QStringLiteral("Folders/DaysawayDataDir"), QJsonArray::fromVariantList(stored.toList()));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QJsonDocument(object).toJson());
+        }
+        // The fallback: the machine's folder, which holds no data files.
+        const QString fallback = fixture.Folder() + QStringLiteral("/machine");
+        QVERIFY(QDir().mkpath(fallback));
+        fixture.Settings().SetMachineValue(folders, QStringLiteral("DaysawayDataDir"), fallback);
+
+        MessageRecorder messages;
+        bool asked = false, offeredCreate = true;
+        QString offeredFolder;
+        auto previous = SetExecModalScript([&](QDialog *dialog) {
+            asked = true;
+            offeredCreate = Child<QRadioButton>(*dialog, "btnCreate")->isChecked();
+            offeredFolder = Child<QLineEdit>(*dialog, "txtNewPath")->text();
+            Child<QPushButton>(*dialog, "cmdOK")->click(); // OK as offered: no folder is created into
+            return int(QDialog::Rejected);
+        });
+        auto dm = fixture.OpenDataMod([&](TDaysawayDataMod &m) { InstallDataModWindows(m); });
+        SetExecModalScript(previous);
+        QVERIFY(asked);
+        QVERIFY(StartupFailed);
+        QVERIFY(!offeredCreate);
+        QCOMPARE(offeredFolder, fallback);
+        QVERIFY(messages.Contains(QStringLiteral("Preference read error")));
+        QVERIFY(!QFileInfo::exists(fallback + QStringLiteral("/Daysaway2.db")));
     }
 
     void controlsAreNamed()

@@ -14,7 +14,13 @@ private:
     QString m_format;
 
 private slots:
-    void initTestCase() { m_format = DateDisplayFormat; }
+    // Short years are read around a fixed today, 18 December 2026.
+    void initTestCase()
+    {
+        m_format = DateDisplayFormat;
+        PinToday(EncodeDate(2026, 12, 18));
+    }
+    void cleanupTestCase() { PinToday(0); }
     void cleanup() { DateDisplayFormat = m_format; }
 
     void parseUserDate_data()
@@ -25,8 +31,10 @@ private slots:
         const QString dmy = QStringLiteral("dd/mm/yyyy"), mdy = QStringLiteral("mm/dd/yyyy"), ymd = QStringLiteral("yyyy-mm-dd");
         QTest::newRow("dmy two-digit year, this century") << dmy << "1/2/03" << QDate(2003, 2, 1);
         QTest::newRow("dmy two-digit year, last century") << dmy << "5/6/95" << QDate(1995, 6, 5);
-        QTest::newRow("dmy boundary 19 is 2019") << dmy << "5/6/19" << QDate(2019, 6, 5);
-        QTest::newRow("dmy boundary 20 is 1920") << dmy << "5/6/20" << QDate(1920, 6, 5);
+        QTest::newRow("dmy 45 is 19 years ahead") << dmy << "5/6/45" << QDate(2045, 6, 5);
+        QTest::newRow("dmy 46 is 80 years back") << dmy << "5/6/46" << QDate(1946, 6, 5);
+        QTest::newRow("mdy 24 is this century") << mdy << "06/22/24" << QDate(2024, 6, 22);
+        QTest::newRow("mdy 30 is this century") << mdy << "1/2/30" << QDate(2030, 1, 2);
         QTest::newRow("dmy one-digit year") << dmy << "3/4/5" << QDate(2005, 4, 3);
         QTest::newRow("dmy full") << dmy << "31/12/2003" << QDate(2003, 12, 31);
         QTest::newRow("mdy full") << mdy << "12/31/2003" << QDate(2003, 12, 31);

@@ -106,8 +106,7 @@ bool TDateEdit::ParseDate()
     if (yearText.size() < 3) {
         if (!ToNumber(yearText, year))
             return false;
-        // two-digit years: 30 and above are the 1900s, below 30 the 2000s
-        const QString full = (year >= 30 ? QStringLiteral("19") : QStringLiteral("20")) + yearText.rightJustified(2, '0');
+        const QString full = QString::number(NearestFullYear(year, Today())).rightJustified(4, QLatin1Char('0'));
         const int start = yearAt == 0 ? 0 : yearAt == 1 ? afterS1 : afterS2;
         t.replace(start, yearText.size(), full);
         setText(t);

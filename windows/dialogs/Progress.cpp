@@ -207,7 +207,11 @@ void TfrmProgress::cmdContinueClick()
     }
     lblDeleted->show();
     ArrowAt(lblDeleted);
-    UpgradeTables();
+    // A stopped upgrade leaves the file at its old version: the program does not open on it.
+    if (!UpgradeTables()) {
+        reject();
+        return;
+    }
     accept();
 }
 
@@ -216,7 +220,19 @@ bool TfrmProgress::UpgradeTables()
     UpgradeLogLines.clear();
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
-    const bool ok = UpgradeDatabaseTables(m_dataMod, &UpgradeLogLines, Display());
+    QString failure;
+    if (!UpgradeDatabaseTables(m_dataMod, &UpgradeLogLines, Display(), &failure)) {
+        AppMessageDlg(QStringLiteral("Upgrade stopped"),
+                      QStringLiteral("The upgrade of your data files stopped: ") + failure
+                          + QStringLiteral(".\r\rNothing of the upgrade was kept: your data files are whole, as they were "
+                                           "before it, and so is the backup ")
+                          + QDir::toNativeSeparators(BackupFileName)
+                          + QStringLiteral(".  Please correct the problem (free some disk space, for instance) and start "
+                                           "Daysaway again: the upgrade will be offered again."),
+                      mtWarning, mbOK, 0);
+        UpgradeLogLines.clear();
+        return false;
+    }
     if (AppMessageDlg(QStringLiteral("Upgrade Complete"),
                       QStringLiteral("The upgrade of your data files is complete.  Do you want to save a log of the "
                                      "upgrade proces?"),
@@ -230,7 +246,7 @@ bool TfrmProgress::UpgradeTables()
             ShowMessage(QStringLiteral("File saved to ") + QDir::toNativeSeparators(path));
     }
     UpgradeLogLines.clear();
-    return ok;
+    return true;
 }
 
 bool TfrmProgress::Backup(const QString &archivePath)
