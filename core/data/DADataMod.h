@@ -14,6 +14,8 @@
 #include "platform/db/Table.h"
 
 constexpr int MaxUserSlots = 1024;
+// The table whose semaphores are the presence slots.
+inline const char *const PresenceSlotTable = "Employee";
 
 class TDataProgress;
 namespace db {
@@ -34,6 +36,11 @@ QStringList MissingTables(const QString &folder, const QStringList &tableNames);
 // user: empty when none is stored or it cannot be read. For work that starts before the data module
 // exists; the module's own choice of folder decides (see TDaysawayDataMod::EarlyCheck).
 QString StoredDataFolder();
+
+// The quick check of the folder's data file, started before the data module exists (see EarlyCheck),
+// or none: no folder, or another copy connected to it (a presence slot held), since the opening then
+// checks no table and the check would only take the disk from the start. Asks only the lock file.
+std::unique_ptr<db::BackgroundCheck> StartEarlyCheck(const QString &folder);
 
 // Raised by SetAccessMode when a table cannot be switched.
 class EDataBaseAccessError : public std::runtime_error {
@@ -89,7 +96,7 @@ public:
     db::Query qryBlank{DaysawayDB};
     db::Table tblFields{DaysawayDB, QStringLiteral("Field")};
     db::Table tblNextID{DaysawayDB, QStringLiteral("NextID")};
-    db::Table tblEmps{DaysawayDB, QStringLiteral("Employee")};
+    db::Table tblEmps{DaysawayDB, QString::fromLatin1(PresenceSlotTable)};
     db::Table tblEmpAccrual{DaysawayDB, QStringLiteral("EmpAccrual")};
     db::Table tblEmpField{DaysawayDB, QStringLiteral("EmpField")};
     db::Table tblEmpBenefit{DaysawayDB, QStringLiteral("EmpBenefit")};
