@@ -187,7 +187,7 @@ int main(int argc, char **argv)
         timer.start();
         QProcess shell;
         shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("sqlite3 \"$0\" .dump | sqlite3 \"$1\" >/dev/null"),
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("sqlite3 \"$0\" .dump | sed 's/^ROLLBACK; -- due to errors$/COMMIT;/' | sqlite3 \"$1\" >/dev/null"),
                                              damaged, target});
         shell.waitForFinished(-1);
         run.WallSeconds = double(timer.nsecsElapsed()) / 1e9;
