@@ -35,7 +35,6 @@
 
 #include "bench/BenchData.h"
 #include "core/data/DADataMod.h"
-#include "core/data/UserSlots.h"
 #include "platform/registry/AppRegistry.h"
 #include "support/TestDatabase.h"
 

@@ -12,7 +12,6 @@
 #include "core/data/CreateTables.h"
 #include "core/data/DataProgress.h"
 #include "core/data/ExclusiveMessages.h"
-#include "core/data/UserSlots.h"
 #include "platform/db/BackgroundCheck.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/FileRepair.h"
@@ -325,6 +324,30 @@ QString StoredDataFolder()
     if (folder.isEmpty())
         folder = ReadSetting(AppRegistry::LocalMachine, FoldersKey, DataFolderName);
     return StripSeparators(folder);
+}
+
+int CountHeldSlots(db::Session &session, const QString &folder)
+{
+    // A probe that takes nothing: two copies counting at the same moment must not see each other's
+    // trial locks as users.
+    const int presence = db::TableLockSlot(QString::fromLatin1(PresenceSlotTable));
+    int count = 0;
+    for (int n = 1; n <= MaxUserSlots; ++n)
+        if (!session.IsSemaphoreFree(folder, presence, n))
+            ++count;
+    return count;
+}
+
+bool CopyConnectedTo(const QString &folder)
+{
+    if (folder.isEmpty() || !QFileInfo(QDir(folder).filePath(QLatin1String(db::Database::LockFileName))).isFile())
+        return false;
+    try {
+        db::Session locksOnly; // never opened: the lock file is all it reads
+        return CountHeldSlots(locksOnly, folder) > 0;
+    } catch (const db::EngineError &) {
+        return true;
+    }
 }
 
 std::unique_ptr<db::BackgroundCheck> StartEarlyCheck(const QString &folder)

@@ -42,6 +42,14 @@ QString StoredDataFolder();
 // checks no table and the check would only take the disk from the start. Asks only the lock file.
 std::unique_ptr<db::BackgroundCheck> StartEarlyCheck(const QString &folder);
 
+// How many presence slots of the folder's lock file are held, through any session (its own included);
+// throws the engine's error when the lock file cannot be opened.
+int CountHeldSlots(db::Session &session, const QString &folder);
+// Whether any copy holds a presence slot of the folder, asked of its lock file alone before this copy
+// opens anything there: nothing is created, a folder without a lock file has no copy, and a lock file
+// that cannot be read counts as one (the opening then answers for itself).
+bool CopyConnectedTo(const QString &folder);
+
 // Raised by SetAccessMode when a table cannot be switched.
 class EDataBaseAccessError : public std::runtime_error {
 public:

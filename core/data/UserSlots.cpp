@@ -3,12 +3,6 @@
 #include "core/AppMessage.h"
 #include "core/data/DADataMod.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include "platform/db/EngineError.h"
-#include "platform/db/Session.h"
-
 ENoUserSlot::ENoUserSlot()
     : std::runtime_error("No free user slot: 1024 copies of Daysaway are already connected to this data folder.")
 {
@@ -32,30 +26,6 @@ void ReleaseUserSlot(TDaysawayDataMod &dataMod, int n)
 int CountActiveUsers(TDaysawayDataMod &dataMod)
 {
     return dataMod.CountActiveUsers();
-}
-
-int CountHeldSlots(db::Session &session, const QString &folder)
-{
-    // A probe that takes nothing: two copies counting at the same moment must not see each other's
-    // trial locks as users.
-    const int presence = db::TableLockSlot(QString::fromLatin1(PresenceSlotTable));
-    int count = 0;
-    for (int n = 1; n <= MaxUserSlots; ++n)
-        if (!session.IsSemaphoreFree(folder, presence, n))
-            ++count;
-    return count;
-}
-
-bool CopyConnectedTo(const QString &folder)
-{
-    if (folder.isEmpty() || !QFileInfo(QDir(folder).filePath(QLatin1String(db::Database::LockFileName))).isFile())
-        return false;
-    try {
-        db::Session locksOnly; // never opened: the lock file is all it reads
-        return CountHeldSlots(locksOnly, folder) > 0;
-    } catch (const db::EngineError &) {
-        return true;
-    }
 }
 
 bool ExclusiveOperationRunning(TDaysawayDataMod &dataMod)

@@ -7,9 +7,6 @@
 #include "core/data/ExclusiveMessages.h"
 
 class TDaysawayDataMod;
-namespace db {
-class Session;
-}
 
 // Presence slots: every running copy holds one semaphore (1 to 1024) of table Employee for as long
 // as it runs. Semaphore 1 of table Reason is the exclusive-operation lock.
@@ -29,13 +26,6 @@ int AcquireUserSlot(TDaysawayDataMod &dataMod);
 void ReleaseUserSlot(TDaysawayDataMod &dataMod, int n);
 // How many slots are held by anyone, this copy included.
 int CountActiveUsers(TDaysawayDataMod &dataMod);
-// The same count on the folder's lock file through any session; throws the engine's error when the
-// lock file cannot be opened.
-int CountHeldSlots(db::Session &session, const QString &folder);
-// Whether any copy holds a slot of the folder, asked of its lock file alone before this copy opens
-// anything there: nothing is created, a folder without a lock file has no copy, and a lock file that
-// cannot be read counts as one (the opening then answers for itself).
-bool CopyConnectedTo(const QString &folder);
 
 
 // The exclusive-operation protocol shared by import, backup, restore and lock clearing: takes the
