@@ -3,7 +3,6 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
-#include "core/data/CreateTables.h"
 #include "core/data/DADataMod.h"
 #include "core/data/DADelDataMod.h"
 #include "core/DateLib.h"
@@ -42,10 +41,9 @@ int main(int argc, char *argv[])
 {
     // The quick check of the data file is a good part of the start: it runs on a thread of its own from
     // here, beside the application, the splash and the data module, which then takes its verdicts. The
-    // folder is the stored one; a first start, with none stored, checks as it opens.
-    std::unique_ptr<db::BackgroundCheck> earlyCheck;
-    if (const QString folder = StoredDataFolder(); !folder.isEmpty())
-        earlyCheck = std::make_unique<db::BackgroundCheck>(folder, DaysawayTableNames());
+    // folder is the stored one; a first start, with none stored, checks as it opens. Under another
+    // copy no table is checked, so none is started.
+    std::unique_ptr<db::BackgroundCheck> earlyCheck = StartEarlyCheck(StoredDataFolder());
 
     TApplication app(argc, argv);
     InstallUiServices();

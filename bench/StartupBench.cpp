@@ -9,9 +9,14 @@
 // it falls back to asking xwininfo over and over.
 //
 // BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of starts (5 by default);
-// BENCH_COPY=<file> keeps a copy of the data file there.
+// BENCH_COPY=<file> keeps a copy of the data file there. BENCH_UNDER_COPY=1 starts a copy, waits for its
+// presence slot and then times every start as a second copy, next to a bare window with the same title
+// (a process of its own, in turns), each start reported.
 // Needs Xvfb (and xwininfo when the X connection fails).
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
+#include <sys/resource.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -218,6 +223,15 @@ double TimeChecks(const QString &path, const QList<QByteArray> &pragmas, bool &o
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && QByteArray(argv[1]) == "--bare-window") {
+        // The floor of a start: a bare window with the main window's title, shown as soon as it can be.
+        QApplication app(argc, argv);
+        QWidget window;
+        window.setWindowTitle(MainWindowTitle);
+        window.resize(800, 600);
+        window.show();
+        return app.exec();
+    }
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const int starts = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 5;
@@ -288,22 +302,33 @@ int main(int argc, char **argv)
     if (!events)
         out << "no X connection for the window's events: polling xwininfo instead\n";
 
-    QList<qint64> times;
-    for (int run = 0; run <= starts; ++run) {
-        QProcess copy;
-        copy.setProcessEnvironment(env);
+    // Starts a program and times it until a window with the main window's title is mapped: the wall
+    // time in ns (-1 when it did not show), and the process's CPU time until then. With `keep` the
+    // process is left running (the first copy), else it is killed once shown.
+    struct Start {
+        qint64 Ns = -1;
+        double CpuSeconds = 0;
+    };
+    const auto childCpu = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const auto timeStart = [&](QProcess &copy, const QString &path, const QStringList &args, const QProcessEnvironment &with,
+                               bool keep) {
+        Start start;
+        copy.setProcessEnvironment(with);
         copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 #ifdef BENCH_HAVE_XCB
         if (events)
             watch.Drain();
 #endif
+        const double cpuBefore = childCpu();
         QElapsedTimer timer;
         timer.start();
-        copy.start(program, {});
-        if (!copy.waitForStarted(5000)) {
-            out << "could not start " << program << "\n";
-            return 1;
-        }
+        copy.start(path, args);
+        if (!copy.waitForStarted(5000))
+            return start;
         const auto running = [&copy] {
             copy.waitForFinished(0);
             return copy.state() == QProcess::Running;
@@ -320,14 +345,85 @@ int main(int argc, char **argv)
                 shown = MainWindowShown(display);
             ns = timer.nsecsElapsed();
         }
-        copy.kill();
-        copy.waitForFinished(5000);
-        if (!shown) {
+        if (!keep) {
+            copy.kill();
+            copy.waitForFinished(5000);
+            start.CpuSeconds = childCpu() - cpuBefore;
+        }
+        start.Ns = shown ? ns : -1;
+        return start;
+    };
+    const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); };
+
+    if (qEnvironmentVariableIntValue("BENCH_UNDER_COPY") > 0) {
+        // A copy runs and holds its presence slot; every further start is a second copy (a runtime folder of
+        // its own, as another user's session would have), next to a bare window in turns.
+        QTemporaryDir otherRuntime;
+        QFile::setPermissions(otherRuntime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcess first;
+        if (timeStart(first, program, {}, env, true).Ns < 0) {
+            out << "the first copy did not show its window\n";
+            return 1;
+        }
+        QElapsedTimer slotWait;
+        slotWait.start();
+        while (!CopyConnectedTo(fixture.Folder()) && slotWait.elapsed() < 30000)
+            QThread::msleep(100);
+        if (!CopyConnectedTo(fixture.Folder())) {
+            out << "the first copy took no presence slot\n";
+            return 1;
+        }
+        QProcessEnvironment second = env;
+        second.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+        QList<qint64> copyTimes, bareTimes;
+        QList<double> copyCpu, bareCpu;
+        for (int run = 0; run <= starts; ++run) {
+            QProcess copy, bare;
+            const Start c = timeStart(copy, program, {}, second, false);
+            const Start b = timeStart(bare, QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window")}, env, false);
+            if (c.Ns < 0 || b.Ns < 0) {
+                out << "a window did not appear\n";
+                return 1;
+            }
+            if (run == 0)
+                continue; // the first start warms the file cache
+            copyTimes << c.Ns;
+            bareTimes << b.Ns;
+            copyCpu << c.CpuSeconds;
+            bareCpu << b.CpuSeconds;
+            out << "start " << run << ": second copy " << ms(c.Ns) << " ms (" << QString::number(c.CpuSeconds * 1000, 'f', 0)
+                << " ms CPU), bare window " << ms(b.Ns) << " ms (" << QString::number(b.CpuSeconds * 1000, 'f', 0) << " ms CPU)\n";
+            out.flush();
+        }
+        first.kill();
+        first.waitForFinished(5000);
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+        const qint64 bare = Median(bareTimes);
+        const qint64 slowest = *std::max_element(copyTimes.cbegin(), copyTimes.cend());
+        std::sort(copyCpu.begin(), copyCpu.end());
+        std::sort(bareCpu.begin(), bareCpu.end());
+        out << size.Employees << " employees, " << size.Entries << " entries, data file "
+            << QFileInfo(fixture.DataFilePath()).size() / (1024 * 1024) << " MB\n"
+            << "Second copy under a running one (median of " << starts << "): " << ms(Median(copyTimes)) << " ms, "
+            << QString::number(copyCpu[copyCpu.size() / 2] * 1000, 'f', 0) << " ms CPU; slowest " << ms(slowest) << " ms\n"
+            << "Bare window (median): " << ms(bare) << " ms, " << QString::number(bareCpu[bareCpu.size() / 2] * 1000, 'f', 0)
+            << " ms CPU\n"
+            << "Ratio to the bare window: median " << QString::number(double(Median(copyTimes)) / double(bare), 'f', 2)
+            << ", slowest " << QString::number(double(slowest) / double(bare), 'f', 2) << "\n";
+        return 0;
+    }
+
+    QList<qint64> times;
+    for (int run = 0; run <= starts; ++run) {
+        QProcess copy;
+        const Start start = timeStart(copy, program, {}, env, false);
+        if (start.Ns < 0) {
             out << "the main window did not appear\n";
             return 1;
         }
         if (run > 0) // the first start warms the file cache
-            times << ns;
+            times << start.Ns;
     }
     xvfb.terminate();
     xvfb.waitForFinished(5000);
@@ -346,7 +442,6 @@ int main(int argc, char **argv)
     bool tablesOk = false;
     const double tables = TimeChecks(file, tableChecks, tablesOk);
 
-    const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); };
     out << size.Employees << " employees, " << size.Entries << " entries\n"
         << "Main window shown after (median of " << starts << " starts): " << ms(Median(times)) << " ms"
         << " (fastest " << ms(*std::min_element(times.cbegin(), times.cend())) << ", slowest "

@@ -351,6 +351,37 @@ QString StoredDataFolder()
     return StripSeparators(folder);
 }
 
+int CountHeldSlots(db::Session &session, const QString &folder)
+{
+    // A probe that takes nothing: two copies counting at the same moment must not see each other's
+    // trial locks as users.
+    const int presence = db::TableLockSlot(QString::fromLatin1(PresenceSlotTable));
+    int count = 0;
+    for (int n = 1; n <= MaxUserSlots; ++n)
+        if (!session.IsSemaphoreFree(folder, presence, n))
+            ++count;
+    return count;
+}
+
+bool CopyConnectedTo(const QString &folder)
+{
+    if (folder.isEmpty() || !QFileInfo(QDir(folder).filePath(QLatin1String(db::Database::LockFileName))).isFile())
+        return false;
+    try {
+        db::Session locksOnly; // never opened: the lock file is all it reads
+        return CountHeldSlots(locksOnly, folder) > 0;
+    } catch (const db::EngineError &) {
+        return true;
+    }
+}
+
+std::unique_ptr<db::BackgroundCheck> StartEarlyCheck(const QString &folder)
+{
+    if (folder.isEmpty() || CopyConnectedTo(folder))
+        return nullptr;
+    return std::make_unique<db::BackgroundCheck>(folder, DaysawayTableNames());
+}
+
 QString StoredDataFolderIn(const QString &settingsFile)
 {
     return StripSeparators(AppRegistry::StringInDamagedFile(settingsFile, FoldersKey, DataFolderName));
@@ -804,36 +835,28 @@ bool TDaysawayDataMod::RepairTables()
         StopStartup();
         return false;
     }
-    // Only the tables that fail their check are rebuilt; the others keep their files as they are.
-    for (db::Table *table : m_tables) {
-        ++TableCount;
-        try {
-            if (table->VerifyTable())
-                continue;
-            table->RepairTable();
-            if (!table->VerifyTable()) {
+    // The file is written anew: the tables that pass their check as they are, the others with every row
+    // a reader still reaches. It takes the data file's place only once it passes the full check.
+    try {
+        pass->Rebuild();
+        QString failedTable;
+        if (!pass->RebuiltFileSound(failedTable)) {
+            if (failedTable.isEmpty())
+                ShowRepairError(QStringLiteral("The repaired data file did not pass its integrity check."), pass->CopyPath());
+            else
                 Message(QStringLiteral("Data file corruption error"),
-                        QStringLiteral("The data file - ") + table->TableName() + QStringLiteral(".DAT - failed during")
+                        QStringLiteral("The data file - ") + failedTable + QStringLiteral(".DAT - failed during")
                             + QStringLiteral(" data verification.") + CR + CR + RestoreAdvice() + CopyNote(pass->CopyPath()),
                         mtError);
-                StopStartup();
-                return false;
-            }
-        } catch (const db::EngineError &error) {
-            ShowRepairError(error.Message(), pass->CopyPath());
             StopStartup();
             return false;
         }
-    }
-    try {
-        if (!pass->Finish()) {
-            ShowRepairError(QStringLiteral("The repaired data file did not pass its integrity check."), pass->CopyPath());
-            StopStartup();
-            return false;
-        }
+        pass->Finish();
         holds.Release();
-        for (db::Table *table : m_tables)
+        for (db::Table *table : m_tables) {
+            ++TableCount;
             table->Open();
+        }
     } catch (const db::EngineError &error) {
         ShowRepairError(error.Message(), pass->CopyPath());
         StopStartup();
@@ -973,11 +996,7 @@ void TImmediateLocks::Restore()
 int TDaysawayDataMod::CountActiveUsers()
 {
     TImmediateLocks immediate(*this);
-    // A probe that takes nothing: two copies counting at the same moment must not see each other's
-    // trial locks as users.
-    int count = 0;
-    for (int n = 1; n <= MaxUserSlots; ++n)
-        if (!tblEmps.IsSemaphoreFree(n))
-            ++count;
-    return count;
+    if (DaysawayDB.Directory().isEmpty())
+        throw db::EngineError(db::ErrorCode::Misuse, QStringLiteral("No data folder for the presence slots."));
+    return CountHeldSlots(DaysawaySession, DaysawayDB.Directory());
 }

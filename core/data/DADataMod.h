@@ -14,6 +14,8 @@
 #include "platform/db/Table.h"
 
 constexpr int MaxUserSlots = 1024;
+// The table whose semaphores are the presence slots.
+inline const char *const PresenceSlotTable = "Employee";
 
 class TDataProgress;
 namespace db {
@@ -40,6 +42,19 @@ QString ForeignDataFile(const QString &folder, const QStringList &tableNames);
 // user: empty when none is stored or it cannot be read. For work that starts before the data module
 // exists; the module's own choice of folder decides (see TDaysawayDataMod::EarlyCheck).
 QString StoredDataFolder();
+
+// The quick check of the folder's data file, started before the data module exists (see EarlyCheck),
+// or none: no folder, or another copy connected to it (a presence slot held), since the opening then
+// checks no table and the check would only take the disk from the start. Asks only the lock file.
+std::unique_ptr<db::BackgroundCheck> StartEarlyCheck(const QString &folder);
+
+// How many presence slots of the folder's lock file are held, through any session (its own included);
+// throws the engine's error when the lock file cannot be opened.
+int CountHeldSlots(db::Session &session, const QString &folder);
+// Whether any copy holds a presence slot of the folder, asked of its lock file alone before this copy
+// opens anything there: nothing is created, a folder without a lock file has no copy, and a lock file
+// that cannot be read counts as one (the opening then answers for itself).
+bool CopyConnectedTo(const QString &folder);
 
 // Raised by SetAccessMode when a table cannot be switched.
 class EDataBaseAccessError : public std::runtime_error {
@@ -95,7 +110,7 @@ public:
     db::Query qryBlank{DaysawayDB};
     db::Table tblFields{DaysawayDB, QStringLiteral("Field")};
     db::Table tblNextID{DaysawayDB, QStringLiteral("NextID")};
-    db::Table tblEmps{DaysawayDB, QStringLiteral("Employee")};
+    db::Table tblEmps{DaysawayDB, QString::fromLatin1(PresenceSlotTable)};
     db::Table tblEmpAccrual{DaysawayDB, QStringLiteral("EmpAccrual")};
     db::Table tblEmpField{DaysawayDB, QStringLiteral("EmpField")};
     db::Table tblEmpBenefit{DaysawayDB, QStringLiteral("EmpBenefit")};

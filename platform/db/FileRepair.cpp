@@ -3,13 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
-#include "platform/db/Session.h"
+#include "platform/db/RowSalvage.h"
 #include "platform/db/Sql.h"
+#include "platform/db/TableCheck.h"
 
 namespace db {
 
@@ -54,63 +59,233 @@ void CopyDurably(const QString &from, const QString &to)
         fail(target.errorString());
 }
 
+// Makes the names just given in the folder (a rename, a second name) survive a crash.
+void SyncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The schema the damaged file is attached under on the pass's connection; the new file is its main.
+const QString Damaged = QStringLiteral("\"damaged\"");
+
+// Bounds on the page caches of the pass: the damaged file is read front to back, the new one written
+// so. Whatever the file's size, these and the index builds' sorting are all the memory the pass takes.
+constexpr int NewFileCacheKiB = 16384;
+constexpr int DamagedFileCacheKiB = 4096;
+
+// Opens a connection of the pass on a file; a file cut short claims more pages than it has, and with
+// the schema writable the engine takes it at its real length, so the tables can be read up to the damage.
+sqlite3 *OpenLeniently(const QString &path)
+{
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(EngineFilePath(path)).constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        try {
+            ThrowSqlite(handle, rc, QStringLiteral("Open"));
+        } catch (...) {
+            sqlite3_close_v2(handle);
+            throw;
+        }
+    }
+    sqlite3_busy_timeout(handle, 10000);
+    sqlite3_exec(handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    return handle;
+}
+
+void Close(sqlite3 *&handle) noexcept
+{
+    if (!handle)
+        return;
+    if (!sqlite3_get_autocommit(handle))
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(handle);
+    handle = nullptr;
+}
+
+qint64 PragmaValue(sqlite3 *handle, const QString &pragma)
+{
+    Statement read(handle, pragma);
+    return read.Step() ? read.Column(0).toLongLong() : 0;
+}
+
 } // namespace
 
-FileRepair::FileRepair(Database &database) : m_database(database)
+FileRepair::FileRepair(Database &database) : m_database(database), m_dataPath(database.DataFilePath())
 {
-    Session &session = database.GetSession();
     database.Disconnect();
-    // A file cut short claims more pages than it has; with the schema writable the engine takes
-    // the file at its real length, so the tables can be read up to the damage.
-    session.Exec(QStringLiteral("PRAGMA writable_schema = ON"));
-    m_lenient = true;
+    const QFileInfo info(m_dataPath);
+    m_newPath = info.dir().filePath(info.completeBaseName() + QLatin1String(".repairing.db"));
+    // What a pass that was cut off left behind is of no use.
+    QFile::remove(m_newPath);
+    QFile::remove(m_newPath + QLatin1String("-journal"));
     try {
-        database.Connect(false); // also rolls back what a killed copy left half-written
-        // The copy is made under a read lock, so no other copy can write the file meanwhile.
-        ReadScope read(database);
-        Statement(session.Handle(), QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(database.QuotedSchema())).Run();
-        const QString copy = FreeCopyPath(database.DataFilePath());
-        CopyDurably(database.DataFilePath(), copy);
+        // The damaged file is read on a connection of its own: the engine refuses every write in a
+        // transaction that has met a damaged page, so the new file is written on another.
+        m_reader = OpenLeniently(m_dataPath);
+        Statement(m_reader, QStringLiteral("PRAGMA cache_size = -%1").arg(DamagedFileCacheKiB)).Run();
+        // The read lock from here to the end of the pass: no copy can write the file meanwhile. Taking it
+        // rolls back what a killed copy left half-written.
+        Statement(m_reader, QStringLiteral("BEGIN")).Run();
+        Statement(m_reader, QStringLiteral("SELECT count(*) FROM sqlite_master")).Run();
+        const QString copy = FreeCopyPath(m_dataPath);
+        // The pass never writes the data file: a second name for it is the copy, at no cost.
+        m_copyShared = ::link(QFile::encodeName(m_dataPath).constData(), QFile::encodeName(copy).constData()) == 0;
+        if (m_copyShared)
+            SyncFolder(info.absolutePath());
+        else
+            CopyDurably(m_dataPath, copy);
         m_copyPath = copy;
-        read.End();
+
+        m_handle = OpenLeniently(m_newPath);
+        Exec(QStringLiteral("PRAGMA main.page_size = %1").arg(std::max<qint64>(PragmaValue(m_reader, QStringLiteral("PRAGMA page_size")), 512)));
+        // Each table is one transaction on a file that grew only at its end: the journal holds next to
+        // nothing, and the commit syncs the file.
+        Exec(QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
+        Exec(QStringLiteral("PRAGMA main.synchronous = FULL"));
+        Exec(QStringLiteral("PRAGMA main.cache_size = -%1").arg(NewFileCacheKiB));
+        // Tables that read through are copied in one statement from the damaged file attached here.
+        Statement attach(m_handle, QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(Damaged));
+        attach.Bind(1, m_dataPath);
+        attach.Run();
+        Exec(QStringLiteral("PRAGMA %1.cache_size = -%2").arg(Damaged).arg(DamagedFileCacheKiB));
     } catch (...) {
-        EndLenient();
+        CloseConnection();
+        QFile::remove(m_newPath);
+        KeepCopyApart();
         throw;
     }
 }
 
 FileRepair::~FileRepair()
 {
-    EndLenient();
-}
-
-void FileRepair::EndLenient() noexcept
-{
-    if (!m_lenient)
-        return;
-    m_lenient = false;
-    if (Session &session = m_database.GetSession(); session.IsActive())
-        sqlite3_exec(session.Handle(), "PRAGMA writable_schema = RESET", nullptr, nullptr, nullptr);
-}
-
-bool FileRepair::Finish()
-{
-    EndLenient();
-    m_database.Disconnect();
-    m_database.Connect(false);
-    bool sound = true;
-    try {
-        Statement check(m_database.GetSession().Handle(),
-                        QStringLiteral("PRAGMA %1.integrity_check").arg(m_database.QuotedSchema()));
-        while (check.Step())
-            if (check.Column(0).toString() != QLatin1String("ok"))
-                sound = false;
-    } catch (const EngineError &error) {
-        if (!IsCorruptionCode(error.Code()))
-            throw;
-        sound = false;
+    CloseConnection();
+    if (!m_replaced) {
+        QFile::remove(m_newPath);
+        KeepCopyApart();
     }
-    return sound;
+}
+
+void FileRepair::Exec(const QString &sql)
+{
+    Statement(m_handle, sql).Run();
+}
+
+void FileRepair::CloseConnection() noexcept
+{
+    Close(m_handle);
+    Close(m_reader);
+}
+
+// The data file stays in use after a pass that failed: a copy under a second name of it would change
+// with it, so it becomes a copy of its own.
+void FileRepair::KeepCopyApart() noexcept
+{
+    if (!m_copyShared)
+        return;
+    m_copyShared = false;
+    try {
+        QFile::remove(m_copyPath);
+        CopyDurably(m_dataPath, m_copyPath);
+    } catch (...) {
+    }
+}
+
+QStringList FileRepair::Rebuild()
+{
+    struct Entry {
+        QString Type;
+        QString Name;
+        QString Sql;
+    };
+    QList<Entry> schema;
+    {
+        Statement list(m_reader, QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+        while (list.Step())
+            schema.append({list.Column(0).toString(), list.Column(1).toString(), list.Column(2).toString()});
+    }
+    QStringList salvaged;
+    for (const Entry &entry : schema)
+        if (entry.Type == QLatin1String("table"))
+            CopyTable(entry.Name, entry.Sql, salvaged);
+    // Indexes are built over the rows in place, as a dump read back would; views and triggers last.
+    Exec(QStringLiteral("BEGIN"));
+    for (const Entry &entry : schema)
+        if (entry.Type != QLatin1String("table"))
+            Exec(entry.Sql);
+    Exec(QStringLiteral("COMMIT"));
+    return salvaged;
+}
+
+void FileRepair::CopyTable(const QString &table, const QString &createSql, QStringList &salvaged)
+{
+    QStringList columns;
+    {
+        Statement info(m_reader, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(table)));
+        while (info.Step())
+            columns << QuoteIdentifier(info.Column(1).toString());
+    }
+    const QString columnList = columns.join(QLatin1String(", "));
+    const QString target = QLatin1String("main.") + QuoteIdentifier(table);
+    if (QuickCheckPasses(m_reader, QString(), table)) {
+        Exec(QStringLiteral("BEGIN"));
+        Exec(createSql);
+        try {
+            Exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3.%4")
+                     .arg(target, columnList, Damaged, QuoteIdentifier(table)));
+            Exec(QStringLiteral("COMMIT"));
+            return;
+        } catch (const EngineError &error) {
+            // Damage the check did not see: the table is salvaged instead.
+            if (!IsCorruptionCode(error.Code()))
+                throw;
+            Exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+    Exec(QStringLiteral("BEGIN"));
+    Exec(createSql);
+    RowSalvage(m_reader, QuoteIdentifier(table), columnList, int(columns.size()), PragmaValue(m_reader, QStringLiteral("PRAGMA page_count")),
+               PragmaValue(m_reader, QStringLiteral("PRAGMA page_size")))
+        .CopyTo(m_handle, target);
+    Exec(QStringLiteral("COMMIT"));
+    salvaged << table;
+}
+
+bool FileRepair::RebuiltFileSound(QString &failedTable)
+{
+    failedTable.clear();
+    if (CheckPasses(m_handle, QStringLiteral("PRAGMA main.integrity_check")))
+        return true;
+    QStringList tables;
+    {
+        Statement list(m_handle, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' ORDER BY rowid"));
+        while (list.Step())
+            tables << list.Column(0).toString();
+    }
+    for (const QString &table : tables) {
+        if (!CheckPasses(m_handle, QStringLiteral("PRAGMA main.integrity_check(%1)").arg(QuoteIdentifier(table)))) {
+            failedTable = table;
+            break;
+        }
+    }
+    return false;
+}
+
+void FileRepair::Finish()
+{
+    CloseConnection();
+    QFile::setPermissions(m_newPath, QFile::permissions(m_dataPath));
+    if (::rename(QFile::encodeName(m_newPath).constData(), QFile::encodeName(m_dataPath).constData()) != 0)
+        throw EngineError(ErrorCode::IoError, QStringLiteral("Unable to put the repaired data file in place of %1: %2")
+                                                  .arg(QDir::toNativeSeparators(m_dataPath), QString::fromLocal8Bit(strerror(errno))));
+    m_replaced = true;
+    SyncFolder(QFileInfo(m_dataPath).absolutePath());
+    m_database.Connect(false);
 }
 
 } // namespace db

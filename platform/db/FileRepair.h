@@ -1,15 +1,25 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+struct sqlite3;
 
 namespace db {
 
 class Database;
 
-// One repair pass over the data file of a database. Opening the pass attaches the file so that its
-// damaged tables can be read as far as they go (a file cut short is taken at its real length) and
-// keeps a copy of the file, as it was, beside it. Finish checks the whole file. The copy stays in every
-// case until the user removes it: rows the repair could not read may still be recovered from it.
+// One repair pass over the data file of a database. The pass writes the file anew beside it, on a
+// connection of its own: every table whose quick check passes and whose rows read through is copied as
+// it is (row numbers kept), every other one gets the rows a reader still reaches (RowSalvage), and the
+// indexes are built over the rows afterwards. Only a new file that passes the full integrity check
+// takes the data file's place, in one rename; a pass that fails on the way leaves the data file as it
+// was. The file as it was stays beside it as a copy (`Daysaway2.before-repair.db`, the same file under
+// a second name where the file system allows, else a copy written first) until the user removes it:
+// rows the repair could not read may still be recovered from it.
+//
+// Nothing grows with the file but the files: the rows go from page cache to page cache, and the pass
+// writes the new file once (a damaged or cut-short file is read leniently, at its real length).
 // The caller holds every table of the file exclusively for the whole pass.
 class FileRepair {
 public:
@@ -19,16 +29,31 @@ public:
     FileRepair &operator=(const FileRepair &) = delete;
 
     QString CopyPath() const { return m_copyPath; }
-    // True when the file passed the integrity check. The database is connected normally afterwards.
-    // Throws EngineError when it cannot be.
-    bool Finish();
+
+    // Writes the new file. Returns the tables whose rows were salvaged; throws EngineError when the
+    // file cannot be written (a unique index over keys the damage duplicated, a full disk).
+    QStringList Rebuild();
+    // The full integrity check of the new file. When it fails, `failedTable` names the first table
+    // whose own check fails (empty when none does).
+    bool RebuiltFileSound(QString &failedTable);
+    // Puts the new file in the data file's place and connects the database to it normally. Throws
+    // EngineError when that cannot be done; the data file is then as it was.
+    void Finish();
 
 private:
-    void EndLenient() noexcept;
+    void Exec(const QString &sql);
+    void CopyTable(const QString &table, const QString &createSql, QStringList &salvaged);
+    void KeepCopyApart() noexcept;
+    void CloseConnection() noexcept;
 
     Database &m_database;
+    QString m_dataPath;
+    QString m_newPath;
     QString m_copyPath;
-    bool m_lenient = false;
+    sqlite3 *m_reader = nullptr; // the damaged file
+    sqlite3 *m_handle = nullptr; // the new file, the damaged one attached
+    bool m_copyShared = false; // the copy is the data file under a second name
+    bool m_replaced = false;   // the new file has taken the data file's place
 };
 
 } // namespace db

@@ -25,7 +25,7 @@ qint64 StepPast(qint64 from, quint64 step)
 
 RowSalvage::RowSalvage(sqlite3 *handle, const QString &table, const QString &columnList, int columnCount, qint64 pageCount,
                        qint64 pageSize)
-    : m_handle(handle), m_columnCount(columnCount),
+    : m_handle(handle), m_columnCount(columnCount), m_columnList(columnList),
       m_scanSql(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1").arg(columnList, table)),
       m_probeSql(m_scanSql + QLatin1String(" LIMIT 1")),
       m_lookup(handle, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(columnList, table)),
@@ -46,6 +46,22 @@ void RowSalvage::Read(const Keep &keep)
             break;
         next = resume;
     }
+}
+
+void RowSalvage::CopyTo(sqlite3 *targetHandle, const QString &target)
+{
+    QStringList marks;
+    for (int i = 0; i <= m_columnCount; ++i)
+        marks << QStringLiteral("?%1").arg(i + 1);
+    Statement insert(targetHandle, QStringLiteral("INSERT OR IGNORE INTO %1 (rowid, %2) VALUES (%3)")
+                                   .arg(target, m_columnList, marks.join(QLatin1String(", "))));
+    Read([&](qint64 rowid, const QVariantList &values) {
+        insert.Reset();
+        insert.BindInteger(1, rowid);
+        for (int i = 0; i < values.size(); ++i)
+            insert.Bind(i + 2, values[i]);
+        insert.Run();
+    });
 }
 
 std::optional<QVariantList> RowSalvage::Lookup(qint64 rowid)

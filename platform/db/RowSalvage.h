@@ -35,6 +35,11 @@ public:
 
     // Hands each row that counts to `keep`, in the order found; a rowid may come more than once.
     void Read(const Keep &keep);
+    // Inserts each row that counts into `target` (qualified and quoted, with the same columns) on the
+    // connection `targetHandle`, under its own rowid; rows come in rowid order, so of a rowid or a unique
+    // key met twice the first row stays. Nothing is held in memory. The target belongs on a connection of
+    // its own: the engine refuses every write in a transaction that has met a damaged page.
+    void CopyTo(sqlite3 *targetHandle, const QString &target);
 
 private:
     enum class Probe { Row, End, Unreadable };
@@ -51,6 +56,7 @@ private:
 
     sqlite3 *m_handle;
     int m_columnCount;
+    QString m_columnList;
     QString m_scanSql;
     QString m_probeSql;
     Statement m_lookup;

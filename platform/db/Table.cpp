@@ -517,8 +517,13 @@ bool Table::VerifyTable()
 bool QuickCheckPasses(sqlite3 *handle, const QString &schema, const QString &table)
 {
     const QString target = schema.isEmpty() ? QString() : schema + QLatin1Char('.');
+    return CheckPasses(handle, QStringLiteral("PRAGMA %1quick_check(%2)").arg(target, QuoteIdentifier(table)));
+}
+
+bool CheckPasses(sqlite3 *handle, const QString &checkPragma)
+{
     try {
-        Statement check(handle, QStringLiteral("PRAGMA %1quick_check(%2)").arg(target, QuoteIdentifier(table)));
+        Statement check(handle, checkPragma);
         bool ok = true;
         while (check.Step())
             if (check.Column(0).toString() != QLatin1String("ok"))

@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QtTest>
 #include <QProcess>
@@ -95,6 +96,34 @@ void FinishCheck(db::BackgroundCheck &check)
     for (const QString &table : DaysawayTableNames())
         check.Verdict(table);
     QVERIFY(check.Finished());
+}
+
+// Overwrites a page in the middle of a b-tree (never its root), keeping the page's first bytes.
+void DamageMiddlePage(const QString &dataFile, const QString &btree, const QString &pageType)
+{
+    const QStringList pages = Sqlite(dataFile, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = '%2' "
+                                                              "ORDER BY pageno;").arg(btree, pageType))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(pages.size() > 4, qPrintable(btree + QLatin1String(": ") + pages.join(u',')));
+    const qint64 pageSize = Sqlite(dataFile, QStringLiteral("PRAGMA page_size;")).toLongLong();
+    QFile file(dataFile);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((pages[pages.size() / 2].toLongLong() - 1) * pageSize + 8));
+    QVERIFY(file.write(QByteArray(int(pageSize) - 8, char(0x5A))) == pageSize - 8);
+}
+
+// The peak resident memory of this process so far, and the bytes it has written to storage, in KiB.
+qint64 PeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+qint64 WrittenKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_oublock) / 2;
 }
 
 // The copies a repair keeps beside the data file.
@@ -485,19 +514,9 @@ private slots:
                                            QStringLiteral("select i, date('2020-01-01', '+' || (i % 300) || ' days'), 1 + i % 5, 8, printf('%.40c', 'x') from n")});
         fixture.DataMod().qryBlank.ExecSQL();
         fixture.CloseMain();
-        // A page in the middle of the b-tree, never its root.
-        const QStringList pages = Sqlite(fixture.DataFilePath(),
-                                         QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = '%2' "
-                                                        "ORDER BY pageno;").arg(btree, pageType))
-                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY2(pages.size() > 4, qPrintable(btree + QLatin1String(": ") + pages.join(u',')));
-        const qint64 pageSize = Sqlite(fixture.DataFilePath(), QStringLiteral("PRAGMA page_size;")).toLongLong();
-        {
-            QFile file(fixture.DataFilePath());
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek((pages[pages.size() / 2].toLongLong() - 1) * pageSize + 8));
-            QVERIFY(file.write(QByteArray(int(pageSize) - 8, char(0x5A))) == pageSize - 8);
-        }
+        DamageMiddlePage(fixture.DataFilePath(), btree, pageType);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(IntegrityCheck(fixture.DataFilePath()) != QLatin1String("ok"));
 
         MessageRecorder messages;
@@ -507,6 +526,51 @@ private slots:
         QVERIFY(messages.Contains(QStringLiteral("Repair succeeded")));
         dm.reset();
         QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
+    }
+
+    // The repair of a large table holds none of it in memory and writes the file about once (its copy is
+    // the file as it was, under a second name); the rows a reader reaches on either side of the damage
+    // are kept. The file is filled by the sqlite3 shell, so this process has read none of it before.
+    void repairOfALargeTableTakesLittleMemoryAndWritesTheFileOnce()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        fixture.CloseMain();
+        constexpr int Rows = 240000;
+        QCOMPARE(Sqlite(fixture.DataFilePath(),
+                        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
+                            + QString::number(Rows)
+                            + QStringLiteral(") INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments) "
+                                             "SELECT i, date('2000-01-01', '+' || (i % 9000) || ' days'), 1 + i % 5, 8, "
+                                             "printf('%06d %.200c', i, 'x') FROM n;")),
+                 QString());
+        DamageMiddlePage(fixture.DataFilePath(), QStringLiteral("Daysaway"), QStringLiteral("leaf"));
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 fileKiB = QFileInfo(fixture.DataFilePath()).size() / 1024;
+        QVERIFY2(fileKiB > 60 * 1024, qPrintable(QString::number(fileKiB)));
+
+        MessageRecorder messages;
+        const qint64 peakBefore = PeakKiB();
+        const qint64 writtenBefore = WrittenKiB();
+        // As the program starts: the quick check runs beside the opening, on a connection of its own.
+        db::BackgroundCheck check(fixture.Folder(), DaysawayTableNames());
+        bool asked = false;
+        auto dm = OpenNoticingTheDialog(fixture, asked, &check);
+        const qint64 grown = PeakKiB() - peakBefore;
+        const qint64 written = WrittenKiB() - writtenBefore;
+        QVERIFY2(!StartupFailed, qPrintable(messages.Last().instruction + QLatin1Char(' ') + messages.Last().content));
+        QVERIFY(messages.Contains(QStringLiteral("Repair succeeded")));
+        const int kept = dm->tblDaysaway.RecordCount();
+        QVERIFY2(kept < Rows && kept > Rows - 100, qPrintable(QString::number(kept)));
+        QVERIFY(dm->tblDaysaway.FindKey({1}));
+        dm->tblDaysaway.Last();
+        QCOMPARE(dm->tblDaysaway.AsInteger("EmpID"), Rows);
+        dm.reset();
+        QVERIFY2(grown < fileKiB / 2, qPrintable(QStringLiteral("the peak grew by %1 KiB over a file of %2 KiB").arg(grown).arg(fileKiB)));
+        QVERIFY2(written < fileKiB * 2, qPrintable(QStringLiteral("%1 KiB written for a file of %2 KiB").arg(written).arg(fileKiB)));
+        QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
+        QCOMPARE(RepairCopies(fixture.Folder()).size(), 1);
     }
 
     // A file cut short is damage, not missing tables: no offer to create the files, a repair instead.

@@ -5,6 +5,7 @@
 #include "core/AppGlobals.h"
 #include "core/data/DADataMod.h"
 #include "core/data/UserSlots.h"
+#include "platform/db/BackgroundCheck.h"
 #include "support/MessageRecorder.h"
 #include "support/TestDatabase.h"
 
@@ -189,6 +190,36 @@ private slots:
         second.KillHard();
         QCOMPARE(first.Ask("count", QStringLiteral("COUNT")), QStringLiteral("1"));
         QCOMPARE(first.Ask("exclusive", QStringLiteral("PASS")), QString());
+    }
+
+    // Under a running copy the start checks no table, so the check beside the start is not begun at
+    // all: it would only read the file from under the start until it is cancelled. Asking costs no
+    // file of the folder, and a slot freed by a copy that died is free again.
+    void aConnectedCopyStartsNoEarlyCheck()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        fixture.CloseMain();
+        const QString folder = fixture.Folder();
+        {
+            std::unique_ptr<db::BackgroundCheck> alone = StartEarlyCheck(folder);
+            QVERIFY(alone);
+            QCOMPARE(alone->Verdict(QStringLiteral("Employee")), db::CheckVerdict::Sound);
+        }
+
+        Holder other(fixture.Settings().Path());
+        QCOMPARE(other.Expect(QStringLiteral("SLOT")), QStringLiteral("1"));
+        QVERIFY(CopyConnectedTo(folder));
+        QVERIFY(!StartEarlyCheck(folder));
+
+        other.KillHard();
+        QVERIFY(!CopyConnectedTo(folder));
+        QVERIFY(StartEarlyCheck(folder));
+
+        TempDataFolder empty;
+        QVERIFY(!CopyConnectedTo(empty.Path()));
+        QVERIFY(!QFileInfo::exists(empty.FilePath(QLatin1String(db::Database::LockFileName))));
+        QVERIFY(!StartEarlyCheck(QString()));
     }
 };
 
