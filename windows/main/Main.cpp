@@ -1,4 +1,5 @@
 #include "windows/main/Main.h"
+#include "platform/text/TextCut.h"
 
 #include <QAction>
 #include <QApplication>
@@ -551,7 +552,7 @@ void TfrmMain::FormActivate()
     QString logonName = TQMNetworkUser().UserName();
     if (logonName.isEmpty())
         logonName = QString::fromLatin1(DefaultUserName);
-    logonName = logonName.left(MaxUserNameLength);
+    logonName = CutToWidth(logonName, MaxUserNameLength);
     try {
         if (!SignInNetworkUser(logonName, CurrentUserName)) {
             refuse(QStringLiteral("Your network user ID (%1) was not found among the Daysaway users.  "
