@@ -956,6 +956,11 @@ void Table::CheckFoldedUnique()
     for (const IndexDef &index : IndexDefs()) {
         if (!index.Unique || !index.CaseInsensitive)
             continue;
+        bool touched = m_state == DatasetState::Insert;
+        for (const QString &fieldName : index.Fields)
+            touched = touched || m_changed.contains(FieldIndex(fieldName));
+        if (!touched)
+            continue;
         QStringList terms;
         QVariantList binds;
         bool folds = false, complete = true;

@@ -12,6 +12,7 @@
 #include "core/records/TUserField.h"
 #include "core/records/UserRights.h"
 #include "platform/db/FieldDefs.h"
+#include "platform/text/NameOrder.h"
 #include "support/ExternalTools.h"
 #include "support/HelperRace.h"
 #include "support/MessageRecorder.h"
@@ -323,6 +324,20 @@ private slots:
                 const QString fault = expectInOrder(names, order, where);
                 QVERIFY2(fault.isEmpty(), qPrintable(fault));
             }
+    }
+
+    // Names of plain ASCII letters are put in order without the collation tables: the order must be the
+    // collator's all the same, letter case and spaces included.
+    void plainNamesInTheCollatorsOrder()
+    {
+        QStringList names{QStringLiteral("eva"), QStringLiteral("Eva"), QStringLiteral("EVA"), QStringLiteral("evan"),
+                          QStringLiteral("Ev a"), QStringLiteral("e2"), QStringLiteral("Zeta"), QStringLiteral("zeta"),
+                          QStringLiteral("ZETA"), QStringLiteral("eVa"), QStringLiteral("Ev"), QStringLiteral("10 Main"),
+                          QStringLiteral("9 Main"), QStringLiteral("McAdam"), QStringLiteral("Mcadam"), QStringLiteral("Mac Adam")};
+        SortNames(names);
+        const QCollator collator = NameCollator();
+        for (qsizetype i = 1; i < names.size(); ++i)
+            QVERIFY2(collator.compare(names[i - 1], names[i]) <= 0, qPrintable(names.join(u'|')));
     }
 
     // Every fixed-width text column keeps whole characters when a value is cut to its width: no half of
