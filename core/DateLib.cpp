@@ -1,4 +1,5 @@
 #include "core/DateLib.h"
+#include "platform/text/TextCut.h"
 
 #include <QLocale>
 
@@ -252,7 +253,7 @@ QString FormatDate(TDate date, const QString &format)
 
 QString AndAdjustment(const QString &text)
 {
-    QString cut = text.left(255);
+    QString cut = CutToWidth(text, 255);
     cut.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return cut;
 }

@@ -1,4 +1,5 @@
 #include "core/StartUp.h"
+#include "platform/text/TextCut.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,15 +51,10 @@ RegistryFamily &FamilySetting()
     return family;
 }
 
-// Cuts a name to the room of the lock columns without splitting a surrogate pair.
+// Cuts a name to the room of the lock columns, by whole characters.
 QString CutToLockRoom(const QString &name)
 {
-    if (name.size() <= MaxUserNameLength)
-        return name;
-    int length = MaxUserNameLength;
-    if (name.at(length - 1).isHighSurrogate())
-        --length;
-    return name.left(length);
+    return CutToWidth(name, MaxUserNameLength);
 }
 
 // --- the redirector rules ---

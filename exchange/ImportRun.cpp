@@ -1,4 +1,5 @@
 #include "exchange/ImportRun.h"
+#include "platform/text/TextCut.h"
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -18,6 +19,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/text/TextFold.h"
 #include "plugins/common/TransferFieldRec.h"
 
 #include <QDir>
@@ -125,17 +127,13 @@ QString TrimValue(const QString &value)
     return start == 0 && end == value.size() ? value : value.mid(start, end - start);
 }
 
-// A lookup key as the engine's case-insensitive indexes compare values: the stored value with its ASCII
-// letters folded (the engine folds no others); no value at all is a key of its own.
+// A lookup key as the case-insensitive indexes compare values: the stored value with its letter case
+// folded; no value at all is a key of its own.
 QString StoredKey(const QVariant &stored)
 {
     if (!stored.isValid() || stored.isNull())
         return QString();
-    QString key = QLatin1Char('=') + stored.toString();
-    for (QChar &c : key)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return key;
+    return QLatin1Char('=') + FoldCase(stored.toString());
 }
 
 // The key of a value from the source as its column would store it: cut to the column's width, empty
@@ -367,7 +365,7 @@ bool TTextWindow::ReadMore(qsizetype &pos)
 }
 
 TTextImportSource::TTextImportSource(const QString &path, const QString &delimiter)
-    : m_path(path), m_delimiter(delimiter.left(1))
+    : m_path(path), m_delimiter(CutToWidth(delimiter, 1))
 {
 }
 

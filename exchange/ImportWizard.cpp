@@ -1,4 +1,5 @@
 #include "exchange/ImportWizard.h"
+#include "platform/text/TextCut.h"
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -39,7 +40,7 @@ constexpr int MaxCellText = 80;
 // A grid cell shows one line of at most 80 characters.
 QString CellText(const QString &value)
 {
-    QString text = value.left(MaxCellText);
+    QString text = CutToWidth(value, MaxCellText);
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
@@ -253,7 +254,7 @@ bool TfrmImport::LeavePageForward(int page)
             if (btnTabs->isChecked()) {
                 Delimiter = QStringLiteral("\t");
             } else {
-                Delimiter = txtChars->text().left(1);
+                Delimiter = CutToWidth(txtChars->text(), 1);
                 if (Delimiter.isEmpty()) {
                     Refuse(selection, QStringLiteral("Please enter the delimiter for fields in your import data file."),
                            txtChars);

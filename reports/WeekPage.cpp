@@ -1,4 +1,5 @@
 #include "reports/WeekPage.h"
+#include "platform/text/TextCut.h"
 
 #include "platform/report/PageWriter.h"
 #include "reports/ReportJob.h"
@@ -102,7 +103,7 @@ QString FitToColumn(const TPageWriter &w, const QString &text, double width)
 {
     QString shown = text;
     while (!shown.isEmpty() && w.TextWidth(shown) > width - 0.03 + 1e-9)
-        shown.chop(1);
+        shown = CutToWidth(shown, shown.size() - 1); // one whole character less
     return shown;
 }
 

@@ -1,4 +1,6 @@
 #include "core/records/TBenefitList.h"
+#include "core/records/RecordRows.h"
+#include "core/records/SortName.h"
 
 #include "core/data/DADataMod.h"
 #include "platform/db/Query.h"
@@ -8,13 +10,14 @@ TBenefitListClass::TBenefitListClass(const QFontMetrics &canvas)
     if (!DaysawayDataMod)
         return;
     db::Query query(DaysawayDataMod->DaysawayDB);
-    query.AddLine(QStringLiteral("select ReasonID, Reason from Reason where ActiveFlag = 1 and PolicyFlag = 1 "
-                                 "order by Reason collate nocase"));
+    query.AddLine(QStringLiteral("select ReasonID, Reason from Reason where ActiveFlag = 1 and PolicyFlag = 1"));
     query.Open();
-    for (; !query.Eof() && !query.IsEmpty(); query.Next()) {
-        const QString name = query.AsString(QStringLiteral("Reason"));
-        m_names << name;
-        m_ids << query.AsInteger(QStringLiteral("ReasonID"));
+    TIDStringList reasons;
+    for (; !query.Eof() && !query.IsEmpty(); query.Next())
+        reasons.Add(query.AsString(QStringLiteral("Reason")), query.AsInteger(QStringLiteral("ReasonID")));
+    SortLinesByName(reasons);
+    m_names = reasons.Strings;
+    m_ids = reasons.IDs;
+    for (const QString &name : std::as_const(m_names))
         m_maxTextWidth = qMax(m_maxTextWidth, canvas.horizontalAdvance(name));
-    }
 }

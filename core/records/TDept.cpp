@@ -2,10 +2,12 @@
 
 
 #include "core/AppGlobals.h"
+#include "platform/text/NameOrder.h"
 #include "core/AppMessage.h"
 #include "core/data/DADataMod.h"
 #include "core/data/DADelDataMod.h"
 #include "core/DateLib.h"
+#include "core/records/SortName.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -44,13 +46,13 @@ QList<DeptRow> DeptsByName()
     if (!DaysawayDataMod)
         return rows;
     db::Query query(DaysawayDataMod->DaysawayDB);
-    query.AddLine(QStringLiteral("select DeptID, DeptName, DeptCode, ActiveFlag, ManagerID from Dept "
-                                 "order by DeptName collate nocase"));
+    query.AddLine(QStringLiteral("select DeptID, DeptName, DeptCode, ActiveFlag, ManagerID from Dept"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
         rows << DeptRow{query.AsInteger(QStringLiteral("DeptID")), query.AsString(QStringLiteral("DeptName")),
                         query.AsString(QStringLiteral("DeptCode")), query.AsBoolean(QStringLiteral("ActiveFlag")),
                         query.AsInteger(QStringLiteral("ManagerID"))};
+    SortByNames(rows, [](const DeptRow &row) { return QStringList{row.Name}; });
     return rows;
 }
 
@@ -129,7 +131,7 @@ QString TDeptRecClass::GetManagerName() const
     QString first, last;
     if (m_managerID == 0 || !EmployeeName(DataModule(), m_managerID, first, last))
         return NoManager;
-    return last + QStringLiteral(", ") + first;
+    return EmpSortName(last, first);
 }
 
 QString TDeptRecClass::GetManagerFullName() const
@@ -220,9 +222,10 @@ TIDStringList DeletedDeptRows()
     if (!store)
         return rows;
     db::Query query(*store);
-    query.AddLine(QStringLiteral("select DeptID, DeptName from Memory.DeletedDept order by DeptName collate nocase"));
+    query.AddLine(QStringLiteral("select DeptID, DeptName from Memory.DeletedDept"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
         rows.Add(query.AsString(QStringLiteral("DeptName")), query.AsInteger(QStringLiteral("DeptID")));
+    SortLinesByName(rows);
     return rows;
 }

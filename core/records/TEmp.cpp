@@ -1,5 +1,7 @@
 #include "core/records/TEmp.h"
 
+#include "platform/text/NameOrder.h"
+
 #include <functional>
 #include <vector>
 
@@ -69,13 +71,6 @@ const std::vector<ChildKind> &ChildKinds()
 TDaysawayDataMod *Module() { return DaysawayDataMod; }
 
 } // namespace
-
-QString EmpSortName(const QString &lastName, const QString &firstName)
-{
-    if (!lastName.isEmpty() && !firstName.isEmpty())
-        return lastName + QStringLiteral(", ") + firstName;
-    return lastName + firstName;
-}
 
 // --- TEmployeeRecClass -----------------------------------------------------------------------------
 
@@ -418,7 +413,6 @@ QList<EmpRow> ReadEmployees(const QString &where = QString(), const QVariantMap 
     query.AddLine(QStringLiteral("  from Employee E LEFT OUTER JOIN Dept D on (E.DeptID = D.DeptID)"));
     if (!where.isEmpty())
         query.AddLine(QStringLiteral(" where ") + where);
-    query.AddLine(QStringLiteral(" order by E.LastName COLLATE NOCASE, E.FirstName COLLATE NOCASE"));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         query.SetParam(it.key(), it.value());
     query.Open();
@@ -437,7 +431,21 @@ QList<EmpRow> ReadEmployees(const QString &where = QString(), const QVariantMap 
         row.DeptName = query.AsString(QStringLiteral("DeptName"));
         rows << row;
     }
+    SortByNames(rows, [](const EmpRow &row) { return QStringList{row.LastName, row.FirstName}; });
     return rows;
+}
+
+struct NamedEmployee {
+    QString LastName, FirstName;
+    int EmpID = 0;
+};
+
+// Adds the employees' lines in name order.
+void AddInNameOrder(TIDStringList &entries, QList<NamedEmployee> &named)
+{
+    SortByNames(named, [](const NamedEmployee &emp) { return QStringList{emp.LastName, emp.FirstName}; });
+    for (const NamedEmployee &emp : std::as_const(named))
+        entries.Add(EmpSortName(emp.LastName, emp.FirstName), emp.EmpID);
 }
 
 // Filter 1: the current employees (no end date), 2: those who left, else everyone.
@@ -462,13 +470,13 @@ TIDStringList EmployeeListEntries(int filter, bool withNew, TDate asOfDate, bool
         return entries;
     db::Query query(dataMod->DaysawayDB);
     query.AddLine(QStringLiteral("select EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag from Employee"));
-    query.AddLine(QStringLiteral(" order by LastName COLLATE NOCASE, FirstName COLLATE NOCASE"));
     query.Open();
     const QString startName = QStringLiteral("StartDate");
     const QString endName = QStringLiteral("EndDate");
     const auto day = [&query](const QString &name) {
         return query.IsNull(name) ? TDate(0) : FromQDate(query.AsDate(name));
     };
+    QList<NamedEmployee> named;
     for (query.First(); !query.Eof(); query.Next()) {
         if (asOfDate > 0) {
             if (day(startName) > asOfDate)
@@ -482,9 +490,10 @@ TIDStringList EmployeeListEntries(int filter, bool withNew, TDate asOfDate, bool
         }
         if (activeOnly && !query.AsBoolean(QStringLiteral("ActiveFlag")))
             continue;
-        entries.Add(EmpSortName(query.AsString(QStringLiteral("LastName")), query.AsString(QStringLiteral("FirstName"))),
-                    query.AsInteger(QStringLiteral("EmpID")));
+        named << NamedEmployee{query.AsString(QStringLiteral("LastName")), query.AsString(QStringLiteral("FirstName")),
+                               query.AsInteger(QStringLiteral("EmpID"))};
     }
+    AddInNameOrder(entries, named);
     return entries;
 }
 
@@ -579,11 +588,12 @@ TIDStringList DeletedEmployeeRows()
         return rows;
     db::Query query(store->StoreDatabase());
     query.AddLine(QStringLiteral("select EmpID, LastName, FirstName from Memory.DeletedEmployee"));
-    query.AddLine(QStringLiteral(" order by LastName COLLATE NOCASE, FirstName COLLATE NOCASE"));
     query.Open();
+    QList<NamedEmployee> named;
     for (query.First(); !query.Eof(); query.Next())
-        rows.Add(EmpSortName(query.AsString(QStringLiteral("LastName")), query.AsString(QStringLiteral("FirstName"))),
-                 query.AsInteger(QStringLiteral("EmpID")));
+        named << NamedEmployee{query.AsString(QStringLiteral("LastName")), query.AsString(QStringLiteral("FirstName")),
+                               query.AsInteger(QStringLiteral("EmpID"))};
+    AddInNameOrder(rows, named);
     return rows;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/DateLib.h"
 #include "core/records/RecordRows.h"
+#include "core/records/SortName.h"
 #include "core/records/TSQLRec.h"
 
 // One row of table Employee. The department's ManagerID is kept in step with IsManager on save, but only
@@ -133,8 +134,6 @@ void EmployeeEntryRange(int empID, TDate &earliest, TDate &latest);
 // transaction; a db::EngineError passes to the caller.
 void DeleteEntriesOutside(int empID, TDate date, bool before);
 
-// "Last, First"; the comma only when both names are present.
-QString EmpSortName(const QString &lastName, const QString &firstName);
 
 
 // The employee fillers' lines: name order (last name, then first name, letter case ignored); every entry

@@ -2,6 +2,8 @@
 
 
 #include "core/AppGlobals.h"
+#include "core/records/SortName.h"
+#include "platform/text/NameOrder.h"
 #include "core/AppMessage.h"
 #include "core/data/DADataMod.h"
 #include "core/data/DADelDataMod.h"
@@ -513,11 +515,15 @@ bool TReasonListClass::LoadAll()
     if (!DaysawayDataMod)
         return true;
     db::Query query(DaysawayDataMod->DaysawayDB);
-    query.AddLine(QStringLiteral("select ReasonID from Reason order by Reason collate nocase"));
+    query.AddLine(QStringLiteral("select ReasonID, Reason from Reason"));
     query.Open();
-    for (; !query.Eof() && !query.IsEmpty(); query.Next()) {
+    TIDStringList ids;
+    for (; !query.Eof() && !query.IsEmpty(); query.Next())
+        ids.Add(query.AsString(QStringLiteral("Reason")), query.AsInteger(QStringLiteral("ReasonID")));
+    SortLinesByName(ids);
+    for (const int id : std::as_const(ids.IDs)) {
         auto reason = std::make_unique<TReasonRecClass>();
-        reason->ReasonID = query.AsInteger(QStringLiteral("ReasonID"));
+        reason->ReasonID = id;
         m_items.push_back(std::move(reason));
     }
     for (auto &reason : m_items)
@@ -542,13 +548,13 @@ QList<ReasonRow> ReasonsByName()
     if (!DaysawayDataMod)
         return rows;
     db::Query query(DaysawayDataMod->DaysawayDB);
-    query.AddLine(QStringLiteral("select ReasonID, Reason, ActiveFlag, PolicyFlag, DisplayColor from Reason "
-                                 "order by Reason collate nocase"));
+    query.AddLine(QStringLiteral("select ReasonID, Reason, ActiveFlag, PolicyFlag, DisplayColor from Reason"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
         rows << ReasonRow{query.AsInteger(QStringLiteral("ReasonID")), query.AsString(QStringLiteral("Reason")),
                           query.AsBoolean(QStringLiteral("ActiveFlag")), query.AsBoolean(QStringLiteral("PolicyFlag")),
                           qint32(query.AsInteger(QStringLiteral("DisplayColor")))};
+    SortByNames(rows, [](const ReasonRow &row) { return QStringList{row.Name}; });
     return rows;
 }
 
@@ -601,10 +607,11 @@ TIDStringList DeletedReasonRows()
     if (!store)
         return rows;
     db::Query query(*store);
-    query.AddLine(QStringLiteral("select ReasonID, Reason from Memory.DeletedReason order by Reason collate nocase"));
+    query.AddLine(QStringLiteral("select ReasonID, Reason from Memory.DeletedReason"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
         rows.Add(query.AsString(QStringLiteral("Reason")), query.AsInteger(QStringLiteral("ReasonID")));
+    SortLinesByName(rows);
     return rows;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include "platform/text/TextCut.h"
 #include <QList>
 #include <QString>
 #include <memory>
@@ -50,7 +51,7 @@ public:
     bool PolicyFlag() const { return m_policyFlag; }
     qint32 DisplayColor() const { return m_displayColor; }
     void SetReason(const QString &value) { Change(m_reason, value); }
-    void SetReasonCode(const QString &value) { Change(m_reasonCode, value.left(1)); }
+    void SetReasonCode(const QString &value) { Change(m_reasonCode, CutToWidth(value, 1)); }
     void SetActiveFlag(bool value) { Change(m_activeFlag, value); }
     void SetPolicyFlag(bool value) { Change(m_policyFlag, value); }
     void SetDisplayColor(qint32 value) { Change(m_displayColor, value); }

@@ -1,4 +1,6 @@
 #include "core/records/TUser.h"
+#include "platform/text/NameOrder.h"
+#include "core/records/SortName.h"
 
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
@@ -323,7 +325,7 @@ TGridRows UserGridRows()
     TGridRows grid;
     if (DaysawayDataMod) {
         db::Query query(DaysawayDataMod->DaysawayDB);
-        query.AddLine(QStringLiteral("select UserID, UserName, UserAccess from Users order by UserName COLLATE NOCASE"));
+        query.AddLine(QStringLiteral("select UserID, UserName, UserAccess from Users"));
         query.Open();
         for (query.First(); !query.Eof(); query.Next()) {
             const QString access = query.AsString(QStringLiteral("UserAccess"));
@@ -333,6 +335,7 @@ TGridRows UserGridRows()
                                                              : QStringLiteral("Employee"),
                                      QString::number(query.AsInteger(QStringLiteral("UserID")))};
         }
+        SortByNames(grid.Rows, [](const QStringList &row) { return QStringList{row.first()}; });
     }
     TDeletedDataMod *store = TheStore();
     if (!store)
@@ -351,9 +354,10 @@ TIDStringList DeletedUserRows()
     if (!store)
         return rows;
     db::Query query(store->StoreDatabase());
-    query.AddLine(QStringLiteral("select UserID, UserName from Memory.DeletedUsers order by UserName COLLATE NOCASE"));
+    query.AddLine(QStringLiteral("select UserID, UserName from Memory.DeletedUsers"));
     query.Open();
     for (query.First(); !query.Eof(); query.Next())
         rows.Add(query.AsString(QStringLiteral("UserName")), query.AsInteger(QStringLiteral("UserID")));
+    SortLinesByName(rows);
     return rows;
 }

@@ -1,4 +1,6 @@
 #include "core/records/TUserField.h"
+#include "platform/text/NameOrder.h"
+#include "core/records/SortName.h"
 
 
 #include "core/AppGlobals.h"
@@ -266,12 +268,13 @@ TGridRows FieldGridRows()
     if (!DaysawayDataMod)
         return grid;
     db::Query query(DaysawayDataMod->DaysawayDB);
-    query.AddLine(QStringLiteral("select FieldID, FieldDesc, ActiveFlag from Field order by FieldDesc collate nocase"));
+    query.AddLine(QStringLiteral("select FieldID, FieldDesc, ActiveFlag from Field"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
         grid.Rows << QStringList{query.AsString(QStringLiteral("FieldDesc")),
                                  query.AsBoolean(QStringLiteral("ActiveFlag")) ? QStringLiteral("Yes") : QStringLiteral("No"),
                                  QString::number(query.AsInteger(QStringLiteral("FieldID")))};
+    SortByNames(grid.Rows, [](const QStringList &row) { return QStringList{row.first()}; });
     TUserFieldRecClass probe;
     if (db::Database *store = probe.StoreDatabase()) {
         db::Query deleted(*store);
@@ -290,9 +293,10 @@ TIDStringList DeletedFieldRows()
     if (!store)
         return rows;
     db::Query query(*store);
-    query.AddLine(QStringLiteral("select FieldID, FieldDesc from Memory.DeletedField order by FieldDesc collate nocase"));
+    query.AddLine(QStringLiteral("select FieldID, FieldDesc from Memory.DeletedField"));
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
         rows.Add(query.AsString(QStringLiteral("FieldDesc")), query.AsInteger(QStringLiteral("FieldID")));
+    SortLinesByName(rows);
     return rows;
 }

@@ -1,5 +1,7 @@
 #include "platform/db/FieldDefs.h"
 
+#include "platform/text/TextCut.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -142,8 +144,8 @@ QVariant ToStorage(const FieldDef &field, const QVariant &value)
     switch (field.Type) {
     case FieldType::String: {
         QString text = value.toString();
-        if (field.Size > 0 && text.size() > field.Size)
-            text.truncate(field.Size);
+        if (field.Size > 0 && !FitsWidth(text, field.Size))
+            text = CutToWidth(text, field.Size); // whole characters only
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
     case FieldType::Memo: {

@@ -119,6 +119,7 @@ void Session::Open()
     sqlite3_extended_result_codes(handle, 1);
     m_handle = handle;
     try {
+        AddFoldCaseFunction(m_handle);
         Exec(QStringLiteral("ATTACH DATABASE ':memory:' AS %1").arg(QuoteIdentifier(QLatin1String(Database::MemoryName))));
     } catch (...) {
         sqlite3_close_v2(m_handle);

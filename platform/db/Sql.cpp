@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "platform/db/EngineError.h"
+#include "platform/text/TextFold.h"
 
 namespace db {
 
@@ -121,10 +122,34 @@ QString DuplicateKeyMessage(sqlite3 *handle, int rc, const QString &sqliteMessag
                 break;
         }
     }
-    return QStringLiteral("Duplicate key in index '%1' of table '%2'.").arg(indexName, table);
+    return DuplicateKeyText(indexName, table);
+}
+
+void FoldCaseSql(sqlite3_context *context, int, sqlite3_value **args)
+{
+    const void *text = sqlite3_value_text16(args[0]);
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QString folded = FoldCase(QStringView(static_cast<const char16_t *>(text), sqlite3_value_bytes16(args[0]) / 2));
+    sqlite3_result_text16(context, folded.utf16(), int(folded.size() * 2), SQLITE_TRANSIENT);
 }
 
 } // namespace
+
+QString DuplicateKeyText(const QString &indexName, const QString &table)
+{
+    return QStringLiteral("Duplicate key in index '%1' of table '%2'.").arg(indexName.isEmpty() ? QStringLiteral("Primary") : indexName, table);
+}
+
+void AddFoldCaseFunction(sqlite3 *handle)
+{
+    const int rc = sqlite3_create_function_v2(handle, "FoldCase", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                                              FoldCaseSql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowSqlite(handle, rc, QStringLiteral("FoldCase"));
+}
 
 void ThrowSqlite(sqlite3 *handle, int rc, const QString &context)
 {

@@ -19,6 +19,14 @@ QString QuoteIdentifier(const QString &name);
 // out, and so is its count of memory in use. Every opening of a connection calls it first.
 void ConfigureEngine();
 
+// Gives the connection the SQL function FoldCase(text): the text's key for comparisons that ignore
+// letter case (see platform/text/TextFold.h). It lives in the connection only, never in the schema, so
+// the data file stays a plain SQLite file that any SQLite shell opens and checks.
+void AddFoldCaseFunction(sqlite3 *handle);
+
+// The message of a duplicate key, naming the index as callers look for it ("Primary" for the key).
+QString DuplicateKeyText(const QString &indexName, const QString &table);
+
 // Throws the EngineError for a failed SQLite call on the connection.
 [[noreturn]] void ThrowSqlite(sqlite3 *handle, int rc, const QString &context = QString());
 int MapSqliteCode(int rc);

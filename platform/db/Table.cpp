@@ -1,6 +1,7 @@
 #include "platform/db/Table.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include "platform/db/Session.h"
 #include "platform/db/Sql.h"
 #include "platform/db/TransactionGuard.h"
+#include "platform/text/TextFold.h"
 
 namespace db {
 
@@ -914,10 +916,101 @@ bool Table::FindKey(const QVariantList &values)
         m_bof = m_eof = false;
         return true;
     }
+    // The engine folds A-Z only: a key that ignores letter case looks again by the folded text of
+    // every other letter ("JÜRGEN" finds "jürgen"). Only a miss pays for the scan.
+    if (FindFolded(values)) {
+        m_bof = m_eof = false;
+        return true;
+    }
     m_values = values0;
     m_rowid = rowid0;
     m_keyValues = key0;
     m_hasRow = had0;
+    return false;
+}
+
+bool Table::FindFolded(const QVariantList &values)
+{
+    QStringList terms;
+    QVariantMap binds;
+    bool folds = false;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant stored = ToStorage(m_fields[m_key[i].Field], values[i]);
+        const QString name = BindName("f", i);
+        if (IsNullValue(stored)) {
+            terms << QuoteIdentifier(m_key[i].Name) + QLatin1String(" IS NULL");
+        } else if (m_key[i].NoCase) {
+            folds = true;
+            terms << QLatin1String("FoldCase(") + QuoteIdentifier(m_key[i].Name) + QLatin1String(") = ") + name;
+            binds.insert(name, FoldCase(stored.toString()));
+        } else {
+            terms << QuoteIdentifier(m_key[i].Name) + QLatin1String(" = ") + name;
+            binds.insert(name, stored);
+        }
+    }
+    return folds && Fetch(terms.join(QLatin1String(" AND ")), binds, OrderBy(0, false));
+}
+
+// The engine's unique indexes that ignore letter case fold A-Z only; a value that differs from another
+// row's only in the case of other letters ("Küche", "KÜCHE") is a duplicate all the same. The post
+// checks every such index whose key it sets or changes against all other rows, inside its write
+// transaction, so two copies cannot both pass the check. A row whose key is unchanged is not checked:
+// twins that an older release let in stay as they are, and stay editable.
+void Table::CheckFoldedUnique()
+{
+    for (const IndexDef &index : IndexDefs()) {
+        if (!index.Unique || !index.CaseInsensitive)
+            continue;
+        bool touched = m_state == DatasetState::Insert;
+        for (const QString &fieldName : index.Fields)
+            touched = touched || m_changed.contains(FieldIndex(fieldName));
+        if (!touched)
+            continue;
+        QStringList terms;
+        QVariantList binds;
+        bool folds = false, complete = true;
+        for (const QString &fieldName : index.Fields) {
+            const int field = FieldIndex(fieldName);
+            const QVariant &value = m_values[field];
+            if (IsNullValue(value)) {
+                complete = false; // the engine lets any number of rows without a value in
+                break;
+            }
+            const QString bind = QStringLiteral("?%1").arg(binds.size() + 2);
+            if (FoldsCase(index, m_fields[field])) {
+                folds = true;
+                terms << QLatin1String("FoldCase(") + QuoteIdentifier(m_fields[field].Name) + QLatin1String(") = ") + bind;
+                binds << FoldCase(value.toString());
+            } else {
+                terms << QuoteIdentifier(m_fields[field].Name) + QLatin1String(" = ") + bind;
+                binds << value;
+            }
+        }
+        if (!complete || !folds)
+            continue;
+        const QString where = terms.join(QLatin1String(" AND "));
+        const auto matches = [&](const QString &rowCondition) {
+            CachedStatement probe(m_database.GetSession(), QLatin1String("SELECT 1 FROM ") + Qualified() + QLatin1String(" WHERE ")
+                                                               + rowCondition + QLatin1String(" AND ") + where + QLatin1String(" LIMIT 1"));
+            probe.Bind(1, m_state == DatasetState::Insert ? QVariant(qint64(0)) : QVariant(m_rowid));
+            for (int i = 0; i < binds.size(); ++i)
+                probe.Bind(i + 2, binds[i]);
+            const bool found = probe.Step();
+            probe.Run();
+            return found;
+        };
+        if (m_state == DatasetState::Edit && matches(QStringLiteral("rowid = ?1")))
+            continue; // the key as stored already folds the same
+        if (matches(m_state == DatasetState::Insert ? QStringLiteral("?1 = 0") : QStringLiteral("rowid <> ?1")))
+            throw EngineError(ErrorCode::DuplicateKey, DuplicateKeyText(index.Name, m_tableName));
+    }
+}
+
+bool Table::ChecksFoldedUnique()
+{
+    for (const IndexDef &index : IndexDefs())
+        if (index.Unique && index.CaseInsensitive)
+            return true;
     return false;
 }
 
@@ -953,6 +1046,11 @@ void Table::Post()
     if (m_state == DatasetState::Browse)
         return;
     RequireWritable();
+    std::optional<TransactionGuard> guard;
+    if (ChecksFoldedUnique()) {
+        guard.emplace(std::initializer_list<Database *>{&m_database});
+        CheckFoldedUnique();
+    }
     // Posts run through the session's statement cache: the insert text is fixed while the table is
     // open, an update's text follows the fields it changes. Nothing is read back but the new row's id:
     // the values are held as stored, and this layer's tables have no defaults and no rowid column that
@@ -991,6 +1089,8 @@ void Table::Post()
     for (const KeyColumn &column : std::as_const(m_key))
         m_keyValues << m_values[column.Field];
     m_changed.clear();
+    if (guard)
+        guard->Commit();
     if (AfterPost)
         AfterPost(*this);
 }

@@ -119,6 +119,9 @@ private:
     bool Fetch(const QString &condition, const QVariantMap &binds, const QString &orderBy);
     bool FetchByRowid(qint64 rowid);
     bool Seek(bool forward);
+    bool FindFolded(const QVariantList &values);
+    bool ChecksFoldedUnique();
+    void CheckFoldedUnique();
     void SetNoRow();
     void ReleaseLocks();
     void CreateStructure(const QString &tableName, const db::FieldDefs &fields, const db::IndexDefs &indexes);

@@ -509,7 +509,7 @@ private slots:
     }
 
     // Names, codes, reasons and departments are looked up as the file's case-insensitive indexes compare
-    // them: ASCII letters in either case, other letters exactly, the value cut to its column, no first
+    // them: every letter in either case ("łukasz" finds "Łukasz"), the value cut to its column, no first
     // name as no value, the oldest of two namesakes. A reason made for a record that fails goes with it
     // and is made again for the next record that names it; a person imported twice is one employee.
     void lookupsCompareAsTheIndexes()
@@ -534,8 +534,7 @@ private slots:
                                      .toUtf8()));
         QList<TErrorRecClass> errors;
         QVERIFY(RunImport(m_db.DataMod(), Settings(ikEntries, false, QStringLiteral(","), file), errors));
-        QCOMPARE(Messages(errors), (QStringList{"Record 2 - No Employee record found.",
-                                                "Record 8 - No Employee record found."}));
+        QCOMPARE(Messages(errors), (QStringList{"Record 8 - No Employee record found."}));
         db::Query entries(m_db.Data());
         entries.AddLine(QStringLiteral("SELECT d.EmpID || ':' || printf('%g', d.Hours) || ':' || r.Reason AS Line "
                                        "FROM Daysaway d JOIN Reason r ON r.ReasonID = d.ReasonID "
@@ -544,7 +543,7 @@ private slots:
         QStringList lines;
         for (; !entries.Eof() && !entries.IsEmpty(); entries.Next())
             lines << entries.AsString(QStringLiteral("Line"));
-        QCOMPARE(lines, (QStringList{"1:1:Sick", "4:3:Sick", "6:4:Sick", "21:5:Sick", "22:6:Sick", "23:7:Sick",
+        QCOMPARE(lines, (QStringList{"1:1:Sick", "4:2:Sick", "4:3:Sick", "6:4:Sick", "21:5:Sick", "22:6:Sick", "23:7:Sick",
                                      "1:9:ski day", "2:10:ski day"}));
 
         const QString people = m_files.FilePath(QStringLiteral("people.txt"));

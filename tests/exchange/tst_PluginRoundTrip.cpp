@@ -177,10 +177,10 @@ class TestPluginRoundTrip : public QObject {
                     {"Cole", "Cy", "E4", "01/01/2022", "", "N", "", "", "", ""},
                     {"Nowak", lukasz, "E3", "01/01/2021", "06/30/2024", "Y", lodz, "LO", "", ""}};
         }
-        // Departments: Idle has no employee and so no line.
-        return {{"R&D", "RD", "", ames, al, "E1"},
-                {sales, "SE", "Baker, Bo", "Baker", "Bo", "E2"},
-                {lodz, "LO", "", "Nowak", lukasz, "E3"}};
+        // Departments, in the locale's order ("Ł" with "L"): Idle has no employee and so no line.
+        return {{lodz, "LO", "", "Nowak", lukasz, "E3"},
+                {"R&D", "RD", "", ames, al, "E1"},
+                {sales, "SE", "Baker, Bo", "Baker", "Bo", "E2"}};
     }
 
     static int TypeOf(const QString &kind)
@@ -394,6 +394,14 @@ private slots:
             "      <detail_records/>\n"
             "    </data_record>\n"
             "    <data_record>\n"
+            "      <field id=\"1\">\u0141\u00f3d\u017a Ops</field>\n"
+            "      <detail_records>\n"
+            "        <detail_record>\n"
+            "          <field id=\"2\">Nowak</field>\n"
+            "        </detail_record>\n"
+            "      </detail_records>\n"
+            "    </data_record>\n"
+            "    <data_record>\n"
             "      <field id=\"1\">R&amp;D</field>\n"
             "      <detail_records>\n"
             "        <detail_record>\n"
@@ -406,14 +414,6 @@ private slots:
             "      <detail_records>\n"
             "        <detail_record>\n"
             "          <field id=\"2\">Baker</field>\n"
-            "        </detail_record>\n"
-            "      </detail_records>\n"
-            "    </data_record>\n"
-            "    <data_record>\n"
-            "      <field id=\"1\">\u0141\u00f3d\u017a Ops</field>\n"
-            "      <detail_records>\n"
-            "        <detail_record>\n"
-            "          <field id=\"2\">Nowak</field>\n"
             "        </detail_record>\n"
             "      </detail_records>\n"
             "    </data_record>\n"
@@ -476,7 +476,7 @@ private slots:
         QTest::newRow("employees, own department") << int(etEmployees) << 4 << 3 << 12 << 0 << jan << QStringList{"Nowak"};
         QTest::newRow("employees, no right") << int(etEmployees) << 0 << 0 << 0 << 0 << jan << QStringList{};
         QTest::newRow("departments, all") << int(etDepartments) << 1 << 0 << 0 << 0 << jan
-                                          << QStringList{"Idle", "R&D", "Sales, \"East\"", lodz};
+                                          << QStringList{"Idle", lodz, "R&D", "Sales, \"East\""};
         QTest::newRow("departments, linked user") << int(etDepartments) << 8 << 2 << 11 << 0 << jan
                                                   << QStringList{"Sales, \"East\""};
     }

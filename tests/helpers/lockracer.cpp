@@ -3,8 +3,9 @@
 // 1..count ("lock": prints "won <id>" for each row it took), asks for count department ids
 // ("nextid": prints "id <n>" for each), or count times adds 1 to the ManagerID of department 1 the way
 // a list window edits it: load, lock, change, save, unlock ("increment": prints "saved" for each change
-// that a save wrote).
-// Arguments: mode, settings folder, user name, count, start file.
+// that a save wrote), or adds count departments named "<name> <n>" ("name": prints "saved" or
+// "duplicate" for each).
+// Arguments: mode, settings folder, user name, count, start file, and for "name" the name.
 #include <QApplication>
 #include <QFile>
 #include <QTextStream>
@@ -82,6 +83,17 @@ int main(int argc, char **argv)
                 if (dept.Save(CurrentUserName))
                     out << "saved\n";
                 dept.Unlock(CurrentUserName);
+            }
+        } else if (mode == QLatin1String("name")) {
+            for (int i = 1; i <= count; ++i) {
+                TDeptRecClass dept;
+                dept.SetDataModule(&dataMod);
+                dept.SetDeptName(args.value(6) + QLatin1Char(' ') + QString::number(i));
+                try {
+                    out << (dept.Save(CurrentUserName) ? "saved\n" : "failed\n");
+                } catch (const EDupDeptNameError &) {
+                    out << "duplicate\n";
+                }
             }
         } else {
             for (int i = 0; i < count; ++i)

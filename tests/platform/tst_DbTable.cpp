@@ -401,7 +401,9 @@ private slots:
             dept.SetField("DeptName", names[i]);
             post();
         }
-        QCOMPARE(trace.runs, (QStringList{"INSERT 0", "INSERT 1", "INSERT 2", "INSERT 3", "INSERT 4"}));
+        // The name's unique index ignores letter case, so each post also probes the other rows by the
+        // folded name in its transaction; the insert itself is still prepared once.
+        QCOMPARE(trace.runs.filter(QStringLiteral("INSERT")), (QStringList{"INSERT 0", "INSERT 1", "INSERT 2", "INSERT 3", "INSERT 4"}));
         dept.Next();
         QCOMPARE(dept.AsString("DeptName"), QString("kilo"));
         dept.Prior();
@@ -423,7 +425,7 @@ private slots:
                 dept.SetField(it.key(), it.value());
             post();
         }
-        QCOMPARE(trace.runs, (QStringList{"UPDATE 0", "UPDATE 0", "UPDATE 0", "UPDATE 1", "UPDATE 1"}));
+        QCOMPARE(trace.runs.filter(QStringLiteral("UPDATE")), (QStringList{"UPDATE 0", "UPDATE 0", "UPDATE 0", "UPDATE 1", "UPDATE 1"}));
         QCOMPARE(dept.AsString("DeptName"), QString("juliet"));
         dept.Prior();
         QCOMPARE(dept.AsString("DeptName"), QString("India"));

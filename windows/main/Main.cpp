@@ -1,4 +1,5 @@
 #include "windows/main/Main.h"
+#include "platform/text/TextCut.h"
 
 #include <QAction>
 #include <QApplication>
@@ -554,7 +555,7 @@ void TfrmMain::FormActivate()
     QString logonName = TQMNetworkUser().UserName();
     if (logonName.isEmpty())
         logonName = QString::fromLatin1(DefaultUserName);
-    logonName = logonName.left(MaxUserNameLength);
+    logonName = CutToWidth(logonName, MaxUserNameLength);
     try {
         TSignInRefusal refusal = TSignInRefusal::None;
         if (!SignInNetworkUser(logonName, CurrentUserName, &refusal)) {

@@ -1,4 +1,5 @@
 #include "windows/records/TimeList.h"
+#include "platform/text/TextCut.h"
 
 #include <QCollator>
 #include <QDialog>
@@ -608,7 +609,7 @@ void TfrmTimeList::DrawCellText(QPainter *painter, int col, int row, const QRect
         const int room = textRect.width() - markWidth - 2;
         if (metrics.horizontalAdvance(shown) > room) {
             while (!shown.isEmpty() && metrics.horizontalAdvance(shown + QStringLiteral("...")) > room)
-                shown.chop(1);
+                shown = CutToWidth(shown, shown.size() - 1); // one whole character less
             shown += QStringLiteral("...");
         }
         const int markLeft = textRect.left() + metrics.horizontalAdvance(shown) + 2;

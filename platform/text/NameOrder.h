@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QCollator>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+// The order people read names in: the user's locale's collation (QCollator of the default locale), so
+// under German "Ärger" stands beside "Arbeit" and "Études" beside "Eva", not after "Zeta". Lists read
+// from the engine come in its own order (A-Z folded, other letters by code) and are put in this one
+// before anybody sees them. Rows that tie keep the order they came in.
+
+// The default locale's collation; the C locale, which compares code units, has the root collation of
+// every language instead (what English uses), so a program started without a locale still sorts "Études"
+// beside "Eva".
+inline QCollator NameCollator()
+{
+    const QLocale locale;
+    return QCollator(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale);
+}
+
+namespace NameOrderDetail {
+
+// A name of ASCII letters, digits and spaces only.
+inline bool IsPlain(const QString &name)
+{
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u' '))
+            return false;
+    }
+    return true;
+}
+
+// The collation English and German use (the root order), on plain names: spaces before digits before
+// letters, letters as one case; where that ties, the first letter that differs in case puts the lower
+// case first. It gives what QCollator gives there, without building a sort key for every name.
+inline int ComparePlain(const QString &a, const QString &b)
+{
+    const int primary = a.compare(b, Qt::CaseInsensitive);
+    if (primary != 0)
+        return primary;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return a[i].isLower() ? -1 : 1;
+    return 0;
+}
+
+inline bool UsesRootOrder(const QLocale &locale)
+{
+    return locale.language() == QLocale::C || locale.language() == QLocale::English || locale.language() == QLocale::German;
+}
+
+} // namespace NameOrderDetail
+
+// Sorts `rows` by the names `names(row)` gives (a QStringList: the first name decides, then the next).
+template <typename Row, typename Names>
+void SortByNames(QList<Row> &rows, Names names)
+{
+    if (rows.size() < 2)
+        return;
+    std::vector<QStringList> texts;
+    texts.reserve(rows.size());
+    bool plain = NameOrderDetail::UsesRootOrder(QLocale());
+    for (const Row &row : std::as_const(rows)) {
+        texts.push_back(names(row));
+        for (const QString &name : texts.back())
+            plain = plain && NameOrderDetail::IsPlain(name);
+    }
+    std::vector<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto reorder = [&rows, &order] {
+        QList<Row> sorted;
+        sorted.reserve(rows.size());
+        for (const qsizetype i : order)
+            sorted << std::move(rows[i]);
+        rows = std::move(sorted);
+    };
+    if (plain) {
+        // Each row's names in one case, joined by a byte below every character a plain name holds.
+        std::vector<std::string> primary;
+        primary.reserve(texts.size());
+        for (const QStringList &rowNames : texts) {
+            std::string key;
+            for (const QString &name : rowNames) {
+                for (const QChar c : name)
+                    key += char(c.toLower().unicode());
+                key += '\x01';
+            }
+            primary.push_back(std::move(key));
+        }
+        std::stable_sort(order.begin(), order.end(), [&texts, &primary](qsizetype a, qsizetype b) {
+            if (const int c = primary[size_t(a)].compare(primary[size_t(b)]); c != 0)
+                return c < 0;
+            const QStringList &ta = texts[size_t(a)], &tb = texts[size_t(b)];
+            for (qsizetype i = 0; i < ta.size() && i < tb.size(); ++i)
+                if (const int c = NameOrderDetail::ComparePlain(ta[i], tb[i]); c != 0)
+                    return c < 0;
+            return false;
+        });
+        reorder();
+        return;
+    }
+    const QCollator collator = NameCollator();
+    std::vector<std::vector<QCollatorSortKey>> keys;
+    keys.reserve(rows.size());
+    for (const QStringList &rowNames : texts) {
+        std::vector<QCollatorSortKey> rowKeys;
+        for (const QString &name : rowNames)
+            rowKeys.push_back(collator.sortKey(name));
+        keys.push_back(std::move(rowKeys));
+    }
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        const auto &ka = keys[size_t(a)], &kb = keys[size_t(b)];
+        for (size_t i = 0; i < ka.size() && i < kb.size(); ++i)
+            if (const int c = ka[i].compare(kb[i]); c != 0)
+                return c < 0;
+        return ka.size() < kb.size();
+    });
+    reorder();
+}
+
+// Sorts lines of text by the text alone.
+inline void SortNames(QStringList &names)
+{
+    SortByNames(names, [](const QString &name) { return QStringList{name}; });
+}
