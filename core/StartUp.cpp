@@ -315,6 +315,11 @@ QString LinkprobeDownloadAddress()
 
 void SetApplicationNames()
 {
+    SetApplicationNames(QString::fromLatin1(ApplicationTitle));
+}
+
+void SetApplicationNames(const QString &applicationName)
+{
     QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
-    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    QCoreApplication::setApplicationName(applicationName);
 }

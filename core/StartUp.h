@@ -91,4 +91,6 @@ inline const char *const DefaultLinkprobeAddress = "https://www.quellmark.exampl
 
 // The organisation and application names the settings and the system know the program by. No display
 // name is set: the window system would append it to every window title ("... - Administrator — Daysaway 2").
+// The companion programs give their own application name.
 void SetApplicationNames();
+void SetApplicationNames(const QString &applicationName);

@@ -1,6 +1,3 @@
-#include <QCoreApplication>
-#include <QGuiApplication>
-
 #include "companions/Delatch/Delatchs.h"
 #include "core/AppGlobals.h"
 #include "core/WaitCursor.h"
@@ -15,9 +12,7 @@ int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
     InstallFormServices();
-    QCoreApplication::setOrganizationName(QStringLiteral("Quellmark"));
-    QCoreApplication::setApplicationName(QStringLiteral("Delatchs"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Delatchs"));
+    SetDelatchNames();
     InitScreenMetrics();
 
     TDaysawayDataMod dataMod;

@@ -10,9 +10,15 @@
 #include <QVBoxLayout>
 
 #include "core/AppMessage.h"
+#include "core/StartUp.h"
 #include "core/WaitCursor.h"
 #include "forms/ScreenMetrics.h"
 #include "core/data/DADataMod.h"
+
+void SetDelatchNames()
+{
+    SetApplicationNames(QStringLiteral("Delatchs"));
+}
 
 TfrmDelatchs::TfrmDelatchs(TDaysawayDataMod &dataMod, QWidget *parent)
     : TForm(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_dataMod(dataMod), m_run(dataMod)

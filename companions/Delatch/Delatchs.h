@@ -9,6 +9,10 @@ class QProgressBar;
 class QPushButton;
 class TDaysawayDataMod;
 
+// The program's names for the settings and the system (no display name, which the window system would
+// append to the window's title).
+void SetDelatchNames();
+
 // The lock-clearing program's one window: three steps shown as labels, the arrow beside the step
 // that runs, a progress bar, and the buttons to run and to close. It holds a presence slot from its
 // first activation until it closes.

@@ -151,6 +151,25 @@ class tst_Delatch : public QObject {
 private slots:
     void init() { StartupFailed = false; }
 
+    // The program names itself without a display name, so its window's title stands alone: the display
+    // name follows the application's name rather than a fixed one.
+    void namesSetNoDisplayName()
+    {
+        const QString organization = QCoreApplication::organizationName();
+        const QString application = QCoreApplication::applicationName();
+        const auto restore = qScopeGuard([&]() {
+            QCoreApplication::setOrganizationName(organization);
+            QCoreApplication::setApplicationName(application);
+        });
+        SetDelatchNames();
+        QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Quellmark"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Delatchs"));
+        QCoreApplication::setApplicationName(QStringLiteral("probe"));
+        const QString display = QGuiApplication::applicationDisplayName();
+        SetDelatchNames();
+        QCOMPARE(display, QStringLiteral("probe"));
+    }
+
     // The program's purpose end to end: an administrator copy locks rows and is killed; while it
     // runs the window refuses and changes nothing, once it is gone every mark is cleared and the
     // counters rebuilt, and the exclusive access is held until the window goes.

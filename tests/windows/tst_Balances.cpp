@@ -217,6 +217,33 @@ private slots:
         QCOMPARE(Cell(grid, row, 5), QString::number(ReasonID));
     }
 
+    // A first start has no reasons: the grid shows no row, so no blank row stands highlighted; the first
+    // reason's row is highlighted once there is one.
+    void firstStartShowsNoHighlightedRow()
+    {
+        TfrmMain window;
+        window.resize(1000, 700);
+        QTableWidget *grid = window.BalancesGrid();
+        const auto highlighted = [grid]() {
+            const QImage picture = grid->viewport()->grab().toImage();
+            const QRgb highlight = grid->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+            const QRgb inactive = grid->palette().color(QPalette::Inactive, QPalette::Highlight).rgb();
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (const QRgb pixel = picture.pixel(x, y) | 0xff000000; pixel == highlight || pixel == inactive)
+                        return true;
+            return false;
+        };
+        window.FillReasonBox();
+        QCOMPARE(grid->rowCount(), 0);
+        QVERIFY(!highlighted());
+
+        AddReason(ReasonID, QStringLiteral("Vacation"));
+        window.FillReasonBox();
+        QCOMPARE(grid->rowCount(), 1);
+        QVERIFY(highlighted());
+    }
+
     // An item view shows a name as it is: only menu and button captions need "&" doubled.
     void reasonNamesShownAsTheyAre()
     {

@@ -3,6 +3,7 @@
 // Cancel leaving the stored policy whole, the checks of the policy page, a new policy's empty reason, and
 // a summary whose headings and cells show whole in the user's number format.
 #include <QtTest>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -11,6 +12,7 @@
 #include "core/records/UserRights.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
+#include "support/SettingsSandbox.h"
 #include "widgets/controls/NumCtrl.h"
 #include "widgets/controls/QMCombo.h"
 #include "widgets/controls/QMHeaderDesign.h"
@@ -35,6 +37,8 @@ struct Typed {
     bool months = false;
     QString hours = QStringLiteral("40");
     bool forPeriod = false;
+    QString carryOver;
+    QString maximum; // empty: no balance maximum
 };
 
 } // namespace
@@ -51,6 +55,14 @@ private:
         Child<QRadioButton>(wizard, band.months ? "btnEndMonths" : "btnEndYears")->setChecked(true);
         Child<TNumEdit>(wizard, "txtHours")->setText(band.hours);
         Child<QRadioButton>(wizard, band.forPeriod ? "btnPeriodHours" : "btnYearHours")->setChecked(true);
+        if (!band.carryOver.isEmpty())
+            Child<TNumEdit>(wizard, "txtCarryOver")->setText(band.carryOver);
+        if (!band.maximum.isEmpty()) {
+            auto *max = Child<QCheckBox>(wizard, "chkMax");
+            if (!max->isChecked())
+                max->click();
+            Child<TNumEdit>(wizard, "txtMaxHours")->setText(band.maximum);
+        }
         wizard.cmdNextClick();
     }
     // A wizard on the rules page of the policy (which the caller locked), at its first band.
@@ -298,15 +310,21 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("earned");
-        QTest::newRow("en_US") << "en_US" << "80.5" << " 80.50 hours per year";
-        QTest::newRow("de_DE") << "de_DE" << "80,5" << " 80,50 hours per year";
+        QTest::addColumn<QString>("large");
+        QTest::addColumn<QString>("largeShown");
+        QTest::newRow("en_US") << "en_US" << "80.5" << " 80.50 hours per year" << "1000.5" << "1000.50 hours";
+        QTest::newRow("de_DE") << "de_DE" << "80,5" << " 80,50 hours per year" << "1000,5" << "1000,50 hours";
     }
-    // Every heading and every cell of the summary shows whole, amounts with the user's decimal separator.
+    // Every heading and every cell of the summary shows whole, amounts with the user's decimal separator,
+    // the last column's four-digit maximum as well: no column is narrower than its cells' texts.
     void summaryShowsWhole()
     {
         QFETCH(QString, locale);
         QFETCH(QString, typed);
         QFETCH(QString, earned);
+        QFETCH(QString, large);
+        QFETCH(QString, largeShown);
+        SettingsSandbox settings; // the widths of a first opening, none remembered
         QLocale::setDefault(QLocale(locale));
         StorePolicyWithThreeBands();
         TBenefitRecClass policy;
@@ -317,13 +335,15 @@ private slots:
         wizard.show();
         QVERIFY(QTest::qWaitForWindowExposed(&wizard));
         ToRules(wizard, policy);
-        Type(wizard, {QStringLiteral("80"), false, typed});
+        Type(wizard, {QStringLiteral("80"), false, typed, false, large, large});
         QCOMPARE(wizard.PageIndex(), 3);
 
         auto *header = Child<TQMHeaderControl>(wizard, "hdrPolicy");
         auto *grid = Child<TStringAlignGrid>(wizard, "grdPolicy");
         QCOMPARE(grid->Cell(2, 0), earned);
         QCOMPARE(grid->Cell(0, 0), QStringLiteral("  0 months"));
+        QCOMPARE(grid->Cell(3, 0), largeShown);
+        QCOMPARE(grid->Cell(4, 0), largeShown);
         const QFontMetrics headings(header->font());
         const QFontMetrics cells(grid->font());
         int total = 0;
@@ -331,6 +351,14 @@ private slots:
             const TQMHeaderSection *section = header->Sections()[i];
             QVERIFY2(section->Width() > headings.horizontalAdvance(section->Text()), qPrintable(section->Text()));
             QVERIFY2(grid->ColWidths(i) > cells.horizontalAdvance(grid->Cell(i, 0)), qPrintable(grid->Cell(i, 0)));
+            // as wide as the cell draws its text with the margins beside it, so nothing ends in "..."
+            const int needed = static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(i) - (grid->showGrid() ? 1 : 0);
+            QVERIFY2(grid->ColWidths(i) >= needed,
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(grid->Cell(i, 0)).arg(grid->ColWidths(i)).arg(needed)));
+            // and inside the grid's visible width, which does not scroll sideways
+            QVERIFY2(grid->columnViewportPosition(i) + grid->columnWidth(i) <= grid->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 ends at %2 of %3").arg(grid->Cell(i, 0))
+                                    .arg(grid->columnViewportPosition(i) + grid->columnWidth(i)).arg(grid->viewport()->width())));
             total += section->Width();
         }
         QVERIFY(total <= header->width());

@@ -3,9 +3,11 @@
 // their rules (the last administrator, a block that stops at a locked row), Undo, Print and the sort rules;
 // the first size that shows every column, the size the user gives a window, and the policies' header fit.
 #include <QtTest>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "core/AppGlobals.h"
@@ -455,8 +457,11 @@ private slots:
         list->show();
         QVERIFY(QTest::qWaitForWindowExposed(list.get()));
 
-        // no wider than a 1366 x 768 screen, nor than this one
-        QVERIFY(list->frameGeometry().width() <= qMin(1366, list->screen()->availableGeometry().width()));
+        // A smaller screen squeezes every window to fit, whatever width it asked for.
+        if (list->screen()->availableGeometry().width() < 1366)
+            QSKIP("the screen is narrower than 1366 px");
+        // no wider than a 1366 x 768 screen
+        QVERIFY(list->frameGeometry().width() <= 1366);
         TQMHeaderSections &sections = list->hdrRecList->Sections();
         const QFontMetrics metrics(list->hdrRecList->font());
         for (int i = 0; i < sections.Count(); ++i)
@@ -491,5 +496,25 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestListWindows)
+// The windows are sized for a 1366 x 768 screen. The offscreen platform's own screen is smaller and would
+// squeeze every window to fit whatever width it asked for, so it is given one of that size.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir folder;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && folder.isValid()) {
+        const QString config = folder.filePath(QStringLiteral("screen.json"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(R"({"screens": [{"name": "Screen1366", "x": 0, "y": 0, "width": 1366, "height": 768,
+                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestListWindows test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_ListWindows.moc"

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "widgets/controls/FocusMark.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -35,6 +37,8 @@ public:
         if (m_grid->m_defaultDrawing || !m_grid->OnDrawCell) {
             QStyleOptionViewItem opt(option);
             opt.displayAlignment = m_grid->ColAlignment(index.column()) | Qt::AlignVCenter;
+            // The grid draws its own focus mark below, whatever moved the focus.
+            opt.state &= ~QStyle::State_HasFocus;
             QStyledItemDelegate::paint(painter, opt, index);
         }
         if (m_grid->OnDrawCell) {
@@ -43,6 +47,7 @@ public:
             m_grid->OnDrawCell(m_grid, index.column(), index.row(), painter, option.rect, state);
             painter->restore();
         }
+        DrawFocusMark(painter, option);
     }
 
 private:

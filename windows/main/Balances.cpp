@@ -10,6 +10,7 @@
 #include "core/accrual/Accrual.h"
 #include "core/accrual/MemDaysaway.h"
 #include "platform/db/EngineError.h"
+#include "widgets/controls/FocusMark.h"
 
 namespace {
 // Columns 0 to 5 of the balances grid.
@@ -98,6 +99,7 @@ void TBalancesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->drawText(textRect, int(align | Qt::TextSingleLine),
                       FittedText(painter->fontMetrics(), index.column(), text, textRect.width()));
     painter->restore();
+    DrawFocusMark(painter, option);
 }
 
 QString TBalancesDelegate::FittedText(const QFontMetrics &metrics, int column, const QString &text, int width)
@@ -128,4 +130,5 @@ void TDayViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->drawText(rect.adjusted(2, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
                       stored.mid(1));
     painter->restore();
+    DrawFocusMark(painter, option);
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "widgets/controls/FocusMark.h"
 #include "windows/main/CalendarDraw.h"
 
 namespace {
@@ -40,6 +41,10 @@ public:
         painter->setFont(m_grid->font());
         DrawCalendarCell(*painter, cell, look, m_grid->palette());
         painter->restore();
+        QStyleOptionViewItem mark(option);
+        mark.palette = m_grid->palette();
+        mark.state.setFlag(QStyle::State_Selected, look.Highlighted);
+        DrawFocusMark(painter, mark);
     }
 
 private:

@@ -382,7 +382,7 @@ void TfrmMain::BuildBottomPanel(QWidget *panel)
     // The balances grid: its columns, sorting and sums come with the balances panel itself.
     m_pnlBalances = new QWidget(m_pnlAccruals);
     m_pnlBalances->setObjectName(QStringLiteral("pnlBalances"));
-    m_balances = new QTableWidget(1, 6, m_pnlBalances);
+    m_balances = new QTableWidget(0, 6, m_pnlBalances);
     m_balances->setObjectName(QStringLiteral("grdBalances"));
     m_balances->setColumnHidden(5, true);
     m_balances->verticalHeader()->hide();
@@ -878,13 +878,10 @@ void TfrmMain::RestoreFromInstanceMessage()
 void TfrmMain::FillReasonBox()
 {
     m_balances->setSortingEnabled(false);
-    m_balances->setRowCount(1);
-    for (int c = 0; c < m_balances->columnCount(); ++c)
-        m_balances->setItem(0, c, new QTableWidgetItem);
     FillReasonCombo(m_reasonBox, false, true, 0);
+    // One row a reason: without reasons the grid is empty, with no blank row to highlight.
+    m_balances->setRowCount(m_reasonBox->count());
     for (int i = 0; i < m_reasonBox->count(); ++i) {
-        if (i > 0)
-            m_balances->insertRow(i);
         m_balances->setItem(i, 0, new QTableWidgetItem(m_reasonBox->itemText(i)));
         for (int c = 1; c <= 4; ++c)
             m_balances->setItem(i, c, new QTableWidgetItem);
@@ -892,9 +889,10 @@ void TfrmMain::FillReasonBox()
     }
     FitBalanceColumns();
     SortBalances();
-    if (m_reasonBox->count() > 0)
+    if (m_reasonBox->count() > 0) {
         m_reasonBox->setCurrentIndex(0);
-    m_balances->setCurrentCell(0, 0);
+        m_balances->setCurrentCell(0, 0);
+    }
     m_reasonsExist = m_reasonBox->count() > 0;
 }
 

@@ -838,10 +838,10 @@ void TfrmBenefitWizard::ArrangeSummaryColumns()
         m_grid->SetColWidths(i, width - 1);
         others += width;
     }
-    // The last column takes what is left of the grid's width.
+    // The last column takes what is left of the grid's width, but never less than its widest text.
     int last = m_grid->viewport()->width() - others - count;
     if (m_grid->RowCount() >= 8)
         last -= ScrollWidth() + 1;
     if (count > 0)
-        m_grid->SetColWidths(count - 1, qMax(10, last));
+        m_grid->SetColWidths(count - 1, qMax(m_leastWidths.value(count - 1, 11) - 1, last));
 }

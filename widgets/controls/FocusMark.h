@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStyleOptionViewItem>
+
+class QPainter;
+
+// The mark of the cell that holds the keyboard's place: a dotted frame just inside the cell, in the
+// cell's text colour (the highlighted text's on a highlighted cell). Drawn whenever the view has the
+// focus and the cell is its current one (the option's State_HasFocus), after the cell's own drawing:
+// the style's own frame shows only once a key has moved the focus, and not over a cell a view paints
+// itself.
+void DrawFocusMark(QPainter *painter, const QStyleOptionViewItem &option);
