@@ -567,7 +567,13 @@ private slots:
         dm->tblDaysaway.Last();
         QCOMPARE(dm->tblDaysaway.AsInteger("EmpID"), Rows);
         dm.reset();
+#ifndef __SANITIZE_ADDRESS__
+        // The address sanitizer keeps freed memory in quarantine and adds its own shadow: the peak says
+        // nothing about the program there.
         QVERIFY2(grown < fileKiB / 2, qPrintable(QStringLiteral("the peak grew by %1 KiB over a file of %2 KiB").arg(grown).arg(fileKiB)));
+#else
+        Q_UNUSED(grown);
+#endif
         QVERIFY2(written < fileKiB * 2, qPrintable(QStringLiteral("%1 KiB written for a file of %2 KiB").arg(written).arg(fileKiB)));
         QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
         QCOMPARE(RepairCopies(fixture.Folder()).size(), 1);

@@ -443,6 +443,9 @@ private slots:
     // the whole row besides, so the list takes about the memory of the rows its query read.
     void listHoldsNoCopyOfEachRow()
     {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the address sanitizer's allocator reports no heap in use to measure");
+#endif
         m_db.Exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
                                  "insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments, RecType) "
                                  "select i, '2021-03-' || printf('%02d', 1 + i % 28), 1 + i % 2, 8, null, 'E' from n"));
