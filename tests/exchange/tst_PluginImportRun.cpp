@@ -669,7 +669,12 @@ private slots:
         QCOMPARE(answer.value(3).toLongLong(), 5LL * records);
         // The file is 42 MB: held whole as text it would be more than twice that.
         const qint64 grewKiB = answer.value(5).toLongLong();
+#ifndef __SANITIZE_ADDRESS__
+        // The address sanitizer keeps freed memory in quarantine: the peak says nothing about the reader.
         QVERIFY2(grewKiB < 24 * 1024, qPrintable(QStringLiteral("the reader grew by %1 KiB").arg(grewKiB)));
+#else
+        Q_UNUSED(grewKiB);
+#endif
 
         // Record by record the same as the text cut whole.
         TTextImportSource source(file, QStringLiteral(","));
