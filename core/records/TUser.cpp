@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
+#include "platform/text/TextFold.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ bool SignInNetworkUser(const QString &logonName, const QString &requestedName, T
     refused(TSignInRefusal::None);
     TDaysawayDataMod *dataMod = DaysawayDataMod;
     const QString name = requestedName.isEmpty() ? logonName : requestedName;
-    const bool actingForAnother = logonName.compare(name, Qt::CaseInsensitive) != 0;
+    const bool actingForAnother = !SameIgnoringCase(logonName, name);
 
     if (actingForAnother) {
         TUserRecClass logonUser;
