@@ -47,6 +47,7 @@ void InstallDataFolderDialog(TDaysawayDataMod &dataMod, const QString &setAsideS
 {
     const bool preferExisting = !setAsideSettings.isEmpty();
     const QString namedFolder = preferExisting ? StoredDataFolderIn(setAsideSettings) : QString();
+    dataMod.FolderOfSetAsideSettings = namedFolder;
     dataMod.AskDataFolder = [preferExisting, namedFolder, &dataMod](const QString &folder,
                                                                     bool locateOnly) -> std::optional<TDataFolderChoice> {
         TfrmNewDBDlg dialog(DaysawayTableNames());

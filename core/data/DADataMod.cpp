@@ -450,16 +450,27 @@ bool TDaysawayDataMod::RefusedForeignDataFile(const QString &folder)
     return true;
 }
 
+bool TDaysawayDataMod::NamedElsewhereBySetAsideSettings(const QString &folder) const
+{
+    if (FolderOfSetAsideSettings.isEmpty())
+        return false;
+    const auto same = [](const QString &path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    };
+    return same(FolderOfSetAsideSettings) != same(folder);
+}
+
 bool TDaysawayDataMod::LocateDataFiles(QString &folder)
 {
-
     const QString autoName = QStringLiteral("AutoCreateDatabase");
     const bool autoCreate = Options.CreateDatabase && ReadPreference(InitializationKey, autoName) == QLatin1String("Y");
     // One silent creation at most: the next start asks again.
     if (Options.CreateDatabase)
         WriteUserSetting(InitializationKey, autoName, QStringLiteral("N"));
 
-    if (MissingTables(WithoutLastChar(folder), DaysawayTableNames()).isEmpty() && !NotADatabase(WithoutLastChar(folder)))
+    if (!NamedElsewhereBySetAsideSettings(WithoutLastChar(folder))
+        && MissingTables(WithoutLastChar(folder), DaysawayTableNames()).isEmpty() && !NotADatabase(WithoutLastChar(folder)))
         return true;
     // Another program's file is neither ours to fill nor to repair.
     if (RefusedForeignDataFile(folder))

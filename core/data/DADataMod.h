@@ -154,6 +154,9 @@ public:
     // Asks where the data files are, or whether to create them (never with locateOnly), when the folder
     // lacks some; nothing when the user cancelled. None installed: the opening stops as if cancelled.
     std::function<std::optional<TDataFolderChoice>(const QString &folder, bool locateOnly)> AskDataFolder;
+    // The data folder that a settings file set aside at this start still names. Data files found in
+    // another folder are not taken for it: the user is asked, with that folder offered.
+    QString FolderOfSetAsideSettings;
     // Asks the application to end after a stop. Default: the running event loop ends.
     std::function<void()> TerminateApplication;
 
@@ -203,6 +206,7 @@ private:
     void ShowAccessError(const QString &folder, const QString &message);
     // Stops the opening (true) when the folder's data file is no data file of ours, nothing written.
     bool RefusedForeignDataFile(const QString &folder);
+    bool NamedElsewhereBySetAsideSettings(const QString &folder) const;
     // Stops the opening (true) when another copy runs an exclusive operation on the folder.
     bool RefusedForExclusiveOperation(const QString &folder);
     void ShowRepairError(const QString &engineMessage, const QString &copyPath);

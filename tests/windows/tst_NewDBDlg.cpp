@@ -196,9 +196,18 @@ private slots:
     }
 
     // After an unreadable settings file was set aside the start knows no data folder: the dialog
-    // offers the existing data files in the folder that file still names, and OK opens them.
+    // offers the existing data files in the folder that file still names, and OK opens them, also
+    // when the folder the start falls back on holds data files of its own (the machine's default
+    // folder after an earlier first start): those are not the user's data.
+    void setAsideSettingsLeadToTheExistingData_data()
+    {
+        QTest::addColumn<bool>("dataAtTheDefault");
+        QTest::newRow("no data at the default folder") << false;
+        QTest::newRow("other data at the default folder") << true;
+    }
     void setAsideSettingsLeadToTheExistingData()
     {
+        QFETCH(bool, dataAtTheDefault);
         TestDatabase fixture;
         QVERIFY(fixture.Open());
         {
@@ -207,6 +216,13 @@ private slots:
             insert.ExecSQL();
         }
         fixture.CloseMain();
+        // The default folder is the "Data" folder beside a program on a network drive, so that no
+        // machine-wide folder decides the outcome.
+        QTemporaryDir program;
+        const QString defaultFolder = program.filePath(QStringLiteral("Data"));
+        QVERIFY(QDir().mkpath(defaultFolder));
+        if (dataAtTheDefault)
+            QVERIFY(QFile::copy(fixture.DataFilePath(), QDir(defaultFolder).filePath(QFileInfo(fixture.DataFilePath()).fileName())));
         QFile settings(AppRegistry::UserFileName());
         QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
         settings.write("{\n    \"Folders/DaysawayDataDir\": " + QJsonDocument(QJsonArray{fixture.Folder()}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
@@ -224,7 +240,11 @@ private slots:
             Child<QPushButton>(*dialog, "cmdOK")->click();
             return dialog->result();
         });
-        auto dm = fixture.OpenDataMod([&](TDaysawayDataMod &m) { InstallDataModWindows(m, setAside); });
+        auto dm = fixture.OpenDataMod([&](TDaysawayDataMod &m) {
+            m.ProgramFolder = [&] { return program.path(); };
+            m.IsLocalFolder = [](const QString &) { return false; };
+            InstallDataModWindows(m, setAside);
+        });
         SetExecModalScript(previous);
         QVERIFY(!StartupFailed);
         QVERIFY(offeredExisting);
