@@ -398,6 +398,13 @@ struct EmpRow {
     bool HasDept = false;
 };
 
+// The engine's order of employees' names, A-Z folded: the name order itself where the names are plain,
+// so that SortByNames finds them in place (a check instead of a sort); other names are sorted after.
+QString EngineNameOrder(const QString &prefix = QString())
+{
+    return QStringLiteral(" order by %1LastName COLLATE NOCASE, %1FirstName COLLATE NOCASE").arg(prefix);
+}
+
 // Every employee in name order, letter case ignored.
 QList<EmpRow> ReadEmployees(const QString &where = QString(), const QVariantMap &params = {})
 {
@@ -413,6 +420,7 @@ QList<EmpRow> ReadEmployees(const QString &where = QString(), const QVariantMap 
     query.AddLine(QStringLiteral("  from Employee E LEFT OUTER JOIN Dept D on (E.DeptID = D.DeptID)"));
     if (!where.isEmpty())
         query.AddLine(QStringLiteral(" where ") + where);
+    query.AddLine(EngineNameOrder(QStringLiteral("E.")));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         query.SetParam(it.key(), it.value());
     query.Open();
@@ -470,6 +478,7 @@ TIDStringList EmployeeListEntries(int filter, bool withNew, TDate asOfDate, bool
         return entries;
     db::Query query(dataMod->DaysawayDB);
     query.AddLine(QStringLiteral("select EmpID, LastName, FirstName, StartDate, EndDate, ActiveFlag from Employee"));
+    query.AddLine(EngineNameOrder());
     query.Open();
     const QString startName = QStringLiteral("StartDate");
     const QString endName = QStringLiteral("EndDate");
