@@ -28,6 +28,7 @@
 #include "forms/ScreenMetrics.h"
 #include "widgets/SharedServices.h"
 #include "widgets/controls/DateEdit.h"
+#include "widgets/controls/FocusMark.h"
 #include "widgets/controls/QMCombo.h"
 #include "widgets/help/HelpContext.h"
 
@@ -266,7 +267,7 @@ void TfrmSelection::BuildLists()
     lstSource = makeList("lstSource", 11);
     lstDestination = makeList("lstDestination", 235);
     auto makeMover = [this](const char *name, const char *text, int y) {
-        auto *button = Named(new QPushButton(QString::fromLatin1(text), this), name);
+        auto *button = Named(new TFocusMarkButton(QString::fromLatin1(text), this), name);
         Place(button, 201, y, 29, 25);
         return button;
     };
@@ -414,7 +415,7 @@ void TfrmSelection::BuildLooseOptions()
 void TfrmSelection::BuildButtonRow()
 {
     const auto command = [this](const char *name, const char *text, int x) {
-        auto *button = Named(new QPushButton(QString::fromLatin1(text), this), name);
+        auto *button = Named(new TFocusMarkButton(QString::fromLatin1(text), this), name);
         Place(button, x, ButtonRowTop, 75, 25);
         return button;
     };

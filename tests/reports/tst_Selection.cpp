@@ -262,6 +262,45 @@ private slots:
         QCOMPARE(dialog.IncludeBtn->isEnabled(), !lines.isEmpty());
     }
 
+    // Each button the Tab key reaches looks different with the keyboard's focus on it than as the
+    // dialog's default button with the focus elsewhere: the movers between the lists and the report and
+    // window buttons. (The style draws the focused and the default button alike, and in a dialog the
+    // focused button is the default one.)
+    void buttonsShowTheFocus()
+    {
+        TfrmSelection dialog;
+        dialog.SetupForReport(QStringLiteral("Balances"));
+        Pick(dialog.lstSource, {"Able, Ann"});
+        dialog.IncludeBtnClick();
+        Pick(dialog.lstDestination, {"Able, Ann"});
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const QList<QPushButton *> buttons{dialog.IncludeBtn, dialog.IncAllBtn, dialog.ExcludeBtn, dialog.ExAllBtn, dialog.cmdSaveAs,
+                                           dialog.cmdPreview, dialog.cmdPrint, dialog.cmdClose, dialog.cmdHelp};
+        for (QPushButton *button : buttons)
+            QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        dialog.lstSource->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        QStringList unmarked;
+        for (int press = 0; press < 60 && reached.size() < buttons.size(); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            if (!buttons.contains(button) || reached.contains(button->objectName()))
+                continue;
+            reached << button->objectName();
+            const QImage focused = button->grab().toImage();
+            dialog.lstSource->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(!button->hasFocus());
+            button->setDefault(true);
+            if (button->grab().toImage() == focused)
+                unmarked << button->objectName();
+            button->setFocus(Qt::TabFocusReason);
+        }
+        QCOMPARE(reached.size(), buttons.size());
+        QCOMPARE(unmarked.join(u','), QString());
+    }
+
     void movingItems()
     {
         TfrmSelection dialog;
