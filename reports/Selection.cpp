@@ -191,6 +191,27 @@ void FitCaptions(QWidget *parent, int margin)
     }
 }
 
+// Moves a panel's controls down into the style's room for them, below the panel's title and frame line,
+// as far as the room under them allows: their places were drawn for a frame whose line runs through the
+// middle of the title, and a caption at the top would be crossed by the line.
+void LowerIntoContents(QGroupBox *panel)
+{
+    const QList<QWidget *> children = panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    if (children.isEmpty())
+        return;
+    int top = children.first()->y();
+    int bottom = children.first()->geometry().bottom();
+    for (const QWidget *child : children) {
+        top = qMin(top, child->y());
+        bottom = qMax(bottom, child->geometry().bottom());
+    }
+    const QRect contents = panel->contentsRect();
+    const int by = qMin(contents.top() - top, contents.bottom() - bottom);
+    if (by > 0)
+        for (QWidget *child : children)
+            child->move(child->x(), child->y() + by);
+}
+
 // The first picked line of a list, or -1.
 int FirstPicked(const TQMListBox *list)
 {
@@ -467,6 +488,8 @@ void TfrmSelection::FormCreate()
     for (TDateEdit *box : {txtStartDate, txtEndDate, txtAsOfDate})
         box->SetDateFormat(DateDisplayFormat);
     ApplyFormFonts(this);
+    for (QGroupBox *panel : findChildren<QGroupBox *>())
+        LowerIntoContents(panel);
     if (ScreenDPI != 96)
         for (QToolButton *button : {spdStartDate, spdEndDate, spdAsOfDate}) {
             const TDateEdit *box = button == spdStartDate ? txtStartDate : button == spdEndDate ? txtEndDate : txtAsOfDate;
@@ -589,7 +612,16 @@ void TfrmSelection::SetupForReport(const QString &reportKey)
         rowShift = -16;
     }
     bvlOptions->resize(bvlOptions->width(), bvlOptions->height() + S(rowShift));
-    const int top = S(ButtonRowTop + rowShift);
+    // A panel that needs more room in the window's style than drawn pushes what is under it down: the
+    // frame reaches below the lowest option, and the button row follows it.
+    int lowest = 0;
+    for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child != bvlOptions && !child->isHidden() && !qobject_cast<const QPushButton *>(child) && child->y() >= bvlOptions->y())
+            lowest = qMax(lowest, child->geometry().bottom() + 1);
+    const int grow = lowest + S(5) - (bvlOptions->geometry().bottom() + 1);
+    if (grow > 0)
+        bvlOptions->resize(bvlOptions->width(), bvlOptions->height() + grow);
+    const int top = S(ButtonRowTop + rowShift) + qMax(grow, 0);
     for (QPushButton *button : {cmdSaveAs, cmdPreview, cmdPrint, cmdClose, cmdHelp})
         button->move(button->x(), top);
     setFixedSize(width(), cmdPrint->y() + S(33));

@@ -156,8 +156,10 @@ private slots:
         QCOMPARE(dialog.lblSource->text(), source);
         QVERIFY(dialog.lstSource->count() > 0);
         QCOMPARE(dialog.lstDestination->count(), 0);
-        // The button row moves by the layout's rows; the dialog ends 33 below it.
-        QCOMPARE(dialog.cmdPrint->y(), ScaleByDPI(325 + rowShift));
+        // The button row moves by the layout's rows, and further down where the style's panels need more
+        // room than drawn; it stays 12 below the options frame, and the dialog ends 33 below it.
+        QVERIFY(dialog.cmdPrint->y() >= ScaleByDPI(325 + rowShift));
+        QCOMPARE(dialog.cmdPrint->y(), dialog.bvlOptions->geometry().bottom() + 1 + ScaleByDPI(12));
         for (QPushButton *button : {dialog.cmdSaveAs, dialog.cmdPreview, dialog.cmdClose, dialog.cmdHelp})
             QCOMPARE(button->y(), dialog.cmdPrint->y());
         QCOMPARE(dialog.height(), dialog.cmdPrint->y() + ScaleByDPI(33));
@@ -211,6 +213,13 @@ private slots:
                     outside << child->objectName();
             }
         QVERIFY(right < dialog.width());
+        // And every control of a panel inside the panel's room for them: below its title, clear of its
+        // frame's line.
+        for (const QGroupBox *panel : dialog.findChildren<QGroupBox *>())
+            if (panel->isVisibleTo(&dialog))
+                for (const QWidget *child : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                    if (child->isVisibleTo(&dialog) && !panel->contentsRect().contains(child->geometry()))
+                        outside << child->objectName();
         QCOMPARE(outside, QStringList());
         if (dialog.pnlDates->isVisibleTo(&dialog)) {
             QCOMPARE(dialog.txtEndDate->x(), dialog.txtStartDate->x());
