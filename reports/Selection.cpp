@@ -644,6 +644,18 @@ void TfrmSelection::FitCaptionsToFont()
             right = qMax(right, child->geometry().right() + 1);
     if (right + S(8) > bvlOptions->geometry().right())
         bvlOptions->resize(right + S(8) - bvlOptions->x(), bvlOptions->height());
+    // The room the options gave the window goes to the two lists, which show the longest texts: each
+    // takes half of it, the buttons between them move along, and the second list ends where the widest
+    // option does.
+    const int spare = (bvlOptions->geometry().right() + 1 - S(8) - (lstDestination->geometry().right() + 1)) / 2;
+    if (spare > 0) {
+        for (QWidget *w : std::initializer_list<QWidget *>{lblSource, lstSource})
+            w->resize(w->width() + spare, w->height());
+        for (QWidget *w : std::initializer_list<QWidget *>{IncludeBtn, IncAllBtn, ExcludeBtn, ExAllBtn})
+            w->move(w->x() + spare, w->y());
+        for (QWidget *w : std::initializer_list<QWidget *>{lblDestination, lstDestination})
+            w->setGeometry(w->x() + spare, w->y(), w->width() + spare, w->height());
+    }
     const int width = qMax(this->width(), bvlOptions->geometry().right() + 1 + S(11));
     setFixedSize(width, height());
 }

@@ -221,6 +221,11 @@ private slots:
                     if (child->isVisibleTo(&dialog) && !panel->contentsRect().contains(child->geometry()))
                         outside << child->objectName();
         QCOMPARE(outside, QStringList());
+        // The room the options take goes to the lists too: the second list ends where the widest option
+        // does, and the two stay alike.
+        QVERIFY(qAbs(dialog.lstDestination->geometry().right() + ScaleByDPI(8) - dialog.bvlOptions->geometry().right()) <= 1);
+        QVERIFY(qAbs(dialog.lstSource->width() - dialog.lstDestination->width()) <= 1);
+        QCOMPARE(dialog.IncludeBtn->x() - dialog.lstSource->geometry().right(), dialog.lstDestination->x() - dialog.IncludeBtn->geometry().right());
         if (dialog.pnlDates->isVisibleTo(&dialog)) {
             QCOMPARE(dialog.txtEndDate->x(), dialog.txtStartDate->x());
             QCOMPARE(dialog.spdEndDate->x(), dialog.spdStartDate->x());
