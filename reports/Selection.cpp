@@ -28,6 +28,7 @@
 #include "forms/ScreenMetrics.h"
 #include "widgets/SharedServices.h"
 #include "widgets/controls/DateEdit.h"
+#include "widgets/controls/FocusMark.h"
 #include "widgets/controls/QMCombo.h"
 #include "widgets/help/HelpContext.h"
 
@@ -190,6 +191,27 @@ void FitCaptions(QWidget *parent, int margin)
     }
 }
 
+// Moves a panel's controls down into the style's room for them, below the panel's title and frame line,
+// as far as the room under them allows: their places were drawn for a frame whose line runs through the
+// middle of the title, and a caption at the top would be crossed by the line.
+void LowerIntoContents(QGroupBox *panel)
+{
+    const QList<QWidget *> children = panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    if (children.isEmpty())
+        return;
+    int top = children.first()->y();
+    int bottom = children.first()->geometry().bottom();
+    for (const QWidget *child : children) {
+        top = qMin(top, child->y());
+        bottom = qMax(bottom, child->geometry().bottom());
+    }
+    const QRect contents = panel->contentsRect();
+    const int by = qMin(contents.top() - top, contents.bottom() - bottom);
+    if (by > 0)
+        for (QWidget *child : children)
+            child->move(child->x(), child->y() + by);
+}
+
 // The first picked line of a list, or -1.
 int FirstPicked(const TQMListBox *list)
 {
@@ -266,7 +288,7 @@ void TfrmSelection::BuildLists()
     lstSource = makeList("lstSource", 11);
     lstDestination = makeList("lstDestination", 235);
     auto makeMover = [this](const char *name, const char *text, int y) {
-        auto *button = Named(new QPushButton(QString::fromLatin1(text), this), name);
+        auto *button = Named(new TFocusMarkButton(QString::fromLatin1(text), this), name);
         Place(button, 201, y, 29, 25);
         return button;
     };
@@ -414,7 +436,7 @@ void TfrmSelection::BuildLooseOptions()
 void TfrmSelection::BuildButtonRow()
 {
     const auto command = [this](const char *name, const char *text, int x) {
-        auto *button = Named(new QPushButton(QString::fromLatin1(text), this), name);
+        auto *button = Named(new TFocusMarkButton(QString::fromLatin1(text), this), name);
         Place(button, x, ButtonRowTop, 75, 25);
         return button;
     };
@@ -466,6 +488,8 @@ void TfrmSelection::FormCreate()
     for (TDateEdit *box : {txtStartDate, txtEndDate, txtAsOfDate})
         box->SetDateFormat(DateDisplayFormat);
     ApplyFormFonts(this);
+    for (QGroupBox *panel : findChildren<QGroupBox *>())
+        LowerIntoContents(panel);
     if (ScreenDPI != 96)
         for (QToolButton *button : {spdStartDate, spdEndDate, spdAsOfDate}) {
             const TDateEdit *box = button == spdStartDate ? txtStartDate : button == spdEndDate ? txtEndDate : txtAsOfDate;
@@ -588,7 +612,16 @@ void TfrmSelection::SetupForReport(const QString &reportKey)
         rowShift = -16;
     }
     bvlOptions->resize(bvlOptions->width(), bvlOptions->height() + S(rowShift));
-    const int top = S(ButtonRowTop + rowShift);
+    // A panel that needs more room in the window's style than drawn pushes what is under it down: the
+    // frame reaches below the lowest option, and the button row follows it.
+    int lowest = 0;
+    for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child != bvlOptions && !child->isHidden() && !qobject_cast<const QPushButton *>(child) && child->y() >= bvlOptions->y())
+            lowest = qMax(lowest, child->geometry().bottom() + 1);
+    const int grow = lowest + S(5) - (bvlOptions->geometry().bottom() + 1);
+    if (grow > 0)
+        bvlOptions->resize(bvlOptions->width(), bvlOptions->height() + grow);
+    const int top = S(ButtonRowTop + rowShift) + qMax(grow, 0);
     for (QPushButton *button : {cmdSaveAs, cmdPreview, cmdPrint, cmdClose, cmdHelp})
         button->move(button->x(), top);
     setFixedSize(width(), cmdPrint->y() + S(33));
@@ -611,6 +644,18 @@ void TfrmSelection::FitCaptionsToFont()
             right = qMax(right, child->geometry().right() + 1);
     if (right + S(8) > bvlOptions->geometry().right())
         bvlOptions->resize(right + S(8) - bvlOptions->x(), bvlOptions->height());
+    // The room the options gave the window goes to the two lists, which show the longest texts: each
+    // takes half of it, the buttons between them move along, and the second list ends where the widest
+    // option does.
+    const int spare = (bvlOptions->geometry().right() + 1 - S(8) - (lstDestination->geometry().right() + 1)) / 2;
+    if (spare > 0) {
+        for (QWidget *w : std::initializer_list<QWidget *>{lblSource, lstSource})
+            w->resize(w->width() + spare, w->height());
+        for (QWidget *w : std::initializer_list<QWidget *>{IncludeBtn, IncAllBtn, ExcludeBtn, ExAllBtn})
+            w->move(w->x() + spare, w->y());
+        for (QWidget *w : std::initializer_list<QWidget *>{lblDestination, lstDestination})
+            w->setGeometry(w->x() + spare, w->y(), w->width() + spare, w->height());
+    }
     const int width = qMax(this->width(), bvlOptions->geometry().right() + 1 + S(11));
     setFixedSize(width, height());
 }

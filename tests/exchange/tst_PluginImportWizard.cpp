@@ -214,10 +214,18 @@ private slots:
         QCOMPARE(messages.Count(), 0);
     }
 
+    void importByKeysAlone_data()
+    {
+        QTest::addColumn<bool>("altKeys");
+        QTest::newRow("Enter, Down and Tab") << false;
+        QTest::newRow("Alt+N, Down and Up") << true;
+    }
     // The whole import by keys alone: the first field of each page has the keys, the lists open by
-    // Enter and pick by Down and Enter, Enter (or Tab to Next) goes on, and the entry is imported.
+    // Enter and pick by the arrows and Enter, Enter (or Tab to Next, or Alt+N from anywhere on the page)
+    // goes on, the run starts by Enter or Alt+I, and the entry is imported.
     void importByKeysAlone()
     {
+        QFETCH(bool, altKeys);
         TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
         wizard.show();
         wizard.activateWindow();
@@ -225,13 +233,24 @@ private slots:
         MessageRecorder messages;
         messages.Answer(mrNo);
         const QString file = File(QStringLiteral("keys.txt"), "Baker\tBo\t\t06/03/2024\tSick\t4\n");
+        // Next as the row has it: Alt+N, or Enter in the page's field. A button's letter shows the button
+        // pressed for a moment and clicks it when it comes up again.
+        const auto next = [&wizard, altKeys](Qt::Key letter = Qt::Key_N) {
+            if (!altKeys) {
+                Press(Qt::Key_Return);
+                return;
+            }
+            Press(letter, Qt::AltModifier);
+            QVERIFY(wizard.cmdNext->isDown());
+            QTRY_VERIFY(!wizard.cmdNext->isDown());
+        };
 
-        Press(Qt::Key_Return); // the welcome page
+        next(); // the welcome page
         QCOMPARE(wizard.CurrentPage, 1);
         QCOMPARE(wizard.focusWidget(), wizard.cboInfoType);
         Press(Qt::Key_Down);
         QCOMPARE(wizard.cboInfoType->currentText(), QStringLiteral("Daysaway Data"));
-        Press(Qt::Key_Return);
+        next();
         QCOMPARE(wizard.CurrentPage, 2);
         QCOMPARE(wizard.focusWidget(), wizard.cboFileType);
         for (int presses = 0; presses < 5 && wizard.cboFileType->currentText() != kDelimited; ++presses)
@@ -240,7 +259,7 @@ private slots:
         Press(Qt::Key_Tab);
         QCOMPARE(wizard.focusWidget(), wizard.txtImportFile);
         QTest::keyClicks(wizard.txtImportFile, file);
-        Press(Qt::Key_Return);
+        next();
         QCOMPARE(messages.Count(), 0);
         QCOMPARE(wizard.CurrentPage, 3);
         QCOMPARE(wizard.focusWidget(), wizard.grdFieldMap);
@@ -253,22 +272,42 @@ private slots:
             QAbstractItemView *list = wizard.cboMapFields->view();
             for (int presses = 0; presses < 10 && list->currentIndex().data().toString() != caption; ++presses)
                 Press(Qt::Key_Down);
+            // One line too far, and back up to it.
+            if (altKeys && list->currentIndex().row() + 1 < list->model()->rowCount()) {
+                Press(Qt::Key_Down);
+                QVERIFY(list->currentIndex().data().toString() != caption);
+                Press(Qt::Key_Up);
+            }
             Press(Qt::Key_Return);
             QTRY_VERIFY(!OpenList());
             QCOMPARE(wizard.grdFieldMap->Cell(2, row), caption);
         }
-        // Tab leaves the grid (it does not walk its cells) and reaches Next; the space bar presses it.
-        for (int presses = 0; presses < 10 && QApplication::focusWidget() != wizard.cmdNext; ++presses)
-            Press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), wizard.cmdNext);
-        Press(Qt::Key_Space);
+        // A window system gives the activation back to the wizard when a list closes; the offscreen
+        // platform hands it to the closed list's window a moment later. Wait for that moment, and take
+        // it back as a window system would.
+        QTest::qWait(100);
+        if (QApplication::activeWindow() != &wizard) {
+            wizard.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &wizard);
+        }
+        QCOMPARE(QApplication::focusWidget(), wizard.grdFieldMap);
+        if (altKeys) {
+            next();
+        } else {
+            // Tab leaves the grid (it does not walk its cells) and reaches Next; the space bar presses it.
+            for (int presses = 0; presses < 10 && QApplication::focusWidget() != wizard.cmdNext; ++presses)
+                Press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), wizard.cmdNext);
+            Press(Qt::Key_Space);
+        }
         QCOMPARE(messages.Count(), 0);
         QCOMPARE(wizard.CurrentPage, 4);
         QCOMPARE(wizard.focusWidget(), wizard.btnAdd);
-        Press(Qt::Key_Return);
+        next();
         QCOMPARE(wizard.CurrentPage, 5);
-        Press(Qt::Key_Return);
-        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(wizard.cmdNext->text(), QStringLiteral("&Import"));
+        next(Qt::Key_I);
+        QTRY_COMPARE(messages.Count(), 1);
         QCOMPARE(messages.Last().instruction, QStringLiteral("Import Again ?"));
         QVERIFY(ImportSnapshot(m_db.Data()).contains(QStringLiteral("Entry|Baker|Sick|2024-06-03|4|E")));
     }

@@ -156,8 +156,10 @@ private slots:
         QCOMPARE(dialog.lblSource->text(), source);
         QVERIFY(dialog.lstSource->count() > 0);
         QCOMPARE(dialog.lstDestination->count(), 0);
-        // The button row moves by the layout's rows; the dialog ends 33 below it.
-        QCOMPARE(dialog.cmdPrint->y(), ScaleByDPI(325 + rowShift));
+        // The button row moves by the layout's rows, and further down where the style's panels need more
+        // room than drawn; it stays 12 below the options frame, and the dialog ends 33 below it.
+        QVERIFY(dialog.cmdPrint->y() >= ScaleByDPI(325 + rowShift));
+        QCOMPARE(dialog.cmdPrint->y(), dialog.bvlOptions->geometry().bottom() + 1 + ScaleByDPI(12));
         for (QPushButton *button : {dialog.cmdSaveAs, dialog.cmdPreview, dialog.cmdClose, dialog.cmdHelp})
             QCOMPARE(button->y(), dialog.cmdPrint->y());
         QCOMPARE(dialog.height(), dialog.cmdPrint->y() + ScaleByDPI(33));
@@ -211,7 +213,19 @@ private slots:
                     outside << child->objectName();
             }
         QVERIFY(right < dialog.width());
+        // And every control of a panel inside the panel's room for them: below its title, clear of its
+        // frame's line.
+        for (const QGroupBox *panel : dialog.findChildren<QGroupBox *>())
+            if (panel->isVisibleTo(&dialog))
+                for (const QWidget *child : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                    if (child->isVisibleTo(&dialog) && !panel->contentsRect().contains(child->geometry()))
+                        outside << child->objectName();
         QCOMPARE(outside, QStringList());
+        // The room the options take goes to the lists too: the second list ends where the widest option
+        // does, and the two stay alike.
+        QVERIFY(qAbs(dialog.lstDestination->geometry().right() + ScaleByDPI(8) - dialog.bvlOptions->geometry().right()) <= 1);
+        QVERIFY(qAbs(dialog.lstSource->width() - dialog.lstDestination->width()) <= 1);
+        QCOMPARE(dialog.IncludeBtn->x() - dialog.lstSource->geometry().right(), dialog.lstDestination->x() - dialog.IncludeBtn->geometry().right());
         if (dialog.pnlDates->isVisibleTo(&dialog)) {
             QCOMPARE(dialog.txtEndDate->x(), dialog.txtStartDate->x());
             QCOMPARE(dialog.spdEndDate->x(), dialog.spdStartDate->x());
@@ -260,6 +274,45 @@ private slots:
         }
         QCOMPARE(Lines(dialog.lstSource), lines);
         QCOMPARE(dialog.IncludeBtn->isEnabled(), !lines.isEmpty());
+    }
+
+    // Each button the Tab key reaches looks different with the keyboard's focus on it than as the
+    // dialog's default button with the focus elsewhere: the movers between the lists and the report and
+    // window buttons. (The style draws the focused and the default button alike, and in a dialog the
+    // focused button is the default one.)
+    void buttonsShowTheFocus()
+    {
+        TfrmSelection dialog;
+        dialog.SetupForReport(QStringLiteral("Balances"));
+        Pick(dialog.lstSource, {"Able, Ann"});
+        dialog.IncludeBtnClick();
+        Pick(dialog.lstDestination, {"Able, Ann"});
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const QList<QPushButton *> buttons{dialog.IncludeBtn, dialog.IncAllBtn, dialog.ExcludeBtn, dialog.ExAllBtn, dialog.cmdSaveAs,
+                                           dialog.cmdPreview, dialog.cmdPrint, dialog.cmdClose, dialog.cmdHelp};
+        for (QPushButton *button : buttons)
+            QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        dialog.lstSource->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        QStringList unmarked;
+        for (int press = 0; press < 60 && reached.size() < buttons.size(); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            if (!buttons.contains(button) || reached.contains(button->objectName()))
+                continue;
+            reached << button->objectName();
+            const QImage focused = button->grab().toImage();
+            dialog.lstSource->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(!button->hasFocus());
+            button->setDefault(true);
+            if (button->grab().toImage() == focused)
+                unmarked << button->objectName();
+            button->setFocus(Qt::TabFocusReason);
+        }
+        QCOMPARE(reached.size(), buttons.size());
+        QCOMPARE(unmarked.join(u','), QString());
     }
 
     void movingItems()

@@ -407,6 +407,58 @@ private slots:
         QCOMPARE(Stored(QStringLiteral("select DisplayColor from Reason")).toInt(), TReasonRecClass::DefaultDisplayColor);
     }
 
+    void longNamesShowWhole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("reason, 30 letters") << "R";
+        QTest::newRow("department, 50 letters") << "D";
+    }
+    // A name as long as the field takes opens whole, from its first letter to its last, in a window that
+    // still fits the screen.
+    void longNamesShowWhole()
+    {
+        QFETCH(QString, kind);
+        QString name = QStringLiteral("Bereavement and Family Leave, Warehouse and Dispatch West");
+        std::unique_ptr<TfrmRecEdit> dialog;
+        QLineEdit *edit = nullptr;
+        TReasonRecClass reason;
+        TDeptRecClass dept;
+        if (kind == u"R") {
+            name.truncate(30);
+            reason.SetReason(name);
+            Prepare(reason);
+            auto made = std::make_unique<TfrmReasonRec>();
+            made->SetRecord(&reason);
+            edit = made->txtReason;
+            dialog = std::move(made);
+        } else {
+            name.truncate(50);
+            dept.SetDeptName(name);
+            Prepare(dept);
+            auto made = std::make_unique<TfrmDeptRec>();
+            made->SetRecord(&dept);
+            edit = made->txtDeptName;
+            dialog = std::move(made);
+        }
+        QCOMPARE(name.size(), edit->maxLength());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QCOMPARE(edit->text(), name);
+        // The box scrolls as little as its cursor needs (it works out how far when it paints): from the
+        // first letter to the last the cursor travels the text's whole width only when nothing of it is
+        // out of view.
+        edit->home(false);
+        edit->repaint();
+        const int first = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        edit->end(false);
+        edit->repaint();
+        const int last = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        QVERIFY2(last - first >= QFontMetrics(edit->font()).horizontalAdvance(name) - 1,
+                 qPrintable(QStringLiteral("%1 of %2").arg(last - first).arg(QFontMetrics(edit->font()).horizontalAdvance(name))));
+        QVERIFY(dialog->frameGeometry().width() <= 1024);
+        dialog->reject();
+    }
+
     void reasonColors_data()
     {
         QTest::addColumn<QVariant>("stored");   // the reason's colour in the file beforehand; none for a new reason

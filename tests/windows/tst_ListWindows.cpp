@@ -1,10 +1,13 @@
 // The list windows of departments, users, reasons and data items on a real database: New and Edit with
 // the row that is current afterwards, a record deleted by another user, single and block deletes with
 // their rules (the last administrator, a block that stops at a locked row), Undo, Print and the sort rules;
-// the first size that shows every column, the size the user gives a window, and the policies' header fit.
+// the first size that shows every column, cut names that end in an ellipsis, the size the user gives a
+// window, and the policies' header fit.
 #include <QtTest>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -74,6 +77,61 @@ void PickBlock(TfrmRecList &list, const QList<int> &rows)
         list.SetPicked(r, true);
     list.MultiPick = true;
 }
+
+// A paint device that keeps the texts drawn on it, in drawing order, and draws nothing.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(const QSize &size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QStringList &Texts() const { return m_engine.Texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawEllipse(const QRectF &) override {}
+        void drawPoints(const QPointF *, int) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { Texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+        QStringList Texts;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
 
 } // namespace
 
@@ -477,6 +535,50 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(again.get()));
         QCOMPARE(again->size(), given);
         QVERIFY(again->close());
+    }
+
+    void cutTextsEndInAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("departments") << "D";
+        QTest::newRow("reasons, in their colours") << "R";
+    }
+    // A name wider than its column at the window's first size shows its start and an ellipsis within the
+    // column; the names that fit show whole.
+    void cutTextsEndInAnEllipsis()
+    {
+        QFETCH(QString, kind);
+        const QString name = QStringLiteral("Bereavement, Family and Compassionate Leave of the Northern Sites");
+        if (kind == u"D")
+            AddDepts({name, "Beta"});
+        else
+            m_db.Exec(QStringLiteral("insert into Reason (ReasonID, Reason, ActiveFlag, DisplayColor) values "
+                                     "(10, :N, 1, 255), (11, 'Sick', 1, 0)"),
+                      {{"N", name}});
+        SettingsSandbox settings;
+        auto list = MakeList(kind);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        const int column = list->grdRecList->ColWidths(0);
+        QVERIFY2(QFontMetrics(list->grdRecList->font()).horizontalAdvance(name) > column, "the name fits its column");
+        // Neither row is the highlighted one: the reason keeps its own colour.
+        list->grdRecList->setCurrentCell(-1, -1);
+
+        TextRecorder recorder(list->grdRecList->size());
+        QPainter painter(&recorder);
+        list->grdRecList->render(&painter);
+        painter.end();
+        const QStringList texts = recorder.Texts();
+        QVERIFY2(texts.contains(kind == u"D" ? QStringLiteral("Beta") : QStringLiteral("Sick")), qPrintable(texts.join(u'|')));
+        QVERIFY2(!texts.contains(name), "the long name is drawn whole, past its column");
+        QString cut;
+        for (const QString &text : texts)
+            if (text.size() > 1 && name.startsWith(text.chopped(1)))
+                cut = text;
+        QVERIFY2(cut.endsWith(QChar(0x2026)), qPrintable(texts.join(u'|')));
+        QVERIFY(cut.size() > 4);
+        QVERIFY(QFontMetrics(list->grdRecList->font()).horizontalAdvance(cut) <= column);
+        list->close();
     }
 
     // A policies window narrower than its six columns takes the difference off the first one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPushButton>
 #include <QStyleOptionViewItem>
 
 class QPainter;
@@ -10,3 +11,14 @@ class QPainter;
 // the style's own frame shows only once a key has moved the focus, and not over a cell a view paints
 // itself.
 void DrawFocusMark(QPainter *painter, const QStyleOptionViewItem &option);
+
+// A push button that draws the same dotted frame inside its face while it has the focus. In a dialog
+// the style marks the focused button and the default one alike, and one button is always the default:
+// without the frame nobody can tell whether the keyboard is on that button or elsewhere.
+class TFocusMarkButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -87,6 +88,7 @@ void TfrmRecEdit::FormActivate()
     // record again then would throw away a new record's start values or what the user chose since.
     if (FirstActivation()) {
         ShowRecord();
+        FitTextBoxes();
         ArrangeTabOrder();
         FocusFirstField();
     }
@@ -148,6 +150,22 @@ void TfrmRecEdit::ArrangeTabOrder()
     stops << cmdOK << cmdCancel << cmdHelp;
     for (int i = 1; i < stops.size(); ++i)
         setTabOrder(stops[i - 1], stops[i]);
+}
+
+void TfrmRecEdit::FitTextBoxes()
+{
+    // A box is laid out for a short text; the one it opens with shows whole and from its start, and the
+    // window widens with it.
+    for (QLineEdit *edit : findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
+        if (edit->isHidden() || edit->text().isEmpty())
+            continue;
+        // The box's own width for its usual seventeen letters, less those letters, plus its text.
+        const QFontMetrics metrics(edit->font());
+        const int needed = edit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'))
+                           + metrics.horizontalAdvance(edit->text()) + 1;
+        if (needed > edit->sizeHint().width())
+            edit->setMinimumWidth(needed);
+    }
 }
 
 void TfrmRecEdit::FocusFirstField()

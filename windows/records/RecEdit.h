@@ -68,6 +68,8 @@ protected:
 private:
     bool ValidateAndSave();
     void ArrangeTabOrder();
+    // Widens the text boxes whose text would not show whole.
+    void FitTextBoxes();
 
     int m_helpContext;
     QBoxLayout *m_fields = nullptr;

@@ -646,6 +646,10 @@ void TfrmRecList::DrawCellText(QPainter *painter, int col, int row, const QRect 
 
 void TfrmRecList::DrawText(QPainter *painter, const QString &text, const QRect &rect, const QColor &color, int right)
 {
+    // A text wider than its column is cut between whole characters and ends in an ellipsis, so that a
+    // cut name never passes for a whole one.
+    const QRect room = rect.adjusted(2, 0, -right, 0);
     painter->setPen(color);
-    painter->drawText(rect.adjusted(2, 0, -right, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      painter->fontMetrics().elidedText(text, Qt::ElideRight, room.width()));
 }
