@@ -88,11 +88,14 @@ bool TDaysawayReportListClass::LoadEntries()
             item.SetDataModule(m_dataMod);
             item.LoadFromRow(rows, columns);
             const int tested = Selector < 0 ? item.EmpID : Selector;
-            if (!exemptionsRead && CanBeExempt(item.RecType(), tested)) {
+            // A row of no reason gives an entry with its key only; its kind is still the row's.
+            const QString recType =
+                item.ReasonID() != 0 ? item.RecType() : rows.Value(columns.RecType.At, columns.RecType.Type).toString();
+            if (!exemptionsRead && CanBeExempt(recType, tested)) {
                 LoadExemptions(exemptions, 0, StartDate, EndDate, dataMod);
                 exemptionsRead = true;
             }
-            if (IsExempt(exemptions, item.RecType(), tested, item.ReasonID(), item.WeekDate())) {
+            if (IsExempt(exemptions, recType, tested, item.ReasonID(), item.WeekDate())) {
                 // The slot takes the next row as a fresh entry.
                 std::destroy_at(&item);
                 std::construct_at(&item);
