@@ -21,9 +21,9 @@ public:
     TDate StartDate = 0;
     TDate EndDate = 0;
 
-    TDaysawayRecClass *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    TDaysawayRecClass *Items(int index) const { return m_items.at(size_t(index)); }
     int Count() const { return int(m_items.size()); }
-    void ClearItems() { m_items.clear(); }
+    void ClearItems();
     // ERecNotFoundError for a selector naming a missing employee.
     bool LoadEntries();
 
@@ -31,6 +31,14 @@ public:
 
 private:
     TDaysawayDataMod *DataModule() const;
-    std::vector<std::unique_ptr<TDaysawayRecClass>> m_items;
+    TDaysawayRecClass &FreeSlot(); // a fresh entry, not yet an item
+    void TakeSlot();               // the fresh entry becomes the last item
+
+    // The entries are made in blocks, each twice the one before up to a bound: one allocation serves
+    // many entries of a long list, and a short list makes few entries it does not use.
+    std::vector<std::unique_ptr<TDaysawayRecClass[]>> m_blocks;
+    int m_blockSize = 0;
+    int m_blockUsed = 0;
+    std::vector<TDaysawayRecClass *> m_items;
     TDaysawayDataMod *m_dataMod = nullptr;
 };

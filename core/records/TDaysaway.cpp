@@ -7,6 +7,7 @@
 #include "core/data/DADataMod.h"
 #include "core/data/DADelDataMod.h"
 #include "core/records/RecHelpers.h"
+#include "platform/db/Cursor.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -64,6 +65,27 @@ bool ReportingEngineError(const std::function<bool()> &step, const QString &titl
 }
 
 } // namespace
+
+// --- TEntryColumns ---------------------------------------------------------------------------------
+
+TEntryColumns::TEntryColumns(const db::FieldDefs &fields)
+{
+    const auto find = [&fields](const QString &name) {
+        const int at = db::IndexOfField(fields, name);
+        if (at < 0)
+            throw db::EngineError(db::ErrorCode::NoSuchField, QStringLiteral("Field '%1' not found.").arg(name));
+        return TColumn{at, fields[at].Type};
+    };
+    EmpID = find(QStringLiteral("EmpID"));
+    WeekDate = find(QStringLiteral("WeekDate"));
+    ReasonID = find(QStringLiteral("ReasonID"));
+    Hours = find(QStringLiteral("Hours"));
+    Comments = find(QStringLiteral("Comments"));
+    RecType = find(QStringLiteral("RecType"));
+    ApprovedBy = find(QStringLiteral("ApprovedBy"));
+    ApprovedWhen = find(QStringLiteral("ApprovedWhen"));
+    LockedBy = find(QStringLiteral("LockedBy"));
+}
 
 // --- TDaysawayRecClass -----------------------------------------------------------------------------
 
@@ -201,27 +223,36 @@ void TDaysawayRecClass::Load()
     if (!table->FindKey({EmpID, ToQDate(m_weekDate), m_reasonID}))
         throw ERecNotFoundError(QStringLiteral("Could not locate the Daysaway record for ") + KeyText(m_weekDate, m_reasonID)
                                 + QStringLiteral("."));
-    TakeLoadedRow(*table);
+    KeepStoredRow(*table);
+    TakeLoadedRow(table->AsString(QStringLiteral("LockedBy")));
 }
 
-void TDaysawayRecClass::LoadFromRow(const db::Dataset &row)
+void TDaysawayRecClass::LoadFromRow(const db::Cursor &row, const TEntryColumns &columns)
 {
-    EmpID = row.AsInteger(QStringLiteral("EmpID"));
-    m_reasonID = row.AsInteger(QStringLiteral("ReasonID"));
-    m_weekDate = FromQDate(row.AsDate(QStringLiteral("WeekDate")));
+    const auto value = [&row](const TEntryColumns::TColumn &column) { return row.Value(column.At, column.Type); };
+    // As a query row gives them: the key's fields read as integers and a date.
+    EmpID = int(value(columns.EmpID).toLongLong());
+    m_reasonID = int(value(columns.ReasonID).toLongLong());
+    m_weekDate = FromQDate(row.Value(columns.WeekDate.At, db::FieldType::Date).toDate());
     if (m_reasonID == 0)
         return;
     Clear();
-    TakeLoadedRow(row);
+    m_read.Kept = true;
+    m_read.Hours = value(columns.Hours);
+    m_read.Comments = value(columns.Comments);
+    m_read.RecType = value(columns.RecType);
+    m_read.ApprovedBy = value(columns.ApprovedBy);
+    m_read.ApprovedWhen = value(columns.ApprovedWhen);
+    m_stored = true;
+    TakeLoadedRow(value(columns.LockedBy).toString());
 }
 
-void TDaysawayRecClass::TakeLoadedRow(const db::Dataset &row)
+void TDaysawayRecClass::TakeLoadedRow(const QString &holder)
 {
     m_loadedWeekDate = m_weekDate;
     m_loadedReasonID = m_reasonID;
-    KeepStoredRow(row);
     ShowRowAsRead();
-    m_holder = row.AsString(QStringLiteral("LockedBy"));
+    m_holder = holder;
 }
 
 void TDaysawayRecClass::ReloadStoredRow(const db::Table &table)
@@ -539,11 +570,14 @@ void LoadExemptions(TExemptionList &list, int empID, TDate startDate, TDate endD
                  query.AsInteger(QStringLiteral("ReasonID")));
 }
 
+bool CanBeExempt(const QString &recType, int empID)
+{
+    return recType != QLatin1String("E") && empID > 0;
+}
+
 bool IsExempt(const TExemptionList &list, const QString &recType, int empID, int reasonID, TDate date)
 {
-    if (recType == QLatin1String("E"))
-        return false;
-    return list.Contains(date, empID, reasonID);
+    return CanBeExempt(recType, empID) && list.Contains(date, empID, reasonID);
 }
 
 // --- TDaysawayListClass ----------------------------------------------------------------------------

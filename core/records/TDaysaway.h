@@ -8,8 +8,12 @@
 
 #include "core/DateLib.h"
 #include "core/records/TSQLRec.h"
+#include "platform/db/FieldDefs.h"
 
 class TDaysawayDataMod;
+namespace db {
+class Cursor;
+}
 
 // Colour of window text, the colour a reason that no longer exists is drawn in.
 constexpr int clWindowText = -16777208;
@@ -18,6 +22,17 @@ constexpr int clWindowText = -16777208;
 class EDuplicateDAKeyError : public ERecError {
 public:
     using ERecError::ERecError;
+};
+
+// Where each column of table Daysaway is in a statement's result, with its declared type: found once for
+// the statement, so that each of its rows is read by position.
+struct TEntryColumns {
+    explicit TEntryColumns(const db::FieldDefs &fields); // EngineError(NoSuchField) for a missing column
+    struct TColumn {
+        int At = -1;
+        db::FieldType Type = db::FieldType::String;
+    };
+    TColumn EmpID, WeekDate, ReasonID, Hours, Comments, RecType, ApprovedBy, ApprovedWhen, LockedBy;
 };
 
 // One row of table Daysaway: an employee entry (EmpID > 0, "E"), a global entry (EmpID 0, "G") or an
@@ -42,10 +57,10 @@ public:
 
     // Reads the row (EmpID, WeekDate, ReasonID); nothing when ReasonID is 0. ERecNotFoundError.
     void Load();
-    // The same record as Load, taken from the current row of a query over every column of table
+    // The same record as Load, taken from the current row of a cursor over every column of table
     // Daysaway ("select * from Daysaway ...") instead of a lookup of its own: for lists that read many
     // entries with one statement. Sets the key (EmpID, WeekDate, ReasonID) from the row too.
-    void LoadFromRow(const db::Dataset &row);
+    void LoadFromRow(const db::Cursor &row, const TEntryColumns &columns);
 
     int ReasonID() const { return m_reasonID; }
     TDate WeekDate() const { return m_weekDate; }
@@ -103,7 +118,7 @@ private:
     void KeepStoredRow(const db::Dataset &row) override;
     QVariantMap RowAsRead() const override;
     void ShowRowAsRead(); // the kept row into the fields the record shows and changes
-    void TakeLoadedRow(const db::Dataset &row);
+    void TakeLoadedRow(const QString &holder); // after the kept row is read: the loaded key, fields, holder
     void ReadReason();
     QString KeyText(TDate date, int reasonID) const;
 
@@ -134,7 +149,10 @@ private:
 // The exemptions of one employee (empID > 0) or of every employee (0) between the two days.
 void LoadExemptions(TExemptionList &list, int empID, TDate startDate, TDate endDate,
                     TDaysawayDataMod *dataMod = nullptr);
-// Whether a row of the given kind is taken off the employee: never for an employee entry ("E").
+// Whether an exemption can take a row of the given kind off the employee at all: never an employee
+// entry ("E"), and only for an employee (an exemption names its employee by a positive id).
+bool CanBeExempt(const QString &recType, int empID);
+// Whether a row of the given kind is taken off the employee.
 bool IsExempt(const TExemptionList &list, const QString &recType, int empID, int reasonID, TDate date);
 
 // The entries of one employee with the global entries not exempted for that employee (or the global entries

@@ -114,6 +114,55 @@ const char *Cursor::TextData(int column, int &size) const
     return text;
 }
 
+FieldDefs Cursor::Fields() const
+{
+    FieldDefs fields;
+    const int columns = sqlite3_column_count(m_stmt);
+    for (int c = 0; c < columns; ++c) {
+        FieldDef field;
+        field.Name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
+        const char *declared = sqlite3_column_decltype(m_stmt, c);
+        if (!declared || !ParseDeclaredType(QString::fromUtf8(declared), field.Type, field.Size)) {
+            field.Type = FieldType::Memo;
+            field.Size = 0;
+        }
+        fields << field;
+    }
+    return fields;
+}
+
+QVariant Cursor::Value(int column, FieldType type) const
+{
+    // The usual stored forms are read straight from the engine's value; any other goes the general way.
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        if (type == FieldType::Integer || type == FieldType::SmallInt)
+            return QVariant(int(sqlite3_column_int64(m_stmt, column)));
+        if (type == FieldType::Float)
+            return QVariant(double(sqlite3_column_int64(m_stmt, column)));
+        break;
+    case SQLITE_FLOAT:
+        if (type == FieldType::Float)
+            return QVariant(sqlite3_column_double(m_stmt, column));
+        break;
+    case SQLITE_TEXT: {
+        int size = 0;
+        const char *text = TextData(column, size);
+        if (type == FieldType::String || type == FieldType::Memo)
+            return QVariant(QString::fromUtf8(text, size));
+        QDate date;
+        if (type == FieldType::Date && ParseStoredDateBytes(text, size, date))
+            return date.isValid() ? QVariant(date) : QVariant();
+        break;
+    }
+    default:
+        break;
+    }
+    return FromStorage(type, ColumnValue(m_stmt, column));
+}
+
 QByteArray Cursor::AsText(int column) const
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <memory>
 
+#include "platform/db/FieldDefs.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -71,6 +73,14 @@ public:
     QByteArray AsText(int column) const; // the UTF-8 bytes as stored
     // The UTF-8 bytes as stored without a copy, valid until the cursor moves.
     const char *TextData(int column, int &size) const;
+
+    // The result's columns as declared: names, types and sizes (a column without a declared type of
+    // its own, an expression, reads as Memo). For a reader that finds its columns once and then reads
+    // every row by position.
+    FieldDefs Fields() const;
+    // A column of the current row as a table's or query's field of that type gives it (FromStorage of
+    // the stored value), so that a record reads the same values either way.
+    QVariant Value(int column, FieldType type) const;
 
 private:
     sqlite3 *m_handle;

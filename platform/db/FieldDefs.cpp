@@ -86,23 +86,37 @@ namespace {
 
 // The stored form "yyyy-MM-dd" read straight from its digits; false for any other text. Every date read
 // passes here, and the general parser costs twenty times as much.
-bool ParseStoredDate(QStringView text, QDate &date)
+template <typename Char> bool ParseDateDigits(const Char *text, qsizetype size, QDate &date)
 {
-    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+    if (size != 10 || text[4] != Char('-') || text[7] != Char('-'))
         return false;
     int parts[3] = {0, 0, 0};
     const int starts[3] = {0, 5, 8};
     const int lengths[3] = {4, 2, 2};
     for (int part = 0; part < 3; ++part)
         for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
+            const Char c = text[i];
+            if (c < Char('0') || c > Char('9'))
                 return false;
-            parts[part] = parts[part] * 10 + (c - u'0');
+            parts[part] = parts[part] * 10 + int(c - Char('0'));
         }
     date = QDate(parts[0], parts[1], parts[2]);   // invalid for a day the calendar lacks, as the parser gives
     return true;
 }
+
+bool ParseStoredDate(QStringView text, QDate &date)
+{
+    return ParseDateDigits(text.utf16(), text.size(), date);
+}
+
+} // namespace
+
+bool ParseStoredDateBytes(const char *utf8, qsizetype size, QDate &date)
+{
+    return ParseDateDigits(utf8, size, date);
+}
+
+namespace {
 
 QDate ParseDate(const QVariant &value)
 {

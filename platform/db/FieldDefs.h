@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,5 +39,8 @@ bool ParseDeclaredType(const QString &declared, FieldType &type, int &size);
 // declared length, dates become ISO text) and a stored value read back as the field's type.
 QVariant ToStorage(const FieldDef &field, const QVariant &value);
 QVariant FromStorage(FieldType type, const QVariant &stored);
+// A date in its stored form "yyyy-MM-dd", read from the text's UTF-8 bytes: false for any other text,
+// which FromStorage then reads the long way. A day the calendar lacks gives an invalid date, as there.
+bool ParseStoredDateBytes(const char *utf8, qsizetype size, QDate &date);
 
 } // namespace db

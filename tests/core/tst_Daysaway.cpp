@@ -285,6 +285,9 @@ private slots:
         AddRow(2, D(2021, 2, 2), 1, 8, "E");
         AddRow(0, D(2021, 2, 3), 2, 8, "G");
         AddRow(-2, D(2021, 2, 3), 2, 8, "D"); // employee 2 is exempted from the global entry
+        // A row of employee 2 kept as a global entry on that day: the exemption takes it off too, whichever
+        // selector reads it.
+        AddRow(2, D(2021, 2, 3), 2, 8, "G");
 
         TDaysawayReportListClass list;
         list.Selector = selector;
@@ -393,8 +396,9 @@ private slots:
     {
         QFETCH(QString, change);
         QFETCH(bool, afterLock);
-        m_db.Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments, RecType) "
-                                 "values (7, :D, 1, 8, '', 'E')"),
+        // Every column filled, so that each is compared as the list read it.
+        m_db.Exec(QStringLiteral("insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments, RecType, "
+                                 "ApprovedBy, ApprovedWhen) values (7, :D, 1, 8, '', 'E', 'Lead', '2021-03-01 09:00:00')"),
                   {{"D", ToQDate(D(2021, 3, 1))}});
         TDaysawayReportListClass list;
         list.Selector = -1;

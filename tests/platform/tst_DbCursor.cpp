@@ -2,8 +2,11 @@
 #include <QtTest>
 
 #include "platform/db/Cursor.h"
+#include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
+#include "platform/db/Query.h"
 #include "platform/db/Session.h"
+#include "platform/db/Table.h"
 
 using namespace db;
 
@@ -72,6 +75,63 @@ private slots:
             Cursor cursor(*m_session, overflow);
             QVERIFY_THROWS_EXCEPTION(EngineError, cursor.Next());
         }
+    }
+
+    // A reader that takes typed values by position from the cursor gets what a query's row gives by name,
+    // for every declared type and whatever form a value was stored in: the usual forms, read straight from
+    // the engine, and the odd ones a file from elsewhere may hold.
+    void typedValuesMatchAQueryRow()
+    {
+        Database memory(*m_session, QStringLiteral("Memory"));
+        Table(memory, QStringLiteral("V"))
+            .CreateTable({{"S", FieldType::String, 10, false},
+                          {"N", FieldType::SmallInt, 0, false},
+                          {"I", FieldType::Integer, 0, false},
+                          {"B", FieldType::Boolean, 0, false},
+                          {"F", FieldType::Float, 0, false},
+                          {"D", FieldType::Date, 0, false},
+                          {"W", FieldType::DateTime, 0, false},
+                          {"M", FieldType::Memo, 0, false}},
+                         {});
+        m_session->Exec(QStringLiteral(
+            "insert into Memory.V values "
+            "('Ames', 3, 7, 1, 8.5, '2021-03-01', '2021-03-02 10:00:00', 'Dentist & co'), "
+            "('', 3.0, 7.0, 0, 8, ' 2021-03-01', '2021-03-02T10:00:00', ''), "
+            "(null, null, null, null, null, null, null, null), "
+            "('\u00e9t\u00e9', '12abc', 'x', 'T', '8,5', '2021-3-1', 'soon', x'41'), "
+            "(42, 2.5, 9.75, 2, '4.25', '2021-02-30', '2021-03-02', 17), "
+            "(x'00', '', ' ', '', 'x', '2021-03-01 08:00', 20210302, 2.5), "
+            "('x', 1, 2, 3, 4, 20210301, '2021-02-30 10:00:00', '2021-03-01')"));
+        const QString sql = QStringLiteral("select * from Memory.V order by rowid");
+        Query query(memory);
+        query.AddLine(sql);
+        query.Open();
+        Cursor cursor(*m_session, sql);
+        const FieldDefs fields = cursor.Fields();
+        QCOMPARE(fields.size(), query.Fields().size());
+        for (int c = 0; c < fields.size(); ++c) {
+            QCOMPARE(fields[c].Name, query.Fields()[c].Name);
+            QCOMPARE(int(fields[c].Type), int(query.Fields()[c].Type));
+            QCOMPARE(fields[c].Size, query.Fields()[c].Size);
+        }
+        int rows = 0;
+        for (query.First(); !query.Eof(); query.Next()) {
+            QVERIFY(cursor.Next());
+            ++rows;
+            for (int c = 0; c < fields.size(); ++c) {
+                const QVariant fromQuery = query.Value(fields[c].Name);
+                const QVariant fromCursor = cursor.Value(c, fields[c].Type);
+                const QString where = QStringLiteral("row %1, column %2: %3 / %4")
+                                          .arg(rows)
+                                          .arg(fields[c].Name, fromCursor.toString(), fromQuery.toString());
+                QVERIFY2(fromCursor.typeId() == fromQuery.typeId() && fromCursor == fromQuery &&
+                             fromCursor.isNull() == fromQuery.isNull() &&
+                             fromCursor.toString().isNull() == fromQuery.toString().isNull(),
+                         qPrintable(where));
+            }
+        }
+        QCOMPARE(rows, 7);
+        QVERIFY(!cursor.Next());
     }
 
     void writeStampMovesWithWrites()
