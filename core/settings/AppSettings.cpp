@@ -59,6 +59,26 @@ TPreferenceListClass &GlobalPreferenceList()
 
 void LoadSettings()
 {
+    LoadSettingsButPrinter();
+    LoadPrinterSettings();
+}
+
+void LoadPrinterSettings()
+{
+    TPreferenceListClass &list = GlobalPreferenceList();
+    if (list.Keys().isEmpty())
+        list.LoadAll();
+    if (const std::optional<QString> printer = DefaultPrinterName()) {
+        NoPrinter = false;
+        PrinterName = *printer;
+        PrinterLandscape = list.GetValue(QStringLiteral("Printer")) != QLatin1String("0");
+    } else {
+        NoPrinter = true;
+    }
+}
+
+void LoadSettingsButPrinter()
+{
     TPreferenceListClass &list = GlobalPreferenceList();
     list.LoadAll();
     const auto value = [&list](const char *key) { return list.GetValue(QLatin1String(key)); };
@@ -80,14 +100,6 @@ void LoadSettings()
     AdminRights = ToInt(value("AdminSecLevel"), urAdministratorDefault);
     ManagerRights = ToInt(value("ManagerSecLevel"), urManagerDefault);
     EmployeeRights = ToInt(value("EmpSecLevel"), urEmployeeDefault);
-
-    if (const std::optional<QString> printer = DefaultPrinterName()) {
-        NoPrinter = false;
-        PrinterName = *printer;
-        PrinterLandscape = value("Printer") != QLatin1String("0");
-    } else {
-        NoPrinter = true;
-    }
 
     if (ToInt(value("FontSettings"), -1) != ScreenDPI) {
         // The saved column widths and sort orders were made for another screen.
