@@ -287,6 +287,24 @@ private slots:
         }
         window->close();
     }
+    // Closed before its deferred start, the window has not looked the printer up: the stored page
+    // orientation stays as it was.
+    void closedBeforeDeferredStartKeepsPrinterOrientation()
+    {
+        m_db.Settings().SetUserValue(InitKey, QStringLiteral("Printer"), QStringLiteral("1"));
+        NoPrinter = false;
+        PrinterLandscape = false;
+        StartRecorder recorder;
+        MessageRecorder messages;
+        auto window = SignedInWindow();
+        QVERIFY(window);
+        window->close();
+        window.reset();
+        AppRegistry registry;
+        registry.SetRoot(AppRegistry::CurrentUser);
+        QVERIFY(registry.OpenKeyReadOnly(InitKey));
+        QCOMPARE(registry.ReadString(QStringLiteral("Printer")), QStringLiteral("1"));
+    }
 
     void deferredStartTakesSlotAndFillsBoxes()
     {
