@@ -10,11 +10,15 @@
 //
 // BENCH_EMPLOYEES=<n> (default 1,000); the first argument is the number of starts (5 by default);
 // BENCH_COPY=<file> keeps a copy of the data file there. BENCH_UNDER_COPY=1 starts a copy, waits for its
-// presence slot and then times every start as a second copy, next to a bare window with the same title
-// (a process of its own, in turns), each start reported.
+// presence slot and then times every start as a second copy, next to two bare windows with the same title
+// (each a process of its own started the same way, on the same display and platform plug-in, in turns):
+// a plain QWidget, and the same showing its title as a line of text, which loads the fonts as any window
+// with text does before it shows; each start reported.
 // Needs Xvfb (and xwininfo when the X connection fails).
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <sys/resource.h>
 #include <QDir>
@@ -223,11 +227,16 @@ double TimeChecks(const QString &path, const QList<QByteArray> &pragmas, bool &o
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && QByteArray(argv[1]) == "--bare-window") {
+    if (argc > 1 && (QByteArray(argv[1]) == "--bare-window" || QByteArray(argv[1]) == "--bare-text-window")) {
         // The floor of a start: a bare window with the main window's title, shown as soon as it can be.
+        // The text window also shows its title as a line of text, laid out before it shows as every
+        // window with a caption or a label is: that loads the font database and the application's font,
+        // which the plain window never touches before it is on the screen.
         QApplication app(argc, argv);
         QWidget window;
         window.setWindowTitle(MainWindowTitle);
+        if (QByteArray(argv[1]) == "--bare-text-window")
+            (new QVBoxLayout(&window))->addWidget(new QLabel(MainWindowTitle));
         window.resize(800, 600);
         window.show();
         return app.exec();
@@ -292,7 +301,9 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("HOME"), home.path());
-    const QString program = QStringLiteral(DAYSAWAY_BIN_DIR "/Daysaway2");
+    // BENCH_PROGRAM times another build's program (a kept copy of its bin folder, its libraries found
+    // through LD_LIBRARY_PATH) on the same folder and screen.
+    const QString program = qEnvironmentVariable("BENCH_PROGRAM", QStringLiteral(DAYSAWAY_BIN_DIR "/Daysaway2"));
 #ifdef BENCH_HAVE_XCB
     MapWatch watch(display);
     const bool events = watch.Ready();
@@ -375,42 +386,66 @@ int main(int argc, char **argv)
         }
         QProcessEnvironment second = env;
         second.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
-        QList<qint64> copyTimes, bareTimes;
-        QList<double> copyCpu, bareCpu;
+        // The three starts take turns: the second copy, the plain window, the window with a line of text.
+        struct Series {
+            QString Name;
+            QStringList Args;
+            QList<qint64> Times;
+            QList<double> Cpu;
+            qint64 MedianNs() const { return Median(Times); }
+            double MedianCpuMs() const
+            {
+                QList<double> sorted = Cpu;
+                std::sort(sorted.begin(), sorted.end());
+                return sorted[sorted.size() / 2] * 1000;
+            }
+        };
+        Series copies{QStringLiteral("second copy"), {}, {}, {}};
+        QList<Series> floors = {{QStringLiteral("bare window"), {QStringLiteral("--bare-window")}, {}, {}},
+                                {QStringLiteral("bare window with its title as text"), {QStringLiteral("--bare-text-window")}, {}, {}}};
         for (int run = 0; run <= starts; ++run) {
-            QProcess copy, bare;
+            QProcess copy;
             const Start c = timeStart(copy, program, {}, second, false);
-            const Start b = timeStart(bare, QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window")}, env, false);
-            if (c.Ns < 0 || b.Ns < 0) {
+            QList<Start> bare;
+            for (const Series &floor : floors) {
+                QProcess process;
+                bare << timeStart(process, QCoreApplication::applicationFilePath(), floor.Args, env, false);
+            }
+            if (c.Ns < 0 || std::any_of(bare.cbegin(), bare.cend(), [](const Start &b) { return b.Ns < 0; })) {
                 out << "a window did not appear\n";
                 return 1;
             }
             if (run == 0)
                 continue; // the first start warms the file cache
-            copyTimes << c.Ns;
-            bareTimes << b.Ns;
-            copyCpu << c.CpuSeconds;
-            bareCpu << b.CpuSeconds;
+            copies.Times << c.Ns;
+            copies.Cpu << c.CpuSeconds;
             out << "start " << run << ": second copy " << ms(c.Ns) << " ms (" << QString::number(c.CpuSeconds * 1000, 'f', 0)
-                << " ms CPU), bare window " << ms(b.Ns) << " ms (" << QString::number(b.CpuSeconds * 1000, 'f', 0) << " ms CPU)\n";
+                << " ms CPU)";
+            for (int f = 0; f < floors.size(); ++f) {
+                floors[f].Times << bare[f].Ns;
+                floors[f].Cpu << bare[f].CpuSeconds;
+                out << ", " << floors[f].Name << " " << ms(bare[f].Ns) << " ms ("
+                    << QString::number(bare[f].CpuSeconds * 1000, 'f', 0) << " ms CPU)";
+            }
+            out << "\n";
             out.flush();
         }
         first.kill();
         first.waitForFinished(5000);
         xvfb.terminate();
         xvfb.waitForFinished(5000);
-        const qint64 bare = Median(bareTimes);
-        const qint64 slowest = *std::max_element(copyTimes.cbegin(), copyTimes.cend());
-        std::sort(copyCpu.begin(), copyCpu.end());
-        std::sort(bareCpu.begin(), bareCpu.end());
+        const qint64 slowest = *std::max_element(copies.Times.cbegin(), copies.Times.cend());
         out << size.Employees << " employees, " << size.Entries << " entries, data file "
             << QFileInfo(fixture.DataFilePath()).size() / (1024 * 1024) << " MB\n"
-            << "Second copy under a running one (median of " << starts << "): " << ms(Median(copyTimes)) << " ms, "
-            << QString::number(copyCpu[copyCpu.size() / 2] * 1000, 'f', 0) << " ms CPU; slowest " << ms(slowest) << " ms\n"
-            << "Bare window (median): " << ms(bare) << " ms, " << QString::number(bareCpu[bareCpu.size() / 2] * 1000, 'f', 0)
-            << " ms CPU\n"
-            << "Ratio to the bare window: median " << QString::number(double(Median(copyTimes)) / double(bare), 'f', 2)
-            << ", slowest " << QString::number(double(slowest) / double(bare), 'f', 2) << "\n";
+            << "Second copy under a running one (median of " << starts << "): " << ms(copies.MedianNs()) << " ms, "
+            << QString::number(copies.MedianCpuMs(), 'f', 0) << " ms CPU; slowest " << ms(slowest) << " ms\n";
+        for (const Series &floor : floors) {
+            const double bare = double(floor.MedianNs());
+            out << floor.Name << " (median): " << ms(floor.MedianNs()) << " ms, " << QString::number(floor.MedianCpuMs(), 'f', 0)
+                << " ms CPU; ratio median " << QString::number(double(copies.MedianNs()) / bare, 'f', 2) << ", slowest "
+                << QString::number(double(slowest) / bare, 'f', 2) << ", CPU "
+                << QString::number(copies.MedianCpuMs() / floor.MedianCpuMs(), 'f', 2) << "\n";
+        }
         return 0;
     }
 

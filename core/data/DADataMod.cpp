@@ -351,13 +351,13 @@ QString StoredDataFolder()
     return StripSeparators(folder);
 }
 
-int CountHeldSlots(db::Session &session, const QString &folder)
+int CountHeldSlots(db::Session &session, const QString &folder, int upTo)
 {
     // A probe that takes nothing: two copies counting at the same moment must not see each other's
     // trial locks as users.
     const int presence = db::TableLockSlot(QString::fromLatin1(PresenceSlotTable));
     int count = 0;
-    for (int n = 1; n <= MaxUserSlots; ++n)
+    for (int n = 1; n <= MaxUserSlots && count < upTo; ++n)
         if (!session.IsSemaphoreFree(folder, presence, n))
             ++count;
     return count;
@@ -369,7 +369,7 @@ bool CopyConnectedTo(const QString &folder)
         return false;
     try {
         db::Session locksOnly; // never opened: the lock file is all it reads
-        return CountHeldSlots(locksOnly, folder) > 0;
+        return CountHeldSlots(locksOnly, folder, 1) > 0;
     } catch (const db::EngineError &) {
         return true;
     }
@@ -688,7 +688,7 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
             // Counting needs only the lock file; the table's own trouble is met in the loop below.
         }
         try {
-            alone = Options.VerifyTables && CountActiveUsers() <= 0;
+            alone = Options.VerifyTables && CountActiveUsers(1) <= 0;
         } catch (const db::EngineError &) {
             alone = false; // when in doubt, never repair under another copy's feet
         }
@@ -1004,10 +1004,10 @@ void TImmediateLocks::Restore()
     m_dataMod.DaysawaySession.SetLockWaitTime(m_waitTime);
 }
 
-int TDaysawayDataMod::CountActiveUsers()
+int TDaysawayDataMod::CountActiveUsers(int upTo)
 {
     TImmediateLocks immediate(*this);
     if (DaysawayDB.Directory().isEmpty())
         throw db::EngineError(db::ErrorCode::Misuse, QStringLiteral("No data folder for the presence slots."));
-    return CountHeldSlots(DaysawaySession, DaysawayDB.Directory());
+    return CountHeldSlots(DaysawaySession, DaysawayDB.Directory(), upTo);
 }

@@ -48,9 +48,10 @@ QString StoredDataFolder();
 // checks no table and the check would only take the disk from the start. Asks only the lock file.
 std::unique_ptr<db::BackgroundCheck> StartEarlyCheck(const QString &folder);
 
-// How many presence slots of the folder's lock file are held, through any session (its own included);
-// throws the engine's error when the lock file cannot be opened.
-int CountHeldSlots(db::Session &session, const QString &folder);
+// How many presence slots of the folder's lock file are held, through any session (its own included),
+// counting no further than `upTo` (1 asks whether any is held); throws the engine's error when the lock
+// file cannot be opened.
+int CountHeldSlots(db::Session &session, const QString &folder, int upTo = MaxUserSlots);
 // Whether any copy holds a presence slot of the folder, asked of its lock file alone before this copy
 // opens anything there: nothing is created, a folder without a lock file has no copy, and a lock file
 // that cannot be read counts as one (the opening then answers for itself).
@@ -177,7 +178,7 @@ public:
     void SaveDataFolder(const QString &folder);
     void SetAccessMode(int mode);             // 0 shared, 1 exclusive, 2 closed; EDataBaseAccessError
     // The presence slots other copies (and this one) hold, probed without taking any.
-    int CountActiveUsers();
+    int CountActiveUsers(int upTo = MaxUserSlots);
     bool RepairTables();
     void CreateMemoryTables();
 

@@ -19,6 +19,14 @@ DefaultPrinterLookup &PrinterLookup()
     return lookup;
 }
 
+// Set while the preferences are loaded and the printer not yet looked up: the orientation in the globals
+// is then not the stored one, and saving must not put it over it.
+bool &PrinterPending()
+{
+    static bool pending = false;
+    return pending;
+}
+
 int ToInt(const QString &text, int fallback)
 {
     bool ok = false;
@@ -59,8 +67,30 @@ TPreferenceListClass &GlobalPreferenceList()
 
 void LoadSettings()
 {
+    LoadSettingsButPrinter();
+    LoadPrinterSettings();
+}
+
+void LoadPrinterSettings()
+{
+    TPreferenceListClass &list = GlobalPreferenceList();
+    if (list.Keys().isEmpty())
+        list.LoadAll();
+    PrinterPending() = false;
+    if (const std::optional<QString> printer = DefaultPrinterName()) {
+        NoPrinter = false;
+        PrinterName = *printer;
+        PrinterLandscape = list.GetValue(QStringLiteral("Printer")) != QLatin1String("0");
+    } else {
+        NoPrinter = true;
+    }
+}
+
+void LoadSettingsButPrinter()
+{
     TPreferenceListClass &list = GlobalPreferenceList();
     list.LoadAll();
+    PrinterPending() = true;
     const auto value = [&list](const char *key) { return list.GetValue(QLatin1String(key)); };
 
     HourDisplayFormat = value("HourFormat");
@@ -80,14 +110,6 @@ void LoadSettings()
     AdminRights = ToInt(value("AdminSecLevel"), urAdministratorDefault);
     ManagerRights = ToInt(value("ManagerSecLevel"), urManagerDefault);
     EmployeeRights = ToInt(value("EmpSecLevel"), urEmployeeDefault);
-
-    if (const std::optional<QString> printer = DefaultPrinterName()) {
-        NoPrinter = false;
-        PrinterName = *printer;
-        PrinterLandscape = value("Printer") != QLatin1String("0");
-    } else {
-        NoPrinter = true;
-    }
 
     if (ToInt(value("FontSettings"), -1) != ScreenDPI) {
         // The saved column widths and sort orders were made for another screen.
@@ -115,7 +137,7 @@ bool SaveSettings()
     set("UserMonth", QString::number(UserYearMonth));
     set("UserDay", QString::number(UserYearDay));
     set("ToolBar", QString::number(ToolBarStyle));
-    if (!NoPrinter)
+    if (!NoPrinter && !PrinterPending())
         set("Printer", PrinterLandscape ? QStringLiteral("1") : QStringLiteral("0"));
     if (StartupStateProvider)
         set("StartupState", StartupStateProvider());

@@ -14,6 +14,11 @@ TPreferenceListClass &GlobalPreferenceList();
 // Loads the sixteen global preferences into the globals above, finds the default printer and, when the
 // screen resolution changed since the last save, drops the saved column layouts ("State").
 void LoadSettings();
+// The same without the printer: finding the default printer loads the printing system, which a
+// window can do without until it prints (LoadPrinterSettings).
+void LoadSettingsButPrinter();
+// NoPrinter, PrinterName and PrinterLandscape from the default printer and the "Printer" preference.
+void LoadPrinterSettings();
 // Puts the globals back into the preferences and saves them when every shared one could be locked;
 // false when nothing was saved.
 bool SaveSettings();

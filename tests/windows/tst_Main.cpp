@@ -248,6 +248,64 @@ private slots:
         other->tblReasons.UnlockSemaphore(1);
     }
 
+    // The window shows without asking for the default printer, which loads the printing system; the
+    // deferred start asks once, before anything can print, and says when there is none.
+    void printerFoundAtDeferredStart_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::newRow("a default printer") << QStringLiteral("Office");
+        QTest::newRow("no printer") << QString();
+    }
+    void printerFoundAtDeferredStart()
+    {
+        QFETCH(QString, printer);
+        int lookups = 0;
+        const DefaultPrinterLookup previous = SetDefaultPrinterLookup([&]() -> std::optional<QString> {
+            ++lookups;
+            return printer.isEmpty() ? std::nullopt : std::optional<QString>(printer);
+        });
+        const auto restore = qScopeGuard([&] { SetDefaultPrinterLookup(previous); });
+        NoPrinter = !printer.isEmpty();
+        PrinterName = QStringLiteral("left from before");
+        StartRecorder recorder;
+        MessageRecorder messages;
+        auto window = SignedInWindow();
+        QVERIFY(window);
+        QCOMPARE(lookups, 0);
+        window->Timer1Timer();
+        QCOMPARE(lookups, 1);
+        QCOMPARE(NoPrinter, printer.isEmpty());
+        QVERIFY(window->isEnabled());
+        if (printer.isEmpty()) {
+            QCOMPARE(messages.Count(), 1);
+            QCOMPARE(messages.Last().instruction, QStringLiteral("Printer not detected"));
+            QVERIFY(!window->MenuItem(QStringLiteral("mnuFileSetup"))->isEnabled());
+        } else {
+            QCOMPARE(messages.Count(), 0);
+            QCOMPARE(PrinterName, printer);
+            QVERIFY(window->MenuItem(QStringLiteral("mnuFileSetup"))->isEnabled());
+        }
+        window->close();
+    }
+    // Closed before its deferred start, the window has not looked the printer up: the stored page
+    // orientation stays as it was.
+    void closedBeforeDeferredStartKeepsPrinterOrientation()
+    {
+        m_db.Settings().SetUserValue(InitKey, QStringLiteral("Printer"), QStringLiteral("1"));
+        NoPrinter = false;
+        PrinterLandscape = false;
+        StartRecorder recorder;
+        MessageRecorder messages;
+        auto window = SignedInWindow();
+        QVERIFY(window);
+        window->close();
+        window.reset();
+        AppRegistry registry;
+        registry.SetRoot(AppRegistry::CurrentUser);
+        QVERIFY(registry.OpenKeyReadOnly(InitKey));
+        QCOMPARE(registry.ReadString(QStringLiteral("Printer")), QStringLiteral("1"));
+    }
+
     void deferredStartTakesSlotAndFillsBoxes()
     {
         AddEmployee(1, QStringLiteral("Able"), QStringLiteral("Ann"), 1, 0);

@@ -517,7 +517,9 @@ void TfrmMain::FormCreate()
     SizeBottomPanel();
     setMinimumSize(ScaleByDPI(MinimumWidth), ScaleByDPI(MinimumHeight));
 
-    LoadSettings();
+    // The window is disabled from its first activation until the deferred start, which finds the
+    // printer: asking for it loads the printing system, and nothing before that prints.
+    LoadSettingsButPrinter();
     ApplyToolBarPreference();
     RestoreWindowState();
     StartupStateProvider = [this]() { return WindowStateText(); };
@@ -691,6 +693,7 @@ void TfrmMain::Timer1Timer()
         return;
     }
     ClearLeftoversWhenAlone(dataMod);
+    LoadPrinterSettings();
 
     m_signedIn = true;
     FillReasonBox();
