@@ -23,10 +23,11 @@ using TTransferAttributes = QVarLengthArray<TTransferAttribute, 8>;
 // the XML that TTransferWriter writes (declaration, elements, attributes, character and entity
 // references) and the rest of well-formed XML 1.0 a hand-made file may use (comments, processing
 // instructions, CDATA sections, single quotes, namespace prefixes). A document type declaration is
-// refused: the transfer file has none, and its entities are no one's to expand. The document is taken
-// as UTF-8 whatever else its declaration names, so bytes that are not UTF-8 are an error, as are
-// characters XML does not allow. Names, attributes and text are handed out as views into buffers the
-// scanner keeps for the whole file, so that no element costs an allocation.
+// refused: the transfer file has none, and its entities are no one's to expand. The document is UTF-8:
+// a declaration that names another encoding is refused, and so are bytes that are not UTF-8 and
+// characters XML does not allow. Line ends in text are kept as they stand. Names, attributes and text
+// are handed out as views into buffers the scanner keeps for the whole file, so that no element costs an
+// allocation.
 class TTransferScanner {
 public:
     enum Token { StartElement, EndElement, Characters, EndDocument, Invalid };
