@@ -8,7 +8,6 @@
 // then the run's parts apart. BENCH_EMPLOYEES as for the other benchmarks.
 #include <QApplication>
 #include <QProgressBar>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -349,26 +348,33 @@ int main(int argc, char **argv)
     out << "ratio to sqlite3 -csv: " << ratio(programSide.MedianWall(), shellSide.MedianWall()) << " wall, "
         << ratio(programSide.MedianCpu(), shellSide.MedianCpu()) << " CPU\n";
 
-    // The run's parts apart: reading the entries, the whole transfer file, and the plug-in alone.
-    QElapsedTimer timer;
-    timer.start();
+    // The run's parts apart, each once, next to the floor's halves: reading the entries, the whole
+    // transfer file, and the plug-in alone; CPU per row shows which part grows faster than the rows.
+    const auto part = [&](const char *what, const TimedRun &run, qint64 perRows) {
+        out << "  " << what << ": " << QString::number(run.WallMs, 'f', 1) << " ms wall, " << QString::number(run.CpuMs, 'f', 1)
+            << " ms CPU, " << QString::number(run.CpuMs * 1e3 / double(qMax<qint64>(perRows, 1)), 'f', 2) << " us CPU a row\n";
+    };
     qint64 rows = 0;
-    for (const AccrualEmployee &emp : benchEmployees)
-        rows += EmployeeEntryRows(emp.EmpID, emp.StartDate, emp.EndDate ? emp.EndDate : EncodeDate(2099, 12, 31)).size();
-    out << "  reading the " << rows << " entries: " << QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1) << " ms\n";
+    const TimedRun reading = TimeRun([&] {
+        for (const AccrualEmployee &emp : benchEmployees)
+            rows += EmployeeEntryRows(emp.EmpID, emp.StartDate, emp.EndDate ? emp.EndDate : EncodeDate(2099, 12, 31)).size();
+    });
+    out << "  (" << rows << " entries)\n";
+    part("reading the entries", reading, rows);
     const QString transferPath = database.Folder() + QStringLiteral("/transfer.xml");
-    timer.restart();
-    {
+    const TimedRun writing = TimeRun([&] {
         QFile transfer(transferPath);
         transfer.open(QIODevice::WriteOnly);
         TTransferWriter writer(&transfer);
         WriteTransferDocument(settings, writer);
         writer.Finish();
-    }
-    out << "  writing the transfer file: " << QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1) << " ms, "
-        << QFileInfo(transferPath).size() / (1 << 20) << " MB\n";
-    timer.restart();
-    plugins.Items(0)->FileExport(transferPath);
-    out << "  the plug-in on it: " << QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1) << " ms\n";
+    });
+    part("writing the transfer file (the entries read)", writing, rows);
+    out << "    " << QFileInfo(transferPath).size() / (1 << 20) << " MB\n";
+    part("the plug-in on it", TimeRun([&] { plugins.Items(0)->FileExport(transferPath); }), rows);
+    part("floor: the transfer file written", TimeRun([&] {
+             WriteFloorTransfer(database.DataFilePath(), floorTransfer, floorFile, fieldNames);
+         }), rows);
+    part("floor: the transfer file read", TimeRun([&] { ReadFloorTransfer(floorTransfer, floorFile, fieldNames); }), rows);
     return 0;
 }

@@ -257,3 +257,25 @@ QString AndAdjustment(const QString &text)
     cut.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return cut;
 }
+
+bool PlainDateParts(const char *text, qsizetype size, int &year, int &month, int &day)
+{
+    if (size != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            parts[p] = parts[p] * 10 + (text[i] - '0');
+        }
+    if (parts[0] < 1 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1 ||
+        parts[2] > QDate(parts[0], parts[1], 1).daysInMonth())
+        return false;
+    year = parts[0];
+    month = parts[1];
+    day = parts[2];
+    return true;
+}

@@ -20,6 +20,10 @@ void PinToday(TDate day);
 // imported dates read short years through this one rule.
 int NearestFullYear(int shortYear, TDate today);
 
+// A date as the data file stores it, "yyyy-mm-dd" with a real day of the years 1 to 9999: its parts;
+// false for any other text, which a reader then takes the engine's way.
+bool PlainDateParts(const char *text, qsizetype size, int &year, int &month, int &day);
+
 // Parts of a date; all 0 for the empty date.
 int Year(TDate date);
 int Month(TDate date);

@@ -8,6 +8,8 @@ QString RemoveCarriageReturns(const QString &text);
 QString WriteCSVHeader(const TDataDescListClass &descriptions);
 // One line of the current values.
 QString WriteCSVRecord(const TDataDescListClass &descriptions);
+// Appends that line to line.
+void AppendCSVRecord(QString &line, const TDataDescListClass &descriptions);
 
 // The comma-separated plug-in's content handler: a header line after field_records, the delimiter of
 // the transfer file ignored.
@@ -15,4 +17,14 @@ class TQMExportContentHandler : public TTransferContentHandler {
 protected:
     void FieldRecordsEnded() override { WriteLine(WriteCSVHeader(Descriptions())); }
     QString BuildLine() const override { return WriteCSVRecord(Descriptions()); }
+    // Every line is made in the room of the one before.
+    void WriteRecordLine() override
+    {
+        m_line.truncate(0);
+        AppendCSVRecord(m_line, Descriptions());
+        WriteLine(m_line);
+    }
+
+private:
+    QString m_line;
 };

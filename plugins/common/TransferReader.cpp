@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamReader>
 
 namespace {
 
@@ -33,16 +32,31 @@ constexpr qsizetype kOutputBufferSize = 1 << 20;
 void TElement::Clear()
 {
     m_attributes.clear();
+    m_attributeText.truncate(0);
     m_text.truncate(0);
 }
 
-QString TElement::Attribute(QStringView name) const
+void TElement::SetAttributes(const TTransferAttributes &attributes)
 {
-    for (const QXmlStreamAttribute &attribute : m_attributes) {
-        if (attribute.name() == name && !attribute.value().isEmpty())
-            return attribute.value().toString();
+    m_attributes.clear();
+    m_attributeText.truncate(0);
+    for (const TTransferAttribute &attribute : attributes) {
+        const qsizetype nameAt = m_attributeText.size();
+        m_attributeText.append(attribute.Name);
+        const qsizetype valueAt = m_attributeText.size();
+        m_attributeText.append(attribute.Value);
+        m_attributes.append({nameAt, attribute.Name.size(), valueAt, attribute.Value.size()});
     }
-    return QString();
+}
+
+QStringView TElement::Attribute(QStringView name) const
+{
+    const QStringView text(m_attributeText);
+    for (const Kept &attribute : m_attributes) {
+        if (attribute.ValueSize > 0 && text.sliced(attribute.NameAt, attribute.NameSize) == name)
+            return text.sliced(attribute.ValueAt, attribute.ValueSize);
+    }
+    return QStringView();
 }
 
 QStringView TElement::Text() const
@@ -114,19 +128,19 @@ void TTransferOutput::Cancel()
 }
 
 void TTransferContentHandler::startElement(QStringView namespaceURI, QStringView localName, QStringView qName,
-                                           const QXmlStreamAttributes &attributes)
+                                           const TTransferAttributes &attributes)
 {
     m_element.Clear();
     m_element.SetAttributes(attributes);
 
     if (localName == u"field_records") {
-        QString delimiter = ei::AnsiSafe(m_element.Attribute(QStringLiteral("delimiter")));
+        QString delimiter = ei::AnsiSafe(m_element.Attribute(u"delimiter"));
         if (delimiter == u"TAB")
             delimiter = QStringLiteral("\t");
         FieldRecordsStarted(delimiter);
     } else if (localName == u"field_description") {
         m_collector.Clear();
-        m_collector.FieldID = m_element.Attribute(QStringLiteral("field_id"));
+        m_collector.FieldID = m_element.Attribute(u"field_id").toString();
     } else if (localName == u"detail_records") {
         m_inDetail = true;
     }
@@ -140,10 +154,28 @@ void TTransferContentHandler::characters(QStringView text)
 void TTransferContentHandler::endElement(QStringView namespaceURI, QStringView localName, QStringView qName)
 {
     const QStringView text = m_element.Text();
-    // The end of "transfer" completes nothing: the output is committed by Finish, once the whole file
-    // has been read, so that anything wrong after the end tag still leaves the earlier file alone.
-    if (localName == u"filename") {
-        // The path stays Unicode: only the file's content is Windows-1252.
+    // The elements of every value and record first: they are nearly all of a file.
+    if (localName == u"field") {
+        // An id that names no description is ignored rather than used as an index.
+        bool ok = false;
+        const int id = m_element.Attribute(u"id").trimmed().toInt(&ok);
+        if (TDataDescRecClass *description = ok ? m_descriptions.ById(id) : nullptr) {
+            ei::AssignAnsiSafe(description->Value, text);
+            description->HasValue = true;
+            description->IsDetail = m_inDetail;
+        }
+    } else if (localName == u"detail_record") {
+        WriteRecordLine();
+        m_descriptions.ClearValues(true);
+    } else if (localName == u"data_record") {
+        if (!m_inDetail)
+            WriteRecordLine();
+        m_descriptions.ClearValues(false);
+        m_inDetail = false;
+    } else if (localName == u"filename") {
+        // The end of "transfer" completes nothing: the output is committed by Finish, once the whole
+        // file has been read, so that anything wrong after the end tag still leaves the earlier file
+        // alone. The path stays Unicode: only the file's content is Windows-1252.
         m_output.Open(text.toString());
         m_outputNamed = true;
     } else if (localName == u"field_records") {
@@ -158,23 +190,6 @@ void TTransferContentHandler::endElement(QStringView namespaceURI, QStringView l
         m_collector.MaxLength = text.toString();
     } else if (localName == u"precision") {
         m_collector.Precision = text.toString();
-    } else if (localName == u"data_record") {
-        if (!m_inDetail)
-            WriteRecordLine();
-        m_descriptions.ClearValues(false);
-        m_inDetail = false;
-    } else if (localName == u"field") {
-        // An id that names no description is ignored rather than used as an index.
-        bool ok = false;
-        const int id = m_element.Attribute(QStringLiteral("id")).trimmed().toInt(&ok);
-        if (TDataDescRecClass *description = ok ? m_descriptions.ById(id) : nullptr) {
-            ei::AssignAnsiSafe(description->Value, text);
-            description->HasValue = true;
-            description->IsDetail = m_inDetail;
-        }
-    } else if (localName == u"detail_record") {
-        WriteRecordLine();
-        m_descriptions.ClearValues(true);
     }
     // The text belonged to this element; what follows its end tag is the parent's.
     m_element.Clear();
@@ -201,30 +216,27 @@ void TTransferContentHandler::WriteRecordLine()
 void ParseTransferFile(const QString &path, TTransferContentHandler &handler)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The scanner keeps a buffer of its own: the file's would only copy every byte once more.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EExportImportError(QStringLiteral("Cannot open Transfer file %1\r\n%2").arg(path, file.errorString()));
 
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            handler.startElement(reader.namespaceUri(), reader.name(), reader.qualifiedName(), reader.attributes());
+    TTransferScanner scanner(&file);
+    for (;;) {
+        const TTransferScanner::Token token = scanner.Next();
+        if (token == TTransferScanner::StartElement)
+            handler.startElement(scanner.NamespaceUri(), scanner.Name(), scanner.QualifiedName(), scanner.Attributes());
+        else if (token == TTransferScanner::EndElement)
+            handler.endElement(scanner.NamespaceUri(), scanner.Name(), scanner.QualifiedName());
+        else if (token == TTransferScanner::Characters)
+            handler.characters(scanner.Text());
+        else
             break;
-        case QXmlStreamReader::EndElement:
-            handler.endElement(reader.namespaceUri(), reader.name(), reader.qualifiedName());
-            break;
-        case QXmlStreamReader::Characters:
-            handler.characters(reader.text());
-            break;
-        default:
-            break;
-        }
     }
-    if (reader.hasError()) {
+    if (scanner.HasError()) {
         throw EExportImportError(QStringLiteral("Error reading Transfer file %1\r\n%2 (line %3, column %4)")
-                                     .arg(path, reader.errorString())
-                                     .arg(reader.lineNumber())
-                                     .arg(reader.columnNumber()));
+                                     .arg(path, scanner.ErrorString())
+                                     .arg(scanner.LineNumber())
+                                     .arg(scanner.ColumnNumber()));
     }
     handler.Finish();
 }

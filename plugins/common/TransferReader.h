@@ -1,29 +1,33 @@
 #pragma once
 
 #include "plugins/common/RecDesc.h"
+#include "plugins/common/TransferScanner.h"
 
 #include <QList>
 #include <QPair>
 #include <QSaveFile>
 #include <QString>
-#include <QXmlStreamAttributes>
 
 #include <memory>
 
 // The element being read: its attributes and the whole of its own character data. Read element by
-// element, so it keeps the room its text took for the next one.
+// element, so it keeps the room its attributes and text took for the next one.
 class TElement {
 public:
     void Clear();
-    void SetAttributes(const QXmlStreamAttributes &attributes) { m_attributes = attributes; }
-    // The first attribute of the name with a value; empty when there is none.
-    QString Attribute(QStringView name) const;
+    void SetAttributes(const TTransferAttributes &attributes);
+    // The first attribute of the (local) name with a value; empty when there is none.
+    QStringView Attribute(QStringView name) const;
     void AppendText(QStringView piece) { m_text.append(piece); }
     // The gathered text; text made only of characters up to the blank reads as empty.
     QStringView Text() const;
 
 private:
-    QXmlStreamAttributes m_attributes;
+    struct Kept {
+        qsizetype NameAt, NameSize, ValueAt, ValueSize; // in m_attributeText
+    };
+    QVarLengthArray<Kept, 8> m_attributes;
+    QString m_attributeText;
     QString m_text;
 };
 
@@ -57,7 +61,7 @@ public:
     virtual ~TTransferContentHandler() = default;
 
     void startElement(QStringView namespaceURI, QStringView localName, QStringView qName,
-                      const QXmlStreamAttributes &attributes);
+                      const TTransferAttributes &attributes);
     void endElement(QStringView namespaceURI, QStringView localName, QStringView qName);
     void characters(QStringView text);
 
@@ -76,10 +80,11 @@ protected:
     virtual QString BuildLine() const = 0;
 
     void WriteLine(QStringView line);
+    // Writes the line of the current values; BuildLine's unless a handler makes its lines another way.
+    virtual void WriteRecordLine();
     QString m_delimiter;
 
 private:
-    void WriteRecordLine();
 
     TElement m_element;
     TDataDescRecStringClass m_collector;

@@ -18,6 +18,41 @@ QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A transfer file as the program writes it, with one field and two records; @VALUE@ is the first
+// record's value as it stands in the file (on line 14), @ID@ its field's id attribute.
+const QByteArray kSmallTransfer = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                                  "<transfer transfertype=\"Export\">\r\n"
+                                  "  <filename>@OUTPUT@</filename>\r\n"
+                                  "  <exporttype details=\"no\">employee</exporttype>\r\n"
+                                  "  <field_records delimiter=\"\">\r\n"
+                                  "    <field_description field_id=\"1\">\r\n"
+                                  "      <field_name>NAME</field_name>\r\n"
+                                  "      <datatype>S</datatype>\r\n"
+                                  "      <maxlength>20</maxlength>\r\n"
+                                  "    </field_description>\r\n"
+                                  "  </field_records>\r\n"
+                                  "  <data_records>\r\n"
+                                  "    <data_record>\r\n"
+                                  "      <field id=\"@ID@\">@VALUE@</field>\r\n"
+                                  "    </data_record>\r\n"
+                                  "    <data_record>\r\n"
+                                  "      <field id=\"1\">Baker</field>\r\n"
+                                  "    </data_record>\r\n"
+                                  "  </data_records>\r\n"
+                                  "</transfer>\r\n";
+
+// The output file of an earlier export, which a failed one must leave as it is.
+bool WriteEarlierExport(const QString &path)
+{
+    QFile earlier(path);
+    return earlier.open(QIODevice::WriteOnly) && earlier.write("earlier export\r\n") == 16;
+}
+
+QByteArray SmallTransfer(const QByteArray &value, const QByteArray &id = "1")
+{
+    return QByteArray(kSmallTransfer).replace("@VALUE@", value).replace("@ID@", id);
+}
+
 } // namespace
 
 // Hand-written transfer files go through the built plug-ins, loaded by the host the way the export
@@ -53,6 +88,20 @@ class TestTransferExport : public QObject {
         QFile file(transfer->fileName());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(xml.toUtf8());
+        file.close();
+        rec->FileExport(transfer->fileName());
+    }
+
+    // Runs the comma-separated plug-in on the transfer file's bytes as they stand, @OUTPUT@ replaced.
+    void RunRawExport(QByteArray xml, const QString &output)
+    {
+        const TEIPluginRecClass *rec = Plugin(QStringLiteral("EICommaSep.plg"));
+        QVERIFY(rec);
+        xml.replace("@OUTPUT@", output.toHtmlEscaped().toUtf8());
+        std::unique_ptr<QTemporaryFile> transfer = GetTempTransferName();
+        QFile file(transfer->fileName());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(xml);
         file.close();
         rec->FileExport(transfer->fileName());
     }
@@ -230,14 +279,11 @@ private slots:
         QFETCH(QString, messageStart);
         TempDataFolder folder;
         const QString output = folder.FilePath(QStringLiteral("out.csv"));
-        QFile earlier(output);
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("earlier export\r\n");
-        earlier.close();
+        QVERIFY(WriteEarlierExport(output));
         const QFileDevice::Permissions readOnlyMode = QFileDevice::ReadOwner | QFileDevice::ReadUser
                                                       | QFileDevice::ReadGroup | QFileDevice::ReadOther;
         if (readOnly)
-            QVERIFY(earlier.setPermissions(readOnlyMode));
+            QVERIFY(QFile::setPermissions(output, readOnlyMode));
         try {
             RunExport(QStringLiteral("EICommaSep.plg"), fixture, output, QString(), tail);
             QFAIL("the failed export was reported as success");
@@ -248,6 +294,130 @@ private slots:
         QCOMPARE(ReadAll(output), QByteArray("earlier export\r\n"));
         if (readOnly)
             QVERIFY(!(QFile::permissions(output) & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+        QCOMPARE(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
+    }
+
+    // The forms of well-formed XML that a transfer file may take read as the program's own form does,
+    // also where a value or a tag is longer than the reader takes from the file at a time.
+    void wellFormedFormsReadAlike_data()
+    {
+        QTest::addColumn<QByteArray>("transfer");
+        QTest::addColumn<QByteArray>("firstValue");
+        const QByteArray plain = SmallTransfer("Ames &amp; Co");
+        QTest::newRow("as the program writes it") << plain << QByteArray("Ames & Co");
+        QTest::newRow("line feeds, no declaration")
+            << QByteArray(plain).replace("\r\n", "\n").replace(plain.left(plain.indexOf('\n') - 1), "")
+            << QByteArray("Ames & Co");
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + plain << QByteArray("Ames & Co");
+        QTest::newRow("comments and instructions")
+            << SmallTransfer("Ames <!-- - -->&amp;<?note x?> Co").replace("<transfer ", "<!-- c --><?pi?>\r\n<transfer ")
+            << QByteArray("Ames & Co");
+        QTest::newRow("CDATA section") << SmallTransfer("Ames <![CDATA[& <Co>]]>") << QByteArray("Ames & <Co>");
+        QTest::newRow("character references") << SmallTransfer("&#65;mes &#x26; &#x43;o&#10;&#13;x")
+                                              << QByteArray("\"Ames & Co\nx\"");
+        QTest::newRow("quotes, blanks and references in tags")
+            << SmallTransfer("Ames &apos;&quot;")
+                   .replace("<field id=\"1\">Ames", "<field  id = ' &#49; ' >Ames")
+                   .replace("</field>\r\n    </data_record>\r\n    <data_record>", "</field >\r\n    </data_record>\r\n    <data_record>")
+            << QByteArray("\"Ames '\"\"\"");
+        QTest::newRow("namespaces") << QByteArray(plain)
+                                           .replace("<transfer ", "<transfer xmlns=\"urn:a\" xmlns:t=\"urn:t\" ")
+                                           .replace("<field id=\"1\">Ames", "<t:field id=\"1\">Ames")
+                                           .replace("Co</field>", "Co</t:field>")
+                                    << QByteArray("Ames & Co");
+        QTest::newRow("characters beyond the code page") << SmallTransfer("\xF0\x9F\x98\x80 \xE2\x82\xAC \xC3\xA9")
+                                                         << QByteArray("? \x80 \xE9");
+        // Megabytes of two-byte characters and of references: the reader's buffer ends within one of them,
+        // at one of the two offsets if not at the other.
+        const QByteArray wide = QByteArray("\xC3\xA9").repeated(1800000);
+        QTest::newRow("a value longer than the buffer") << SmallTransfer(wide) << QByteArray("\xE9").repeated(1800000);
+        QTest::newRow("... a byte further on") << SmallTransfer("!" + wide) << "!" + QByteArray("\xE9").repeated(1800000);
+        QTest::newRow("references across the buffer's end") << SmallTransfer(QByteArray("&amp;").repeated(900000))
+                                                            << QByteArray(900000, '&');
+        QTest::newRow("an attribute longer than the buffer")
+            << SmallTransfer("Ames", QByteArray(3 << 20, ' ') + "1") << QByteArray("Ames");
+    }
+    void wellFormedFormsReadAlike()
+    {
+        QFETCH(QByteArray, transfer);
+        QFETCH(QByteArray, firstValue);
+        TempDataFolder folder;
+        const QString output = folder.FilePath(QStringLiteral("out.csv"));
+        try {
+            RunRawExport(transfer, output);
+        } catch (const EExportImportError &error) {
+            QFAIL(qPrintable(error.Message()));
+        }
+        QCOMPARE(ReadAll(output), "NAME\r\n" + firstValue + "\r\nBaker\r\n");
+    }
+
+    // A transfer file that is not well-formed is refused with the reason and the line it was found on,
+    // and the earlier output file stays as it was, with nothing left beside it.
+    void malformedTransferIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("transfer");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("line");
+        const QByteArray plain = SmallTransfer("Ames &amp; Co");
+        QTest::newRow("cut in a value") << plain.left(plain.indexOf("Ames") + 4) << "Premature end of document." << 14;
+        QTest::newRow("cut in a tag") << plain.left(plain.indexOf("id=\"1\">Ames") + 5) << "Premature end of document." << 14;
+        QTest::newRow("cut after a record") << plain.left(plain.indexOf("  </data_records>")) << "Premature end of document." << 19;
+        QTest::newRow("empty file") << QByteArray() << "Premature end of document." << 1;
+        QTest::newRow("unknown entity") << SmallTransfer("Ames &nbsp; Co") << "Entity 'nbsp' not declared." << 14;
+        QTest::newRow("entity without its semicolon") << SmallTransfer("Ames &amp Co") << "Expected ';', but got ' '." << 14;
+        QTest::newRow("bare ampersand") << SmallTransfer("Ames & Co") << "Expected '#' or '[a-zA-Z]', but got ' '." << 14;
+        QTest::newRow("\"<\" in a value") << SmallTransfer("Ames < Co") << "Unexpected ' '." << 14;
+        QTest::newRow("\"<\" in an attribute") << SmallTransfer("Ames", "<1") << "Unexpected '<'." << 14;
+        QTest::newRow("element not closed") << QByteArray(plain).replace("Co</field>", "Co") << "Opening and ending tag mismatch."
+                                            << 15;
+        QTest::newRow("another element's end tag") << QByteArray(plain).replace("Co</field>", "Co</fields>")
+                                                   << "Opening and ending tag mismatch." << 14;
+        QTest::newRow("attribute without quotes") << SmallTransfer("Ames").replace("<field id=\"1\">Ames", "<field id=1>Ames")
+                                                  << "Expected ''' or '\"', but got '1'." << 14;
+        QTest::newRow("attribute twice") << SmallTransfer("Ames", "1\" id=\"1") << "Attribute 'id' redefined." << 14;
+        const QByteArray huge = SmallTransfer("Ames", QByteArray(3 << 20, 'x'));
+        QTest::newRow("a huge attribute never closed") << huge.left(huge.indexOf("xxx") + (2 << 20)) << "Premature end of document."
+                                                       << 14;
+        QTest::newRow("\"]]>\" in a value") << SmallTransfer("Ames ]]> Co") << "Sequence ']]>' not allowed in content." << 14;
+        QTest::newRow("bytes that are not UTF-8") << SmallTransfer("Ames \xE9 Co") << "Encountered incorrectly encoded content." << 14;
+        QTest::newRow("UTF-8 of a surrogate") << SmallTransfer("Ames \xED\xA0\x80 Co") << "Encountered incorrectly encoded content."
+                                              << 14;
+        QTest::newRow("overlong UTF-8") << SmallTransfer("Ames \xC0\xA6 Co") << "Encountered incorrectly encoded content." << 14;
+        QTest::newRow("control character") << SmallTransfer("Ames \x01 Co") << "Invalid XML character." << 14;
+        QTest::newRow("reference to a control character") << SmallTransfer("Ames &#1; Co") << "Invalid character reference." << 14;
+        QTest::newRow("reference past Unicode") << SmallTransfer("Ames &#x110000; Co") << "Invalid character reference." << 14;
+        QTest::newRow("document type with an entity")
+            << QByteArray(plain).replace("<transfer ", "<!DOCTYPE transfer [<!ENTITY e \"Ames\">]>\r\n<transfer ")
+            << "A document type declaration is not allowed here." << 2;
+        QTest::newRow("second declaration") << QByteArray(plain).replace("<transfer ", "<?xml version=\"1.0\"?><transfer ")
+                                            << "XML declaration not at start of document." << 2;
+        QTest::newRow("other encoding") << QByteArray(plain).replace("UTF-8", "ISO-8859-1") << "Encoding ISO-8859-1 is unsupported"
+                                        << 1;
+        QTest::newRow("text after the end tag") << plain + "Ames" << "Extra content at end of document." << 21;
+        QTest::newRow("undeclared prefix")
+            << QByteArray(plain).replace("<filename>", "<t:filename>").replace("</filename>", "</t:filename>")
+            << "Namespace prefix 't' not declared" << 3;
+    }
+    void malformedTransferIsRefused()
+    {
+        QFETCH(QByteArray, transfer);
+        QFETCH(QString, reason);
+        QFETCH(int, line);
+        TempDataFolder folder;
+        const QString output = folder.FilePath(QStringLiteral("out.csv"));
+        QVERIFY(WriteEarlierExport(output));
+        try {
+            RunRawExport(transfer, output);
+            QFAIL("the malformed transfer file was read as good");
+        } catch (const EExportImportError &error) {
+            static const QRegularExpression shape(
+                QStringLiteral("^Error reading Transfer file (.+)\r\n(.+) \\(line (\\d+), column (\\d+)\\)$"));
+            const QRegularExpressionMatch match = shape.match(error.Message());
+            QVERIFY2(match.hasMatch(), qPrintable(error.Message()));
+            QCOMPARE(match.captured(2), reason);
+            QCOMPARE(match.captured(3).toInt(), line);
+        }
+        QCOMPARE(ReadAll(output), QByteArray("earlier export\r\n"));
         QCOMPARE(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
     }
 
