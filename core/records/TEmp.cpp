@@ -424,6 +424,7 @@ QList<EmpRow> ReadEmployees(const QString &where = QString(), const QVariantMap 
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         query.SetParam(it.key(), it.value());
     query.Open();
+    PlainNameOrderCheck inOrder;
     for (query.First(); !query.Eof(); query.Next()) {
         EmpRow row;
         row.EmpID = query.AsInteger(QStringLiteral("EmpID"));
@@ -437,9 +438,11 @@ QList<EmpRow> ReadEmployees(const QString &where = QString(), const QVariantMap 
         row.DeptID = query.AsInteger(QStringLiteral("DeptID"));
         row.HasDept = !query.IsNull(QStringLiteral("FoundDept"));
         row.DeptName = query.AsString(QStringLiteral("DeptName"));
+        inOrder.Add(row.LastName, row.FirstName);
         rows << row;
     }
-    SortByNames(rows, [](const EmpRow &row) { return QStringList{row.LastName, row.FirstName}; });
+    if (!inOrder.InOrder())
+        SortByNames(rows, [](const EmpRow &row) { return QStringList{row.LastName, row.FirstName}; });
     return rows;
 }
 
@@ -448,10 +451,11 @@ struct NamedEmployee {
     int EmpID = 0;
 };
 
-// Adds the employees' lines in name order.
-void AddInNameOrder(TIDStringList &entries, QList<NamedEmployee> &named)
+// Adds the employees' lines in name order; `inOrder`: they already stand in it.
+void AddInNameOrder(TIDStringList &entries, QList<NamedEmployee> &named, bool inOrder = false)
 {
-    SortByNames(named, [](const NamedEmployee &emp) { return QStringList{emp.LastName, emp.FirstName}; });
+    if (!inOrder)
+        SortByNames(named, [](const NamedEmployee &emp) { return QStringList{emp.LastName, emp.FirstName}; });
     for (const NamedEmployee &emp : std::as_const(named))
         entries.Add(EmpSortName(emp.LastName, emp.FirstName), emp.EmpID);
 }
@@ -486,6 +490,7 @@ TIDStringList EmployeeListEntries(int filter, bool withNew, TDate asOfDate, bool
         return query.IsNull(name) ? TDate(0) : FromQDate(query.AsDate(name));
     };
     QList<NamedEmployee> named;
+    PlainNameOrderCheck inOrder;
     for (query.First(); !query.Eof(); query.Next()) {
         if (asOfDate > 0) {
             if (day(startName) > asOfDate)
@@ -501,8 +506,9 @@ TIDStringList EmployeeListEntries(int filter, bool withNew, TDate asOfDate, bool
             continue;
         named << NamedEmployee{query.AsString(QStringLiteral("LastName")), query.AsString(QStringLiteral("FirstName")),
                                query.AsInteger(QStringLiteral("EmpID"))};
+        inOrder.Add(named.last().LastName, named.last().FirstName);
     }
-    AddInNameOrder(entries, named);
+    AddInNameOrder(entries, named, inOrder.InOrder());
     return entries;
 }
 

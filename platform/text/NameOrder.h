@@ -72,7 +72,61 @@ inline bool UsesRootOrder(const QLocale &locale)
     return locale.language() == QLocale::C || locale.language() == QLocale::English || locale.language() == QLocale::German;
 }
 
+// Two plain names compared with A-Z in one case: what QString's comparison ignoring case gives on them.
+inline int ComparePlainNoCase(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 } // namespace NameOrderDetail
+
+// Follows a person's two names row by row as they come in the engine's order without case: in order
+// while every name is plain and each row stands at or after the one before in the name order of
+// SortByNames. Rows found in order need no sort; no row is copied for the check.
+class PlainNameOrderCheck {
+public:
+    PlainNameOrderCheck() : m_inOrder(NameOrderDetail::UsesRootOrder(QLocale())) {}
+    void Add(const QString &last, const QString &first)
+    {
+        if (!m_inOrder)
+            return;
+        if (!NameOrderDetail::IsPlain(last) || !NameOrderDetail::IsPlain(first)) {
+            m_inOrder = false;
+            return;
+        }
+        if (m_any && Compare(m_last, m_first, last, first) > 0)
+            m_inOrder = false;
+        m_last = last;
+        m_first = first;
+        m_any = true;
+    }
+    bool InOrder() const { return m_inOrder; }
+
+private:
+    static int Compare(const QString &a1, const QString &a2, const QString &b1, const QString &b2)
+    {
+        if (const int c = NameOrderDetail::ComparePlainNoCase(a1, b1); c != 0)
+            return c;
+        if (const int c = NameOrderDetail::ComparePlainNoCase(a2, b2); c != 0)
+            return c;
+        if (const int c = NameOrderDetail::ComparePlain(a1, b1); c != 0)
+            return c;
+        return NameOrderDetail::ComparePlain(a2, b2);
+    }
+    QString m_last, m_first;
+    bool m_inOrder;
+    bool m_any = false;
+};
 
 // Sorts `rows` by the names `names(row)` gives (a QStringList: the first name decides, then the next).
 template <typename Row, typename Names>

@@ -340,6 +340,44 @@ private slots:
             QVERIFY2(collator.compare(names[i - 1], names[i]) <= 0, qPrintable(names.join(u'|')));
     }
 
+    // The employee lists come in the engine's order without case and are sorted only when that is not
+    // the name order already: twins of case stored in the wrong order, and a name of other letters among
+    // plain ones, must still come out in the order the sort gives.
+    void employeeListsCheckTheEnginesOrder_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // last names in the order they are stored, first name "ann"/"Ann"
+        QTest::newRow("plain, in order") << QStringList{QStringLiteral("Baker"), QStringLiteral("Cole"), QStringLiteral("Dunn")};
+        QTest::newRow("case twins, upper first") << QStringList{QStringLiteral("SMITH"), QStringLiteral("Smith"), QStringLiteral("smith")};
+        QTest::newRow("other letters among plain") << QStringList{QStringLiteral("Zeta"), QStringLiteral("Études"), QStringLiteral("Eva")};
+    }
+    void employeeListsCheckTheEnginesOrder()
+    {
+        QFETCH(QStringList, stored);
+        QList<std::pair<QString, QString>> names;
+        int id = 500;
+        for (const QString &last : stored)
+            for (const QString &first : {QStringLiteral("ann"), QStringLiteral("Ann")}) {
+                AddEmployee(++id, last, first);
+                names << std::pair{last, first};
+            }
+        SortByNames(names, [](const std::pair<QString, QString> &n) { return QStringList{n.first, n.second}; });
+        QStringList expected;
+        for (const auto &[last, first] : names)
+            expected << EmpSortName(last, first);
+        TIDStringList box;
+        FillEmployeeList(box, 0, false, 0, false);
+        QStringList shown;
+        for (const QString &line : box.Strings)
+            if (expected.contains(line))
+                shown << line;
+        QCOMPARE(shown, expected);
+        QStringList grid;
+        for (const QStringList &row : EmployeeGridRows().Rows)
+            if (expected.contains(row.first()))
+                grid << row.first();
+        QCOMPARE(grid, expected);
+    }
+
     // Every fixed-width text column keeps whole characters when a value is cut to its width: no half of
     // a character outside the 16-bit range, no accent torn from its letter.
     void cutsKeepWholeCharacters_data()
