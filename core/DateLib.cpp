@@ -1,4 +1,5 @@
 #include "core/DateLib.h"
+#include "platform/db/FieldDefs.h"
 #include "platform/text/TextCut.h"
 
 #include <QLocale>
@@ -260,22 +261,11 @@ QString AndAdjustment(const QString &text)
 
 bool PlainDateParts(const char *text, qsizetype size, int &year, int &month, int &day)
 {
-    if (size != 10 || text[4] != '-' || text[7] != '-')
+    int y = 0, m = 0, d = 0;
+    if (!db::StoredDateDigits(text, size, y, m, d) || y < 1 || m < 1 || m > 12 || d < 1 || d > QDate(y, m, 1).daysInMonth())
         return false;
-    int parts[3] = {0, 0, 0};
-    const int starts[3] = {0, 5, 8};
-    const int lengths[3] = {4, 2, 2};
-    for (int p = 0; p < 3; ++p)
-        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
-            if (text[i] < '0' || text[i] > '9')
-                return false;
-            parts[p] = parts[p] * 10 + (text[i] - '0');
-        }
-    if (parts[0] < 1 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1 ||
-        parts[2] > QDate(parts[0], parts[1], 1).daysInMonth())
-        return false;
-    year = parts[0];
-    month = parts[1];
-    day = parts[2];
+    year = y;
+    month = m;
+    day = d;
     return true;
 }

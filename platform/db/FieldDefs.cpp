@@ -86,20 +86,29 @@ namespace {
 
 // The stored form "yyyy-MM-dd" read straight from its digits; false for any other text. Every date read
 // passes here, and the general parser costs twenty times as much.
-template <typename Char> bool ParseDateDigits(const Char *text, qsizetype size, QDate &date)
+template <typename Char> bool ParseDateDigits(const Char *text, qsizetype size, int parts[3])
 {
     if (size != 10 || text[4] != Char('-') || text[7] != Char('-'))
         return false;
-    int parts[3] = {0, 0, 0};
     const int starts[3] = {0, 5, 8};
     const int lengths[3] = {4, 2, 2};
-    for (int part = 0; part < 3; ++part)
+    for (int part = 0; part < 3; ++part) {
+        parts[part] = 0;
         for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
             const Char c = text[i];
             if (c < Char('0') || c > Char('9'))
                 return false;
             parts[part] = parts[part] * 10 + int(c - Char('0'));
         }
+    }
+    return true;
+}
+
+template <typename Char> bool ParseDateDigits(const Char *text, qsizetype size, QDate &date)
+{
+    int parts[3];
+    if (!ParseDateDigits(text, size, parts))
+        return false;
     date = QDate(parts[0], parts[1], parts[2]);   // invalid for a day the calendar lacks, as the parser gives
     return true;
 }
@@ -114,6 +123,17 @@ bool ParseStoredDate(QStringView text, QDate &date)
 bool ParseStoredDateBytes(const char *utf8, qsizetype size, QDate &date)
 {
     return ParseDateDigits(utf8, size, date);
+}
+
+bool StoredDateDigits(const char *utf8, qsizetype size, int &year, int &month, int &day)
+{
+    int parts[3];
+    if (!ParseDateDigits(utf8, size, parts))
+        return false;
+    year = parts[0];
+    month = parts[1];
+    day = parts[2];
+    return true;
 }
 
 namespace {

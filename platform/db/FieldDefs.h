@@ -42,5 +42,7 @@ QVariant FromStorage(FieldType type, const QVariant &stored);
 // A date in its stored form "yyyy-MM-dd", read from the text's UTF-8 bytes: false for any other text,
 // which FromStorage then reads the long way. A day the calendar lacks gives an invalid date, as there.
 bool ParseStoredDateBytes(const char *utf8, qsizetype size, QDate &date);
+// The three numbers of the stored form's digits, unchecked against the calendar; false for any other text.
+bool StoredDateDigits(const char *utf8, qsizetype size, int &year, int &month, int &day);
 
 } // namespace db

@@ -52,21 +52,6 @@ inline int ComparePlain(const QString &a, const QString &b)
     return 0;
 }
 
-// ComparePlain over a row's names: the names in one case first, name by name, then the first letter
-// that differs in case. The same order as the sort keys below, built from nothing.
-inline int ComparePlainNames(const QStringList &a, const QStringList &b)
-{
-    for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
-        if (const int c = a[i].compare(b[i], Qt::CaseInsensitive); c != 0)
-            return c;
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (const int c = ComparePlain(a[i], b[i]); c != 0)
-            return c;
-    return 0;
-}
-
 inline bool UsesRootOrder(const QLocale &locale)
 {
     return locale.language() == QLocale::C || locale.language() == QLocale::English || locale.language() == QLocale::German;
@@ -152,12 +137,6 @@ void SortByNames(QList<Row> &rows, Names names)
         rows = std::move(sorted);
     };
     if (plain) {
-        // Rows read in the engine's order of names without case (A-Z folded) mostly stand in this
-        // order already; checking that is cheaper than a sort.
-        if (std::is_sorted(order.begin(), order.end(), [&texts](qsizetype a, qsizetype b) {
-                return NameOrderDetail::ComparePlainNames(texts[size_t(a)], texts[size_t(b)]) < 0;
-            }))
-            return;
         // Each row's names in one case, joined by a byte below every character a plain name holds.
         std::vector<std::string> primary;
         primary.reserve(texts.size());
