@@ -8,6 +8,7 @@
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "platform/report/PageWriter.h"
+#include "platform/text/TextCut.h"
 
 EConvertError::EConvertError(const QString &message)
     : std::runtime_error(message.toStdString()), m_message(message)
@@ -151,9 +152,9 @@ void PrintPageHeader(rpt::TPageWriter &report, const QString &title, bool landsc
     report.SetBold(true);
     QString organization = OrganizationName;
     if (!landscape) {
-        // The portrait centre column is narrow: the name loses characters from its end until it fits.
+        // The portrait centre column is narrow: the name loses whole characters from its end until it fits.
         while (!organization.isEmpty() && report.TextWidth(organization) > 5.1)
-            organization.chop(1);
+            organization = CutToWidth(organization, organization.size() - 1);
     }
     if (organization.isEmpty())
         report.Tab();

@@ -317,7 +317,7 @@ QString PageText(const SnapshotPage &page)
                 qsizetype take = text.size();
                 if (take > room) {
                     const qsizetype space = text.lastIndexOf(QLatin1Char(' '), room);
-                    take = space > 0 ? space : CutToWidth(text, room).size();
+                    take = space > 0 ? space : WholeCharactersIn(text, room);
                     if (take == 0)
                         take = text.size();
                 }

@@ -1,5 +1,9 @@
 #include "platform/report/PageWriter.h"
 
+#include "platform/text/TextCut.h"
+
+#include <QTextBoundaryFinder>
+
 #include <cmath>
 
 namespace rpt {
@@ -24,12 +28,17 @@ QString TMemoBuffer::NextLine(const TextMetrics &metrics, const FontSpec &font, 
         m_pos = end + 1;
         return paragraph;
     }
-    // The longest run of whole words that fits; a single word too wide is cut where it stops fitting.
+    // The longest run of whole words that fits; a single word too wide is cut where it stops fitting,
+    // between two whole characters.
     qsizetype lastBreak = -1;
     qsizetype fit = 0;
-    for (qsizetype i = 1; i <= paragraph.size(); ++i) {
-        if (metrics.Width(font, paragraph.left(i)) > width)
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, paragraph);
+    for (qsizetype i = characters.toNextBoundary(); i > 0; i = characters.toNextBoundary()) {
+        if (metrics.Width(font, paragraph.left(i)) > width) {
+            if (fit == 0)
+                fit = i; // not even one character fits: it goes on a line of its own
             break;
+        }
         fit = i;
         if (i < paragraph.size() && paragraph.at(i).isSpace())
             lastBreak = i;
@@ -287,9 +296,7 @@ QString TPageWriter::FitText(const QString &text, double width) const
         else
             high = mid - 1;
     }
-    if (low > 0 && text.at(low - 1).isHighSurrogate())
-        --low;
-    const QString start = text.left(low).trimmed();
+    const QString start = text.left(WholeCharactersIn(text, low)).trimmed();
     if (start.isEmpty() && TextWidth(mark) > width + 1e-9)
         return QString();
     return start + mark;

@@ -2,19 +2,26 @@
 
 #include <QTextBoundaryFinder>
 
-QString CutToWidth(QStringView text, qsizetype width)
+qsizetype WholeCharactersIn(QStringView text, qsizetype width)
 {
     if (width < 0)
         width = 0;
     if (text.size() <= width)
-        return text.toString();
+        return text.size();
     // Step back from the width to the nearest boundary between user-perceived characters.
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     finder.setPosition(width);
-    qsizetype cut = finder.isAtBoundary() ? width : finder.toPreviousBoundary();
-    if (cut < 0)
-        cut = 0;
-    return text.first(cut).toString();
+    const qsizetype cut = finder.isAtBoundary() ? width : finder.toPreviousBoundary();
+    return cut < 0 ? 0 : cut;
+}
+
+QString CutToWidth(QStringView text, qsizetype width)
+{
+    if (text.size() <= std::max<qsizetype>(width, 0))
+        return text.toString();
+    // A letter typed with a separate accent takes one unit once composed: compose before counting.
+    const QString composed = text.toString().normalized(QString::NormalizationForm_C);
+    return composed.first(WholeCharactersIn(composed, width));
 }
 
 QString CutWithEllipsis(QStringView text, qsizetype width, QStringView ellipsis)

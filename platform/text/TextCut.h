@@ -8,8 +8,13 @@
 // and a letter keeps its combining marks (the cut falls between user-perceived characters).
 
 // The longest start of `text` that takes at most `width` UTF-16 units and ends between two whole
-// characters. A negative width counts as 0.
+// characters. A text longer than the width is composed (NFC) first, so a letter typed with a separate
+// accent counts as the one character it is. A negative width counts as 0.
 QString CutToWidth(QStringView text, qsizetype width);
+
+// How many UTF-16 units of `text`, as it stands, the longest start of at most `width` units that ends
+// between two whole characters takes (for callers that go on from there in the same text).
+qsizetype WholeCharactersIn(QStringView text, qsizetype width);
 
 // True when `text` fits in `width` units uncut.
 inline bool FitsWidth(QStringView text, qsizetype width) { return text.size() <= width; }

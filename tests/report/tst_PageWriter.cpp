@@ -249,21 +249,29 @@ private slots:
     void textsAreCutToTheirColumn_data()
     {
         QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<double>("columnEnd");
         QTest::addColumn<QString>("shown");
         // 10 pt: every character 5/72 in wide; the cut mark is one character more.
-        QTest::newRow("before the next stop") << "first of two" << 2.0 << QStringLiteral("abcdefghijklm") + QChar(CutMark);
-        QTest::newRow("last stop: the section's edge") << "last" << 8.0 << QStringLiteral("abcdefghijklmnopqrstuvwxyz");
-        QTest::newRow("heading stop over the columns") << "heading" << 8.0 << QStringLiteral("abcdefghijklmnopqrstuvwxyz");
-        QTest::newRow("printed at the cursor in a tab") << "cursor" << 2.0 << QStringLiteral("abcdefghijklm") + QChar(CutMark);
-        QTest::newRow("right-aligned amount") << "right" << 0.0 << QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        QTest::newRow("before the next stop") << "first of two" << text << 2.0 << QStringLiteral("abcdefghijklm") + QChar(CutMark);
+        QTest::newRow("last stop: the section's edge") << "last" << text << 8.0 << text;
+        QTest::newRow("heading stop over the columns") << "heading" << text << 8.0 << text;
+        QTest::newRow("printed at the cursor in a tab") << "cursor" << text << 2.0 << QStringLiteral("abcdefghijklm") + QChar(CutMark);
+        QTest::newRow("right-aligned amount") << "right" << text << 0.0 << text;
+        // the cut falls inside a user-perceived character: the whole character goes
+        QTest::newRow("a letter keeps its accent") << "first of two" << QStringLiteral("abcdefghijklm\u0301nopqrstuvwxyz") << 2.0
+                                                   << QStringLiteral("abcdefghijkl") + QChar(CutMark);
+        QTest::newRow("a flag stays whole") << "first of two"
+                                            << QStringLiteral("abcdefghijk") + QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA") + QStringLiteral("nopqrstuvwxyz")
+                                            << 2.0 << QStringLiteral("abcdefghijk") + QChar(CutMark);
     }
     void textsAreCutToTheirColumn()
     {
         QFETCH(QString, how);
+        QFETCH(QString, text);
         QFETCH(double, columnEnd);
         QFETCH(QString, shown);
-        const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
         const PageSnapshot snapshot = Run([&](TPageWriter &w) {
             w.SetCutToColumns(true);
             if (how == u"heading") {
@@ -383,6 +391,16 @@ private slots:
                                           << QStringList{QStringLiteral("one"), QStringLiteral("two")};
         QTest::newRow("long word cut") << QStringLiteral("abcdefghij") << 0.5
                                        << QStringList{QStringLiteral("abcdefg"), QStringLiteral("hij")};
+        // a break inside a user-perceived character moves the whole character to the next line
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\x89");
+        const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+        QTest::newRow("emoji across the break") << QStringLiteral("abcdef") + emoji + QStringLiteral("gh") << 0.5
+                                                << QStringList{QStringLiteral("abcdef"), emoji + QStringLiteral("gh")};
+        QTest::newRow("flag across the break") << QStringLiteral("abcde") + flag << 0.5
+                                               << QStringList{QStringLiteral("abcde"), flag};
+        QTest::newRow("accent across the break") << QStringLiteral("abcdefe\u0301x") << 0.5
+                                                 << QStringList{QStringLiteral("abcdef"), QStringLiteral("e\u0301x")};
+        QTest::newRow("nothing fits: one whole character a line") << emoji + emoji << 0.01 << QStringList{emoji, emoji};
     }
     void memoWrapsToTheSection()
     {

@@ -85,16 +85,28 @@ private slots:
         QTest::addColumn<bool>("landscape");
         QTest::addColumn<double>("titleCentre");
         QTest::addColumn<double>("pageRight");
-        QTest::newRow("portrait") << false << 1.75 + 2.5 << 6.75 + 1.25 - 0.02;
-        QTest::newRow("landscape") << true << 1.75 + 3.75 << 9.25 + 1.25 - 0.02;
+        QTest::addColumn<QString>("organisation");
+        QTest::addColumn<QString>("shown");
+        // 18 pt bold at half an em per character: 40 characters fill 5 inches.
+        const QString long78 = QString(QStringLiteral("Organisation ")).repeated(6);
+        const double portraitCentre = 1.75 + 2.5, portraitRight = 6.75 + 1.25 - 0.02;
+        QTest::newRow("portrait") << false << portraitCentre << portraitRight << long78 << long78.left(40);
+        QTest::newRow("landscape") << true << 1.75 + 3.75 << 9.25 + 1.25 - 0.02 << long78 << long78;
+        // the portrait cut falls inside a character: the whole character goes
+        const QString x39(39, u'x');
+        QTest::newRow("portrait, emoji at the edge")
+            << false << portraitCentre << portraitRight << x39 + QString::fromUtf8("\xF0\x9F\x8E\x89") + QStringLiteral("zz") << x39;
+        QTest::newRow("portrait, typed accent at the edge")
+            << false << portraitCentre << portraitRight << x39 + QStringLiteral("e\u0301zz") << x39 + QStringLiteral("\u00E9");
     }
     void pageHeaderInBothOrientations()
     {
         QFETCH(bool, landscape);
         QFETCH(double, titleCentre);
         QFETCH(double, pageRight);
-        // 18 pt bold at half an em per character: 40 characters fill 5 inches.
-        OrganizationName = QString(QStringLiteral("Organisation ")).repeated(6);
+        QFETCH(QString, organisation);
+        QFETCH(QString, shown);
+        OrganizationName = organisation;
         rpt::TPageWriter writer(std::make_shared<rpt::FixedTextMetrics>());
         writer.SetLandscape(landscape);
         writer.OnPrintHeader = [](rpt::TPageWriter &w) {
@@ -105,7 +117,6 @@ private slots:
         const rpt::PageSnapshot snapshot = writer.TakeSnapshot();
         QCOMPARE(snapshot.PageCount(), 2);
         const rpt::SnapshotPage &page = snapshot.Pages.at(1);
-        const QString shown = landscape ? OrganizationName : OrganizationName.left(40);
         QCOMPARE(page.TextLines(), QStringList({Today8() + QStringLiteral(" | ") + shown + QStringLiteral(" | Page: 2"),
                                                 QStringLiteral("Daysaway Taken")}));
         const rpt::TextRun *org = page.Find(shown);

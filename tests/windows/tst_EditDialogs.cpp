@@ -4,6 +4,7 @@
 // keyboard: the focus on the first field, Tab in the order of the layout, and Enter that saves.
 #include <QtTest>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "widgets/controls/QMCombo.h"
+#include "widgets/controls/TextLimit.h"
 #include "windows/records/DeptRec.h"
 #include "windows/records/FieldRec.h"
 #include "windows/records/ReasonRec.h"
@@ -39,6 +41,17 @@ void Type(QLineEdit *edit, const QString &text)
 {
     edit->setText(text);
     emit edit->editingFinished();
+}
+
+// Types `text` key by key as a keyboard does: one key event for each character, a character outside the
+// 16-bit range in one event, a combining accent in an event of its own.
+void TypeKeys(QLineEdit *edit, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n;
+    }
 }
 
 } // namespace
@@ -440,7 +453,7 @@ private slots:
             edit = made->txtDeptName;
             dialog = std::move(made);
         }
-        QCOMPARE(name.size(), edit->maxLength());
+        QCOMPARE(name.size(), TextLimit(edit));
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QCOMPARE(edit->text(), name);
@@ -540,6 +553,87 @@ private slots:
                 QVERIFY2(!part.contains(QLatin1String(missing), Qt::CaseInsensitive), qPrintable(part));
             QVERIFY2(part.contains(QLatin1String("colour")), qPrintable(part));
         }
+    }
+
+    // --- every name box ----------------------------------------------------------------------------
+
+    // A name whose last character crosses the box's length, typed, pasted or set: the box keeps whole
+    // characters (composed), OK saves exactly what it shows and asks nothing.
+    void nameBoxesKeepWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QString>("kept");
+        const QList<std::tuple<const char *, QString, QString>> tails{
+            {"emoji", QString::fromUtf8("\xF0\x9F\x8E\x89"), QString()},
+            {"CJK extension B", QString::fromUtf8("\xF0\xA0\xAE\xB7"), QString()},
+            {"flag", QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"), QString()},
+            {"combining accent", QStringLiteral("e\u0301"), QStringLiteral("\u00E9")},
+        };
+        for (const char *kind : {"department", "reason", "data item", "user"})
+            for (const char *how : {"typed", "pasted", "set"})
+                for (const auto &[tag, tail, kept] : tails)
+                    QTest::addRow("%s, %s, %s", kind, how, tag) << QString::fromLatin1(kind) << QString::fromLatin1(how) << tail << kept;
+    }
+    void nameBoxesKeepWholeCharacters()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, how);
+        QFETCH(QString, tail);
+        QFETCH(QString, kept);
+        MessageRecorder messages;
+        TDeptRecClass dept;
+        TReasonRecClass reason;
+        TUserFieldRecClass item;
+        TUserRecClass user;
+        std::unique_ptr<TfrmRecEdit> dialog;
+        QLineEdit *box = nullptr;
+        QString stored;
+        if (kind == u"department") {
+            Prepare(dept);
+            auto made = Open<TfrmDeptRec>(dept);
+            box = made->txtDeptName;
+            dialog = std::move(made);
+            stored = QStringLiteral("select DeptName from Dept where DeptID not in (1, 2)");
+        } else if (kind == u"reason") {
+            Prepare(reason);
+            auto made = Open<TfrmReasonRec>(reason);
+            box = made->txtReason;
+            dialog = std::move(made);
+            stored = QStringLiteral("select Reason from Reason");
+        } else if (kind == u"data item") {
+            Prepare(item);
+            auto made = Open<TfrmFieldRec>(item);
+            box = made->txtFieldName;
+            dialog = std::move(made);
+            stored = QStringLiteral("select FieldDesc from Field");
+        } else {
+            Prepare(user);
+            auto made = Open<TfrmUserRec>(user);
+            made->btnAdministrator->click();
+            box = made->txtUserID;
+            dialog = std::move(made);
+            stored = QStringLiteral("select UserName from Users where UserID > 3");
+        }
+        const int width = TextLimit(box);
+        QVERIFY(width >= 30);
+        const QString name = QString(width - 1, u'x') + tail;
+        box->setFocus();
+        if (how == u"typed") {
+            TypeKeys(box, name);
+        } else if (how == u"pasted") {
+            QGuiApplication::clipboard()->setText(name);
+            box->paste();
+        } else {
+            box->setText(name);
+        }
+        const QString shown = QString(width - 1, u'x') + kept;
+        QCOMPARE(box->text(), shown);
+        dialog->cmdOK->click();
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(Stored(stored).toString(), shown);
     }
 
     // --- the keyboard -------------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "widgets/controls/QMCombo.h"
 #include "widgets/controls/QMHeaderDesign.h"
 #include "widgets/controls/StringAlignGrid.h"
+#include "widgets/controls/TextLimit.h"
 #include "widgets/help/HelpContext.h"
 #include "windows/records/ReasonRec.h"
 
@@ -170,7 +171,7 @@ QWidget *TfrmBenefitWizard::BuildPolicyPage()
     auto *nameLabel = new QLabel(QStringLiteral("Policy Name"), page);
     m_policyName = new QLineEdit(page);
     m_policyName->setObjectName(QStringLiteral("txtPolicyName"));
-    m_policyName->setMaxLength(30);
+    SetTextLimit(m_policyName, 30);
     nameLabel->setBuddy(m_policyName);
     m_defaultPanel = new QWidget(page);
     m_defaultPanel->setObjectName(QStringLiteral("pnlDefault"));

@@ -9,6 +9,7 @@
 #include "widgets/RecordFillers.h"
 #include "forms/ScreenMetrics.h"
 #include "widgets/controls/QMCombo.h"
+#include "widgets/controls/TextLimit.h"
 
 namespace {
 // The employee filler's filter for those without an end date.
@@ -21,10 +22,10 @@ TfrmDeptRec::TfrmDeptRec(QWidget *owner)
     setWindowTitle(QStringLiteral("Edit Department"));
     txtDeptName = new QLineEdit(this);
     txtDeptName->setObjectName(QStringLiteral("txtDeptName"));
-    txtDeptName->setMaxLength(50);
+    SetTextLimit(txtDeptName, 50);
     txtDeptCode = new QLineEdit(this);
     txtDeptCode->setObjectName(QStringLiteral("txtDeptCode"));
-    txtDeptCode->setMaxLength(15);
+    SetTextLimit(txtDeptCode, 15);
     chkActive = new QCheckBox(QStringLiteral(" Department is Active"), this);
     chkActive->setObjectName(QStringLiteral("chkActive"));
     cboManagers = new TQMComboBox(this);

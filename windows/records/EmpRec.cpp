@@ -57,6 +57,7 @@
 #include "windows/records/BenefitWizard.h"
 #include "windows/records/DialogButtons.h"
 #include "widgets/controls/PageKeys.h"
+#include "widgets/controls/TextLimit.h"
 #include "windows/records/TermDate.h"
 #include "windows/records/UnDelete.h"
 
@@ -101,7 +102,7 @@ QLineEdit *LineEdit(QWidget *parent, const char *name, int limit)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setMaxLength(limit);
+    SetTextLimit(edit, limit);
     return edit;
 }
 
@@ -490,7 +491,7 @@ void TfrmEmpRec::BuildCustomDataPage()
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto *edit = new QLineEdit(m_customBox);
         edit->setObjectName(QStringLiteral("txtOther%1").arg(n));
-        edit->setMaxLength(30);
+        SetTextLimit(edit, 30);
         label->setBuddy(edit);
         layout->addWidget(label, n, 0);
         layout->addWidget(edit, n, 1);

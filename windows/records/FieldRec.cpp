@@ -7,6 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/records/TUserField.h"
 #include "forms/ScreenMetrics.h"
+#include "widgets/controls/TextLimit.h"
 
 namespace {
 const QString DesignCaption = QStringLiteral("Custom Employee Data Item");
@@ -19,7 +20,7 @@ TfrmFieldRec::TfrmFieldRec(QWidget *owner)
     txtFieldName = new QLineEdit(this);
     txtFieldName->setObjectName(QStringLiteral("txtFieldName"));
     // no longer than the column keeps, so what is typed is what is stored
-    txtFieldName->setMaxLength(MaxDescLength);
+    SetTextLimit(txtFieldName, MaxDescLength);
     chkActive = new QCheckBox(QStringLiteral("Data Item is Active"), this);
     chkActive->setObjectName(QStringLiteral("chkActive"));
 

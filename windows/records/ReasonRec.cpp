@@ -14,6 +14,7 @@
 #include "core/records/TReason.h"
 #include "forms/ScreenMetrics.h"
 #include "widgets/EntryPictures.h"
+#include "widgets/controls/TextLimit.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TfrmReasonRec::TfrmReasonRec(QWidget *owner)
     setWindowTitle(QStringLiteral("Daysaway Reason"));
     txtReason = new QLineEdit(this);
     txtReason->setObjectName(QStringLiteral("txtReason"));
-    txtReason->setMaxLength(30);
+    SetTextLimit(txtReason, 30);
     chkActive = new QCheckBox(QStringLiteral(" Reason is Active"), this);
     chkActive->setObjectName(QStringLiteral("chkActive"));
     chkPolicy = new QCheckBox(QStringLiteral(" Reason has Benefit Policy"), this);

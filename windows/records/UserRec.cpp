@@ -11,6 +11,7 @@
 #include "widgets/RecordFillers.h"
 #include "forms/ScreenMetrics.h"
 #include "widgets/controls/QMCombo.h"
+#include "widgets/controls/TextLimit.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TfrmUserRec::TfrmUserRec(QWidget *owner)
     setWindowTitle(QStringLiteral("Daysaway User"));
     txtUserID = new QLineEdit(this);
     txtUserID->setObjectName(QStringLiteral("txtUserID"));
-    txtUserID->setMaxLength(30);
+    SetTextLimit(txtUserID, 30);
     cboEmployees = new TQMComboBox(this);
     cboEmployees->setObjectName(QStringLiteral("cboEmployees"));
     grpAccess = new QGroupBox(QStringLiteral(" Access Group "), this);
