@@ -10,6 +10,13 @@ QString EmpSortName(const QString &lastName, const QString &firstName)
     return lastName + firstName;
 }
 
+QString EmpFullName(const QString &firstName, const QString &lastName)
+{
+    if (!firstName.isEmpty() && !lastName.isEmpty())
+        return firstName + QStringLiteral(" ") + lastName;
+    return firstName + lastName;
+}
+
 void SortLinesByName(TIDStringList &list, int from)
 {
     QList<std::pair<QString, int>> lines;

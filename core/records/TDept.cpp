@@ -139,7 +139,7 @@ QString TDeptRecClass::GetManagerFullName() const
     QString first, last;
     if (m_managerID == 0 || !EmployeeName(DataModule(), m_managerID, first, last))
         return NoManager;
-    return first + QStringLiteral(" ") + last;
+    return EmpFullName(first, last);
 }
 
 bool TDeptRecClass::DeleteDependents(const QString &)
@@ -200,7 +200,7 @@ TGridRows DeptGridRows()
         grid.Rows << QStringList{row.Name, row.Code,
                                  row.Active ? QStringLiteral("Yes") : QStringLiteral("No"),
                                  EmployeeName(DaysawayDataMod, row.ManagerID, first, last)
-                                     ? first + QStringLiteral(" ") + last
+                                     ? EmpFullName(first, last)
                                      : NoManager,
                                  QString::number(row.ID)};
     }
