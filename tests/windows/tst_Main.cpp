@@ -344,6 +344,8 @@ private slots:
                                      .arg(User);
         QTest::newRow("a manager's logon asks for an administrator") << "boss" << "boss:A,%1:M" << notAdmin;
         QTest::newRow("a logon that is no user asks for a user") << "boss" << "boss:A" << notAdmin;
+        QTest::newRow("an administrator asks for a name that is no user")
+            << "zed" << "%1:A" << "Daysaway was started as the user zed, which is not a Daysaway user.";
     }
     // A refused sign-in says why and closes the window: a name that is no user, or a name given for
     // another user by a logon that is no administrator (the name may well be a user).

@@ -1,5 +1,6 @@
 #include "windows/main/Main.h"
 #include "platform/text/TextCut.h"
+#include "platform/text/TextFold.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +49,7 @@
 #include "windows/dialogs/Splash.h"
 #include "widgets/controls/DateEdit.h"
 #include "widgets/controls/ImageList.h"
+#include "widgets/controls/NameItems.h"
 #include "widgets/controls/QMCombo.h"
 #include "widgets/controls/SortImages.h"
 #include "forms/ScreenMetrics.h"
@@ -567,6 +569,11 @@ void TfrmMain::FormActivate()
                                       "Daysaway administrator.")
                            .arg(CurrentUserName, logonName),
                        0);
+            else if (!SameIgnoringCase(CurrentUserName, logonName))
+                refuse(QStringLiteral("Daysaway was started as the user %1, which is not a Daysaway user.  A Daysaway "
+                                      "administrator has to add it as a user before Daysaway can be used under that name.")
+                           .arg(CurrentUserName),
+                       0);
             else
                 refuse(QStringLiteral("Your network user ID (%1) was not found among the Daysaway users.  "
                                       "A Daysaway administrator has to add it as a user before you can use Daysaway.")
@@ -885,7 +892,7 @@ void TfrmMain::FillReasonBox()
     // One row a reason: without reasons the grid is empty, with no blank row to highlight.
     m_balances->setRowCount(m_reasonBox->count());
     for (int i = 0; i < m_reasonBox->count(); ++i) {
-        m_balances->setItem(i, 0, new QTableWidgetItem(m_reasonBox->itemText(i)));
+        m_balances->setItem(i, 0, new TNameCell(m_reasonBox->itemText(i)));
         for (int c = 1; c <= 4; ++c)
             m_balances->setItem(i, c, new QTableWidgetItem);
         m_balances->setItem(i, 5, new QTableWidgetItem(QString::number(m_reasonBox->GetItemData(i))));
