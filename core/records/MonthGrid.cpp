@@ -4,6 +4,7 @@
 #include "core/data/DADataMod.h"
 #include "core/records/UserRights.h"
 #include "platform/db/Query.h"
+#include "platform/text/NameOrder.h"
 
 namespace {
 
@@ -78,16 +79,25 @@ void TMonthGrid::LoadEntries(TDaysawayDataMod *dataMod)
     query.SetParam(QStringLiteral("Scope"), int(scope));
     query.SetParam(QStringLiteral("DeptID"), CurrentDeptID);
     query.Open();
+    // A day's lines in the order people read names in (the engine's order compares code units).
+    struct Entry {
+        TDate Day;
+        QString LastName, FirstName, Reason;
+        qint32 Color;
+    };
+    QList<Entry> entries;
     for (query.First(); !query.Eof(); query.Next()) {
         const TDate day = FromQDate(query.AsDate(QStringLiteral("WeekDate")));
         if (::Year(day) != m_year || ::Month(day) != m_month)
             continue;
-        const QString text = query.AsString(QStringLiteral("LastName")) + QStringLiteral(", ") +
-                             query.AsString(QStringLiteral("FirstName")) + QStringLiteral(" - ") +
-                             query.AsString(QStringLiteral("Reason"));
-        Cell(ColumnOf(day), WeekRowOf(day)).append({text, query.AsInteger(QStringLiteral("DisplayColor"))});
+        entries << Entry{day, query.AsString(QStringLiteral("LastName")), query.AsString(QStringLiteral("FirstName")),
+                         query.AsString(QStringLiteral("Reason")), qint32(query.AsInteger(QStringLiteral("DisplayColor")))};
     }
     query.Close();
+    SortByNames(entries, [](const Entry &entry) { return QStringList{entry.LastName, entry.FirstName}; });
+    for (const Entry &entry : std::as_const(entries))
+        Cell(ColumnOf(entry.Day), WeekRowOf(entry.Day))
+            .append({entry.LastName + QStringLiteral(", ") + entry.FirstName + QStringLiteral(" - ") + entry.Reason, entry.Color});
 }
 
 const QList<TGlanceLine> &TMonthGrid::Lines(int col, int row) const

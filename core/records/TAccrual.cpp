@@ -11,6 +11,9 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
+#include "platform/text/NameOrder.h"
+
+#include <ranges>
 
 namespace {
 
@@ -106,12 +109,17 @@ bool TAccrualListClass::LoadForEmployee()
     ClearItems();
     if (!DaysawayDataMod)
         return true;
-    const QList<int> reasons =
-        QueryInts(DaysawayDataMod->DaysawayDB,
-                  QStringLiteral("select E.ReasonID, Reason from EmpAccrual E, Reason R\n"
-                                 "where E.EmpID = :EmpID and E.ReasonID = R.ReasonID order by Reason collate nocase"),
-                  {{QStringLiteral("EmpID"), EmpID}}, QStringLiteral("ReasonID"));
-    for (int reasonID : reasons) {
+    db::Query query(DaysawayDataMod->DaysawayDB);
+    query.AddLine(QStringLiteral("select E.ReasonID, Reason from EmpAccrual E, Reason R"));
+    query.AddLine(QStringLiteral("where E.EmpID = :EmpID and E.ReasonID = R.ReasonID order by Reason collate nocase"));
+    query.SetParam(QStringLiteral("EmpID"), EmpID);
+    query.Open();
+    QList<std::pair<QString, int>> reasons;
+    for (; !query.Eof() && !query.IsEmpty(); query.Next())
+        reasons << std::pair{query.AsString(QStringLiteral("Reason")), query.AsInteger(QStringLiteral("ReasonID"))};
+    query.Close();
+    SortByNames(reasons, [](const std::pair<QString, int> &reason) { return QStringList{reason.first}; });
+    for (const int reasonID : std::views::values(reasons)) {
         auto item = std::make_unique<TEmpAccrualRecClass>();
         item->EmpID = EmpID;
         item->ReasonID = reasonID;

@@ -16,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
+#include "platform/text/NameOrder.h"
 #include "core/WaitCursor.h"
 
 namespace {
@@ -670,6 +671,7 @@ TGridRows PolicyGridRows()
                                      ? QStringLiteral("Benefit Year")
                                      : QStringLiteral("Emp Anniv"),
                                  QString::number(query.AsInteger(QStringLiteral("PolicyID")))};
+    SortByNames(grid.Rows, [](const QStringList &row) { return QStringList{row[0], row[1]}; });
     TBenefitRecClass probe;
     db::Database *store = probe.StoreDatabase();
     if (!store)
@@ -695,6 +697,7 @@ QList<QPair<int, QString>> PoliciesOfReason(int reasonID)
     query.Open();
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
         policies << qMakePair(query.AsInteger(QStringLiteral("PolicyID")), query.AsString(QStringLiteral("PolicyName")));
+    SortByNames(policies, [](const QPair<int, QString> &policy) { return QStringList{policy.second}; });
     return policies;
 }
 
@@ -720,38 +723,56 @@ void FillPolicyCombo(QStringList &list, QList<int> &ids, int reasonID)
     }
 }
 
+namespace {
+
+// One policy line of the policy lists: "Reason - Policy", in the order of the reason, then the policy.
+struct PolicyLine {
+    QString Reason, Policy;
+    int PolicyID;
+};
+
+TIDStringList PolicyLines(QList<PolicyLine> &lines)
+{
+    SortByNames(lines, [](const PolicyLine &line) { return QStringList{line.Reason, line.Policy}; });
+    TIDStringList rows;
+    for (const PolicyLine &line : std::as_const(lines))
+        rows.Add(line.Reason + QStringLiteral(" - ") + line.Policy, line.PolicyID);
+    return rows;
+}
+
+} // namespace
+
 TIDStringList PolicyListRows()
 {
-    TIDStringList rows;
     if (!Module())
-        return rows;
+        return {};
     db::Query query(Module()->DaysawayDB);
     query.AddLine(QStringLiteral("select Reason, PolicyName, PolicyID from Reason R, BenefitPolicy B"));
     query.AddLine(QStringLiteral("where B.ReasonID = R.ReasonID order by Reason collate nocase, PolicyName collate nocase"));
     query.Open();
+    QList<PolicyLine> lines;
     for (; !query.Eof() && !query.IsEmpty(); query.Next())
-        rows.Add(query.AsString(QStringLiteral("Reason")) + QStringLiteral(" - ") + query.AsString(QStringLiteral("PolicyName")),
-                 query.AsInteger(QStringLiteral("PolicyID")));
-    return rows;
+        lines << PolicyLine{query.AsString(QStringLiteral("Reason")), query.AsString(QStringLiteral("PolicyName")),
+                            query.AsInteger(QStringLiteral("PolicyID"))};
+    return PolicyLines(lines);
 }
 
 TIDStringList DeletedPolicyRows()
 {
-    TIDStringList rows;
     TBenefitRecClass probe;
     db::Database *store = probe.StoreDatabase();
     if (!store || !Module())
-        return rows;
+        return {};
     db::Query query(*store);
     query.AddLine(QStringLiteral("select PolicyID, ReasonID, PolicyName from Memory.DeletedBenefit where DeletedBy is null "
                                  "order by ReasonID, PolicyName collate nocase"));
     query.Open();
+    QList<PolicyLine> lines;
     for (; !query.Eof() && !query.IsEmpty(); query.Next()) {
         const QString reason = ReasonDescription(query.AsInteger(QStringLiteral("ReasonID")));
         if (reason == QLatin1String("<Reason Not Found>"))
             continue;
-        rows.Add(reason + QStringLiteral(" - ") + query.AsString(QStringLiteral("PolicyName")),
-                 query.AsInteger(QStringLiteral("PolicyID")));
+        lines << PolicyLine{reason, query.AsString(QStringLiteral("PolicyName")), query.AsInteger(QStringLiteral("PolicyID"))};
     }
-    return rows;
+    return PolicyLines(lines);
 }

@@ -6,10 +6,12 @@
 #include "core/data/DADataMod.h"
 #include "core/data/DADelDataMod.h"
 #include "core/records/RecHelpers.h"
+#include "core/records/SortName.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
+#include "platform/text/NameOrder.h"
 
 namespace {
 
@@ -234,11 +236,11 @@ void FillPolicyMembers(QStringList &list, int policyID, int reasonID, bool withU
     list.clear();
     if (!DaysawayDataMod)
         return;
-    const auto add = [&list](db::Query &query) {
+    QList<std::pair<QString, QString>> members;
+    const auto add = [&members](db::Query &query) {
         query.Open();
         for (; !query.Eof() && !query.IsEmpty(); query.Next())
-            list << query.AsString(QStringLiteral("LastName")) + QStringLiteral(", ")
-                        + query.AsString(QStringLiteral("FirstName"));
+            members << std::pair{query.AsString(QStringLiteral("LastName")), query.AsString(QStringLiteral("FirstName"))};
     };
     db::Query assigned(DaysawayDataMod->DaysawayDB);
     assigned.AddLine(QStringLiteral("select FirstName, LastName from EmpBenefit B, Employee E"));
@@ -253,5 +255,7 @@ void FillPolicyMembers(QStringList &list, int policyID, int reasonID, bool withU
         unassigned.SetParam(QStringLiteral("ReasonID"), reasonID);
         add(unassigned);
     }
-    list.sort();
+    SortByNames(members, [](const std::pair<QString, QString> &member) { return QStringList{member.first, member.second}; });
+    for (const auto &[last, first] : std::as_const(members))
+        list << EmpSortName(last, first);
 }

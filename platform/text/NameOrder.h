@@ -25,6 +25,20 @@ inline QCollator NameCollator()
     return QCollator(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale);
 }
 
+// Two names compared in the order SortByNames puts them in (one name each): the default locale's
+// collation, C read as English. For windows that re-sort what the lists gave them.
+inline int CompareNames(const QString &a, const QString &b)
+{
+    // One collator for each locale in turn: building one for every comparison would cost more than it.
+    thread_local QLocale locale;
+    thread_local QCollator collator = NameCollator();
+    if (QLocale() != locale) {
+        locale = QLocale();
+        collator = NameCollator();
+    }
+    return collator.compare(a, b);
+}
+
 namespace NameOrderDetail {
 
 // A name of ASCII letters, digits and spaces only.
@@ -161,21 +175,31 @@ void SortByNames(QList<Row> &rows, Names names)
         reorder();
         return;
     }
+    // As on the plain path: every name without letter case first ("Smith, alice" before "smith, Bob"),
+    // then letter case where the names are the same but for it.
     const QCollator collator = NameCollator();
+    QCollator withoutCase = collator;
+    withoutCase.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<std::vector<QCollatorSortKey>> keys;
     keys.reserve(rows.size());
     for (const QStringList &rowNames : texts) {
         std::vector<QCollatorSortKey> rowKeys;
         for (const QString &name : rowNames)
-            rowKeys.push_back(collator.sortKey(name));
+            rowKeys.push_back(withoutCase.sortKey(name));
         keys.push_back(std::move(rowKeys));
     }
-    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+    std::stable_sort(order.begin(), order.end(), [&keys, &texts, &collator](qsizetype a, qsizetype b) {
         const auto &ka = keys[size_t(a)], &kb = keys[size_t(b)];
         for (size_t i = 0; i < ka.size() && i < kb.size(); ++i)
             if (const int c = ka[i].compare(kb[i]); c != 0)
                 return c < 0;
-        return ka.size() < kb.size();
+        if (ka.size() != kb.size())
+            return ka.size() < kb.size();
+        const QStringList &ta = texts[size_t(a)], &tb = texts[size_t(b)];
+        for (qsizetype i = 0; i < ta.size(); ++i)
+            if (const int c = collator.compare(ta[i], tb[i]); c != 0)
+                return c < 0;
+        return false;
     });
     reorder();
 }

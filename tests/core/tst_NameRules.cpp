@@ -5,7 +5,11 @@
 
 #include "core/AppGlobals.h"
 #include "core/data/CreateTables.h"
+#include "core/records/MonthGrid.h"
+#include "core/records/TAccrual.h"
+#include "core/records/TBenefit.h"
 #include "core/records/TDept.h"
+#include "core/records/TEmpBenefitPolicy.h"
 #include "core/records/TEmp.h"
 #include "core/records/TReason.h"
 #include "core/records/TUser.h"
@@ -104,6 +108,11 @@ QList<NamePair> NamePairs()
         {"emoji", QString::fromUtf8("Team \xF0\x9F\x8E\x89"), QString::fromUtf8("TEAM \xF0\x9F\x8E\x89"), true},
         {"emoji other", QString::fromUtf8("Team \xF0\x9F\x8E\x89"), QString::fromUtf8("Team \xF0\x9F\x8E\x88"), false},
         {"combining accent", QStringLiteral("Cafe\u0301"), QStringLiteral("CAFÉ"), true},
+        {"capital sharp s", QStringLiteral("Straße"), QStringLiteral("STRA\u1E9EE"), true},
+        {"capital sharp s as SS", QStringLiteral("STRA\u1E9EE"), QStringLiteral("strasse"), true},
+        {"dotless i is no i", QStringLiteral("K\u0131l\u0131\u00E7"), QStringLiteral("Kili\u00E7"), false},
+        {"dotless i in capitals", QStringLiteral("K\u0131l\u0131\u00E7"), QStringLiteral("KILIÇ"), false},
+        {"capital I with dot", QStringLiteral("\u0130zmir"), QStringLiteral("i\u0307zmir"), true},
     };
 }
 
@@ -134,7 +143,8 @@ private slots:
     void cleanupTestCase() { m_db.CloseStore(); }
     void init()
     {
-        m_db.DeleteRows({"Dept", "Reason", "Field", "Users", "Employee", "NextID"});
+        m_db.DeleteRows({"Dept", "Reason", "Field", "Users", "Employee", "NextID", "BenefitPolicy", "EmpBenefit",
+                         "EmpAccrual", "Daysaway"});
         m_db.EmptyStoreTables();
         CurrentEmpID = 0;
         CurrentDeptID = 0;
@@ -263,9 +273,14 @@ private slots:
     }
 
     // The lists people read follow their locale: accented and other-case letters stand with their base
-    // letters, each script in its own alphabet's order. These orders are the same under English and German.
+    // letters, each script in its own alphabet's order. These orders are the same under English and German
+    // (the order of the English locale is the one expected here, whatever the locale the test runs in).
     void listsInTheLocalesOrder()
     {
+        const QLocale before;
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        UserRights = urAdministratorDefault;
         const QStringList typedOrder{QStringLiteral("eva"), QStringLiteral("Zeta"), QStringLiteral("Études"),
                                      QStringLiteral("Ärger"), QStringLiteral("Arbeit"), QStringLiteral("Ωμέγα"),
                                      QStringLiteral("άλφα"), QStringLiteral("Юрий"), QStringLiteral("анна")};
@@ -292,6 +307,40 @@ private slots:
             AddEmployee(100 + serial, name, QStringLiteral("Ann"));
             ++serial;
         }
+        // Policies of one reason named by the same names, deleted ones in the store, every employee a
+        // member of the first policy with an entry on one day, and an accrual start of every reason for
+        // the first employee.
+        const int policyReason = 900;
+        m_db.Exec(QStringLiteral("INSERT INTO Reason (ReasonID, Reason, ReasonCode, ActiveFlag, PolicyFlag) VALUES (:R, 'Leave', '#', 1, 1)"),
+                  {{"R", policyReason}});
+        serial = 0;
+        for (const QString &name : typedOrder) {
+            m_db.Exec(QStringLiteral("INSERT INTO BenefitPolicy (PolicyID, ReasonID, PolicyName, AccrualCode, ValidateCode, "
+                                     "RateIncrease, DefaultPolicy) VALUES (:P, :R, :N, 'Y', 'Y', 'E', 0)"),
+                      {{"P", 100 + serial}, {"R", policyReason}, {"N", name}});
+            m_db.Exec(QStringLiteral("INSERT INTO Memory.DeletedBenefit (PolicyID, ReasonID, PolicyName) VALUES (:P, :R, :N)"),
+                      {{"P", 200 + serial}, {"R", policyReason}, {"N", name}});
+            m_db.Exec(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (:E, :R, 100)"),
+                      {{"E", 100 + serial}, {"R", policyReason}});
+            m_db.Exec(QStringLiteral("INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) VALUES (:E, '2024-03-05', :R, 8, 'T')"),
+                      {{"E", 100 + serial}, {"R", policyReason}});
+            m_db.Exec(QStringLiteral("INSERT INTO EmpAccrual (EmpID, ReasonID, AccrualDate, AccruedHours) "
+                                     "SELECT 100, ReasonID, '2024-01-01', 8 FROM Reason WHERE Reason = :N"),
+                      {{"N", name}});
+            ++serial;
+        }
+        const auto afterDash = [](const QStringList &lines) {
+            QStringList names;
+            for (const QString &line : lines)
+                names << line.section(QStringLiteral(" - "), 1);
+            return names;
+        };
+        const auto lastNames = [](const QStringList &lines) {
+            QStringList names;
+            for (const QString &line : lines)
+                names << line.section(QStringLiteral(", "), 0, 0);
+            return names;
+        };
         const auto column0 = [](const TGridRows &grid) {
             QStringList names;
             for (const QStringList &row : grid.Rows)
@@ -312,11 +361,47 @@ private slots:
             {"data item list", column0(FieldGridRows())},
             {"user list", column0(UserGridRows())},
             {"employee box", employees},
-            {"employee list", [&] {
+            {"employee list", lastNames(column0(EmployeeGridRows()))},
+            {"policy box", PolicyComboRows(policyReason, true).Strings},
+            {"policy names", [&] {
                  QStringList names;
-                 for (const QString &line : column0(EmployeeGridRows()))
-                     names << line.section(QStringLiteral(", "), 0, 0);
+                 QList<int> ids;
+                 FillPolicyCombo(names, ids, policyReason);
                  return names;
+             }()},
+            {"policy list", afterDash(PolicyListRows().Strings)},
+            {"policy grid", [&] {
+                 QStringList names;
+                 for (const QStringList &row : PolicyGridRows().Rows)
+                     names << row.at(1);
+                 return names;
+             }()},
+            {"deleted policies", afterDash(DeletedPolicyRows().Strings)},
+            {"accrual starts", [&] {
+                 TAccrualListClass starts;
+                 starts.EmpID = 100;
+                 starts.LoadForEmployee();
+                 QStringList names;
+                 for (int i = 0; i < starts.Count(); ++i)
+                     names << m_db.Value(QStringLiteral("SELECT Reason FROM Reason WHERE ReasonID = :R"),
+                                         {{"R", starts.Items(i)->ReasonID}}).toString();
+                 return names;
+             }()},
+            {"policy members", [&] {
+                 QStringList members;
+                 FillPolicyMembers(members, 100, policyReason, false);
+                 return lastNames(members);
+             }()},
+            {"month at a glance", [&] {
+                 TMonthGrid month;
+                 month.Build(2024, 3);
+                 month.LoadEntries();
+                 const TDate day = EncodeDate(2024, 3, 5);
+                 QStringList lines;
+                 for (const TGlanceLine &line : month.Lines(TMonthGrid::ColumnOf(day), TMonthGrid::WeekRowOf(day)))
+                     if (line.Text.contains(QStringLiteral(" - ")))
+                         lines << line.Text;
+                 return lastNames(lines);
              }()},
         };
         for (const auto &[where, names] : shown)
@@ -378,6 +463,53 @@ private slots:
         QCOMPARE(grid, expected);
     }
 
+    // Employees whose last names differ only in letter case stand in the order of the engine's index,
+    // the last name without case and then the first name, whether or not a name outside A-Z in the list
+    // sends the sort through the collation.
+    void caseTwinsByFirstName_data()
+    {
+        QTest::addColumn<bool>("otherLetters");
+        QTest::newRow("plain names") << false;
+        QTest::newRow("with a name outside A-Z") << true;
+    }
+    void caseTwinsByFirstName()
+    {
+        QFETCH(bool, otherLetters);
+        const QLocale before;
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        AddEmployee(1, QStringLiteral("smith"), QStringLiteral("Bob"));
+        AddEmployee(2, QStringLiteral("Smith"), QStringLiteral("alice"));
+        AddEmployee(3, QStringLiteral("SMITH"), QStringLiteral("Carl"));
+        if (otherLetters)
+            AddEmployee(4, QStringLiteral("\u00C9tudes"), QStringLiteral("Ann"));
+        const QStringList expected{QStringLiteral("Smith, alice"), QStringLiteral("smith, Bob"), QStringLiteral("SMITH, Carl")};
+        const auto smiths = [](const QStringList &lines) {
+            QStringList found;
+            for (const QString &line : lines)
+                if (line.startsWith(QStringLiteral("smith"), Qt::CaseInsensitive))
+                    found << line;
+            return found;
+        };
+        TIDStringList box;
+        FillEmployeeList(box, 0, false, 0, false);
+        QCOMPARE(smiths(box.Strings), expected);
+        QStringList grid;
+        for (const QStringList &row : EmployeeGridRows().Rows)
+            grid << row.first();
+        QCOMPARE(smiths(grid), expected);
+        QList<std::pair<QString, QString>> names{{QStringLiteral("smith"), QStringLiteral("Bob")},
+                                                 {QStringLiteral("SMITH"), QStringLiteral("Carl")},
+                                                 {QStringLiteral("Smith"), QStringLiteral("alice")}};
+        if (otherLetters)
+            names << std::pair{QStringLiteral("\u00C9tudes"), QStringLiteral("Ann")};
+        SortByNames(names, [](const std::pair<QString, QString> &n) { return QStringList{n.first, n.second}; });
+        QStringList sorted;
+        for (const auto &[last, first] : names)
+            sorted << EmpSortName(last, first);
+        QCOMPARE(smiths(sorted), expected);
+    }
+
     // Every fixed-width text column keeps whole characters when a value is cut to its width: no half of
     // a character outside the 16-bit range, no accent torn from its letter.
     void cutsKeepWholeCharacters_data()
@@ -386,21 +518,25 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("size");
         QTest::addColumn<QString>("tail");
-        const QList<std::pair<const char *, QString>> tails{
-            {"emoji", QString::fromUtf8("\xF0\x9F\x8E\x89")},
-            {"CJK extension B", QString::fromUtf8("\xF0\xA0\xAE\xB7")},
-            {"combining accent", QStringLiteral("e\u0301")},
+        QTest::addColumn<QString>("kept"); // what is left of the tail
+        // A letter typed with a separate accent is composed before the cut and, composed, fits.
+        const QList<std::tuple<const char *, QString, QString>> tails{
+            {"emoji", QString::fromUtf8("\xF0\x9F\x8E\x89"), QString()},
+            {"CJK extension B", QString::fromUtf8("\xF0\xA0\xAE\xB7"), QString()},
+            {"flag", QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"), QString()},
+            {"combining accent", QStringLiteral("e\u0301"), QStringLiteral("\u00E9")},
+            {"accent with no composed letter", QStringLiteral("q\u0301"), QString()},
         };
         int columns = 0;
         for (const TTableSchema &schema : DaysawayTableSchemas())
             for (const db::FieldDef &field : schema.Fields)
-                if (field.Type == db::FieldType::String && field.Size > 1 && field.Name != u"LockedBy") {
+                if (field.Type == db::FieldType::String && field.Size >= 1 && field.Name != u"LockedBy") {
                     ++columns;
-                    for (const auto &[tag, tail] : tails)
+                    for (const auto &[tag, tail, kept] : tails)
                         QTest::addRow("%s.%s %s", qPrintable(schema.Name), qPrintable(field.Name), tag)
-                            << schema.Name << field.Name << field.Size << tail;
+                            << schema.Name << field.Name << field.Size << tail << kept;
                 }
-        QVERIFY(columns >= 11);
+        QVERIFY(columns >= 12);
     }
     void cutsKeepWholeCharacters()
     {
@@ -408,10 +544,11 @@ private slots:
         QFETCH(QString, field);
         QFETCH(int, size);
         QFETCH(QString, tail);
+        QFETCH(QString, kept);
         // The value's last whole character straddles the width.
         const QString value = QString(size - 1, u'x') + tail;
         const QVariant stored = db::ToStorage(db::FieldDef{field, db::FieldType::String, size, false}, value);
-        QCOMPARE(stored.toString(), QString(size - 1, u'x'));
+        QCOMPARE(stored.toString(), QString(size - 1, u'x') + kept);
         Q_UNUSED(table);
     }
 
@@ -429,6 +566,7 @@ private slots:
         QTest::newRow("CJK") << QString(35, u'東') << QString(30, u'東');
         QTest::newRow("emoji at the width") << QString(29, u'a') + emoji + emoji << QString(29, u'a');
         QTest::newRow("emoji within") << emoji.repeated(20) << emoji.repeated(15);
+        QTest::newRow("accents typed apart") << QStringLiteral("e\u0301").repeated(20) << QStringLiteral("\u00E9").repeated(20);
     }
     void cutNamesReadBack()
     {
@@ -442,21 +580,24 @@ private slots:
         QCOMPARE(m_db.Value(QStringLiteral("SELECT LastName FROM Employee")).toString(), storedAs);
     }
 
-    // A department's manager goes by the employee's one sort name.
+    // A department's manager and a policy's members go by the employee's one sort name; the department
+    // grid writes the manager's name as written, with a blank only between two names.
     void managerBySortName_data()
     {
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("manager");
-        QTest::newRow("both names") << "Smith" << "Ann" << "Smith, Ann";
-        QTest::newRow("no first name") << "Smith" << "" << "Smith";
-        QTest::newRow("Cyrillic, no first name") << "Иванов" << "" << "Иванов";
+        QTest::addColumn<QString>("written");
+        QTest::newRow("both names") << "Smith" << "Ann" << "Smith, Ann" << "Ann Smith";
+        QTest::newRow("no first name") << "Smith" << "" << "Smith" << "Smith";
+        QTest::newRow("Cyrillic, no first name") << "Иванов" << "" << "Иванов" << "Иванов";
     }
     void managerBySortName()
     {
         QFETCH(QString, last);
         QFETCH(QString, first);
         QFETCH(QString, manager);
+        QFETCH(QString, written);
         AddEmployee(7, last, first);
         MessageRecorder messages;
         TDeptRecClass dept;
@@ -464,6 +605,12 @@ private slots:
         dept.SetManagerID(7);
         QVERIFY(dept.Save(User));
         QCOMPARE(dept.GetManagerName(), manager);
+        QCOMPARE(dept.GetManagerFullName(), written);
+        QCOMPARE(DeptGridRows().Rows.value(0).value(3), written);
+        m_db.Exec(QStringLiteral("INSERT INTO EmpBenefit (EmpID, ReasonID, PolicyID) VALUES (7, 1, 1)"));
+        QStringList members;
+        FillPolicyMembers(members, 1, 1, false);
+        QCOMPARE(members, QStringList{manager});
         TUserRecClass user;
         user.SetUserName(QStringLiteral("ann"));
         user.SetUserAccess(QStringLiteral("M"));

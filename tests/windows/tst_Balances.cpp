@@ -558,6 +558,45 @@ private slots:
         QVERIFY(designed.BalancesGrid()->columnWidth(0) != 150);
     }
 
+    // The balances panel and the day list sort themselves; under every locale, C included, they keep the
+    // order the reason box and the lists give (C reads as English).
+    void panelAndDayListInTheNameOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C";
+        QTest::newRow("en_US") << "en_US";
+        QTest::newRow("de_DE") << "de_DE";
+    }
+    void panelAndDayListInTheNameOrder()
+    {
+        QFETCH(QString, locale);
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        QLocale::setDefault(QLocale(locale));
+        const QStringList names{QStringLiteral("Arbeit"), QStringLiteral("\u00C4rger"), QStringLiteral("\u00C9tudes"),
+                                QStringLiteral("eva"), QStringLiteral("Zeta")};
+        const TDate day = D(QStringLiteral("2024-05-08"));
+        int id = 0;
+        for (const QString &name : {names[4], names[2], names[3], names[1], names[0]}) {
+            ++id;
+            AddReason(id, name);
+            AddEmployee(id, name, QStringLiteral("Ann"), 1, D("2015-01-01"), 0);
+            AddEntry(id, 1, day, 8);
+        }
+        UserRights = 8;
+        TfrmMain window;
+        window.FillReasonBox();
+        const QTableWidget *grid = window.BalancesGrid();
+        QStringList panel;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            panel << Cell(grid, r, 0);
+        QCOMPARE(panel, names);
+        window.SetCurrentDay(day);
+        QStringList expected;
+        for (const QString &name : names)
+            expected << QStringLiteral("E") + name + QStringLiteral(", Ann - Zeta");
+        QCOMPARE(Items(window.DayList()), expected);
+    }
+
     void dayListFollowsRights_data()
     {
         QTest::addColumn<int>("rights");

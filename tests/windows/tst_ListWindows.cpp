@@ -491,6 +491,31 @@ private slots:
         QCOMPARE(Column(reasons, 1), (QStringList{"No", "Yes", "Yes"}));
     }
 
+    // A list window's own re-sort keeps the order the list was filled in under every locale: the C
+    // locale too reads names as English does, as the lists themselves do.
+    void resortKeepsTheNameOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C";
+        QTest::newRow("en_US") << "en_US";
+        QTest::newRow("de_DE") << "de_DE";
+    }
+    void resortKeepsTheNameOrder()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(locale));
+        m_db.Exec(QStringLiteral("insert into Users (UserID, UserName, UserAccess, EmpID) values "
+                                 "(1, 'Zeta', 'A', 0), (2, '\u00C9tudes', 'A', 0), (3, 'eva', 'A', 0), (4, 'Arbeit', 'A', 0)"));
+        const QStringList order{QStringLiteral("Arbeit"), QStringLiteral("\u00C9tudes"), QStringLiteral("eva"), QStringLiteral("Zeta")};
+        TfrmUsers users;
+        users.RunActivate();
+        QCOMPARE(Column(users, 0), order);
+        users.hdrRecListSectionClick(users.hdrRecList->Sections()[1]); // one access group: name order decides
+        QCOMPARE(Column(users, 0), order);
+    }
+
     // --- sizes ------------------------------------------------------------------------------------
 
     void firstSizeShowsEveryColumn_data()

@@ -1,5 +1,7 @@
 #include "widgets/controls/QMCombo.h"
 
+#include "widgets/controls/NameItems.h"
+
 namespace {
 constexpr int ItemDataRole = Qt::UserRole;
 }
@@ -37,7 +39,7 @@ TQMListBox::TQMListBox(QWidget *parent) : QListWidget(parent) {}
 
 int TQMListBox::AddItem(const QString &text, qint32 data)
 {
-    auto *item = new QListWidgetItem(text, this);
+    auto *item = new TNameLine(text, this);
     item->setData(ItemDataRole, QVariant::fromValue<qint32>(data));
     return count() - 1;
 }

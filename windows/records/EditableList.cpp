@@ -1,6 +1,5 @@
 #include "windows/records/EditableList.h"
 
-#include <QCollator>
 #include <QDialog>
 #include <QScopeGuard>
 #include <QToolButton>
@@ -9,6 +8,7 @@
 #include "core/AppMessage.h"
 #include "core/WaitCursor.h"
 #include "core/records/TSQLRec.h"
+#include "platform/text/NameOrder.h"
 #include "reports/ListReports.h"
 #include "widgets/help/HelpContext.h"
 #include "windows/records/UnDelete.h"
@@ -82,15 +82,11 @@ void TfrmEditableList::SetHints(const QString &help, const QString &add, const Q
 
 int TfrmEditableList::CompareByText(TStringAlignGrid *grid, int col, int row1, int row2)
 {
-    static const QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    const int result = collator.compare(grid->Cell(col, row1), grid->Cell(col, row2));
+    // The order the lists were filled in (platform/text/NameOrder.h), whatever the locale.
+    const int result = CompareNames(grid->Cell(col, row1), grid->Cell(col, row2));
     if (result != 0 || col == 0)
         return result;
-    return collator.compare(grid->Cell(0, row1), grid->Cell(0, row2));
+    return CompareNames(grid->Cell(0, row1), grid->Cell(0, row2));
 }
 
 // --- New, Edit and double-click -------------------------------------------------------------------------

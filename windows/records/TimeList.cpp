@@ -1,7 +1,7 @@
 #include "windows/records/TimeList.h"
+#include "platform/text/NameOrder.h"
 #include "platform/text/TextCut.h"
 
-#include <QCollator>
 #include <QDialog>
 #include <QFont>
 #include <QHBoxLayout>
@@ -547,17 +547,12 @@ void TfrmTimeList::spdHelpClick()
 
 int TfrmTimeList::CompareRows(TStringAlignGrid *grid, int col, int row1, int row2)
 {
-    static const QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
     const auto byDate = [&] {
         const TDate a = DateOf(grid->Cell(DateColumn, row1)), b = DateOf(grid->Cell(DateColumn, row2));
         return a < b ? -1 : a > b ? 1 : 0;
     };
     const auto byReason = [&] {
-        return collator.compare(grid->Cell(ReasonColumn, row1), grid->Cell(ReasonColumn, row2));
+        return CompareNames(grid->Cell(ReasonColumn, row1), grid->Cell(ReasonColumn, row2));
     };
     int result = 0;
     if (col == ReasonColumn) {
