@@ -31,7 +31,7 @@ int main(int argc, char **argv)
         }
         size = QSize(parts[0].toInt(), parts[1].toInt());
     }
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The month's and the days' names follow the locale the picture is taken under (LANG).
     SettingsSandbox settings;
     TestDatabase fixture;
     if (!fixture.Open()) {

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QScreen>
 #include <QTextStream>
 
 #include "core/AppGlobals.h"
+#include "core/DateLib.h"
 #include "reports/Preview.h"
 #include "reports/QMFormPreview.h"
 #include "support/MessageRecorder.h"
@@ -34,6 +36,9 @@ int main(int argc, char **argv)
     }
     taken::Fill(fixture);
     taken::EnglishSettings();
+    // Dates and amounts as the locale the picture is taken under (LANG) writes them, as the program does.
+    QLocale::setDefault(QLocale::system());
+    DateDisplayFormat = DateFormat();
     OrganizationName = QStringLiteral("Quellmark Outdoor Supplies");
     MessageRecorder messages;
 
@@ -50,8 +55,10 @@ int main(int argc, char **argv)
     bool saved = false;
     SetExecModalScript([&](QDialog *dialog) {
         if (auto *preview = qobject_cast<TQMPreviewForm *>(dialog)) {
+            // As the program opens it, filling the screen (the virtual one of 1366x768): the picture shows
+            // what a user of that screen sees.
             preview->setWindowState(Qt::WindowNoState);
-            preview->resize(1100, 820);
+            preview->resize(preview->screen()->availableGeometry().size());
             preview->show();
             QApplication::processEvents();
             preview->ZoomPageWidth();

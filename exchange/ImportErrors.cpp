@@ -47,6 +47,7 @@ TfrmImportErrors::TfrmImportErrors(QWidget *owner) : TForm(owner)
 {
     setObjectName(QStringLiteral("frmImportErrors"));
     setWindowTitle(QStringLiteral("Data Import Errors"));
+    SetHelpContext(1350);
     lblHeading = new QLabel(QStringLiteral("The following errors were encountered while importing data into Daysaway.  "
                                            "These records were not imported."),
                             this);
@@ -114,7 +115,7 @@ void TfrmImportErrors::ShowErrors(const QList<TErrorRecClass> &errors)
 
 void TfrmImportErrors::cmdHelpClick()
 {
-    ShowHelpContext(HelpContext);
+    ShowHelpContext(HelpContext());
 }
 
 bool TfrmImportErrors::SaveToFile(const QString &fileName)

@@ -15,8 +15,6 @@ public:
     explicit TfrmImportErrors(QWidget *owner = nullptr);
     ~TfrmImportErrors() override;
 
-    static constexpr int HelpContext = 1350;
-
     QLabel *lblHeading = nullptr;
     QPlainTextEdit *memErrors = nullptr;
     QPushButton *cmdClose = nullptr;

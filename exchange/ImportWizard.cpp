@@ -195,9 +195,16 @@ void TfrmImport::FitMappingPage()
     const int frame = 2 * grdFieldMap->frameWidth();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdFieldMap);
     grdFieldMap->setMinimumWidth(grdFieldMap->ColWidths(0) + grdFieldMap->ColWidths(1) + mapTo + scrollBar + frame);
-    // The pages are hidden while they are not shown: the wizard itself keeps the width from the start.
+    // The existing data's choices are whole lines that never wrap: the page keeps room for them.
+    for (QRadioButton *choice : {btnAdd, btnReplace})
+        choice->setMinimumWidth(choice->sizeHint().width());
+    // The pages are hidden while they are not shown: the wizard itself keeps the width from the start,
+    // room for the grid and for every page's lines.
     const QMargins outer = layout()->contentsMargins(), inner = PanelLayout(3)->contentsMargins();
-    setMinimumWidth(grdFieldMap->minimumWidth() + outer.left() + outer.right() + inner.left() + inner.right());
+    int pages = grdFieldMap->minimumWidth() + inner.left() + inner.right();
+    for (int page = 0; page < PageCount; ++page)
+        pages = qMax(pages, Panel(page)->minimumSizeHint().width());
+    setMinimumWidth(pages + outer.left() + outer.right());
 }
 
 void TfrmImport::FormActivate()

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/WaitCursor.h"
 #include "core/settings/TPrefer.h"
+#include "widgets/controls/FocusMark.h"
 #include "widgets/help/HelpContext.h"
 
 #include <QCheckBox>
@@ -147,16 +148,8 @@ void TWizardBase::ShowPage()
 void TWizardBase::FocusFirstField()
 {
     // The page's first field in the tab order; a page without one leaves the keys with Next.
-    QWidget *panel = m_panels.at(CurrentPage);
-    for (QWidget *widget = panel->nextInFocusChain(); widget != panel; widget = widget->nextInFocusChain()) {
-        if (!panel->isAncestorOf(widget))
-            continue;
-        if (widget->isVisibleTo(panel) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
-            widget->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-    cmdNext->setFocus(Qt::TabFocusReason);
+    QWidget *field = FirstFieldOf(m_panels.at(CurrentPage));
+    FocusWithMark(field ? field : cmdNext);
 }
 
 TEIPluginRecClass *TWizardBase::ChosenPlugin() const

@@ -34,7 +34,7 @@ public:
     void ShowPage();
     // The keys to the shown page's first field, or to Next on a page without one.
     void FocusFirstField();
-    int HelpContext() const { return m_helpContext; }
+    int HelpContext() const override { return m_helpContext; }
 
     TEIPluginListClass &Plugins() { return m_plugins; }
     // The chosen format's plug-in, or nullptr.

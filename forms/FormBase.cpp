@@ -1,6 +1,7 @@
 #include "forms/FormBase.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <exception>
 
@@ -13,6 +14,12 @@ ExecModalScript &CurrentScript()
 {
     static ExecModalScript script;
     return script;
+}
+
+FormHelpHandler &CurrentFormHelp()
+{
+    static FormHelpHandler handler;
+    return handler;
 }
 
 } // namespace
@@ -131,6 +138,24 @@ bool TForm::event(QEvent *event)
         break;
     }
     return QDialog::event(event);
+}
+
+void TForm::keyPressEvent(QKeyEvent *event)
+{
+    // The controls leave F1 alone, so it reaches the window from wherever the focus is.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (const FormHelpHandler &showHelp = CurrentFormHelp())
+            showHelp(HelpContext());
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+FormHelpHandler SetFormHelpHandler(FormHelpHandler handler)
+{
+    FormHelpHandler previous = std::move(CurrentFormHelp());
+    CurrentFormHelp() = std::move(handler);
+    return previous;
 }
 
 ExecModalScript SetExecModalScript(ExecModalScript script)

@@ -34,6 +34,11 @@ public:
     bool FirstActivation() const { return m_inFirstActivation; }
     bool WasActivated() const { return m_activated; }
 
+    // The window's place in the help, which F1 opens wherever the focus is in the window (0: the table
+    // of contents). A window whose place changes with its page or tab gives it here.
+    virtual int HelpContext() const { return m_helpContext; }
+    void SetHelpContext(int context) { m_helpContext = context; }
+
     // Shows `dialog` modally (or hands it to the installed script) and returns its result. The owner's
     // activation handler runs again before this returns, so the caller's reselect code runs last. The
     // hourglass is taken away before the dialog shows and again when it ends: a caller's guard has lost
@@ -51,8 +56,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    // F1 opens the window's help (HelpContext) through the form help handler.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    int m_helpContext = 0;
     bool m_created = false;
     bool m_destroyed = false;
     bool m_activated = false;
@@ -68,6 +76,11 @@ private:
 // dialog's result. An empty script restores exec(). Returns the previous script.
 using ExecModalScript = std::function<int(QDialog *)>;
 ExecModalScript SetExecModalScript(ExecModalScript script);
+
+// F1 in a window hands the window's help context to this handler. The windows library installs the
+// program's help (ShowHelpContext) as it loads; the companion programs have none, and F1 does nothing.
+using FormHelpHandler = std::function<void(int context)>;
+FormHelpHandler SetFormHelpHandler(FormHelpHandler handler);
 
 // The application object: an exception that escapes an event handler is shown in the program's
 // message box and the program keeps running.

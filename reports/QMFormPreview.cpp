@@ -30,7 +30,6 @@
 #include "core/help/HelpContexts.h"
 #include "forms/ScreenMetrics.h"
 #include "widgets/SharedServices.h"
-#include "widgets/help/HelpContext.h"
 
 namespace {
 
@@ -386,9 +385,6 @@ void TQMPreviewForm::keyPressEvent(QKeyEvent *event)
         horizontal->setValue(horizontal->value() + (key == Qt::Key_Left ? -1 : 1) * horizontal->singleStep());
         return;
     }
-    case Qt::Key_F1:
-        ShowHelpContext(HelpContext());
-        return;
     case Qt::Key_Home:
         if (!ctrl) {
             vertical->setValue(vertical->minimum());

@@ -36,7 +36,7 @@ public:
     static InputHandler SetInputHandler(InputHandler handler);
 
     // The help topic F1 opens: the program's own help when it is installed, else the built-in one.
-    int HelpContext() const;
+    int HelpContext() const override;
 
     int CurrentPage() const { return m_page; }
     int PageCount() const;

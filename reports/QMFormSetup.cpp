@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -18,7 +17,6 @@
 #include "core/Globals.h"
 #include "core/help/HelpContexts.h"
 #include "forms/ScreenMetrics.h"
-#include "widgets/help/HelpContext.h"
 
 namespace {
 
@@ -114,15 +112,6 @@ void TQMSetupForm::FormCreate()
 int TQMSetupForm::HelpContext() const
 {
     return HelpInstalled() ? 284000 : 2320;
-}
-
-void TQMSetupForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelpContext(HelpContext());
-        return;
-    }
-    TForm::keyPressEvent(event);
 }
 
 void TQMSetupForm::Setup(const QString &printerName, int pageCount, const TPrintOptions &options)

@@ -29,7 +29,7 @@ public:
     void SetupClick();
 
     // The help topic F1 opens: the program's own help when it is installed, else the built-in one.
-    int HelpContext() const;
+    int HelpContext() const override;
 
     QLabel *PrinterLabel = nullptr;
     QRadioButton *AllRB = nullptr;
@@ -49,7 +49,6 @@ public:
 
 protected:
     void FormCreate() override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void RangeChanged();

@@ -242,7 +242,7 @@ void ShowReportSelection(TForm *owner, const QString &reportKey)
         return;
     TfrmSelection dialog(owner);
     dialog.setWindowTitle(caption);
-    dialog.HelpContext = help;
+    dialog.SetHelpContext(help);
     dialog.SetupForReport(reportKey);
     owner->ExecModal(&dialog);
 }
@@ -969,7 +969,7 @@ void TfrmSelection::cmdHelpClick()
 {
     {
         TWaitCursor wait;
-        ShowHelpContext(HelpContext);
+        ShowHelpContext(HelpContext());
     }
     ResetCursor();
 }

@@ -121,8 +121,6 @@ public:
     QPushButton *cmdClose = nullptr;
     QPushButton *cmdHelp = nullptr;
 
-    int HelpContext = 0;
-
 protected:
     void FormCreate() override;
     void FormActivate() override;

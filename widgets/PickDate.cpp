@@ -14,6 +14,7 @@
 #include "core/AppGlobals.h"
 #include "core/Globals.h"
 #include "core/SharedServices.h"
+#include "core/help/HelpContexts.h"
 #include "widgets/controls/QMCal.h"
 #include "forms/ScreenMetrics.h"
 
@@ -90,6 +91,11 @@ TfrmPickDate::TfrmPickDate(QWidget *owner)
     m_calendar->OnDblClick = [this](TQMCalendar *) { Calendar1DblClick(); };
 
     FinishCreate();
+}
+
+int TfrmPickDate::HelpContext() const
+{
+    return HelpInstalled() ? 279000 : 50;
 }
 
 TfrmPickDate::~TfrmPickDate()

@@ -35,6 +35,9 @@ public:
     void Calendar1DblClick();
     void btnOKClick();
 
+    // The help F1 opens: the program's own help when it is installed, else the built-in one.
+    int HelpContext() const override;
+
 protected:
     void FormCreate() override;
     void FormActivate() override;

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOption>
 
 namespace {
 
@@ -184,6 +185,24 @@ private slots:
         QCOMPARE(wizard.CurrentPage, page);
         QVERIFY(wizard.focusWidget());
         QCOMPARE(wizard.focusWidget()->objectName(), focus);
+    }
+
+    // The field Next hands the keys to shows its focus mark, also when Next was clicked with the mouse
+    // (the style marks a focused control only once the keys have moved the focus).
+    void nextShowsTheFieldsFocusMark()
+    {
+        TfrmExport wizard(nullptr, kTransferDir);
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        QTest::mouseClick(wizard.cmdNext, Qt::LeftButton);
+        QCOMPARE(wizard.CurrentPage, 1);
+        QWidget *field = QApplication::focusWidget();
+        QCOMPARE(field, static_cast<QWidget *>(wizard.cboInfoType));
+        QStyleOption option;
+        option.initFrom(field);
+        QVERIFY(option.state & QStyle::State_HasFocus);
+        QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
     }
 
     // Next hands the keys to the new page's first field, not to the buttons: the kind of data, then the

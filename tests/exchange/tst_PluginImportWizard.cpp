@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QLayout>
 #include <QRadioButton>
 
 namespace {
@@ -212,6 +213,24 @@ private slots:
         QTest::qWait(20);
         QVERIFY(!OpenList());
         QCOMPARE(messages.Count(), 0);
+    }
+
+    // The existing data's choices show whole at the wizard's narrowest: each as wide as its text and
+    // inside the window, whichever page set the wizard's width.
+    void existingDataChoicesShowWhole()
+    {
+        TfrmImport wizard(m_db.DataMod(), nullptr, m_transfer.Path());
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        wizard.CurrentPage = 4;
+        wizard.ShowPage();
+        wizard.resize(wizard.minimumSize().width(), wizard.height());
+        wizard.layout()->activate();
+        for (QRadioButton *choice : {wizard.btnAdd, wizard.btnReplace}) {
+            QVERIFY2(choice->width() >= choice->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(choice->width()).arg(choice->sizeHint().width())));
+            QVERIFY(choice->mapTo(&wizard, QPoint(choice->width(), 0)).x() <= wizard.width());
+        }
     }
 
     void importByKeysAlone_data()

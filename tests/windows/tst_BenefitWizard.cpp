@@ -4,6 +4,7 @@
 // a summary whose headings and cells show whole in the user's number format.
 #include <QtTest>
 #include <QCheckBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -13,6 +14,7 @@
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/SettingsSandbox.h"
+#include "support/TextRecorder.h"
 #include "widgets/controls/NumCtrl.h"
 #include "widgets/controls/QMCombo.h"
 #include "widgets/controls/QMHeaderDesign.h"
@@ -362,6 +364,49 @@ private slots:
             total += section->Width();
         }
         QVERIFY(total <= header->width());
+        wizard.hide();
+    }
+
+    // Whatever the font's size, the summary draws every cell whole: no text of its grid ends in an
+    // ellipsis, the four-digit maximum of the last column included (its cells' margins, the grid's line
+    // and the text's fractional width all have room).
+    void summaryCellsDrawnWhole_data()
+    {
+        QTest::addColumn<qreal>("points");
+        for (const qreal points : {7.0, 7.5, 8.0, 8.5, 9.0, 9.5, 10.0, 10.5, 11.0, 12.0})
+            QTest::newRow(qPrintable(QString::number(points))) << points;
+    }
+    void summaryCellsDrawnWhole()
+    {
+        QFETCH(qreal, points);
+        SettingsSandbox settings;
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        const QFont previousFont = QApplication::font();
+        QFont font = previousFont;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        StorePolicyWithThreeBands();
+        TBenefitRecClass policy;
+        policy.PolicyID = 5;
+        policy.Load();
+        QVERIFY(policy.Lock(User));
+        TfrmBenefitWizard wizard;
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        ToRules(wizard, policy);
+        Type(wizard, {QStringLiteral("80"), false, QStringLiteral("1000,5"), false, QStringLiteral("1000,5"), QStringLiteral("1000,5")});
+        QApplication::setFont(previousFont);
+        QCOMPARE(wizard.PageIndex(), 3);
+
+        auto *grid = Child<TStringAlignGrid>(wizard, "grdPolicy");
+        TextRecorder recorder(grid->viewport()->size());
+        QPainter painter(&recorder);
+        grid->viewport()->render(&painter);
+        painter.end();
+        const QStringList texts = recorder.Texts();
+        QVERIFY2(texts.contains(QStringLiteral("1000,50 hours")), qPrintable(texts.join(u'|')));
+        for (const QString &text : texts)
+            QVERIFY2(!text.endsWith(QChar(0x2026)), qPrintable(texts.join(u'|')));
         wizard.hide();
     }
 };

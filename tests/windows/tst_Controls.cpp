@@ -4,10 +4,56 @@
 #include "widgets/controls/FlatImage.h"
 #include "widgets/controls/QMCal.h"
 #include "widgets/controls/QMCombo.h"
+#include "support/TextRecorder.h"
 
 class TestControls : public QObject {
     Q_OBJECT
 private slots:
+    // A box narrower than its chosen line (the longest reason, 30 characters, or department name, 50)
+    // shows the line's start and an ellipsis inside its field, and its open list shows every line whole.
+    void narrowBoxCutsWithEllipsis_data()
+    {
+        QTest::addColumn<QString>("longest");
+        QTest::newRow("reason") << QString(30, QLatin1Char('W'));
+        QTest::newRow("department") << QStringLiteral("Weiterbildung und Qualifizierung Nord-West Bereich");
+    }
+    void narrowBoxCutsWithEllipsis()
+    {
+        QFETCH(QString, longest);
+        TQMComboBox box;
+        box.AddItem(QStringLiteral("Short"), 1);
+        box.AddItem(longest, 2);
+        box.setFixedWidth(120);
+        box.setCurrentIndex(1);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+        TextRecorder recorder(box.size());
+        QPainter painter(&recorder);
+        box.render(&painter);
+        painter.end();
+        QCOMPARE(recorder.Texts().size(), 1);
+        const QString shown = recorder.Texts().first();
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 2, qPrintable(shown));
+        QVERIFY(longest.startsWith(shown.chopped(1)));
+        QVERIFY(box.fontMetrics().horizontalAdvance(shown) < box.width());
+
+        box.setCurrentIndex(0); // a line that fits stays whole
+        TextRecorder whole(box.size());
+        QPainter wholePainter(&whole);
+        box.render(&wholePainter);
+        wholePainter.end();
+        QCOMPARE(whole.Texts(), QStringList{QStringLiteral("Short")});
+
+        box.showPopup();
+        QAbstractItemView *list = box.view();
+        QTRY_VERIFY(list->isVisible());
+        QVERIFY(list->width() > box.width());
+        QVERIFY2(list->viewport()->width() >= list->sizeHintForColumn(0),
+                 qPrintable(QStringLiteral("%1 < %2").arg(list->viewport()->width()).arg(list->sizeHintForColumn(0))));
+        box.hidePopup();
+    }
+
     void daysPerMonth_data()
     {
         QTest::addColumn<int>("year");

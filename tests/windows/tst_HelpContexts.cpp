@@ -208,6 +208,7 @@ private slots:
     {
         const QList<QRegularExpression> patterns{
             QRegularExpression(QStringLiteral("ShowHelpContext\\(\\s*(\\d+)\\s*\\)")),
+            QRegularExpression(QStringLiteral("SetHelpContext\\(\\s*(\\d+)\\s*\\)")),
             QRegularExpression(QStringLiteral("[Hh]elpContext\\w*\\s*(?:=|\\{)\\s*(\\d+)")),
             QRegularExpression(QStringLiteral("AppMessageDlg\\([^;]*?,\\s*(\\d{2,})\\s*\\)\\s*;")),
             QRegularExpression(QStringLiteral("RecordMessageDlg\\([^;]*?,\\s*(\\d{2,})\\s*\\)\\s*;")),

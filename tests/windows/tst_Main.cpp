@@ -220,11 +220,11 @@ private slots:
         // Commands without a mask stay whatever the rights.
         QVERIFY(window.MenuItem("mnuFileExit")->isVisible());
         QVERIFY(window.MenuItem("mnuEditPreferences")->isVisible());
-        // A later, wider rights word shows nothing again.
+        // A later, wider rights word shows them again.
         UserRights = urAdministratorDefault;
         window.ApplyMenuRights();
         for (const QString &name : hidden)
-            QVERIFY2(!window.MenuItem(name)->isVisible(), qPrintable(name));
+            QVERIFY2(window.MenuItem(name)->isVisible(), qPrintable(name));
     }
 
     void deferredStartRefusedWhileExclusiveOperationRuns()

@@ -342,7 +342,7 @@ private slots:
         DialogScript dialogs([&](QDialog *dialog) {
             captions << dialog->windowTitle();
             if (auto *selection = qobject_cast<TfrmSelection *>(dialog))
-                helps << selection->HelpContext;
+                helps << selection->HelpContext();
             return int(QDialog::Rejected);
         });
         Trigger(*window, "mnuReportBalances");
@@ -572,7 +572,7 @@ private slots:
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
-    void aRightTakenInThePreferencesGoesAtOnce_data()
+    void aRightTakenOrGivenInThePreferencesShowsAtOnce_data()
     {
         QTest::addColumn<QString>("box");           // the Administrators' rights box the user unticks
         QTest::addColumn<QStringList>("hidden");    // menu items and tool buttons that go
@@ -587,7 +587,8 @@ private slots:
     }
     // The preferences take a right from the signed-in user's own group: its menu items and tool buttons
     // hide at once, and the command reached anyway (a triggered item, a clicked button) opens nothing.
-    void aRightTakenInThePreferencesGoesAtOnce()
+    // Given back, they show again at once and the command opens its window.
+    void aRightTakenOrGivenInThePreferencesShowsAtOnce()
     {
         QFETCH(QString, box);
         QFETCH(QStringList, hidden);
@@ -606,30 +607,40 @@ private slots:
         for (const QString &name : hidden)
             QVERIFY2(shownControl(name), qPrintable(name));
         MessageRecorder messages;
+        bool tick = false; // the state the box is given
         DialogScript dialogs([&](QDialog *dialog) -> int {
             auto *preferences = qobject_cast<TfrmPreferences *>(dialog);
             if (!preferences)
-                return int(QDialog::Accepted);
+                return int(QDialog::Rejected);
             preferences->ShowPage(preferences->PageButton(6));
             auto *right = preferences->findChild<QCheckBox *>(box);
-            if (!right || !right->isChecked())
+            if (!right || right->isChecked() == tick)
                 return int(QDialog::Rejected);
             right->click();
             preferences->accept();
             return preferences->result();
         });
+        const auto tryCommand = [&] {
+            dialogs.Shown.clear();
+            if (command.startsWith(u"spd")) {
+                auto *button = main->findChild<QToolButton *>(command);
+                button->setEnabled(true); // as choosing an employee enables it
+                button->click();
+            } else {
+                Trigger(*main, qPrintable(command));
+            }
+            return dialogs.Shown.contains(window);
+        };
         Trigger(*main, "mnuEditPreferences");
         for (const QString &name : hidden)
             QVERIFY2(!shownControl(name), qPrintable(name));
-        dialogs.Shown.clear();
-        if (command.startsWith(u"spd")) {
-            auto *button = main->findChild<QToolButton *>(command);
-            button->setEnabled(true); // as choosing an employee enables it
-            button->click();
-        } else {
-            Trigger(*main, qPrintable(command));
-        }
-        QVERIFY2(!dialogs.Shown.contains(window), qPrintable(dialogs.Shown.join(u',')));
+        QVERIFY2(!tryCommand(), qPrintable(dialogs.Shown.join(u',')));
+
+        tick = true;
+        Trigger(*main, "mnuEditPreferences");
+        for (const QString &name : hidden)
+            QVERIFY2(shownControl(name), qPrintable(name));
+        QVERIFY2(tryCommand(), qPrintable(dialogs.Shown.join(u',')));
         QCOMPARE(messages.Count(), 0);
     }
 

@@ -252,6 +252,50 @@ private slots:
         QCOMPARE(TakePreferenceValues(*dialog).UserMonth, 2);
     }
 
+    // The page column by keys: the page opened by Alt hands the keys to its checked choice (Hour Display,
+    // so Space keeps the precision) or its first field that takes typing (User Year, whose benefit-year
+    // texts are read-only); the column marks the page shown; Tab never stops on the column's scroll
+    // area; a focused page button's frame stands out from the column's colour.
+    void pageColumnByKeys()
+    {
+        auto dialog = OpenDialog(Defaults()); // tenths
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+        QCOMPARE(focusName(), QStringLiteral("btnTenths"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(dialog->HourFormat(), QStringLiteral("#,##0.0"));
+        for (int page = 1; page <= dialog->PageCount(); ++page)
+            QCOMPARE(dialog->PageButton(page)->Current(), page == 2);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+        QCOMPARE(focusName(), QStringLiteral("cboMonth"));
+        QVERIFY(dialog->PageButton(5)->Current());
+        QVERIFY(!dialog->PageButton(2)->Current());
+
+        auto *scroll = dialog->findChild<QScrollArea *>(QStringLiteral("ScrollBox"));
+        for (int tabs = 0; tabs < 30; ++tabs) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *stop = QApplication::focusWidget();
+            QVERIFY(stop);
+            QVERIFY2(stop != scroll && stop->isVisible(), qPrintable(stop->objectName()));
+        }
+
+        // The frame: dots along its top edge of the colour farthest from the column's.
+        TFlatImage *button = dialog->PageButton(3);
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        const QImage shown = button->grab().toImage();
+        const QColor column = button->parentWidget()->palette().color(QPalette::Highlight);
+        int marked = 0;
+        for (int x = 4; x < shown.width() - 4; ++x)
+            marked += qAbs(QColor(shown.pixel(x, 3)).lightnessF() - column.lightnessF()) >= 0.45 ? 1 : 0;
+        QVERIFY2(marked >= (shown.width() - 8) / 4, qPrintable(QString::number(marked)));
+    }
+
     // How many pages a user is offered, by the rights word against the groups' words, and whether the
     // user may switch between hours and days.
     void pagesByRights_data()

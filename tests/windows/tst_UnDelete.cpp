@@ -2,6 +2,7 @@
 // in the middle is reported under the kind's title without stopping the others, and leave entries are
 // restored from their keys (with a global entry taken off an employee given back to that employee).
 #include <QtTest>
+#include <QApplication>
 #include <QPushButton>
 
 #include "core/AppGlobals.h"
@@ -272,6 +273,56 @@ private slots:
         window.cmdOKClick();
         QCOMPARE(messages.Count(), 0);
         QCOMPARE(Entries(0), 1);
+    }
+
+    // By the keys alone: the list has them when the window opens, its current line shows the focus mark,
+    // the arrows move it, and Enter restores the current line (picked by the arrow or not) as OK does.
+    void byKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("restored");
+        QTest::newRow("Enter on the first line") << QList<int>{} << 11;
+        QTest::newRow("Down, Enter") << QList<int>{Qt::Key_Down} << 12;
+        QTest::newRow("Down, Up, Enter") << QList<int>{Qt::Key_Down, Qt::Key_Up} << 11;
+        QTest::newRow("Ctrl+Down (moves without picking), Enter") << QList<int>{int(Qt::CTRL | Qt::Key_Down)} << 12;
+    }
+    void byKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, restored);
+        for (int id : {11, 12}) {
+            AddRecord('D', id);
+            QVERIFY(DeleteRecord('D', id));
+        }
+        TfrmUnDelete window;
+        window.SetKind(QLatin1Char('D'));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        TQMListBox *list = window.List();
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentRow(), 0);
+        QVERIFY(list->selectedItems().isEmpty());
+
+        // The current line's frame: dots of the text colour along the top of the line, where the line's
+        // own text never reaches.
+        const QRect line = list->visualItemRect(list->item(0));
+        const QImage shown = list->viewport()->grab().toImage();
+        const QRgb text = list->palette().color(QPalette::Text).rgb();
+        int dots = 0;
+        for (int x = line.left(); x <= line.right(); ++x)
+            dots += shown.pixel(x, line.top()) == text ? 1 : 0;
+        QVERIFY2(dots >= line.width() / 4, qPrintable(QString::number(dots)));
+
+        for (int key : keys)
+            QTest::keyClick(list, Qt::Key(key & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+        MessageRecorder messages;
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        QVERIFY(!window.isVisible());
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(Live('D', restored), 1);
+        QCOMPARE(Live('D', restored == 11 ? 12 : 11), 0);
     }
 
     // Nothing picked: OK restores nothing and still closes with OK.

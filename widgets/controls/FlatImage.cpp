@@ -3,8 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 
 TFlatImage::TFlatImage(QWidget *parent) : QWidget(parent)
 {
@@ -33,27 +32,53 @@ QRect TFlatImage::PictureRect() const
     return QRect(QPoint(x, y), size);
 }
 
+void TFlatImage::SetCurrent(bool current)
+{
+    if (m_current == current)
+        return;
+    m_current = current;
+    update();
+}
+
+QColor TFlatImage::Backdrop() const
+{
+    // The colour the button stands on: the first of its parents that paints its background.
+    for (const QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (w->autoFillBackground() || w->isWindow())
+            return w->palette().color(w->backgroundRole());
+    return palette().color(QPalette::Window);
+}
+
 void TFlatImage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    const QColor backdrop = Backdrop();
+    const bool darkBackdrop = backdrop.lightnessF() < 0.5;
+    if (m_current)
+        p.fillRect(rect(), darkBackdrop ? backdrop.darker(150) : backdrop.darker(115));
     if (!m_picture.isNull())
         p.drawPixmap(PictureRect().topLeft(), m_picture);
     if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = rect().adjusted(3, 3, -3, -3);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        // The style's focus frame takes the highlight colour, which is the colour of a page column: a
+        // frame of the colour farthest from the backdrop shows on any.
+        p.save();
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(darkBackdrop ? QColor(Qt::white) : QColor(Qt::black), 1, Qt::DotLine));
+        for (int inset = 3; inset <= 4; ++inset)
+            p.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+        p.restore();
     }
-    if (!m_pressed && !m_hover)
+    if (!m_pressed && !m_hover && !m_current)
         return;
     const QRect r = rect().adjusted(0, 0, -1, -1);
     const QColor light = palette().color(QPalette::Light);
     const QColor dark = palette().color(QPalette::Dark);
+    const bool sunken = m_pressed || (m_current && !m_hover);
     // sunken: dark top-left, light bottom-right; raised the other way round
-    p.setPen(m_pressed ? dark : light);
+    p.setPen(sunken ? dark : light);
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(m_pressed ? light : dark);
+    p.setPen(sunken ? light : dark);
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
 }

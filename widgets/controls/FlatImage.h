@@ -6,7 +6,9 @@
 #include <functional>
 
 // A flat picture button: a raised edge while the mouse is over it, a sunken one while the left button
-// is held on it. Given a focus policy it shows a focus frame and Space or Enter presses it.
+// is held on it, and a shaded sunken face while it is the current one of its column (the page shown).
+// Given a focus policy it shows a focus frame, in black or white against whatever colour it stands on,
+// and Space or Enter presses it.
 class TFlatImage : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +21,8 @@ public:
     int TopMargin() const { return m_topMargin; }
     void SetTopMargin(int value);
 
+    bool Current() const { return m_current; }
+    void SetCurrent(bool current);
     bool Hovered() const { return m_hover; }
     bool Pressed() const { return m_pressed; }
     // Where the picture is painted.
@@ -41,10 +45,12 @@ protected:
 
 private:
     void Click();
+    QColor Backdrop() const;
 
     QPixmap m_picture;
     QString m_strValue;
     int m_topMargin = 0;
     bool m_hover = false;
     bool m_pressed = false;
+    bool m_current = false;
 };

@@ -1,7 +1,10 @@
 #include "widgets/controls/FocusMark.h"
 
+#include <QAbstractSpinBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPen>
+#include <QRadioButton>
 
 namespace {
 
@@ -36,4 +39,53 @@ void TFocusMarkButton::paintEvent(QPaintEvent *event)
     const int inset = qBound(2, height() / 6, 4);
     QPainter painter(this);
     DrawDottedFrame(&painter, rect().adjusted(inset, inset, -inset, -inset), palette().color(QPalette::ButtonText));
+}
+
+namespace {
+
+bool TakesKeys(const QWidget *field, const QWidget *page)
+{
+    if (!page->isAncestorOf(field) || !(field->focusPolicy() & Qt::TabFocus) || !field->isVisibleTo(page)
+        || !field->isEnabled())
+        return false;
+    if (const auto *edit = qobject_cast<const QLineEdit *>(field))
+        return !edit->isReadOnly();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(field))
+        return !spin->isReadOnly();
+    return true;
+}
+
+// The checked button of the radio group `radio` belongs to (its exclusive siblings), else `radio`.
+QWidget *CheckedOfGroup(QRadioButton *radio, const QWidget *page)
+{
+    if (radio->isChecked() || !radio->autoExclusive() || !radio->parentWidget())
+        return radio;
+    const auto siblings = radio->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+    for (QRadioButton *sibling : siblings)
+        if (sibling->isChecked() && sibling->autoExclusive() && TakesKeys(sibling, page))
+            return sibling;
+    return radio;
+}
+
+} // namespace
+
+QWidget *FirstFieldOf(QWidget *page)
+{
+    for (QWidget *field = page->nextInFocusChain(); field && field != page; field = field->nextInFocusChain()) {
+        if (!TakesKeys(field, page))
+            continue;
+        if (auto *radio = qobject_cast<QRadioButton *>(field))
+            return CheckedOfGroup(radio, page);
+        return field;
+    }
+    return nullptr;
+}
+
+void FocusWithMark(QWidget *field)
+{
+    if (!field)
+        return;
+    field->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    field->setFocus(Qt::TabFocusReason);
+    field->update();
 }

@@ -4,6 +4,7 @@
 #include <QStyleOptionViewItem>
 
 class QPainter;
+class QWidget;
 
 // The mark of the cell that holds the keyboard's place: a dotted frame just inside the cell, in the
 // cell's text colour (the highlighted text's on a highlighted cell). Drawn whenever the view has the
@@ -22,3 +23,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+// The field a page opens on: the first of the page's Tab chain that takes the keys (visible, enabled,
+// not a read-only text box); of a group of radio buttons the checked one, so that Space does not change
+// the choice. nullptr when the page has none.
+QWidget *FirstFieldOf(QWidget *page);
+
+// Gives `field` the keys with its focus mark showing, as Tab does, whatever moved there (a click on
+// Next, a shortcut): the style marks a focused control only after the keys moved the focus.
+void FocusWithMark(QWidget *field);

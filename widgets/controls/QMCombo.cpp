@@ -1,6 +1,9 @@
 #include "widgets/controls/QMCombo.h"
 
 #include "widgets/controls/NameItems.h"
+#include <QAbstractItemView>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace {
 constexpr int ItemDataRole = Qt::UserRole;
@@ -33,6 +36,43 @@ int TQMComboBox::IndexOfData(qint32 data) const
         if (itemData(i, ItemDataRole).isValid() && GetItemData(i) == data)
             return i;
     return -1;
+}
+
+QString TQMComboBox::ShownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    if (!option.currentIcon.isNull())
+        field.setLeft(field.left() + option.iconSize.width() + 4);
+    // The style writes the label one pixel in from either side of the field.
+    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, qMax(0, field.width() - 2));
+}
+
+void TQMComboBox::paintEvent(QPaintEvent *event)
+{
+    if (isEditable()) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = ShownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void TQMComboBox::showPopup()
+{
+    // Every line whole: the list grows past the box when a line needs it (the lines' own margins
+    // included, as the list draws them).
+    QAbstractItemView *list = view();
+    const int scrollBar = count() > maxVisibleItems() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) : 0;
+    const int needed = list->sizeHintForColumn(modelColumn()) + 2 * list->frameWidth() + scrollBar;
+    list->setMinimumWidth(qMax(width(), needed));
+    QComboBox::showPopup();
 }
 
 TQMListBox::TQMListBox(QWidget *parent) : QListWidget(parent) {}

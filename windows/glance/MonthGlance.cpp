@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int HelpContext = 710;
+constexpr int GlanceHelpContext = 710;
 constexpr int FirstYear = 1900;
 constexpr int LastYear = 9999;
 // The first size at 96 dots per inch, before the user gives the window one: fits a 1366 x 768 screen.
@@ -79,6 +79,7 @@ TfrmMonthGlance::TfrmMonthGlance(QWidget *owner) : TForm(owner)
 {
     setObjectName(QStringLiteral("frmMonthGlance"));
     setWindowTitle(QStringLiteral("Month At A Glance"));
+    SetHelpContext(GlanceHelpContext);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
     setSizeGripEnabled(true);
 
@@ -481,7 +482,7 @@ void TfrmMonthGlance::cmdPrintClick(bool preview)
 void TfrmMonthGlance::cmdHelpClick()
 {
     TWaitCursor wait;
-    ShowHelpContext(HelpContext);
+    ShowHelpContext(HelpContext());
 }
 
 void ShowMonthGlance(QWidget *owner, TDate date)

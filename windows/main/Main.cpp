@@ -95,6 +95,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Daysaway 2 - Administrator"));
     setSizeGripEnabled(true);
+    SetHelpContext(1110);
     ShowEntryRestore = [](QWidget *owner, int empID) { return ExecRestoreWindow(owner, QLatin1Char('T'), empID); };
 
     m_menuBar = new QMenuBar(this);
@@ -751,16 +752,19 @@ bool TfrmMain::RightsAllow(const QObject *control)
 
 void TfrmMain::ApplyMenuRights()
 {
+    // Only what carries a rights mask follows the word, both ways: a right given back shows its commands
+    // again as a right taken hides them.
+    const auto follow = [](auto *control) {
+        if (ActionTag(control) > 0)
+            control->setVisible(RightsAllow(control));
+    };
     for (QMenu *menu : m_menus)
         for (QAction *action : menu->actions())
-            if (!RightsAllow(action))
-                action->setVisible(false);
+            follow(action);
     QAction *report = m_reportMenu->menuAction();
-    if ((ActionTag(report) & UserRights) == 0)
-        report->setVisible(false);
+    report->setVisible((ActionTag(report) & UserRights) != 0);
     for (QToolButton *button : m_toolButtons)
-        if (!RightsAllow(button))
-            button->setVisible(false);
+        follow(button);
 }
 
 void TfrmMain::ApplyToolBarPreference()

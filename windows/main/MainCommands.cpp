@@ -356,8 +356,7 @@ void TfrmMain::mnuEditPreferencesClick()
     // The signed-in user's group decides the new rights word, not the old word's value (two groups may
     // have had the same word).
     UserRights = GroupRights(CurrentUserAccess);
-    // What the group lost goes at once: its menu items and tool buttons hide (what it gained shows only at
-    // the next start).
+    // What the group lost or gained shows at once: its menu items and tool buttons hide or come back.
     ApplyMenuRights();
     if (outcome.After.ToolBar != outcome.Before.ToolBar || outcome.After.ShowButtonBorder != outcome.Before.ShowButtonBorder)
         ApplyToolBarPreference();
@@ -428,7 +427,7 @@ void TfrmMain::mnuHelpContentsClick()
 void TfrmMain::spdHelpClick()
 {
     ClearDayPicks();
-    ShowHelpContext(1110);
+    ShowHelpContext(HelpContext());
 }
 
 void TfrmMain::mnuHelpQuickStartClick()

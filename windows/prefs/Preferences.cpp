@@ -31,6 +31,7 @@
 #include "forms/ScreenMetrics.h"
 #include "widgets/controls/FlatImage.h"
 #include "widgets/controls/NumCtrl.h"
+#include "widgets/controls/FocusMark.h"
 #include "widgets/controls/PageKeys.h"
 #include "widgets/help/HelpContext.h"
 
@@ -186,6 +187,8 @@ TfrmPreferences::TfrmPreferences(QWidget *owner)
     m_scrollBox->setFixedWidth(ScaleByDPI(96));
     m_scrollBox->setBackgroundRole(QPalette::Highlight);
     m_scrollBox->setAutoFillBackground(true);
+    // The page buttons take the keys; the column itself is no Tab stop of its own.
+    m_scrollBox->setFocusPolicy(Qt::NoFocus);
     m_buttonColumn = new QWidget;
     m_buttonColumn->setBackgroundRole(QPalette::Highlight);
     m_buttonColumn->setAutoFillBackground(true);
@@ -616,17 +619,8 @@ void TfrmPreferences::ShowPageByKey(int page)
     ShowPage(button);
     m_scrollBox->ensureWidgetVisible(button, 0, 0);
     // The page's first field takes the focus, so that Tab goes on through the page.
-    QWidget *panel = m_pages->currentWidget();
-    for (QWidget *field = panel->nextInFocusChain(); field && field != panel; field = field->nextInFocusChain()) {
-        if (!panel->isAncestorOf(field))
-            break;
-        if ((field->focusPolicy() & Qt::TabFocus) && field->isVisibleTo(panel) && field->isEnabledTo(panel)
-            && field->isEnabled()) {
-            field->setFocus(Qt::ShortcutFocusReason);
-            return;
-        }
-    }
-    button->setFocus(Qt::ShortcutFocusReason);
+    QWidget *field = FirstFieldOf(m_pages->currentWidget());
+    FocusWithMark(field ? field : button);
 }
 
 bool TfrmPreferences::eventFilter(QObject *watched, QEvent *event)
@@ -732,6 +726,9 @@ void TfrmPreferences::ShowPage(TFlatImage *button)
         m_pages->widget(i)->setEnabled(i == page - 1);
     m_pages->setCurrentIndex(page - 1);
     m_currentPage = page;
+    for (int other = 1; other <= m_pageCount; ++other)
+        if (TFlatImage *pageButton = PageButton(other))
+            pageButton->SetCurrent(other == page);
     m_title->setText(QLatin1Char(' ') + button->StrValue());
     m_titlePicture->setPixmap(button->Picture().scaled(ScaleByDPI(24), ScaleByDPI(24), Qt::KeepAspectRatio,
                                                        Qt::SmoothTransformation));

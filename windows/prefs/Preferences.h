@@ -63,7 +63,7 @@ public:
 
     int PageCount() const { return m_pageCount; }
     int CurrentPage() const { return m_currentPage; }
-    int HelpContext() const { return m_helpContext; }
+    int HelpContext() const override { return m_helpContext; }
     QString TitleText() const;
     // The click of a page button.
     void ShowPage(TFlatImage *button);

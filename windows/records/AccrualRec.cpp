@@ -26,6 +26,7 @@ TfrmAccrualRec::TfrmAccrualRec(QWidget *owner)
     : TForm(owner)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetHelpContext(470);
     auto *reasonLabel = new QLabel(QStringLiteral("Reason"), this);
     m_reasons = new TQMComboBox(this);
     m_reasons->setObjectName(QStringLiteral("cboReasonBox"));
@@ -195,5 +196,5 @@ void TfrmAccrualRec::cmdOKClick()
 
 void TfrmAccrualRec::cmdHelpClick()
 {
-    ShowHelpContext(470);
+    ShowHelpContext(HelpContext());
 }

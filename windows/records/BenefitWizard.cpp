@@ -28,6 +28,7 @@
 #include "widgets/HeaderFit.h"
 #include "widgets/RecordFillers.h"
 #include "forms/ScreenMetrics.h"
+#include "widgets/controls/FocusMark.h"
 #include "widgets/controls/NumCtrl.h"
 #include "widgets/controls/QMCombo.h"
 #include "widgets/controls/QMHeaderDesign.h"
@@ -116,6 +117,7 @@ TfrmBenefitWizard::TfrmBenefitWizard(QWidget *owner)
     : TForm(owner)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetHelpContext(160);
     setWindowTitle(QStringLiteral("Benefit Policy Wizard"));
     m_pages = new QStackedWidget(this);
     QWidget *const pages[] = {BuildReasonPage(), BuildPolicyPage(), BuildRulesPage(), BuildSummaryPage()};
@@ -504,7 +506,7 @@ void TfrmBenefitWizard::GoToPolicyPage(bool focusName)
     // A default policy is not made non-default here: another one becomes the default instead.
     m_defaultPanel->setEnabled(!m_default->isChecked());
     if (focusName)
-        m_policyName->setFocus();
+        FocusWithMark(m_policyName);
 }
 
 void TfrmBenefitWizard::GoToBandPage()
@@ -627,7 +629,7 @@ void TfrmBenefitWizard::ShowBand()
     txtCarryOverChange();
     m_max->setChecked(m_band->MaximumHours() > 0);
     chkMaxClick();
-    m_end->setFocus();
+    FocusWithMark(m_end);
 }
 
 void TfrmBenefitWizard::SetNextCaption(bool finish)

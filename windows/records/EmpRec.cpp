@@ -1085,7 +1085,12 @@ void TfrmEmpRec::spdPrintClick()
 
 void TfrmEmpRec::cmdHelpClick()
 {
-    ShowHelpContext(Pages[m_page - 1].HelpContext);
+    ShowHelpContext(HelpContext());
+}
+
+int TfrmEmpRec::HelpContext() const
+{
+    return Pages[m_page - 1].HelpContext;
 }
 
 void TfrmEmpRec::FocusStart()

@@ -47,6 +47,8 @@ public:
 
     // The page shown, 1 to 5.
     int CurrentPage() const { return m_page; }
+    // The help of the page shown.
+    int HelpContext() const override;
     void ShowPage(int page);
 
     TAccrualListClass &AccrualList() { return *m_accruals; }

@@ -48,8 +48,9 @@ void CollectTabStops(QLayout *layout, QList<QWidget *> &stops)
 } // namespace
 
 TfrmRecEdit::TfrmRecEdit(QWidget *owner, int helpContext)
-    : TForm(owner), m_helpContext(helpContext)
+    : TForm(owner)
 {
+    SetHelpContext(helpContext);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -108,7 +109,7 @@ void TfrmRecEdit::cmdOKClick()
 void TfrmRecEdit::cmdHelpClick()
 {
     TWaitCursor wait;
-    ShowHelpContext(m_helpContext);
+    ShowHelpContext(HelpContext());
 }
 
 bool TfrmRecEdit::ValidateAndSave()

@@ -71,6 +71,5 @@ private:
     // Widens the text boxes whose text would not show whole.
     void FitTextBoxes();
 
-    int m_helpContext;
     QBoxLayout *m_fields = nullptr;
 };

@@ -129,8 +129,6 @@ protected:
     // Writes one cell's text after the base has drawn its background; `right` is the inset on the right.
     virtual void DrawCellText(QPainter *painter, int col, int row, const QRect &rect, bool highlighted);
     void DrawText(QPainter *painter, const QString &text, const QRect &rect, const QColor &color, int right = 3);
-    // The window's help context.
-    virtual int HelpContext() const { return 0; }
 
 private:
     void grdRecListDrawCell(int col, int row, QPainter *painter, const QRect &rect);

@@ -77,6 +77,7 @@ TfrmDaysawayRec::TfrmDaysawayRec(QWidget *owner)
     : TForm(owner)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetHelpContext(520);
 
     auto *reasonLabel = new QLabel(QStringLiteral("Reason"), this);
     m_reasons = new TQMComboBox(this);
@@ -477,5 +478,5 @@ void TfrmDaysawayRec::cmdOKClick()
 
 void TfrmDaysawayRec::cmdHelpClick()
 {
-    ShowHelpContext(520);
+    ShowHelpContext(HelpContext());
 }

@@ -1,6 +1,7 @@
 #include "windows/records/UnDelete.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -23,6 +24,7 @@
 #include "core/records/TUserField.h"
 #include "widgets/RecordFillers.h"
 #include "forms/ScreenMetrics.h"
+#include "widgets/controls/FocusMark.h"
 #include "widgets/controls/QMCombo.h"
 #include "widgets/help/HelpContext.h"
 #include "widgets/EntryPictures.h"
@@ -68,6 +70,7 @@ public:
             draw(2, right, text);
         }
         painter->restore();
+        DrawFocusMark(painter, option);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -85,6 +88,7 @@ TfrmUnDelete::TfrmUnDelete(QWidget *owner)
     : TForm(owner)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetHelpContext(1210);
     auto *label = new QLabel(QStringLiteral("Select entry(s) to restore:"), this);
     m_list = new TQMListBox(this);
     m_list->setObjectName(QStringLiteral("lstDeleted"));
@@ -103,6 +107,7 @@ TfrmUnDelete::TfrmUnDelete(QWidget *owner)
     connect(m_ok, &QPushButton::clicked, this, &TfrmUnDelete::cmdOKClick);
     connect(m_help, &QPushButton::clicked, this, &TfrmUnDelete::cmdHelpClick);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this]() { lstDeletedDblClick(); });
+    m_list->installEventFilter(this);
 
     FinishCreate();
 }
@@ -123,6 +128,22 @@ void TfrmUnDelete::FormCreate()
 void TfrmUnDelete::FormActivate()
 {
     QGuiApplication::restoreOverrideCursor();
+    if (FirstActivation())
+        m_list->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfrmUnDelete::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the list restores as OK does; with nothing picked it restores the current row, the one
+    // the keys stand on.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->selectedItems().isEmpty()) {
+            if (QListWidgetItem *current = m_list->currentItem())
+                current->setSelected(true);
+        }
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 void TfrmUnDelete::SetKind(QChar kind)
@@ -177,6 +198,10 @@ void TfrmUnDelete::SetKind(QChar kind)
     default:
         break;
     }
+    // The keys start on the first line, which shows the focus mark; nothing is picked until the user
+    // picks it.
+    if (m_list->count() > 0)
+        m_list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 }
 
 QString TfrmUnDelete::FailureTitle() const
@@ -277,7 +302,7 @@ void TfrmUnDelete::lstDeletedDblClick()
 
 void TfrmUnDelete::cmdHelpClick()
 {
-    ShowHelpContext(1210);
+    ShowHelpContext(HelpContext());
 }
 
 bool ExecRestoreWindow(QWidget *owner, QChar kind, int empID)

@@ -40,6 +40,7 @@ public:
 protected:
     void FormCreate() override;
     void FormActivate() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void RestorePicked();
