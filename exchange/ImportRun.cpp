@@ -27,6 +27,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
 
@@ -165,7 +166,7 @@ float ReadHours(const QString &value)
     locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
     const double hours = locale.toDouble(value, &ok);
-    if (!ok || !std::isfinite(hours) || std::fabs(hours) > MaxEntryHours)
+    if (!ok || !EntryCanHold(hours))
         return 0;
     return float(hours);
 }
@@ -675,13 +676,33 @@ void TDbfImportSource::Close()
     Columns.clear();
 }
 
+namespace {
+
+// A number as dBase writes it in a numeric field ("8.00", "-1.5", "1.5E+02"), whatever the locale.
+bool IsDBaseNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    return number.match(text).hasMatch();
+}
+
+} // namespace
+
 void TDbfImportSource::ReadRecord()
 {
     Columns.clear();
+    // A numeric field holds its decimal point as the format writes it; it is handed on as the user's
+    // decimal separator, as every other number the import reads is written.
+    const QString decimalPoint = QLocale().decimalPoint();
     for (int field = 0; field < m_table->FieldCount(); ++field) {
-        if (m_table->FieldType(field) == 'D') {
+        const char type = m_table->FieldType(field);
+        if (type == 'D') {
             const QDate date = m_table->Date(m_record, field);
             Columns << (date.isValid() ? FormatDate(FromQDate(date), DateDisplayFormat) : QString());
+        } else if ((type == 'N' || type == 'F') && !m_table->IsNull(m_record, field)) {
+            QString text = m_table->Text(m_record, field);
+            if (IsDBaseNumber(text))
+                text.replace(QLatin1Char('.'), decimalPoint);
+            Columns << text;
         } else {
             Columns << (m_table->IsNull(m_record, field) ? QString() : m_table->Text(m_record, field));
         }

@@ -8,6 +8,7 @@
 
 #include "core/AppMessage.h"
 #include "core/data/DADataMod.h"
+#include "core/records/EntryHours.h"
 #include "core/records/TDaysaway.h"
 #include "maintenance/V1Data.h"
 #include "platform/db/EngineError.h"
@@ -45,6 +46,38 @@ void AppendCounter(TDaysawayDataMod &dataMod, const QString &name, qint32 next)
 }
 
 const QString CounterText = QStringLiteral("The following error occurred saving the next Reason ID record: ");
+
+QString EmptyingText(const QStringList &tables)
+{
+    return QStringLiteral("The following error occurred emptying the table ") + tables.join(QStringLiteral(", "))
+           + QStringLiteral(": ");
+}
+
+// "record 3 of Emp.dat", from the record's index.
+QString RecordPlace(int index, const TV1File &file)
+{
+    return QStringLiteral("record ") + QString::number(index + 1) + QStringLiteral(" of ") + QFileInfo(file.Path).fileName();
+}
+
+QString HoursText(float hours)
+{
+    return QString::number(double(hours));
+}
+
+QString DateText(const QDate &date)
+{
+    return date.isValid() ? date.toString(Qt::ISODate) : QStringLiteral("no valid date");
+}
+
+// Why a leave entry (or a global one) cannot be migrated; empty when it can.
+QString EntryFault(const TV1Item &item)
+{
+    if (!EntryCanHold(item.Hours))
+        return QStringLiteral("its hours (") + HoursText(item.Hours) + QStringLiteral(") are no amount an entry can hold");
+    if (!item.Date.isValid())
+        return QStringLiteral("it has no valid date");
+    return QString();
+}
 
 } // namespace
 
@@ -118,6 +151,15 @@ QString TMigration::ReadAndCheckFiles()
         if (!problem.isEmpty())
             return problem;
 
+    // Files that yield nothing to migrate would only empty the database.
+    int entries = 0;
+    ForEachEmpItem('3', [&entries](qint32, const TV1Item &) { ++entries; }, nullptr, false);
+    for (const QByteArray &record : m_globals.Records)
+        if (EntryFault(DecodeV1Global(record)).isEmpty())
+            ++entries;
+    if (reasonIDs.isEmpty() && empIDs.isEmpty() && entries == 0)
+        return QStringLiteral("The files of your old Daysaway data in the folder ") + where
+               + QStringLiteral(" hold no employee, reason or leave entry: there is nothing to migrate.");
     return QString();
 }
 
@@ -131,6 +173,8 @@ void TMigration::Refuse(const QString &why)
 
 void TMigration::EmptyTables(const QStringList &tables)
 {
+    m_recordPlace.clear();
+    m_failureText = EmptyingText(tables);
     for (const QString &name : tables)
         m_dataMod.TableFor(name)->EmptyTable();
 }
@@ -139,6 +183,46 @@ void TMigration::StartBar(const TV1File &file)
 {
     if (BarRange)
         BarRange(int(file.Records.size()));
+}
+
+void TMigration::StepBar()
+{
+    if (BarStep)
+        BarStep();
+}
+
+void TMigration::ForEachEmpItem(char kind, const std::function<void(qint32 empID, const TV1Item &item)> &take,
+                                QStringList *skipped, bool stepBar)
+{
+    const QString what = kind == '2' ? QStringLiteral("The accrual start") : QStringLiteral("The leave entry");
+    qint32 empID = 0;
+    bool owned = false;
+    for (int index = 0; index < m_emps.Records.size(); ++index) {
+        const TV1Emp emp = DecodeV1Emp(m_emps.Records[index]);
+        if (emp.Kind == '1') {
+            empID = emp.EmpID;
+            owned = true;
+        } else if (emp.Kind == kind) {
+            m_recordPlace = RecordPlace(index, m_emps);
+            for (const TV1Item &item : emp.Items) {
+                const QString details = QStringLiteral(" of ") + DateText(item.Date) + QStringLiteral(" (ReasonID ")
+                                        + QString::number(item.ReasonID) + QStringLiteral(", ") + HoursText(item.Hours)
+                                        + QStringLiteral(" hours) in ") + m_recordPlace;
+                QString fault;
+                if (!owned)
+                    fault = QStringLiteral("it comes before any employee record");
+                else if (kind == '3')
+                    fault = EntryFault(item);
+                if (fault.isEmpty())
+                    take(empID, item);
+                else if (skipped)
+                    *skipped << what + details + QStringLiteral(" was skipped: ") + fault + QLatin1Char('.');
+            }
+        }
+        if (stepBar)
+            StepBar();
+    }
+    m_recordPlace.clear();
 }
 
 void TMigration::ConvertSettings()
@@ -157,6 +241,7 @@ void TMigration::ConvertSettings()
             AppendRow(prefer, {{"PreferID", id}, {"PreferValue", value}});
         }
     };
+    m_recordPlace.clear();
     m_failureText = QStringLiteral("The following error occurred saving the settings: ");
     put(QStringLiteral("UserMonth"), ini.value(QStringLiteral("benefitmonth"), QStringLiteral("1")), true);
     put(QStringLiteral("UserDay"), ini.value(QStringLiteral("benefitday"), QStringLiteral("1")), true);
@@ -169,11 +254,13 @@ void TMigration::ConvertReasons()
     if (!m_reasons.Found)
         return;
     StartBar(m_reasons);
+    m_failureText = CounterText;
     RemoveCounter(m_dataMod, QStringLiteral("Reason"));
     m_failureText = QStringLiteral("The following error occurred saving the Reason record: ");
     qint32 highest = 0;
-    for (const QByteArray &record : std::as_const(m_reasons.Records)) {
-        const TV1Reason reason = DecodeV1Reason(record);
+    for (int index = 0; index < m_reasons.Records.size(); ++index) {
+        const TV1Reason reason = DecodeV1Reason(m_reasons.Records[index]);
+        m_recordPlace = RecordPlace(index, m_reasons);
         if (reason.IsReason) {
             AppendRow(m_dataMod.tblReasons, {{"ReasonID", reason.ReasonID},
                                              {"Reason", reason.Name},
@@ -182,9 +269,9 @@ void TMigration::ConvertReasons()
                                              {"DisplayColor", clWindowText}});
             highest = qMax(highest, reason.ReasonID);
         }
-        if (BarStep)
-            BarStep();
+        StepBar();
     }
+    m_recordPlace.clear();
     m_failureText = CounterText;
     AppendCounter(m_dataMod, QStringLiteral("Reason"), highest + 1);
 }
@@ -196,6 +283,7 @@ void TMigration::ConvertPolicies()
     if (!m_reasons.Found)
         return;
     StartBar(m_reasons);
+    m_failureText = CounterText;
     RemoveCounter(m_dataMod, QStringLiteral("Benefit"));
     qint32 counter = 0;
     int orphans = 0;
@@ -203,6 +291,7 @@ void TMigration::ConvertPolicies()
     QSet<qint32> starts; // the months the current policy's bands start at
     for (int index = 0; index < m_reasons.Records.size(); ++index) {
         const TV1Reason reason = DecodeV1Reason(m_reasons.Records[index]);
+        m_recordPlace = RecordPlace(index, m_reasons);
         if (reason.IsReason && reason.HasPolicy) {
             ++counter;
             policyReason = reason.ReasonID;
@@ -243,9 +332,9 @@ void TMigration::ConvertPolicies()
                                                        {"CarryOverHours", double(reason.CarryOverHours)}});
             }
         }
-        if (BarStep)
-            BarStep();
+        StepBar();
     }
+    m_recordPlace.clear();
     if (orphans > 0)
         Notes << QString::number(orphans) + QStringLiteral(" rate band(s) before the first benefit policy in Reason.dat were skipped.");
     m_failureText = CounterText;
@@ -258,20 +347,22 @@ void TMigration::ConvertDepartments()
     if (!m_depts.Found)
         return;
     StartBar(m_depts);
+    m_failureText = CounterText;
     RemoveCounter(m_dataMod, QStringLiteral("Depts"));
     m_failureText = QStringLiteral("The following error occurred saving the Deptartment record: ");
     qint32 highest = 0;
-    for (const QByteArray &record : std::as_const(m_depts.Records)) {
-        const TV1Dept dept = DecodeV1Dept(record);
+    for (int index = 0; index < m_depts.Records.size(); ++index) {
+        const TV1Dept dept = DecodeV1Dept(m_depts.Records[index]);
+        m_recordPlace = RecordPlace(index, m_depts);
         AppendRow(m_dataMod.tblDepts, {{"DeptID", dept.DeptID},
                                        {"DeptName", dept.Name},
                                        {"DeptCode", dept.Code},
                                        {"ActiveFlag", dept.Active},
                                        {"ManagerID", dept.ManagerID}});
         highest = qMax(highest, dept.DeptID);
-        if (BarStep)
-            BarStep();
+        StepBar();
     }
+    m_recordPlace.clear();
     m_failureText = CounterText;
     AppendCounter(m_dataMod, QStringLiteral("Depts"), highest + 1);
 }
@@ -282,10 +373,12 @@ void TMigration::ConvertEmployees()
     if (!m_emps.Found)
         return;
     StartBar(m_emps);
+    m_failureText = QStringLiteral("The following error occurred saving the next Employee ID record: ");
     RemoveCounter(m_dataMod, QStringLiteral("Emps"));
     qint32 highest = 0;
-    for (const QByteArray &record : std::as_const(m_emps.Records)) {
-        const TV1Emp emp = DecodeV1Emp(record);
+    for (int index = 0; index < m_emps.Records.size(); ++index) {
+        const TV1Emp emp = DecodeV1Emp(m_emps.Records[index]);
+        m_recordPlace = RecordPlace(index, m_emps);
         if (emp.Kind == '1') {
             m_failureText = QStringLiteral("The following error occurred saving the Employee record: ");
             QList<QPair<const char *, QVariant>> fields = {{"EmpID", emp.EmpID},
@@ -307,9 +400,9 @@ void TMigration::ConvertEmployees()
                               {{"EmpID", emp.EmpID}, {"ReasonID", policy.ReasonID}, {"PolicyID", policy.PolicyID}});
             }
         }
-        if (BarStep)
-            BarStep();
+        StepBar();
     }
+    m_recordPlace.clear();
     m_failureText = QStringLiteral("The following error occurred saving the next Employee ID record: ");
     AppendCounter(m_dataMod, QStringLiteral("Emps"), highest + 1);
 }
@@ -321,22 +414,23 @@ void TMigration::ConvertAccruals()
         return;
     StartBar(m_emps);
     m_failureText = QStringLiteral("The following error occurred saving the Employee Benefit Accrual record: ");
+    ForEachEmpItem(
+        '2',
+        [this](qint32 empID, const TV1Item &item) {
+            AppendRow(m_dataMod.tblEmpAccrual, {{"EmpID", empID},
+                                                {"ReasonID", item.ReasonID},
+                                                {"AccruedHours", double(item.Hours)},
+                                                {"AccrualDate", item.Date}});
+        },
+        &Notes, true);
     qint32 empID = 0;
     for (const QByteArray &record : std::as_const(m_emps.Records)) {
         const TV1Emp emp = DecodeV1Emp(record);
         if (emp.Kind == '1')
             empID = emp.EmpID;
-        else if (emp.Kind == '2')
-            for (const TV1Item &item : emp.Items)
-                AppendRow(m_dataMod.tblEmpAccrual, {{"EmpID", empID},
-                                                    {"ReasonID", item.ReasonID},
-                                                    {"AccruedHours", double(item.Hours)},
-                                                    {"AccrualDate", item.Date}});
         if (emp.DeclaredItems > 6)
             Notes << QStringLiteral("A record of employee ") + QString::number(empID) + QStringLiteral(" in Emp.dat claims ")
                          + QString::number(emp.DeclaredItems) + QStringLiteral(" items; the six that fit were migrated.");
-        if (BarStep)
-            BarStep();
     }
 }
 
@@ -347,24 +441,18 @@ void TMigration::ConvertEmployeeEntries()
         return;
     StartBar(m_emps);
     m_failureText = QStringLiteral("The following error occurred saving the Employee Daysaway record: ");
-    qint32 empID = 0;
-    for (const QByteArray &record : std::as_const(m_emps.Records)) {
-        const TV1Emp emp = DecodeV1Emp(record);
-        if (emp.Kind == '1')
-            empID = emp.EmpID;
-        else if (emp.Kind == '3')
-            for (const TV1Item &item : emp.Items) {
-                // An exemption from a global entry is kept under minus the employee's id.
-                const bool exemption = item.Hours < 0;
-                AppendRow(m_dataMod.tblDaysaway, {{"EmpID", exemption ? -empID : empID},
-                                                  {"ReasonID", item.ReasonID},
-                                                  {"Hours", double(item.Hours)},
-                                                  {"WeekDate", item.Date},
-                                                  {"RecType", exemption ? QStringLiteral("D") : QStringLiteral("E")}});
-            }
-        if (BarStep)
-            BarStep();
-    }
+    ForEachEmpItem(
+        '3',
+        [this](qint32 empID, const TV1Item &item) {
+            // An exemption from a global entry is kept under minus the employee's id.
+            const bool exemption = item.Hours < 0;
+            AppendRow(m_dataMod.tblDaysaway, {{"EmpID", exemption ? -empID : empID},
+                                              {"ReasonID", item.ReasonID},
+                                              {"Hours", double(item.Hours)},
+                                              {"WeekDate", item.Date},
+                                              {"RecType", exemption ? QStringLiteral("D") : QStringLiteral("E")}});
+        },
+        &Notes, true);
 }
 
 void TMigration::ConvertGlobalEntries()
@@ -373,21 +461,29 @@ void TMigration::ConvertGlobalEntries()
         return;
     StartBar(m_globals);
     m_failureText = QStringLiteral("The following error occurred saving the Global Daysaway record: ");
-    for (const QByteArray &record : std::as_const(m_globals.Records)) {
-        const TV1Item item = DecodeV1Global(record);
-        AppendRow(m_dataMod.tblDaysaway, {{"EmpID", 0},
-                                          {"ReasonID", item.ReasonID},
-                                          {"Hours", double(item.Hours)},
-                                          {"WeekDate", item.Date},
-                                          {"RecType", QStringLiteral("G")}});
-        if (BarStep)
-            BarStep();
+    for (int index = 0; index < m_globals.Records.size(); ++index) {
+        const TV1Item item = DecodeV1Global(m_globals.Records[index]);
+        m_recordPlace = RecordPlace(index, m_globals);
+        if (const QString fault = EntryFault(item); !fault.isEmpty())
+            Notes << QStringLiteral("The global entry of ") + DateText(item.Date) + QStringLiteral(" (ReasonID ")
+                         + QString::number(item.ReasonID) + QStringLiteral(", ") + HoursText(item.Hours)
+                         + QStringLiteral(" hours) in ") + m_recordPlace + QStringLiteral(" was skipped: ") + fault
+                         + QLatin1Char('.');
+        else
+            AppendRow(m_dataMod.tblDaysaway, {{"EmpID", 0},
+                                              {"ReasonID", item.ReasonID},
+                                              {"Hours", double(item.Hours)},
+                                              {"WeekDate", item.Date},
+                                              {"RecType", QStringLiteral("G")}});
+        StepBar();
     }
+    m_recordPlace.clear();
 }
 
 TMigrationOutcome TMigration::Run()
 {
     FailedSteps.clear();
+    StoppedAt.clear();
     Notes.clear();
     // Nothing is emptied for files that cannot be migrated whole.
     if (const QString problem = ReadAndCheckFiles(); !problem.isEmpty()) {
@@ -417,14 +513,24 @@ TMigrationOutcome TMigration::Run()
             if (StepDone)
                 StepDone(step);
         }
+        m_recordPlace.clear();
+        m_failureText = QStringLiteral("The following error occurred saving the migrated data at the end of the migration: ");
         guard.Commit();
         return TMigrationOutcome::Migrated;
     } catch (const db::EngineError &error) {
         message = m_failureText + error.Message() + CR + CR + QStringLiteral("The record was NOT saved.");
     }
     // The transaction has been rolled back: every table is as it was before the migration.
-    if (step >= 0)
+    if (step < 0) {
+        StoppedAt = QStringLiteral("while saving the settings");
+    } else if (step >= int(std::size(steps))) {
+        StoppedAt = QStringLiteral("at its end, while saving the migrated data");
+    } else {
         FailedSteps << StepNames().value(step).trimmed();
+        StoppedAt = QStringLiteral("in the step ") + FailedSteps.last();
+        if (!m_recordPlace.isEmpty())
+            StoppedAt += QStringLiteral(", at ") + m_recordPlace;
+    }
     m_policies.clear();
     MessageDlg(message, mtError, mbOK);
     return TMigrationOutcome::NotMigrated;

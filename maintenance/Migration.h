@@ -47,8 +47,12 @@ public:
     TMigrationOutcome Run();
 
     QStringList FailedSteps; // the step that stopped the migration
+    // Where it stopped, to follow "stopped ": "in the step Employee Daysaway, at record 3 of Emp.dat",
+    // "while saving the settings", "at its end, while saving the migrated data"; empty when it did not.
+    QString StoppedAt;
     QStringList Notes;       // what was passed over on the way (rate bands without a policy or starting
-                             // again at a month their policy has a band from, items past six)
+                             // again at a month their policy has a band from, items past six, items
+                             // before the first employee, entries of hours no entry can hold)
 
     // Reads the four files; the first thing that keeps them from being migrated whole, or nothing.
     QString ReadAndCheckFiles();
@@ -66,6 +70,14 @@ private:
     void Refuse(const QString &why);
     void EmptyTables(const QStringList &tables);
     void StartBar(const TV1File &file);
+    void StepBar();
+    // Hands every item of Emp.dat's records of `kind` ('2' accrual starts, '3' leave entries) that can be
+    // migrated to `take`, with the employee it belongs to, and steps the bar once per record. Items
+    // before the first employee record belong to no one, and leave entries whose hours or date no entry
+    // can hold would be read as someone else's leave or as no amount: those are passed over, each named
+    // in `skipped` when it is given.
+    void ForEachEmpItem(char kind, const std::function<void(qint32 empID, const TV1Item &item)> &take,
+                        QStringList *skipped, bool stepBar);
 
     TDaysawayDataMod &m_dataMod;
     QString m_folder;
@@ -73,4 +85,5 @@ private:
     TV1File m_reasons, m_depts, m_emps, m_globals; // the four files, read once by the check
     QList<TPolicyReasonRecClass> m_policies;
     QString m_failureText; // the text of the row being written
+    QString m_recordPlace; // "record 3 of Emp.dat": the version-1 record being written, or empty
 };

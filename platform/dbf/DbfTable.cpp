@@ -43,8 +43,9 @@ void QuietError(const char *)
 const QString NotATable = QStringLiteral("The file is not a dBase table.");
 
 // The header fields shapelib relies on, checked before it reads them: a text file picked by mistake is
-// no table, and a table whose header disagrees with the file's size is damaged (cut short, or records
-// written past the count its header keeps), so reading it by the header would invent or drop records.
+// no table, and a table whose header disagrees with its fields or with the file's size is damaged (cut
+// short, records written past the count its header keeps, a record or header length that is not the
+// one its fields make), so reading it by the header would invent, garble or drop records.
 // Empty when the file can be read by its header, else why not.
 QString HeaderFault(const QString &path)
 {
@@ -56,18 +57,48 @@ QString HeaderFault(const QString &path)
         return NotATable;
     const auto byte = [&](int i) { return quint32(quint8(header[i])); };
     const quint8 version = quint8(header[0]);
-    if ((version & 0x07) != 0x03 && version != 0x30 && version != 0x31 && version != 0xF5)
+    // dBase III to 5 (with or without memo), FoxBASE (0x02), FoxPro and Visual FoxPro.
+    if ((version & 0x07) != 0x03 && version != 0x02 && version != 0x30 && version != 0x31 && version != 0xF5)
         return NotATable;
     const quint32 records = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
     const quint32 headerLength = byte(8) | byte(9) << 8;
     const quint32 recordLength = byte(10) | byte(11) << 8;
     if (headerLength < 33 || recordLength < 1)
         return NotATable;
-    if (byte(1) > 250 || byte(2) < 1 || byte(2) > 12 || byte(3) < 1 || byte(3) > 31)
+    // The last-update date: any year byte, a month and a day, or no date at all (0/0/0).
+    const bool noDate = byte(1) == 0 && byte(2) == 0 && byte(3) == 0;
+    if (!noDate && (byte(2) < 1 || byte(2) > 12 || byte(3) < 1 || byte(3) > 31))
         return NotATable;
     const qint64 size = file.size();
     if (qint64(headerLength) > size)
         return QStringLiteral("The file is damaged: its header is longer than the file.");
+
+    // The field descriptors, 32 bytes each, up to the terminator byte 0x0D.
+    qint64 fieldsEnd = -1;
+    qint64 fieldsLength = 1; // the deletion mark before every record
+    for (qint64 at = 32; at < size; at += 32) {
+        const QByteArray descriptor = file.read(32);
+        if (descriptor.isEmpty())
+            break;
+        if (quint8(descriptor[0]) == 0x0D) {
+            fieldsEnd = at + 1;
+            break;
+        }
+        if (descriptor.size() < 32)
+            break;
+        fieldsLength += quint8(descriptor[16]);
+    }
+    if (fieldsEnd < 0)
+        return NotATable;
+    if (qint64(headerLength) < fieldsEnd)
+        return QStringLiteral("The file is damaged: its header says the header is %1 bytes long, its field descriptors take %2.")
+            .arg(headerLength)
+            .arg(fieldsEnd);
+    if (qint64(recordLength) != fieldsLength)
+        return QStringLiteral("The file is damaged: its header says a record is %1 bytes long, its fields make records of %2 bytes.")
+            .arg(recordLength)
+            .arg(fieldsLength);
+
     qint64 data = size - headerLength;
     // The end-of-file mark after the last record is not a record.
     if (data % recordLength != 0 && file.seek(size - 1) && file.read(1) == QByteArray(1, '\x1A'))

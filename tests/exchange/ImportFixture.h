@@ -157,3 +157,15 @@ inline bool DamageTable(const QString &path, int recordCount, int headerLength =
     bytes.chop(cut);
     return file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size();
 }
+
+// Sets single bytes of a file: offset, value, offset, value ...
+inline bool PatchBytes(const QString &path, const QList<int> &patch)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    for (int i = 0; i + 1 < patch.size(); i += 2)
+        if (!file.seek(patch[i]) || !file.putChar(char(patch[i + 1])))
+            return false;
+    return true;
+}

@@ -350,31 +350,59 @@ private slots:
                  QStringList{"Emp|Fox|Fay|E8|1960-03-01|2045-12-31|active 1|eligible 1|||"});
     }
 
-    // A dBase table whose header disagrees with its file is refused with the damage named, never read
-    // by the header (records invented or passed over) nor called missing; a whole one imports.
+    // A dBase table whose header disagrees with its file or with its own fields is refused with the
+    // damage named, never read by the header (records invented, garbled or passed over) nor called
+    // missing; a whole one imports, whatever its last-update date or its dBase version byte says.
     void dBaseHeaderAgainstTheFile_data()
     {
         QTest::addColumn<int>("recordCount");
         QTest::addColumn<int>("headerLength");
         QTest::addColumn<int>("cut");
-        QTest::addColumn<QString>("fault"); // empty: imported
-        QTest::newRow("whole") << -1 << 0 << 0 << "";
-        QTest::newRow("header claims more") << 5 << 0 << 0 << "The file is damaged: its header says 5 records, it holds 3.";
-        QTest::newRow("header claims fewer") << 2 << 0 << 0 << "The file is damaged: its header says 2 records, it holds 3.";
-        QTest::newRow("header claims none") << 0 << 0 << 0 << "The file is damaged: its header says 0 records, it holds 3.";
-        QTest::newRow("last record cut short") << -1 << 0 << 6 << "The file is damaged: its header says 3 records, it holds 2.";
-        QTest::newRow("header longer than the file") << -1 << 60000 << 0 << "The file is damaged: its header is longer than the file.";
+        QTest::addColumn<QList<int>>("patch"); // header bytes to set: offset, value, offset, value ...
+        QTest::addColumn<QString>("fault");    // empty: imported
+        // The table: a 193-byte header (five fields) and records of 95 bytes, three of them.
+        const QList<int> none;
+        QTest::newRow("whole") << -1 << 0 << 0 << none << "";
+        QTest::newRow("header claims more") << 5 << 0 << 0 << none << "The file is damaged: its header says 5 records, it holds 3.";
+        QTest::newRow("header claims fewer") << 2 << 0 << 0 << none << "The file is damaged: its header says 2 records, it holds 3.";
+        QTest::newRow("header claims none") << 0 << 0 << 0 << none << "The file is damaged: its header says 0 records, it holds 3.";
+        QTest::newRow("last record cut short") << -1 << 0 << 6 << none << "The file is damaged: its header says 3 records, it holds 2.";
+        QTest::newRow("header longer than the file") << -1 << 60000 << 0 << none << "The file is damaged: its header is longer than the file.";
+        QTest::newRow("record length of three records, count one")
+            << 1 << 0 << 0 << QList<int>{10, 285 & 0xFF, 11, 285 >> 8}
+            << "The file is damaged: its header says a record is 285 bytes long, its fields make records of 95 bytes.";
+        QTest::newRow("record length one byte long")
+            << -1 << 0 << 0 << QList<int>{10, 96}
+            << "The file is damaged: its header says a record is 96 bytes long, its fields make records of 95 bytes.";
+        QTest::newRow("record length one byte short")
+            << -1 << 0 << 0 << QList<int>{10, 94}
+            << "The file is damaged: its header says a record is 94 bytes long, its fields make records of 95 bytes.";
+        QTest::newRow("header length one record short, count one more")
+            << 4 << 193 - 95 << 0 << none
+            << "The file is damaged: its header says the header is 98 bytes long, its field descriptors take 193.";
+        QTest::newRow("no last-update date") << -1 << 0 << 0 << QList<int>{1, 0, 2, 0, 3, 0} << "";
+        QTest::newRow("last-update year byte 255") << -1 << 0 << 0 << QList<int>{1, 255} << "";
+        QTest::newRow("FoxBASE version byte") << -1 << 0 << 0 << QList<int>{0, 0x02} << "";
     }
     void dBaseHeaderAgainstTheFile()
     {
         QFETCH(int, recordCount);
         QFETCH(int, headerLength);
         QFETCH(int, cut);
+        QFETCH(QList<int>, patch);
         QFETCH(QString, fault);
         const QString path = m_files.FilePath(QStringLiteral("entries.dbf"));
         QFile::remove(path);
         QVERIFY(WriteEntryTable(path, 3));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray header = file.read(12);
+            QCOMPARE(quint8(header[8]) | quint8(header[9]) << 8, 193);
+            QCOMPARE(quint8(header[10]) | quint8(header[11]) << 8, 95);
+        }
         QVERIFY(DamageTable(path, recordCount, headerLength, cut));
+        QVERIFY(PatchBytes(path, patch));
         TImportSettings settings = Settings(ikEntries, false, QString(), path);
         settings.DBase = true;
         settings.ColumnTargets = {0, 1, 3, 4, 5};
@@ -385,7 +413,9 @@ private slots:
         QCOMPARE(Messages(errors), QStringList());
         if (fault.isEmpty()) {
             QCOMPARE(messages.Count(), 0);
-            QCOMPARE(ImportSnapshot(m_db.Data()).filter(QStringLiteral("Entry|Baker")).size(), 3);
+            QCOMPARE(ImportSnapshot(m_db.Data()).filter(QStringLiteral("Entry|Baker")),
+                     (QStringList{"Entry|Baker|Sick|2024-06-03|4|E", "Entry|Baker|Sick|2024-06-04|4|E",
+                                  "Entry|Baker|Sick|2024-06-05|4|E"}));
             return;
         }
         QCOMPARE(messages.Count(), 1);
@@ -394,6 +424,51 @@ private slots:
                  fault + QStringLiteral("  Nothing can be imported from it.  Please check your file selection and try again."));
         QCOMPARE(ImportSnapshot(m_db.Data()), before);
         VerifyRestored();
+    }
+
+    // A dBase numeric field holds its number with a decimal point whatever the locale ("8.00"): the
+    // hours are read so under a comma locale too, at the longest width a number field allows.
+    void dBaseNumbersWhateverTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<char>("type");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("decimals");
+        const QLocale en(QLocale::English, QLocale::UnitedStates), de(QLocale::German, QLocale::Germany);
+        for (const QLocale &locale : {en, de}) {
+            const QByteArray name = locale.name().toLatin1();
+            QTest::newRow(name + " N 6,2") << locale << 'N' << 6 << 2;
+            QTest::newRow(name + " F 20,15") << locale << 'F' << 20 << 15;
+            QTest::newRow(name + " N 20,2") << locale << 'N' << 20 << 2;
+        }
+    }
+    void dBaseNumbersWhateverTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(char, type);
+        QFETCH(int, width);
+        QFETCH(int, decimals);
+        QLocale::setDefault(locale);
+        const QString path = m_files.FilePath(QStringLiteral("numbers.dbf"));
+        const auto number = [&](double value) {
+            return QString::number(value, 'f', decimals).rightJustified(width, QLatin1Char(' '));
+        };
+        QVERIFY(dbf::WriteTable(path, {{QStringLiteral("LAST"), 'C', 30}, {QStringLiteral("WHEN"), 'D', 8},
+                                       {QStringLiteral("REASON"), 'C', 30}, {QStringLiteral("HOURS"), type, width, decimals}},
+                                {{QStringLiteral("Baker"), QStringLiteral("20240603"), QStringLiteral("Sick"), number(8)},
+                                 {QStringLiteral("Baker"), QStringLiteral("20240604"), QStringLiteral("Sick"), number(7.5)},
+                                 {QStringLiteral("Baker"), QStringLiteral("20240605"), QStringLiteral("Sick"), number(0.25)},
+                                 {QStringLiteral("Baker"), QStringLiteral("20240606"), QStringLiteral("Sick"), number(0)}}));
+        TImportSettings settings = Settings(ikEntries, false, QString(), path);
+        settings.DBase = true;
+        settings.ColumnTargets = {0, 3, 4, 5};
+        QList<TErrorRecClass> errors;
+        MessageRecorder messages;
+        QVERIFY(RunImport(m_db.DataMod(), settings, errors));
+        QCOMPARE(Messages(errors), QStringList{QStringLiteral("Record 4 - Daysaway hours not a valid number.")});
+        QCOMPARE(ImportSnapshot(m_db.Data()).filter(QStringLiteral("Entry|Baker")),
+                 (QStringList{"Entry|Baker|Sick|2024-06-03|8|E", "Entry|Baker|Sick|2024-06-04|7.5|E",
+                              "Entry|Baker|Sick|2024-06-05|0.25|E"}));
     }
 
     // The error list shows the record as it stood, line breaks inside quotes included.

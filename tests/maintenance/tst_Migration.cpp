@@ -8,6 +8,9 @@
 #include <QtEndian>
 #include <QtTest>
 #include <cstring>
+#include <csignal>
+#include <limits>
+#include <sys/resource.h>
 
 #include "core/AppGlobals.h"
 #include "windows/dialogs/Convert.h"
@@ -297,6 +300,11 @@ private slots:
         QTest::newRow("an EmpID twice") << "emp" << "holds EmpID 11 more than once";
         QTest::newRow("none of the files") << "empty" << "holds none of the files of your old Daysaway data";
         QTest::newRow("no such folder") << "gone" << "does not exist";
+        const char *nothing = "hold no employee, reason or leave entry: there is nothing to migrate.";
+        QTest::newRow("four empty files") << "four empty" << nothing;
+        QTest::newRow("an empty globals file alone") << "globals alone" << nothing;
+        QTest::newRow("departments alone") << "departments alone" << nothing;
+        QTest::newRow("entries of no one or of no amount") << "unusable entries" << nothing;
     }
 
     void unfitFilesAreRefusedBeforeAnything()
@@ -320,6 +328,22 @@ private slots:
                 QVERIFY(QFile::remove(m_v1 + QLatin1Char('/') + name));
         else if (change == QLatin1String("gone"))
             folder = m_v1 + QStringLiteral("/DAYSAWAY");
+        else if (change == QLatin1String("four empty"))
+            for (const QString &name : QDir(m_v1).entryList({QStringLiteral("*.dat")}, QDir::Files))
+                Write(m_v1 + QLatin1Char('/') + name, {});
+        else if (change == QLatin1String("globals alone")) {
+            for (const QString &name : QDir(m_v1).entryList({QStringLiteral("*.dat")}, QDir::Files))
+                QVERIFY(QFile::remove(m_v1 + QLatin1Char('/') + name));
+            Write(m_v1 + QStringLiteral("/globals.dat"), {});
+        } else if (change == QLatin1String("departments alone")) {
+            QVERIFY(QFile::remove(m_v1 + QStringLiteral("/Reason.dat")));
+            QVERIFY(QFile::remove(m_v1 + QStringLiteral("/emp.dat")));
+            QVERIFY(QFile::remove(m_v1 + QStringLiteral("/Globals.DAT")));
+        } else if (change == QLatin1String("unusable entries")) {
+            QVERIFY(QFile::remove(m_v1 + QStringLiteral("/Reason.dat")));
+            Write(m_v1 + QStringLiteral("/emp.dat"), {Items('3', {{3, 8, Day(2003, 2, 3)}})});
+            Write(m_v1 + QStringLiteral("/Globals.DAT"), {Global(Day(2003, 12, 25), 3, 0)});
+        }
         Populate();
         const QString before = Dump(m_db->DataFilePath());
         QVERIFY(before.contains(QStringLiteral("'Full'")));
@@ -349,10 +373,154 @@ private slots:
         TMigration migration(m_db->DataMod(), m_v1, QString());
         QCOMPARE(migration.Run(), TMigrationOutcome::NotMigrated);
         QCOMPARE(migration.FailedSteps, QStringList{QStringLiteral("Employee Daysaway")});
+        QCOMPARE(migration.StoppedAt, QStringLiteral("in the step Employee Daysaway, at record 2 of emp.dat"));
         QCOMPARE(messages.Count(), 1);
         QVERIFY(messages.Last().instruction.startsWith(
             QStringLiteral("The following error occurred saving the Employee Daysaway record: ")));
         QVERIFY(messages.Last().instruction.endsWith(QStringLiteral("\r\rThe record was NOT saved.")));
+        QCOMPARE(Dump(m_db->DataFilePath()), before);
+    }
+
+    // Leave entries of hours no entry can hold, and items before the first employee record (which would
+    // read as company-wide leave), are skipped and named in the closing notes; everything else migrates.
+    void unusableItemsAreSkippedAndNamed_data()
+    {
+        QTest::addColumn<float>("hours");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << "nan";
+        QTest::newRow("infinite") << std::numeric_limits<float>::infinity() << "inf";
+        QTest::newRow("minus infinite") << -std::numeric_limits<float>::infinity() << "-inf";
+        QTest::newRow("1e30") << 1e30f << "1e+30";
+        QTest::newRow("past the most an entry holds") << 20000.5f << "20000.5";
+        QTest::newRow("none") << 0.0f << "0";
+    }
+    void unusableItemsAreSkippedAndNamed()
+    {
+        QFETCH(float, hours);
+        QFETCH(QString, shown);
+        WriteFixture();
+        Write(m_v1 + QStringLiteral("/emp.dat"),
+              {Items('3', {{3, 8, Day(2003, 1, 6)}}), Items('2', {{3, 12.5f, Day(2002, 1, 1)}}),
+               Emp(11, "Lind", "Ada", Day(2001, 3, 1), 0, 'F', 4),
+               Items('3', {{3, 8, Day(2003, 2, 3)}, {3, hours, Day(2003, 2, 4)}, {3, -20000, Day(2003, 12, 25)}})});
+        Write(m_v1 + QStringLiteral("/Globals.DAT"), {Global(Day(2003, 12, 25), 3, hours), Global(Day(2003, 12, 26), 3, 8)});
+        WriteIni(m_v1 + QStringLiteral("/daysaway.INI"), "C:\\DAYSAWAY\\");
+        Populate();
+
+        TfrmConvert window(m_db->DataMod());
+        window.ProgramFolder = m_v1;
+        MessageRecorder messages;
+        messages.Answer(mrYes);
+        window.cmdMigrateClick();
+        QCOMPARE(window.lblCompleted->text(), QStringLiteral("Daysaway Data Migration Completed"));
+        QCOMPARE(Text("SELECT group_concat(EmpID || ':' || Hours || ':' || WeekDate || ':' || RecType, ',') "
+                      "FROM (SELECT * FROM Daysaway ORDER BY RecType, WeekDate)"),
+                 QStringLiteral("-11:-20000.0:2003-12-25:D,11:8.0:2003-02-03:E,0:8.0:2003-12-26:G"));
+        QCOMPARE(Text("SELECT group_concat(EmpID || ':' || AccruedHours) FROM EmpAccrual"), QString());
+        const QStringList notes = window.lblNotes->text().split(QLatin1Char('\n'));
+        const QString unholdable = QStringLiteral(" hours) in %2 was skipped: its hours (%1) are no amount an entry can hold.").arg(shown);
+        QCOMPARE(notes.filter(QStringLiteral("skipped:")),
+                 (QStringList{QStringLiteral("The accrual start of 2002-01-01 (ReasonID 3, 12.5 hours) in record 2 of emp.dat "
+                                             "was skipped: it comes before any employee record."),
+                              QStringLiteral("The leave entry of 2003-01-06 (ReasonID 3, 8 hours) in record 1 of emp.dat was "
+                                             "skipped: it comes before any employee record."),
+                              QStringLiteral("The leave entry of 2003-02-04 (ReasonID 3, %1").arg(shown)
+                                  + unholdable.arg(QStringLiteral("record 4 of emp.dat")),
+                              QStringLiteral("The global entry of 2003-12-25 (ReasonID 3, %1").arg(shown)
+                                  + unholdable.arg(QStringLiteral("record 1 of Globals.DAT"))}));
+    }
+
+    // A migration that fails names the step it stopped in and the record it was writing, in its
+    // message and in the window, and leaves everything as it was.
+    void failureNamesTheStepAndTheRecord_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("text");    // how the message begins
+        QTest::addColumn<QString>("stopped"); // the window's closing line
+        QTest::newRow("saving the settings")
+            << "BEFORE INSERT ON Prefer" << "The following error occurred saving the settings: "
+            << "Daysaway Data Migration stopped while saving the settings.  Your old Daysaway data was NOT migrated.";
+        QTest::newRow("emptying the entries")
+            << "BEFORE DELETE ON Daysaway" << "The following error occurred emptying the table Daysaway: "
+            << "Daysaway Data Migration stopped in the step Employee Daysaway.  Your old Daysaway data was NOT migrated.";
+        QTest::newRow("an accrual start")
+            << "BEFORE INSERT ON EmpAccrual" << "The following error occurred saving the Employee Benefit Accrual record: "
+            << "Daysaway Data Migration stopped in the step Benefit Accruals, at record 2 of emp.dat.  Your old Daysaway "
+               "data was NOT migrated.";
+        QTest::newRow("a global entry")
+            << "BEFORE INSERT ON Daysaway WHEN NEW.RecType = 'G'" << "The following error occurred saving the Global Daysaway record: "
+            << "Daysaway Data Migration stopped in the step Global Daysaway, at record 1 of Globals.DAT.  Your old "
+               "Daysaway data was NOT migrated.";
+    }
+    void failureNamesTheStepAndTheRecord()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, text);
+        QFETCH(QString, stopped);
+        WriteFixture();
+        WriteIni(m_v1 + QStringLiteral("/daysaway.INI"), "C:\\DAYSAWAY\\");
+        Populate();
+        ExecSql(Data(), QStringLiteral("CREATE TRIGGER Refuse %1 BEGIN SELECT RAISE(ABORT, 'refused here'); END").arg(trigger));
+        const QString before = Dump(m_db->DataFilePath());
+
+        TfrmConvert window(m_db->DataMod());
+        window.ProgramFolder = m_v1;
+        MessageRecorder messages;
+        messages.Answer(mrYes);
+        window.cmdMigrateClick();
+        QVERIFY(messages.Count() >= 1);
+        QVERIFY2(messages.Last().instruction.startsWith(text + QStringLiteral("refused here")),
+                 qPrintable(messages.Last().instruction));
+        QCOMPARE(window.lblCompleted->text(), stopped);
+        QCOMPARE(Dump(m_db->DataFilePath()), before);
+    }
+
+    // The disk fills as the migrated data are written out at the end: the message and the window say
+    // so, not a step or a record that went well, and the data are as they were.
+    void fullDiskAtTheEndIsNamed()
+    {
+        WriteFixture();
+        // Enough entries that the data file has to grow when they are written out.
+        QList<QByteArray> emps{Emp(11, "Lind", "Ada", Day(2001, 3, 1), 0, 'F', 4)};
+        for (int i = 0; i < 100; ++i) {
+            QList<Item> items;
+            for (int j = 0; j < 6; ++j)
+                items << Item{3, 8, Day(2003, 1, 1) + 6 * i + j};
+            emps << Items('3', items);
+        }
+        Write(m_v1 + QStringLiteral("/emp.dat"), emps);
+        Populate();
+        const QString before = Dump(m_db->DataFilePath());
+
+        struct rlimit previousLimit = {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        const auto unlimit = [&] {
+            ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+            std::signal(SIGXFSZ, previousSignal);
+        };
+        const auto unlimitOnFailure = qScopeGuard(unlimit);
+        MessageRecorder messages;
+        TMigration migration(m_db->DataMod(), m_v1, QString());
+        bool limited = false;
+        migration.StepDone = [&](int step) {
+            if (step != 6)
+                return;
+            // The file may grow by one byte more: the first page written past its end does not fit.
+            struct rlimit room = previousLimit;
+            room.rlim_cur = rlim_t(QFileInfo(m_db->DataFilePath()).size() + 1);
+            limited = ::setrlimit(RLIMIT_FSIZE, &room) == 0;
+        };
+        QCOMPARE(migration.Run(), TMigrationOutcome::NotMigrated);
+        unlimit();
+        QVERIFY(limited);
+        QCOMPARE(migration.FailedSteps, QStringList());
+        QCOMPARE(migration.StoppedAt, QStringLiteral("at its end, while saving the migrated data"));
+        QCOMPARE(messages.Count(), 1);
+        QVERIFY2(messages.Last().instruction.startsWith(
+                     QStringLiteral("The following error occurred saving the migrated data at the end of the migration: ")),
+                 qPrintable(messages.Last().instruction));
+        QVERIFY2(messages.Last().instruction.contains(QStringLiteral("full")), qPrintable(messages.Last().instruction));
         QCOMPARE(Dump(m_db->DataFilePath()), before);
     }
 

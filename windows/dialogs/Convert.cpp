@@ -171,9 +171,8 @@ void TfrmConvert::RunMigration(const QString &folder)
         lblCompleted->setText(QStringLiteral("Daysaway Data Migration Completed"));
     } else {
         QString text = QStringLiteral("Your old Daysaway data was NOT migrated.");
-        if (!migration.FailedSteps.isEmpty())
-            text = QStringLiteral("Daysaway Data Migration stopped in the step ") + migration.FailedSteps.first()
-                   + QStringLiteral(".  ") + text;
+        if (!migration.StoppedAt.isEmpty())
+            text = QStringLiteral("Daysaway Data Migration stopped ") + migration.StoppedAt + QStringLiteral(".  ") + text;
         lblCompleted->setText(text);
         for (int i = 0; i < StepLabels.size(); ++i)
             if (migration.FailedSteps.contains(StepLabels[i]->text().trimmed()))
