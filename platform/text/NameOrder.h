@@ -25,20 +25,6 @@ inline QCollator NameCollator()
     return QCollator(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale);
 }
 
-// Two names compared in the order SortByNames puts them in (one name each): the default locale's
-// collation, C read as English. For windows that re-sort what the lists gave them.
-inline int CompareNames(const QString &a, const QString &b)
-{
-    // One collator for each locale in turn: building one for every comparison would cost more than it.
-    thread_local QLocale locale;
-    thread_local QCollator collator = NameCollator();
-    if (QLocale() != locale) {
-        locale = QLocale();
-        collator = NameCollator();
-    }
-    return collator.compare(a, b);
-}
-
 namespace NameOrderDetail {
 
 // A name of ASCII letters, digits and spaces only.
@@ -88,6 +74,24 @@ inline int ComparePlainNoCase(QStringView a, QStringView b)
 }
 
 } // namespace NameOrderDetail
+
+// Two names compared in the order SortByNames puts them in (one name each): the default locale's
+// collation, C read as English. For windows that re-sort what the lists gave them.
+inline int CompareNames(const QString &a, const QString &b)
+{
+    // One collator for each locale in turn: building one for every comparison would cost more than it.
+    thread_local QLocale locale;
+    thread_local QCollator collator = NameCollator();
+    thread_local bool rootOrder = NameOrderDetail::UsesRootOrder(locale);
+    if (QLocale() != locale) {
+        locale = QLocale();
+        collator = NameCollator();
+        rootOrder = NameOrderDetail::UsesRootOrder(locale);
+    }
+    if (rootOrder && NameOrderDetail::IsPlain(a) && NameOrderDetail::IsPlain(b))
+        return NameOrderDetail::ComparePlain(a, b);
+    return collator.compare(a, b);
+}
 
 // Follows a person's two names row by row as they come in the engine's order without case: in order
 // while every name is plain and each row stands at or after the one before in the name order of

@@ -423,6 +423,11 @@ private slots:
         const QCollator collator = NameCollator();
         for (qsizetype i = 1; i < names.size(); ++i)
             QVERIFY2(collator.compare(names[i - 1], names[i]) <= 0, qPrintable(names.join(u'|')));
+        // the windows' own comparison agrees, pair by pair
+        const auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+        for (const QString &a : std::as_const(names))
+            for (const QString &b : std::as_const(names))
+                QVERIFY2(sign(CompareNames(a, b)) == sign(collator.compare(a, b)), qPrintable(a + u'|' + b));
     }
 
     // The employee lists come in the engine's order without case and are sorted only when that is not

@@ -23,7 +23,8 @@ private slots:
         QTest::newRow("cjk B pair kept out") << "ab" + cjkB << 3 << "ab";
         QTest::newRow("cjk B pair kept whole") << "ab" + cjkB << 4 << "ab" + cjkB;
         QTest::newRow("emoji not split") << emoji + emoji << 3 << emoji;
-        QTest::newRow("combining mark stays with its letter") << "Cafe\u0301" << 4 << "Caf";
+        QTest::newRow("typed accent composed before the cut") << "Cafe\u0301" << 4 << "Caf\u00E9";
+        QTest::newRow("mark with no composed letter stays with it") << "Cafx\u0301" << 4 << "Caf";
         QTest::newRow("decomposed letter whole") << "Caf" + eAcuteDecomposed << 5 << "Caf" + eAcuteDecomposed;
         QTest::newRow("zero width") << "abc" << 0 << "";
         QTest::newRow("negative width") << "abc" << -2 << "";
@@ -37,6 +38,15 @@ private slots:
         QCOMPARE(cut, expected);
         QVERIFY(cut.size() <= qMax(width, 0));
         QVERIFY(cut.isValidUtf16());
+    }
+
+    // The cut point inside the text as it stands, for callers that go on from there: never composed.
+    void cutPointInTheTextAsItStands()
+    {
+        QCOMPARE(WholeCharactersIn(u"Cafe\u0301s", 4), 3);
+        QCOMPARE(WholeCharactersIn(u"Cafe\u0301s", 5), 5);
+        QCOMPARE(WholeCharactersIn(u"ab", 5), 2);
+        QCOMPARE(WholeCharactersIn(u"ab", -1), 0);
     }
 
     void ellipsisFollowsAWholeCut_data()
