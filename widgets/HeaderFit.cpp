@@ -3,23 +3,27 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include <cmath>
+
 #include "widgets/controls/QMHeaderDesign.h"
 
 namespace {
-// Pixels beside a heading's text (its edges and a sort arrow) and beside a cell's text.
+// Pixels beside a heading's text (its edges and a sort arrow) and beside a cell's text (the cell's
+// margins on either side, the grid's line and a pixel for the text's fractional width, which the cell
+// lays out unrounded).
 constexpr int HeadingInset = 16;
-constexpr int CellInset = 8;
+constexpr int CellInset = 10;
 } // namespace
 
 QList<int> LeastSectionWidths(const TQMCustomHeaderControl *header, const QFont &cellFont, const QStringList &widestCells)
 {
     const QFontMetrics heading(header->font());
-    const QFontMetrics cells(cellFont);
+    const QFontMetricsF cells(cellFont);
     const TQMHeaderSections &sections = header->Sections();
     QList<int> least;
     for (int i = 0; i < sections.Count(); ++i)
         least << qMax(heading.horizontalAdvance(sections[i]->Text()) + HeadingInset,
-                      cells.horizontalAdvance(widestCells.value(i)) + CellInset);
+                      int(std::ceil(cells.horizontalAdvance(widestCells.value(i)))) + CellInset);
     return least;
 }
 

@@ -545,8 +545,8 @@ void TfrmRecList::grdRecListKeyDown(int &key, Qt::KeyboardModifiers modifiers)
         key = 0;
         return;
     }
-    // Leaving the window stays possible; everything else is the list's to ignore.
-    if (key == Qt::Key_Escape || (modifiers & Qt::AltModifier))
+    // Leaving the window and its help (F1) stay possible; everything else is the list's to ignore.
+    if (key == Qt::Key_Escape || key == Qt::Key_F1 || (modifiers & Qt::AltModifier))
         return;
     key = 0;
 }
