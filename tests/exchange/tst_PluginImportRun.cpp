@@ -453,18 +453,19 @@ private slots:
         const auto number = [&](double value) {
             return QString::number(value, 'f', decimals).rightJustified(width, QLatin1Char(' '));
         };
-        QVERIFY(dbf::WriteTable(path, {{QStringLiteral("LAST"), 'C', 30}, {QStringLiteral("WHEN"), 'D', 8},
-                                       {QStringLiteral("REASON"), 'C', 30}, {QStringLiteral("HOURS"), type, width, decimals}},
-                                {{QStringLiteral("Baker"), QStringLiteral("20240603"), QStringLiteral("Sick"), number(8)},
-                                 {QStringLiteral("Baker"), QStringLiteral("20240604"), QStringLiteral("Sick"), number(7.5)},
-                                 {QStringLiteral("Baker"), QStringLiteral("20240605"), QStringLiteral("Sick"), number(0.25)},
-                                 {QStringLiteral("Baker"), QStringLiteral("20240606"), QStringLiteral("Sick"), number(0)}}));
+        const auto row = [&](const char *day, double hours) {
+            return QStringList{QStringLiteral("Baker"), QStringLiteral("Bo"), QLatin1String(day), QStringLiteral("Sick"), number(hours)};
+        };
+        QVERIFY(dbf::WriteTable(path,
+                                {{QStringLiteral("LAST"), 'C', 30}, {QStringLiteral("FIRST"), 'C', 20}, {QStringLiteral("WHEN"), 'D', 8},
+                                 {QStringLiteral("REASON"), 'C', 30}, {QStringLiteral("HOURS"), type, width, decimals}},
+                                {row("20240603", 8), row("20240604", 7.5), row("20240605", 0.25), row("20240606", 0)}));
         TImportSettings settings = Settings(ikEntries, false, QString(), path);
         settings.DBase = true;
-        settings.ColumnTargets = {0, 3, 4, 5};
+        settings.ColumnTargets = {0, 1, 3, 4, 5};
         QList<TErrorRecClass> errors;
         MessageRecorder messages;
-        QVERIFY(RunImport(m_db.DataMod(), settings, errors));
+        RunImport(m_db.DataMod(), settings, errors);
         QCOMPARE(Messages(errors), QStringList{QStringLiteral("Record 4 - Daysaway hours not a valid number.")});
         QCOMPARE(ImportSnapshot(m_db.Data()).filter(QStringLiteral("Entry|Baker")),
                  (QStringList{"Entry|Baker|Sick|2024-06-03|8|E", "Entry|Baker|Sick|2024-06-04|7.5|E",

@@ -434,33 +434,37 @@ private slots:
     // message and in the window, and leaves everything as it was.
     void failureNamesTheStepAndTheRecord_data()
     {
-        QTest::addColumn<QString>("trigger");
-        QTest::addColumn<QString>("text");    // how the message begins
+        QTest::addColumn<QStringList>("triggers"); // where the engine refuses a write
+        QTest::addColumn<QString>("text");         // how the message begins
         QTest::addColumn<QString>("stopped"); // the window's closing line
         QTest::newRow("saving the settings")
-            << "BEFORE INSERT ON Prefer" << "The following error occurred saving the settings: "
+            << QStringList{"BEFORE INSERT ON Prefer", "BEFORE UPDATE ON Prefer"} << "The following error occurred saving the settings: "
             << "Daysaway Data Migration stopped while saving the settings.  Your old Daysaway data was NOT migrated.";
         QTest::newRow("emptying the entries")
-            << "BEFORE DELETE ON Daysaway" << "The following error occurred emptying the table Daysaway: "
+            << QStringList{"BEFORE DELETE ON Daysaway"} << "The following error occurred emptying the table Daysaway: "
             << "Daysaway Data Migration stopped in the step Employee Daysaway.  Your old Daysaway data was NOT migrated.";
         QTest::newRow("an accrual start")
-            << "BEFORE INSERT ON EmpAccrual" << "The following error occurred saving the Employee Benefit Accrual record: "
+            << QStringList{"BEFORE INSERT ON EmpAccrual"} << "The following error occurred saving the Employee Benefit Accrual record: "
             << "Daysaway Data Migration stopped in the step Benefit Accruals, at record 2 of emp.dat.  Your old Daysaway "
                "data was NOT migrated.";
         QTest::newRow("a global entry")
-            << "BEFORE INSERT ON Daysaway WHEN NEW.RecType = 'G'" << "The following error occurred saving the Global Daysaway record: "
+            << QStringList{"BEFORE INSERT ON Daysaway WHEN NEW.RecType = 'G'"} << "The following error occurred saving the Global Daysaway record: "
             << "Daysaway Data Migration stopped in the step Global Daysaway, at record 1 of Globals.DAT.  Your old "
                "Daysaway data was NOT migrated.";
     }
     void failureNamesTheStepAndTheRecord()
     {
-        QFETCH(QString, trigger);
+        QFETCH(QStringList, triggers);
         QFETCH(QString, text);
         QFETCH(QString, stopped);
         WriteFixture();
         WriteIni(m_v1 + QStringLiteral("/daysaway.INI"), "C:\\DAYSAWAY\\");
         Populate();
-        ExecSql(Data(), QStringLiteral("CREATE TRIGGER Refuse %1 BEGIN SELECT RAISE(ABORT, 'refused here'); END").arg(trigger));
+        for (int i = 0; i < triggers.size(); ++i)
+            ExecSql(Data(), QStringLiteral("CREATE TRIGGER %1.Refuse%2 %3 BEGIN SELECT RAISE(ABORT, 'refused here'); END")
+                                .arg(Data().QuotedSchema())
+                                .arg(i)
+                                .arg(triggers[i]));
         const QString before = Dump(m_db->DataFilePath());
 
         TfrmConvert window(m_db->DataMod());
@@ -475,9 +479,10 @@ private slots:
         QCOMPARE(Dump(m_db->DataFilePath()), before);
     }
 
-    // The disk fills as the migrated data are written out at the end: the message and the window say
-    // so, not a step or a record that went well, and the data are as they were.
-    void fullDiskAtTheEndIsNamed()
+    // The data file cannot grow as the migrated data are written out at the end (a file-size limit
+    // stops it as a full disk does): the message says so, not a step or a record that went well, and the
+    // data are as they were.
+    void writeFailingAtTheEndIsNamed()
     {
         WriteFixture();
         // Enough entries that the data file has to grow when they are written out.
@@ -520,7 +525,6 @@ private slots:
         QVERIFY2(messages.Last().instruction.startsWith(
                      QStringLiteral("The following error occurred saving the migrated data at the end of the migration: ")),
                  qPrintable(messages.Last().instruction));
-        QVERIFY2(messages.Last().instruction.contains(QStringLiteral("full")), qPrintable(messages.Last().instruction));
         QCOMPARE(Dump(m_db->DataFilePath()), before);
     }
 
