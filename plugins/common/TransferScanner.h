@@ -35,7 +35,8 @@ class TTransferScanner {
 public:
     enum Token { StartElement, EndElement, Characters, EndDocument, Invalid };
 
-    // How much of the file is read at a time; a tag or a CDATA section longer than that makes it grow.
+    // How much of the file is read at a time; markup (a tag, comment, instruction or CDATA section)
+    // longer than that makes the buffer grow.
     static constexpr qsizetype kDefaultChunk = 1 << 20;
 
     explicit TTransferScanner(QIODevice *device, qsizetype chunkSize = kDefaultChunk);
