@@ -2,63 +2,60 @@
 
 namespace {
 
-QString Quoted(const QString &text)
+bool NeedsQuotes(QStringView text)
 {
-    QString doubled = text;
-    doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + doubled + QLatin1Char('"');
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'"' || c == u'\n' || c == u',')
+            return true;
+    }
+    return false;
+}
+
+// The text with every CR removed (LF kept), enclosed in double quotes with every double quote inside it
+// doubled when it holds a double quote, an LF or a comma, to output. Only the cuts are written apart:
+// a value goes out as it stands, in the pieces between them.
+void WriteCSVValue(QStringView text, TTransferOutput &output)
+{
+    const bool quoted = NeedsQuotes(text);
+    if (quoted)
+        output.Append(u"\"");
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c != u'\r' && c != u'"')
+            continue;
+        output.Append(text.sliced(from, i - from));
+        if (c == u'"')
+            output.Append(u"\"\"");
+        from = i + 1;
+    }
+    output.Append(text.sliced(from));
+    if (quoted)
+        output.Append(u"\"");
 }
 
 } // namespace
-
-QString RemoveCarriageReturns(const QString &text)
-{
-    QString out = text;
-    out.remove(QLatin1Char('\r'));
-    return out;
-}
 
 QString WriteCSVHeader(const TDataDescListClass &descriptions)
 {
     QStringList columns;
     for (int i = 0; i < descriptions.Count(); ++i) {
-        const QString &name = descriptions.Items(i)->FieldName;
-        const bool quote = name.contains(QLatin1Char('"')) || name.contains(QLatin1Char(','));
-        columns.append(quote ? Quoted(name) : name);
+        QString name = descriptions.Items(i)->FieldName;
+        // The header quotes only for a double quote or a comma, and keeps any CR.
+        if (name.contains(QLatin1Char('"')) || name.contains(QLatin1Char(',')))
+            name = QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+        columns.append(name);
     }
     return columns.join(QLatin1Char(','));
 }
 
-QString WriteCSVRecord(const TDataDescListClass &descriptions)
-{
-    QString line;
-    AppendCSVRecord(line, descriptions);
-    return line;
-}
-
-void AppendCSVRecord(QString &line, const TDataDescListClass &descriptions)
+void WriteCSVRecord(const TDataDescListClass &descriptions, TTransferOutput &output)
 {
     for (int i = 0; i < descriptions.Count(); ++i) {
         if (i > 0)
-            line += QLatin1Char(',');
-        const QString &stored = descriptions.Items(i)->Value;
-        // Most values hold none of the four characters: one look at each, and no copy.
-        bool plain = true;
-        for (QChar ch : stored) {
-            const char16_t c = ch.unicode();
-            if (c == u'\r' || c == u'"' || c == u'\n' || c == u',') {
-                plain = false;
-                break;
-            }
-        }
-        if (plain) {
-            line += stored;
-            continue;
-        }
-        const QString value = stored.contains(QLatin1Char('\r')) ? RemoveCarriageReturns(stored) : stored;
-        if (value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char(',')))
-            line += Quoted(value);
-        else
-            line += value;
+            output.Append(u",");
+        WriteCSVValue(descriptions.Items(i)->Value, output);
     }
+    output.EndLine();
 }

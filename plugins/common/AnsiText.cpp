@@ -102,14 +102,28 @@ QString AnsiSafe(QStringView text)
     return FromAnsi(ToAnsi(text));
 }
 
-void AssignAnsiSafe(QString &out, QStringView text)
+void MakeAnsiSafe(QString &text)
 {
-    if (IsAscii(text)) {
-        out.truncate(0);
-        out.append(text);
-    } else {
-        out = FromAnsi(ToAnsi(text));
+    if (IsAscii(text))
+        return;
+    // Every character becomes one, a surrogate pair one "?": what is written never passes what is read.
+    const CodePage &cp = Table();
+    QChar *const begin = text.data();
+    QChar *out = begin;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t ch = begin[i].unicode();
+        if (ch < 0x80) {
+            *out++ = ch;
+        } else if (QChar::isHighSurrogate(ch) && i + 1 < size && QChar::isLowSurrogate(begin[i + 1].unicode())) {
+            *out++ = u'?';
+            ++i;
+        } else {
+            const auto it = cp.fromUnicode.constFind(ch);
+            *out++ = it == cp.fromUnicode.cend() ? u'?' : cp.toUnicode[*it];
+        }
     }
+    text.truncate(out - begin);
 }
 
 bool IsAnsiText(QStringView text)

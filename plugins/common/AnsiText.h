@@ -15,8 +15,8 @@ void AppendAnsi(QByteArray &out, QStringView text);
 QString FromAnsi(QByteArrayView bytes);
 // The text as it reads after a trip through the code page: the same length as its ANSI form.
 QString AnsiSafe(QStringView text);
-// out = AnsiSafe(text), in the room out already has.
-void AssignAnsiSafe(QString &out, QStringView text);
+// text = AnsiSafe(text), in the text's own room.
+void MakeAnsiSafe(QString &text);
 // True when the text survives the code page unchanged.
 bool IsAnsiText(QStringView text);
 

@@ -26,6 +26,9 @@ namespace {
 
 // How much of the output is gathered before it is handed to the file.
 constexpr qsizetype kOutputBufferSize = 1 << 20;
+// How much of a long piece is turned into the code page at a time.
+constexpr qsizetype kOutputSlice = 1 << 16;
+constexpr char kBlanks[] = "                                                                ";
 
 } // namespace
 
@@ -68,6 +71,15 @@ QStringView TElement::Text() const
     return QStringView();
 }
 
+void TElement::TakeAnsiText(QString &value)
+{
+    value.truncate(0);
+    if (Text().isEmpty())
+        return;
+    ei::MakeAnsiSafe(m_text);
+    value.swap(m_text);
+}
+
 TTransferOutput::~TTransferOutput()
 {
     Cancel();
@@ -91,10 +103,59 @@ void TTransferOutput::Open(const QString &path)
 
 void TTransferOutput::WriteLine(QStringView line)
 {
+    Append(line);
+    EndLine();
+}
+
+void TTransferOutput::CheckOpen() const
+{
     if (!m_file)
         throw EExportImportError(QStringLiteral("The transfer file names no output file."));
-    ei::AppendAnsi(m_buffer, line);
+}
+
+void TTransferOutput::Append(QStringView text)
+{
+    CheckOpen();
+    while (!text.isEmpty()) {
+        qsizetype slice = std::min(text.size(), kOutputSlice);
+        // A surrogate pair stays whole: the code page turns it into one "?".
+        if (slice < text.size() && slice > 1 && text.at(slice - 1).isHighSurrogate())
+            --slice;
+        ei::AppendAnsi(m_buffer, text.first(slice));
+        text = text.sliced(slice);
+        WriteOutWhenFull();
+    }
+}
+
+void TTransferOutput::AppendBlanks(qsizetype count)
+{
+    CheckOpen();
+    constexpr qsizetype room = sizeof kBlanks - 1;
+    for (; count > 0; count -= room) {
+        m_buffer.append(kBlanks, std::min(count, room));
+        WriteOutWhenFull();
+    }
+}
+
+void TTransferOutput::AppendPadded(QStringView value, qsizetype width, bool atFront)
+{
+    const qsizetype blanks = std::max<qsizetype>(width - value.size(), 0);
+    if (atFront)
+        AppendBlanks(blanks);
+    Append(value);
+    if (!atFront)
+        AppendBlanks(blanks);
+}
+
+void TTransferOutput::EndLine()
+{
+    CheckOpen();
     m_buffer += "\r\n";
+    WriteOutWhenFull();
+}
+
+void TTransferOutput::WriteOutWhenFull()
+{
     if (m_buffer.size() >= kOutputBufferSize)
         WriteOut();
 }
@@ -160,16 +221,16 @@ void TTransferContentHandler::endElement(QStringView namespaceURI, QStringView l
         bool ok = false;
         const int id = m_element.Attribute(u"id").trimmed().toInt(&ok);
         if (TDataDescRecClass *description = ok ? m_descriptions.ById(id) : nullptr) {
-            ei::AssignAnsiSafe(description->Value, text);
+            m_element.TakeAnsiText(description->Value);
             description->HasValue = true;
             description->IsDetail = m_inDetail;
         }
     } else if (localName == u"detail_record") {
-        WriteRecordLine();
+        WriteRecord(m_output);
         m_descriptions.ClearValues(true);
     } else if (localName == u"data_record") {
         if (!m_inDetail)
-            WriteRecordLine();
+            WriteRecord(m_output);
         m_descriptions.ClearValues(false);
         m_inDetail = false;
     } else if (localName == u"filename") {
@@ -208,10 +269,6 @@ void TTransferContentHandler::WriteLine(QStringView line)
     m_output.WriteLine(line);
 }
 
-void TTransferContentHandler::WriteRecordLine()
-{
-    WriteLine(BuildLine());
-}
 
 void ParseTransferFile(const QString &path, TTransferContentHandler &handler)
 {

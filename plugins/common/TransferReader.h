@@ -21,6 +21,8 @@ public:
     void AppendText(QStringView piece) { m_text.append(piece); }
     // The gathered text; text made only of characters up to the blank reads as empty.
     QStringView Text() const;
+    // Moves the text, as the code page has it (ei::AnsiSafe), into value; the element keeps value's room.
+    void TakeAnsiText(QString &value);
 
 private:
     struct Kept {
@@ -32,7 +34,8 @@ private:
 };
 
 // The output file of one export: replaced only when the export completes, so a failed export leaves
-// no partial file behind and never clobbers an earlier file. Lines are Windows-1252 ending in CR LF.
+// no partial file behind and never clobbers an earlier file. Lines are Windows-1252 ending in CR LF,
+// written piece by piece as they are made: however long a line is, the output holds about 1 MB of it.
 class TTransferOutput {
 public:
     ~TTransferOutput();
@@ -41,12 +44,22 @@ public:
     void Open(const QString &path);
     bool IsOpen() const { return m_file != nullptr; }
     void WriteLine(QStringView line);
+    // The pieces of a line, which EndLine ends. They throw "The transfer file names no output file."
+    // before Open.
+    void Append(QStringView text);
+    void AppendBlanks(qsizetype count);
+    // The value padded with blanks to width characters, at the front or at the end; a longer value is
+    // kept whole.
+    void AppendPadded(QStringView value, qsizetype width, bool atFront);
+    void EndLine();
     // Completes the file; throws when it cannot be written out.
     void Close();
     // Drops what was written; an existing file keeps its earlier content.
     void Cancel();
 
 private:
+    void CheckOpen() const;
+    void WriteOutWhenFull();
     void WriteOut();
 
     std::unique_ptr<QSaveFile> m_file;
@@ -76,12 +89,10 @@ protected:
     virtual void FieldRecordsStarted(const QString &delimiter) {}
     // field_records ended: all descriptions are known.
     virtual void FieldRecordsEnded() {}
-    // One output line from the current values.
-    virtual QString BuildLine() const = 0;
+    // Writes the output line of the current values, its end included.
+    virtual void WriteRecord(TTransferOutput &output) = 0;
 
     void WriteLine(QStringView line);
-    // Writes the line of the current values; BuildLine's unless a handler makes its lines another way.
-    virtual void WriteRecordLine();
     QString m_delimiter;
 
 private:

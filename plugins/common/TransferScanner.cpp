@@ -7,10 +7,12 @@
 
 namespace {
 
-// How much of the file is read at a time; a token longer than the buffer makes it grow.
-constexpr qsizetype kChunkSize = 1 << 20;
-
 using uchar = unsigned char;
+
+// Attributes a tag may have before their names are checked through a set rather than one by one.
+constexpr qsizetype kFewAttributes = 8;
+
+constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
 
 // Bytes that content and attribute values copy as they are: printable ASCII but for the markup.
 constexpr std::array<bool, 256> PlainTable(char quote)
@@ -92,9 +94,10 @@ const QString kBadCharacter = QStringLiteral("Invalid XML character.");
 
 } // namespace
 
-TTransferScanner::TTransferScanner(QIODevice *device) : m_device(device)
+TTransferScanner::TTransferScanner(QIODevice *device, qsizetype chunkSize)
+    : m_device(device), m_chunk(std::max<qsizetype>(chunkSize, 1))
 {
-    m_data.reserve(kChunkSize);
+    m_data.reserve(m_chunk);
 }
 
 TTransferScanner::~TTransferScanner() = default;
@@ -110,7 +113,7 @@ bool TTransferScanner::Refill()
         m_pos = 0;
     }
     // A token that outgrows the buffer doubles it, so that reading it again from its start stays linear.
-    const qsizetype want = std::max(kChunkSize, keep);
+    const qsizetype want = std::max(m_chunk, keep);
     m_data.resize(keep + want);
     const qint64 got = m_device ? m_device->read(m_data.data() + keep, want) : -1;
     m_data.resize(keep + std::max<qint64>(got, 0));
@@ -180,7 +183,7 @@ TTransferScanner::Token TTransferScanner::Next()
         m_pendingEnd = false;
         const OpenElement open = m_open.takeLast();
         m_openNames.truncate(open.NameAt);
-        m_namespaces.resize(m_namespaces.size() - open.Declarations);
+        DropDeclarations(open.Declarations);
         m_attributes.clear();
         if (m_open.isEmpty())
             m_rootDone = true;
@@ -197,8 +200,15 @@ TTransferScanner::Token TTransferScanner::Next()
             }
             return EndDocument;
         }
-        if (m_base == 0 && m_pos == 0 && !m_started && m_data.startsWith("\xEF\xBB\xBF"))
-            m_pos = m_bom = 3; // a byte-order mark, which UTF-8 does not need
+        if (m_base == 0 && m_pos == 0 && !m_started) {
+            // A byte-order mark, which UTF-8 does not need; the first read may have given part of it.
+            if (m_data.size() < kByteOrderMark.size() && kByteOrderMark.startsWith(QByteArrayView(m_data)) && Refill())
+                continue;
+            if (QByteArrayView(m_data).startsWith(kByteOrderMark)) {
+                m_pos = m_bom = kByteOrderMark.size();
+                continue; // the mark may be all there is
+            }
+        }
         // Decoding never makes more UTF-16 units than it reads bytes.
         const qsizetype need = m_data.size() - m_pos + 16;
         if (m_charsRoom < need) {
@@ -337,18 +347,18 @@ TTransferScanner::Step TTransferScanner::ScanText()
     if (m_open.isEmpty()) {
         while (p < end && IsBlank(*p))
             ++p;
-        if (p < end) {
-            if (m_rootDone)
-                return Fail(reinterpret_cast<const char *>(p), QStringLiteral("Extra content at end of document."));
-            if (*p != '<')
-                return Fail(reinterpret_cast<const char *>(p), QStringLiteral("Start tag expected."));
-        }
+        // Markup is for the markup's own scan: comments and processing instructions may stand here,
+        // elements only before the root's end.
+        if (p < end && *p != '<')
+            return Fail(reinterpret_cast<const char *>(p), m_rootDone ? QStringLiteral("Extra content at end of document.")
+                                                                      : QStringLiteral("Start tag expected."));
         m_pos += p - begin;
         return Done; // nothing to report; at the end of the buffer, the caller reads on
     }
     char16_t *const first = m_chars.get();
     char16_t *out = first;
-    while (p < end) {
+    Step step = Done;
+    while (p < end && step == Done) {
         const uchar c = *p;
         if (kPlainText[c]) {
             *out++ = c;
@@ -356,12 +366,12 @@ TTransferScanner::Step TTransferScanner::ScanText()
         } else if (c == '<') {
             break;
         } else if (c == '&') {
-            const Step step = ScanReference(p, end, out);
-            if (step != Done)
-                return step;
+            step = ScanReference(p, end, out);
         } else if (c == ']') {
-            if (end - p < 3 && !m_atEnd)
-                return More;
+            if (end - p < 3 && !m_atEnd) {
+                step = More;
+                break;
+            }
             if (end - p >= 3 && p[1] == ']' && p[2] == '>')
                 return Fail(reinterpret_cast<const char *>(p), QStringLiteral("Sequence ']]>' not allowed in content."));
             *out++ = c;
@@ -372,13 +382,14 @@ TTransferScanner::Step TTransferScanner::ScanText()
             *out++ = c;
             ++p;
         } else {
-            const Step step = ScanUtf8(p, end, out);
-            if (step != Done)
-                return step;
+            step = ScanUtf8(p, end, out);
         }
     }
-    // The text ends only at the "<" that follows it.
-    if (p >= end)
+    if (step == Failed)
+        return Failed;
+    // Text that runs to the end of what was read goes out as far as it is whole; the rest (a reference,
+    // a character or a "]]>" cut by the end) starts the next piece, once more of the file is read.
+    if ((p >= end || step == More) && out == first)
         return More;
     m_pos += p - begin;
     m_charsUsed = out - first;
@@ -482,11 +493,9 @@ TTransferScanner::Step TTransferScanner::ScanStartTag(const uchar *begin, const 
         TTransferAttribute attribute;
         if (!WidenName(p, attributeEnd, attribute.QualifiedName))
             return Fail(reinterpret_cast<const char *>(p), kBadEncoding);
-        for (const TTransferAttribute &earlier : std::as_const(m_attributes)) {
-            if (earlier.QualifiedName == attribute.QualifiedName)
-                return Fail(reinterpret_cast<const char *>(p),
-                            QStringLiteral("Attribute '%1' redefined.").arg(attribute.QualifiedName.toString()));
-        }
+        if (RepeatedAttribute(m_attributes.size(), attribute.QualifiedName))
+            return Fail(reinterpret_cast<const char *>(p),
+                        QStringLiteral("Attribute '%1' redefined.").arg(attribute.QualifiedName.toString()));
         p = attributeEnd;
         while (p < end && IsBlank(*p))
             ++p;
@@ -528,39 +537,63 @@ TTransferScanner::Step TTransferScanner::ScanStartTag(const uchar *begin, const 
     return Done;
 }
 
+// Whether an earlier attribute of the tag (the first count) has the name. A few are compared one by one;
+// past that, their names go into a set, so that a tag with many attributes costs no more than its length.
+bool TTransferScanner::RepeatedAttribute(qsizetype count, QStringView name)
+{
+    if (count < kFewAttributes) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (m_attributes[i].QualifiedName == name)
+                return true;
+        }
+        return false;
+    }
+    if (count == kFewAttributes) {
+        m_attributeNames.clear();
+        for (qsizetype i = 0; i < count; ++i)
+            m_attributeNames.insert(m_attributes[i].QualifiedName);
+    }
+    const qsizetype before = m_attributeNames.size();
+    m_attributeNames.insert(name);
+    return m_attributeNames.size() == before;
+}
+
 // Namespace declarations of the element just started, and the local names and namespace of it and of
 // its attributes. Without a prefix or a declaration anywhere, the names are their own local names.
 bool TTransferScanner::ResolveNames(const char *at)
 {
     int declarations = 0;
-    for (qsizetype i = 0; i < m_attributes.size();) {
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < m_attributes.size(); ++i) {
         const QStringView name = m_attributes[i].QualifiedName;
         if (name == u"xmlns" || name.startsWith(u"xmlns:")) {
-            m_namespaces.append({name.size() > 6 ? name.sliced(6).toString() : QString(), m_attributes[i].Value.toString()});
+            Declare(name.size() > 6 ? name.sliced(6) : QStringView(), m_attributes[i].Value);
             ++declarations;
-            m_attributes.remove(i);
         } else {
-            ++i;
+            m_attributes[kept++] = m_attributes[i];
         }
     }
+    m_attributes.resize(kept);
     m_open.last().Declarations = declarations;
     const auto split = [&](QStringView qualified, QStringView &local, QStringView *uri) {
         const qsizetype colon = qualified.indexOf(u':');
         if (colon < 0) {
             local = qualified;
             if (uri)
-                *uri = m_namespaces.isEmpty() ? QStringView() : HeldUri(NamespaceOf(QStringView()));
+                NamespaceOf(QStringView(), *uri);
             return true;
         }
         const QStringView prefix = qualified.first(colon);
         local = qualified.sliced(colon + 1);
-        const QStringView found = prefix == u"xml" ? QStringView(u"http://www.w3.org/XML/1998/namespace") : NamespaceOf(prefix);
-        if (found.isNull()) {
+        if (prefix == u"xml") {
+            if (uri)
+                *uri = u"http://www.w3.org/XML/1998/namespace";
+            return true;
+        }
+        if (!(uri ? NamespaceOf(prefix, *uri) : m_bound.contains(prefix))) {
             Fail(at, QStringLiteral("Namespace prefix '%1' not declared").arg(prefix.toString()));
             return false;
         }
-        if (uri)
-            *uri = HeldUri(found);
         return true;
     };
     if (!split(m_qualifiedName, m_name, &m_namespaceUri))
@@ -572,24 +605,43 @@ bool TTransferScanner::ResolveNames(const char *at)
     return true;
 }
 
-// A copy of the namespace that outlives the declaration it comes from, which the element's end drops.
-QStringView TTransferScanner::HeldUri(QStringView uri)
+// A declaration of the element just started; the prefix is empty for the default namespace.
+void TTransferScanner::Declare(QStringView prefix, QStringView uri)
 {
-    if (uri.isEmpty())
-        return uri;
-    m_heldUri = uri.toString();
-    return m_heldUri;
+    const auto bound = m_bound.constFind(prefix);
+    const qsizetype hidden = bound == m_bound.cend() ? -1 : *bound;
+    m_namespaces.append({prefix.toString(), uri.toString(), hidden});
+    // The key views the declaration's own prefix, which lives as long as the declaration does.
+    m_bound.remove(prefix);
+    m_bound.insert(m_namespaces.last().Prefix, m_namespaces.size() - 1);
 }
 
-// The namespace a prefix stands for, the innermost declaration first; null when none declares it (the
-// empty prefix: no default namespace reads as empty, not null).
-QStringView TTransferScanner::NamespaceOf(QStringView prefix) const
+// Drops the innermost count declarations, each giving its prefix back to the declaration it hid.
+void TTransferScanner::DropDeclarations(int count)
 {
-    for (qsizetype i = m_namespaces.size() - 1; i >= 0; --i) {
-        if (m_namespaces.at(i).Prefix == prefix)
-            return m_namespaces.at(i).Uri.isNull() ? QStringView(u"") : QStringView(m_namespaces.at(i).Uri);
+    for (; count > 0; --count) {
+        const Namespace &gone = m_namespaces.last();
+        m_bound.remove(gone.Prefix);
+        if (gone.Hidden >= 0)
+            m_bound.insert(m_namespaces.at(gone.Hidden).Prefix, gone.Hidden);
+        m_namespaces.removeLast();
     }
-    return prefix.isEmpty() ? QStringView(u"") : QStringView();
+}
+
+// The namespace the prefix stands for, from its innermost declaration: false when none declares it. The
+// empty prefix always has one: without a default namespace it is empty (null while nothing is declared).
+// The URI is kept shared with its declaration, so that it outlives the element's end, which drops it.
+bool TTransferScanner::NamespaceOf(QStringView prefix, QStringView &uri)
+{
+    const auto bound = m_bound.constFind(prefix);
+    if (bound == m_bound.cend()) {
+        m_heldUri.clear();
+        uri = m_namespaces.isEmpty() ? QStringView() : QStringView(u"");
+        return prefix.isEmpty();
+    }
+    m_heldUri = m_namespaces.at(*bound).Uri;
+    uri = m_heldUri.isNull() ? QStringView(u"") : QStringView(m_heldUri);
+    return true;
 }
 
 TTransferScanner::Step TTransferScanner::ScanEndTag(const uchar *begin, const uchar *end)
@@ -613,11 +665,10 @@ TTransferScanner::Step TTransferScanner::ScanEndTag(const uchar *begin, const uc
     if (!WidenName(p, nameEnd, m_qualifiedName))
         return Fail(reinterpret_cast<const char *>(p), kBadEncoding);
     m_attributes.clear();
-    if (!ResolveEndNames(reinterpret_cast<const char *>(p)))
-        return Failed;
+    ResolveEndNames();
     m_open.removeLast();
     m_openNames.truncate(open.NameAt);
-    m_namespaces.resize(m_namespaces.size() - open.Declarations);
+    DropDeclarations(open.Declarations);
     if (m_open.isEmpty())
         m_rootDone = true;
     m_pos = reinterpret_cast<const char *>(q + 1) - m_data.constData();
@@ -625,18 +676,15 @@ TTransferScanner::Step TTransferScanner::ScanEndTag(const uchar *begin, const uc
     return Done;
 }
 
-bool TTransferScanner::ResolveEndNames(const char *at)
+// The start tag's prefix was checked, and the end tag repeats it.
+void TTransferScanner::ResolveEndNames()
 {
     const qsizetype colon = m_qualifiedName.indexOf(u':');
-    if (colon < 0) {
-        m_name = m_qualifiedName;
-        m_namespaceUri = m_namespaces.isEmpty() ? QStringView() : HeldUri(NamespaceOf(QStringView()));
-        return true;
-    }
-    m_name = m_qualifiedName.sliced(colon + 1);
-    m_namespaceUri = HeldUri(NamespaceOf(m_qualifiedName.first(colon)));
-    Q_UNUSED(at);
-    return true; // the start tag's prefix was checked, and the end tag repeats it
+    m_name = colon < 0 ? m_qualifiedName : m_qualifiedName.sliced(colon + 1);
+    if (colon >= 0 && m_qualifiedName.first(colon) == u"xml")
+        m_namespaceUri = u"http://www.w3.org/XML/1998/namespace";
+    else
+        NamespaceOf(colon < 0 ? QStringView() : m_qualifiedName.first(colon), m_namespaceUri);
 }
 
 // The declaration at the very start, or another processing instruction, which is read over.
@@ -648,6 +696,16 @@ TTransferScanner::Step TTransferScanner::ScanProcessing(const uchar *begin, cons
         return More;
     if (targetEnd == p)
         return Fail(reinterpret_cast<const char *>(p), QStringLiteral("Invalid processing instruction name."));
+    // The target is a name like any other: UTF-8, and followed by a blank unless the instruction ends.
+    if (!ValidText(p, targetEnd))
+        return Failed;
+    if (!IsBlank(*targetEnd)) {
+        if (end - targetEnd < 2)
+            return More;
+        if (targetEnd[0] != '?' || targetEnd[1] != '>')
+            return Fail(reinterpret_cast<const char *>(targetEnd),
+                        QStringLiteral("Expected blank or '?>', but got '%1'.").arg(Shown(*targetEnd)));
+    }
     const QByteArrayView target(p, targetEnd - p);
     const uchar *close = targetEnd;
     for (;; ++close) {

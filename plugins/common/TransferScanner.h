@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <QVarLengthArray>
@@ -27,12 +29,17 @@ using TTransferAttributes = QVarLengthArray<TTransferAttribute, 8>;
 // a declaration that names another encoding is refused, and so are bytes that are not UTF-8 and
 // characters XML does not allow. Line ends in text are kept as they stand. Names, attributes and text
 // are handed out as views into buffers the scanner keeps for the whole file, so that no element costs an
-// allocation.
+// allocation. Text longer than what the buffer holds comes in several Characters tokens, so that the
+// buffer keeps its size however long a value is.
 class TTransferScanner {
 public:
     enum Token { StartElement, EndElement, Characters, EndDocument, Invalid };
 
-    explicit TTransferScanner(QIODevice *device);
+    // How much of the file is read at a time; markup (a tag, comment, instruction or CDATA section)
+    // longer than that makes the buffer grow.
+    static constexpr qsizetype kDefaultChunk = 1 << 20;
+
+    explicit TTransferScanner(QIODevice *device, qsizetype chunkSize = kDefaultChunk);
     ~TTransferScanner();
     TTransferScanner(const TTransferScanner &) = delete;
     TTransferScanner &operator=(const TTransferScanner &) = delete;
@@ -66,6 +73,7 @@ private:
     struct Namespace {
         QString Prefix;
         QString Uri;
+        qsizetype Hidden; // the declaration of the same prefix this one hides, or -1
     };
     enum Step { Done, More, Failed };
 
@@ -82,15 +90,18 @@ private:
     Step ScanValue(const uchar *&p, const uchar *end, char16_t *&out, uchar quote);
     bool WidenName(const uchar *begin, const uchar *end, QStringView &name);
     bool ValidText(const uchar *p, const uchar *end);
+    bool RepeatedAttribute(qsizetype count, QStringView name);
     bool ResolveNames(const char *at);
-    bool ResolveEndNames(const char *at);
-    QStringView NamespaceOf(QStringView prefix) const;
-    QStringView HeldUri(QStringView uri);
+    void ResolveEndNames();
+    void Declare(QStringView prefix, QStringView uri);
+    void DropDeclarations(int count);
+    bool NamespaceOf(QStringView prefix, QStringView &uri);
     Step Fail(const char *at, const QString &message);
     void FailAtEnd(const QString &message);
     void PlaceError(qint64 offset);
 
     QIODevice *m_device;
+    qsizetype m_chunk;
     QByteArray m_data;      // the unread part of the file, from m_pos
     qsizetype m_pos = 0;
     qint64 m_base = 0;      // the file offset of m_data[0]
@@ -103,6 +114,8 @@ private:
     QByteArray m_openNames; // the names of the open elements as written, outermost first
     QList<OpenElement> m_open;
     QList<Namespace> m_namespaces; // declared prefixes, innermost last
+    QHash<QStringView, qsizetype> m_bound; // each declared prefix's innermost declaration (keys view its Prefix)
+    QSet<QStringView> m_attributeNames;    // the names of a tag with many attributes, for the repeat check
     bool m_started = false;        // the root element has begun
     bool m_rootDone = false;
     bool m_pendingEnd = false;     // an empty-element tag still owes its end
@@ -111,7 +124,7 @@ private:
     int m_found = kNothing;        // the token the last scan found, if any
 
     QStringView m_name, m_qualifiedName, m_namespaceUri, m_text;
-    QString m_heldUri;
+    QString m_heldUri; // the current name's namespace, shared with its declaration so that it outlives it
     TTransferAttributes m_attributes;
 
     bool m_failed = false;

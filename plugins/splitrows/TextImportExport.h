@@ -1,9 +1,7 @@
 #pragma once
 
-#include "plugins/common/RecDesc.h"
+#include "plugins/common/QMContentHandler.h"
 
-#include <QString>
-
-// One line of the current values joined by the delimiter; without a delimiter every value is padded
-// with blanks to its width, at the front for numbers ("F"), never cut, and never quoted.
-QString WriteTextRecord(const TDataDescListClass &descriptions, const QString &delimiter);
+// Writes one line of the current values joined by the delimiter; without a delimiter every value is
+// padded with blanks to its width, at the front for numbers ("F"), never cut, and never quoted.
+void WriteTextRecord(const TDataDescListClass &descriptions, const QString &delimiter, TTransferOutput &output);

@@ -1,8 +1,10 @@
 #include <QtTest>
 
+#include "ScannerTrace.h"
 #include "exchange/EIPlugin.h"
 #include "support/TempDataFolder.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -51,6 +53,71 @@ bool WriteEarlierExport(const QString &path)
 QByteArray SmallTransfer(const QByteArray &value, const QByteArray &id = "1")
 {
     return QByteArray(kSmallTransfer).replace("@VALUE@", value).replace("@ID@", id);
+}
+
+// A transfer file of fields fields of the given width (type "S", or "F" for every other one) and records
+// records, each value a few characters long; @OUTPUT@ stands for the output path.
+QByteArray WideTransfer(int fields, int width, int records)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<transfer transfertype=\"Export\">\r\n"
+                     "  <filename>@OUTPUT@</filename>\r\n  <exporttype details=\"no\">employee</exporttype>\r\n"
+                     "  <field_records delimiter=\"\">\r\n";
+    for (int f = 1; f <= fields; ++f) {
+        xml += "    <field_description field_id=\"" + QByteArray::number(f) + "\"><field_name>F" + QByteArray::number(f)
+               + "</field_name><datatype>" + (f % 2 ? "S" : "F") + "</datatype><maxlength>" + QByteArray::number(width)
+               + "</maxlength></field_description>\r\n";
+    }
+    xml += "  </field_records>\r\n  <data_records>\r\n";
+    for (int r = 0; r < records; ++r) {
+        xml += "    <data_record>";
+        for (int f = 1; f <= fields; ++f)
+            xml += "<field id=\"" + QByteArray::number(f) + "\">v" + QByteArray::number(r) + "</field>";
+        xml += "</data_record>\r\n";
+    }
+    return xml + "  </data_records>\r\n</transfer>\r\n";
+}
+
+// Runs the plug-in's export in a process of its own (tests/helpers/pluginexporter) on the transfer file
+// written from xml, @OUTPUT@ replaced by output; the growth of the process's peak memory during the
+// export, in KiB, or -1 when it failed.
+qint64 ExportInProcess(const QString &plugin, QByteArray xml, const QString &transfer, const QString &output)
+{
+    xml.replace("@OUTPUT@", output.toHtmlEscaped().toUtf8());
+    QFile file(transfer);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+        return -1;
+    file.close();
+    xml.clear();
+    QProcess exporter;
+    exporter.start(QStringLiteral(TEST_HELPER_DIR "/pluginexporter"), {plugin, transfer});
+    if (!exporter.waitForFinished(240000))
+        return -1;
+    const QStringList answer = QString::fromUtf8(exporter.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    if (answer.value(0) != QStringLiteral("exported")) {
+        qWarning() << answer.join(QLatin1Char(' '));
+        return -1;
+    }
+    return answer.value(2).toLongLong();
+}
+
+// Reads a file with the scanner, as the plug-ins do: the number of tokens, or -1 when it is refused.
+qint64 CountTokens(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    TTransferScanner scanner(&buffer);
+    qint64 tokens = 0;
+    for (;;) {
+        const TTransferScanner::Token token = scanner.Next();
+        if (token == TTransferScanner::EndDocument)
+            return tokens;
+        if (token == TTransferScanner::Invalid) {
+            qWarning() << scanner.ErrorString();
+            return -1;
+        }
+        ++tokens;
+    }
 }
 
 } // namespace
@@ -312,6 +379,10 @@ private slots:
         QTest::newRow("comments and instructions")
             << SmallTransfer("Ames <!-- - -->&amp;<?note x?> Co").replace("<transfer ", "<!-- c --><?pi?>\r\n<transfer ")
             << QByteArray("Ames & Co");
+        QTest::newRow("comment and instruction after the root, each on a line")
+            << plain + "<!-- end -->\r\n<?note x?>\r\n" << QByteArray("Ames & Co");
+        QTest::newRow("comment and instruction right after the root")
+            << plain.chopped(2) + "<!-- end --><?note x?>" << QByteArray("Ames & Co");
         QTest::newRow("CDATA section") << SmallTransfer("Ames <![CDATA[& <Co>]]>") << QByteArray("Ames & <Co>");
         QTest::newRow("character references") << SmallTransfer("&#65;mes &#x26; &#x43;o&#10;&#13;x")
                                               << QByteArray("\"Ames & Co\nx\"");
@@ -394,6 +465,14 @@ private slots:
         QTest::newRow("other encoding") << QByteArray(plain).replace("UTF-8", "ISO-8859-1") << "Encoding ISO-8859-1 is unsupported"
                                         << 1;
         QTest::newRow("text after the end tag") << plain + "Ames" << "Extra content at end of document." << 21;
+        QTest::newRow("element after the end tag") << plain + "<transfer/>" << "Extra content at end of document." << 21;
+        QTest::newRow("CDATA after the end tag") << plain + "<![CDATA[x]]>" << "Extra content at end of document." << 21;
+        QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << "Premature end of document." << 1;
+        QTest::newRow("instruction target not UTF-8") << SmallTransfer("Ames <?not\xE9 x?> Co")
+                                                     << "Encountered incorrectly encoded content." << 14;
+        QTest::newRow("instruction without a blank after its target")
+            << SmallTransfer("Ames <?note\"x\"?> Co") << "Expected blank or '?>', but got '\"'." << 14;
+        QTest::newRow("comment after the root not closed") << plain + "<!-- end" << "Premature end of document." << 21;
         QTest::newRow("undeclared prefix")
             << QByteArray(plain).replace("<filename>", "<t:filename>").replace("</filename>", "</t:filename>")
             << "Namespace prefix 't' not declared" << 3;
@@ -419,6 +498,138 @@ private slots:
         }
         QCOMPARE(ReadAll(output), QByteArray("earlier export\r\n"));
         QCOMPARE(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
+    }
+
+    // A file reads the same whether the device gives it whole or in pieces of a few bytes, each piece
+    // taken into a buffer of a few bytes: every token is cut somewhere, a byte-order mark and a
+    // character of several bytes included. The fuzz target of scripts/fuzz-transfer checks the same on
+    // made-up files; the files it found wrong are kept here (fuzz-*.xml).
+    void readsAlikeInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("transfer");
+        const QByteArray plain = SmallTransfer("Ames &amp; \xC3\xA9 &#x1F600;\xF0\x9F\x98\x80 ]] Co");
+        QTest::newRow("as the program writes it") << plain;
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + plain;
+        QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("part of a byte-order mark") << QByteArray("\xEF\xBB");
+        QTest::newRow("comment and instruction after the root") << plain + "<!-- end -->\r\n<?note x?>\r\n";
+        QTest::newRow("namespaces")
+            << QByteArray(plain)
+                   .replace("<transfer ", "<transfer xmlns=\"urn:a\" xmlns:t=\"urn:t\" ")
+                   .replace("<field id=\"1\">Ames", "<t:field xmlns=\"\" xmlns:t=\"urn:u\" t:id=\"1\" xml:lang=\"en\">Ames")
+                   .replace("Co</field>", "Co</t:field>");
+        QTest::newRow("cut in a value") << plain.left(plain.indexOf("Ames") + 4);
+        QTest::newRow("bytes that are not UTF-8") << SmallTransfer("Ames \xE9 Co");
+        const QStringList files = QDir(kDataDir).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+        for (const QString &file : files)
+            QTest::newRow(qPrintable(file)) << ReadAll(kDataDir + file);
+    }
+    void readsAlikeInPieces()
+    {
+        QFETCH(QByteArray, transfer);
+        QBuffer whole;
+        whole.setData(transfer);
+        QVERIFY(whole.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        const QString expected = ScanTrace(&whole);
+        const std::vector<std::vector<qint64>> cuts{{1}, {2}, {3, 1, 4, 1, 5}, {7, 64, 2}};
+        for (const std::vector<qint64> &pieces : cuts) {
+            for (qsizetype chunk : {1, 2, 5}) {
+                TPieceDevice device(transfer, pieces);
+                QCOMPARE(ScanTrace(&device, chunk), expected);
+            }
+        }
+    }
+
+    // What a tag or a nesting holds costs in step with its length: two hundred thousand attributes on one
+    // element, and as many nested elements each declaring a prefix, are read in a moment (each name
+    // compared with every earlier one, they take many minutes). The names share a long stem, as a file
+    // made to be slow would have them.
+    void hostileShapesReadInOnePass_data()
+    {
+        QTest::addColumn<QByteArray>("transfer");
+        QTest::addColumn<qint64>("tokens");
+        const int many = 200000;
+        const QByteArray stem(60, 'a');
+        QByteArray attributes = "<transfer";
+        attributes.reserve(72 * many);
+        for (int i = 0; i < many; ++i)
+            attributes += ' ' + stem + QByteArray::number(1000000 + i) + "=''";
+        QTest::newRow("many attributes") << attributes + "/>" << qint64(2);
+        QByteArray nested = "<" + stem + "0:transfer xmlns:" + stem + "0='urn:t'>";
+        nested.reserve(200 * many);
+        for (int i = 0; i < many; ++i)
+            nested += "<" + stem + "0:e xmlns:" + stem + "1='urn:p'>";
+        for (int i = 0; i < many; ++i)
+            nested += "</" + stem + "0:e>";
+        nested += "</" + stem + "0:transfer>";
+        QTest::newRow("many nested declarations") << nested << qint64(2) * many + 2;
+    }
+    void hostileShapesReadInOnePass()
+    {
+        QFETCH(QByteArray, transfer);
+        QFETCH(qint64, tokens);
+        QCOMPARE(CountTokens(transfer), tokens);
+    }
+
+    // A value far longer than the reader's buffer is not copied over and over on its way to the output:
+    // the export holds it about once, as text, where it took ten times its size.
+    void longValueHeldOnce()
+    {
+        const qsizetype size = 24 << 20;
+        QByteArray value(size, 'x');
+        qsizetype wide = 0;
+        for (qsizetype at = 0; at + 2 <= size; at += size / 7, ++wide)
+            value.replace(at, 2, "\xC3\xA9"); // a few characters of two bytes, one in the output
+        TempDataFolder folder;
+        const QString output = folder.FilePath(QStringLiteral("out.csv"));
+        const qint64 grewKiB = ExportInProcess(QStringLiteral("EICommaSep.plg"), SmallTransfer(value),
+                                               folder.FilePath(QStringLiteral("long.xml")), output);
+        QVERIFY(grewKiB >= 0);
+        QFile written(output);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.size(), qint64(sizeof "NAME\r\n" - 1) + size - wide + 2 + qint64(sizeof "Baker\r\n" - 1));
+        QCOMPARE(written.read(8), QByteArray("NAME\r\n\xE9x"));
+#ifndef __SANITIZE_ADDRESS__
+        // The address sanitizer keeps freed memory in quarantine: the peak says nothing about the export.
+        QVERIFY2(grewKiB < 4 * size / 1024, qPrintable(QStringLiteral("the export grew by %1 KiB").arg(grewKiB)));
+#endif
+    }
+
+    // Records of many wide fields are written as they are made: the padded and fixed-width exports hold
+    // a little of a line, not the line (nor its columns and their copies), and every line comes whole.
+    void wideRecordsWrittenAsMade_data()
+    {
+        QTest::addColumn<QString>("plugin");
+        QTest::newRow("delimited, padded") << "EISplitRows.plg";
+        QTest::newRow("fixed width") << "EIColumnar.plg";
+    }
+    void wideRecordsWrittenAsMade()
+    {
+        QFETCH(QString, plugin);
+        const int fields = 400;
+        const int width = 65535;
+        const int records = 2;
+        TempDataFolder folder;
+        const QString output = folder.FilePath(QStringLiteral("out.txt"));
+        const qint64 grewKiB = ExportInProcess(plugin, WideTransfer(fields, width, records),
+                                               folder.FilePath(QStringLiteral("wide.xml")), output);
+        QVERIFY(grewKiB >= 0);
+        const qint64 lineSize = qint64(fields) * width + 2;
+        QFile written(output);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.size(), records * lineSize);
+        // The last line's first two columns and its end, as the plug-in pads them.
+        QVERIFY(written.seek(lineSize));
+        const QByteArray start = written.read(2 * width);
+        const bool numbersAtFront = plugin == u"EISplitRows.plg";
+        QCOMPARE(start, "v1" + QByteArray(width - 2, ' ')
+                            + (numbersAtFront ? QByteArray(width - 2, ' ') + "v1" : "v1" + QByteArray(width - 2, ' ')));
+        QVERIFY(written.seek(2 * lineSize - 2));
+        QCOMPARE(written.read(2), QByteArray("\r\n"));
+        QFile::remove(output);
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(grewKiB < lineSize / 2 / 1024, qPrintable(QStringLiteral("the export grew by %1 KiB").arg(grewKiB)));
+#endif
     }
 
     void missingTransferFile()
