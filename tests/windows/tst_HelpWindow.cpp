@@ -132,7 +132,8 @@ private slots:
         QTest::newRow("refuses to run as root")
             << "echo 'Running as root without --no-sandbox is not supported.' >&2\nexit 1" << true;
         QTest::newRow("hands the page over and ends") << "exit 0" << false;
-        QTest::newRow("stays open with the page") << "exec sleep 60" << false;
+        // (its output let go, so the test's own ends with the test)
+        QTest::newRow("stays open with the page") << "exec sleep 30 </dev/null >/dev/null 2>&1" << false;
     }
     // The desktop's default browser gets the page at its place; when it fails, the program's own window
     // shows the page instead, at the same place and without a message. Waiting for a browser that stays
