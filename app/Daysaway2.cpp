@@ -103,6 +103,5 @@ int main(int argc, char *argv[])
     auto mainWindow = std::make_unique<TfrmMain>();
     QObject::connect(&instance, &SingleInstance::RestoreRequested, mainWindow.get(),
                      [w = mainWindow.get()] { w->RestoreFromInstanceMessage(); });
-    mainWindow->show();
-    return app.exec();
+    return RunMainWindow(*mainWindow);
 }

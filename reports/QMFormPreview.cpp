@@ -341,8 +341,7 @@ void TQMPreviewForm::SaveAs()
     int filterIndex = 1;
     const QString filter = QStringLiteral("Adobe Acrobat (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf|"
                                           "Plain Text (*.txt)|*.txt|HTML Files (One per page)|*.html;*.htm");
-    if (!ShowFileDialog(this, QStringLiteral("pdf"), filter, GetSpecialFolder(SpecialFolderKind::Personal),
-                        QStringLiteral("Save Report As"), fileName, filterIndex, false, true, false, false, false))
+    if (!ShowReportSaveDialog(this, filter, fileName, filterIndex))
         return;
     QString error;
     bool saved = false;

@@ -948,11 +948,10 @@ void TfrmSelection::cmdReportClick(TReportDestination destination)
     QString fileName, fileType;
     if (destination == TReportDestination::File) {
         int filterIndex = 1;
-        if (!ShowFileDialog(this, QStringLiteral("pdf"),
-                            QStringLiteral("Adobe Acrobat (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf|"
-                                           "HTML Files (One per page)|*.html;*.htm|Plain Text (*.txt)|*.txt"),
-                            QString(), QStringLiteral("Save Report As"), fileName, filterIndex, false, true, false, true,
-                            false))
+        if (!ShowReportSaveDialog(this,
+                                  QStringLiteral("Adobe Acrobat (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf|"
+                                                 "HTML Files (One per page)|*.html;*.htm|Plain Text (*.txt)|*.txt"),
+                                  fileName, filterIndex))
             return;
         static const char *const types[] = {"PDF", "RTF", "HTML", "TXT"};
         fileType = QString::fromLatin1(types[std::clamp(filterIndex, 1, 4) - 1]);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLayout>
 #include <QPixmap>
@@ -48,6 +49,16 @@ QStringList QtFilters(const QString &filter)
     return result;
 }
 
+// The extension a filter's first pattern names ("*.html;*.htm" gives "html"); empty for "*.*" or "*".
+QString PatternExtension(const QString &patterns)
+{
+    const QString first = patterns.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(' '), 0, 0).trimmed();
+    if (!first.startsWith(QLatin1String("*.")))
+        return QString();
+    const QString extension = first.mid(2);
+    return extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')) ? QString() : extension;
+}
+
 bool DefaultFileDialog(FileDialogRequest &request)
 {
     QFileDialog dialog(request.parent, request.title, request.initialDir);
@@ -59,12 +70,20 @@ bool DefaultFileDialog(FileDialogRequest &request)
     if (request.hideReadOnly)
         options |= QFileDialog::ReadOnly;
     dialog.setOptions(options);
-    if (!request.defaultExt.isEmpty())
-        dialog.setDefaultSuffix(request.defaultExt);
     const QStringList filters = QtFilters(request.filter);
+    // A name typed without an extension takes the one of the type chosen, so the file written, and the
+    // overwrite question before it, carry the name of what it holds.
+    const auto followFilter = [&dialog, &request, &filters](const QString &chosen) {
+        const QString extension = FilterExtension(request.filter, int(filters.indexOf(chosen)) + 1);
+        dialog.setDefaultSuffix(extension.isEmpty() ? request.defaultExt : extension);
+    };
+    dialog.setDefaultSuffix(request.defaultExt);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters.value(request.filterIndex - 1, filters.first()));
+        const QString selected = filters.value(request.filterIndex - 1, filters.first());
+        dialog.selectNameFilter(selected);
+        followFilter(selected);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
     }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
@@ -77,7 +96,40 @@ bool DefaultFileDialog(FileDialogRequest &request)
     return accepted;
 }
 
+// The folder the last report was saved to in this run.
+QString &LastReportFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
+
+QString FilterExtension(const QString &filter, int filterIndex)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const int pattern = 2 * (filterIndex - 1) + 1;
+    if (filterIndex < 1 || pattern >= parts.size())
+        return QString();
+    return PatternExtension(parts[pattern]);
+}
+
+QString ReportSaveFolder()
+{
+    const QString last = LastReportFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return GetSpecialFolder(SpecialFolderKind::Personal);
+}
+
+bool ShowReportSaveDialog(QWidget *parent, const QString &filter, QString &fileName, int &filterIndex)
+{
+    if (!ShowFileDialog(parent, QStringLiteral("pdf"), filter, ReportSaveFolder(), QStringLiteral("Save Report As"),
+                        fileName, filterIndex, false, true, true, true, false))
+        return false;
+    LastReportFolder() = QFileInfo(fileName).absolutePath();
+    return true;
+}
 
 void ShellOpen(const QString &target, QWidget *window)
 {

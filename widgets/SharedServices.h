@@ -39,6 +39,16 @@ bool ShowFileDialog(QWidget *parent, const QString &defaultExt, const QString &f
                     const QString &title, QString &fileName, int &filterIndex, bool fileMustExist,
                     bool overwritePrompt, bool noChangeDir, bool hideReadOnly, bool open);
 
+// The extension the pattern of the filter's entry filterIndex (1-based) names: "rtf" for "*.rtf", the first
+// one for "*.html;*.htm"; empty for a pattern without one ("*.*") or an entry that is not there.
+QString FilterExtension(const QString &filter, int filterIndex);
+
+// Saving a report to a file, from the preview and the report options alike: the Save dialog titled "Save
+// Report As", PDF first, opening in the folder a report was last saved to in this run, else the user's
+// documents, else home, and asking before it overwrites a file.
+QString ReportSaveFolder();
+bool ShowReportSaveDialog(QWidget *parent, const QString &filter, QString &fileName, int &filterIndex);
+
 // Tool-button pictures. Libraries are named "Glyphpack8" and "Glyphpack24"; a button's picture is found by
 // the button's object name ("spdNewRec" -> "New16" / "New24"). A missing picture leaves the button as it is
 // and gives false.

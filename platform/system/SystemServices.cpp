@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QUrl>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
@@ -36,6 +38,34 @@ bool IsWritableFolder(const QString &path)
 {
     const QFileInfo info(path);
     return info.isDir() && info.isWritable();
+}
+
+// Starts the opener without waiting for it. Its end is watched for a while: a failure then (the program
+// it handed the address to would not run) is told through `failed`; past the watch it runs on unwatched,
+// as long as the program it started. It belongs to the application, so nothing of it outlives the program
+// but what it started.
+bool StartOpener(const QString &opener, const QString &address, const std::function<void()> &failed)
+{
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProgram(opener);
+    process->setArguments({address});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    auto watching = std::make_shared<bool>(true);
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, watching, failed](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (*watching && (status != QProcess::NormalExit || exitCode != 0) && failed)
+                             failed();
+                     });
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    QTimer::singleShot(OpenerWatchMilliseconds, process, [watching] { *watching = false; });
+    return true;
 }
 
 } // namespace
@@ -138,7 +168,7 @@ ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler)
     return previous;
 }
 
-bool ShellOpen(const QString &target)
+bool ShellOpen(const QString &target, const std::function<void()> &failed)
 {
     if (const ShellOpenHandler &handler = CurrentShellOpen())
         return handler(target);
@@ -152,7 +182,7 @@ bool ShellOpen(const QString &target)
     // program runs on (some give no opener at all); the address goes as one argument, never through a shell.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty())
-        return QProcess::startDetached(opener, {QString::fromUtf8(url.toEncoded())});
+        return StartOpener(opener, QString::fromUtf8(url.toEncoded()), failed);
 #endif
     return QDesktopServices::openUrl(url);
 }

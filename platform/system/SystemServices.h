@@ -38,13 +38,18 @@ QString FileVersion(const QString &path, const char *compiledVersion = DAYSAWAY_
 
 // Opens a document, folder or address with its default program. Goes through a replaceable handler
 // (tests install a recorder); the default starts the desktop's opener (xdg-open) where there is one,
-// else asks QDesktopServices.
+// else asks QDesktopServices. False when the opener could not be started. The opener ends with a
+// failure when the program it hands the address to fails (a browser that refuses to run); `failed`
+// runs, later, from the event loop, when it does so within OpenerWatchMilliseconds. An opener still
+// running then is taken to show the address (some openers wait for the program they started), and the
+// program's window is never held up waiting for it.
 using ShellOpenHandler = std::function<bool(const QString &target)>;
 ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler);   // empty restores the default
-bool ShellOpen(const QString &target);   // true once the opener started, whatever it then shows
+constexpr int OpenerWatchMilliseconds = 15000;
+bool ShellOpen(const QString &target, const std::function<void()> &failed = {});
 
 // Whether the desktop names an installed graphical program for web pages: the desktop file that
 // `xdg-mime query default text/html` answers, found among the applications folders and not run in a
 // terminal. The opener started by ShellOpen cannot tell: it hands a page to a console browser, or to
-// nothing, and still reports success.
+// nothing, and still ends with success.
 bool GraphicalBrowserInstalled();

@@ -5,7 +5,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDrag>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
@@ -17,7 +21,9 @@
 
 #include "core/AppGlobals.h"
 #include "core/Globals.h"
+#include "core/SharedServices.h"
 #include "core/records/UserRights.h"
+#include "reports/QMFormPreview.h"
 #include "reports/Selection.h"
 #include "support/ExternalTools.h"
 #include "support/MessageRecorder.h"
@@ -89,6 +95,80 @@ QStringList CutCaptions(const TfrmSelection &dialog)
             cut << text;
     }
     return cut;
+}
+
+// A user at the program's own Save dialog: picks the file type in the type box by keys, enters a name and
+// presses Save, answering an overwrite question with Yes; without a name it cancels. Keeps the folder the
+// dialog opened in and the questions asked.
+class SaveDialogUser : public QObject {
+public:
+    SaveDialogUser(const QString &type, const QString &name) : m_type(type), m_name(name)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, &SaveDialogUser::Act);
+        m_timer.start();
+    }
+    QStringList OpenedIn;
+    QStringList Questions;
+
+private:
+    void Act()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            Questions << box->text();
+            box->button(QMessageBox::Yes)->click();
+            return;
+        }
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog || dialog == m_handled)
+            return;
+        m_handled = dialog;
+        OpenedIn << QDir(dialog->directory()).canonicalPath();
+        if (m_name.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!types || !name) {
+            dialog->reject();
+            return;
+        }
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Home);
+        for (int i = 0; i < types->count() && !types->currentText().startsWith(m_type); ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        name->setText(m_name);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QPushButton *save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        if (!save) {
+            dialog->reject();
+            return;
+        }
+        // Pressed once this turn is over: an overwrite question then runs while this timer can answer it.
+        QTimer::singleShot(0, save, [save] { save->click(); });
+    }
+
+    QString m_type, m_name;
+    QTimer m_timer;
+    QPointer<QFileDialog> m_handled;
+};
+
+// The type a report file holds, by its first bytes.
+QString ContentType(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("missing");
+    const QByteArray head = file.read(512);
+    if (head.startsWith("%PDF"))
+        return QStringLiteral("pdf");
+    if (head.startsWith("{\\rtf"))
+        return QStringLiteral("rtf");
+    if (head.toLower().contains("<html"))
+        return QStringLiteral("html");
+    return QStringLiteral("txt");
 }
 
 } // namespace
@@ -587,6 +667,118 @@ private slots:
         } else if (filterIndex != 1) {
             QVERIFY2(data.contains(expected.toLatin1()), data.left(200).constData());
         }
+    }
+
+    // A name typed without an extension is saved under the extension of the type chosen, from the report
+    // options' Save As and the preview's Save alike; a file of that name is asked about, never another.
+    void savedFileTakesTheChosenType_data()
+    {
+        QTest::addColumn<bool>("fromPreview");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("existing");
+        for (const bool preview : {false, true}) {
+            const char *from = preview ? "preview" : "options";
+            QTest::addRow("%s rtf", from) << preview << "Rich Text Format" << "rtf" << false;
+            QTest::addRow("%s text", from) << preview << "Plain Text" << "txt" << false;
+            QTest::addRow("%s html", from) << preview << "HTML Files" << "html" << false;
+            QTest::addRow("%s pdf", from) << preview << "Adobe Acrobat" << "pdf" << false;
+            QTest::addRow("%s rtf over an rtf beside a pdf", from) << preview << "Rich Text Format" << "rtf" << true;
+        }
+    }
+    void savedFileTakesTheChosenType()
+    {
+        QFETCH(bool, fromPreview);
+        QFETCH(QString, type);
+        QFETCH(QString, extension);
+        QFETCH(bool, existing);
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("Year end"));
+        const QString expected = base + QLatin1Char('.') + extension;
+        if (existing)
+            for (const QString &name : {base + QStringLiteral(".pdf"), expected}) {
+                QFile old(name);
+                QVERIFY(old.open(QIODevice::WriteOnly));
+                old.write("older file");
+            }
+        TfrmDAReport::MetricsOverride = std::make_shared<rpt::FixedTextMetrics>();
+        TfrmSelection dialog;
+        dialog.SetupForReport(QStringLiteral("Daysaway"));
+        dialog.txtStartDate->SetDate(D(2024, 1, 1));
+        dialog.txtEndDate->SetDate(D(2024, 12, 31));
+        dialog.IncAllBtnClick();
+        SaveDialogUser user(type, base);
+        const ExecModalScript previous = SetExecModalScript([](QDialog *window) {
+            if (auto *preview = qobject_cast<TQMPreviewForm *>(window))
+                preview->SaveAs();
+            return int(QDialog::Accepted);
+        });
+        MessageRecorder messages;
+        dialog.cmdReportClick(fromPreview ? TReportDestination::Preview : TReportDestination::File);
+        SetExecModalScript(previous);
+        TfrmDAReport::MetricsOverride.reset();
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(user.OpenedIn.size(), 1);
+        QCOMPARE(ContentType(expected), extension);
+        QVERIFY2(QFile(expected).size() > 100, qPrintable(expected));
+        if (existing) {
+            QCOMPARE(user.Questions.size(), 1);
+            QVERIFY2(user.Questions.first().contains(QFileInfo(expected).fileName()), qPrintable(user.Questions.first()));
+            QFile pdf(base + QStringLiteral(".pdf"));
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QCOMPARE(pdf.readAll(), QByteArray("older file"));
+        } else {
+            QCOMPARE(user.Questions, QStringList());
+            if (extension != QLatin1String("pdf"))
+                QVERIFY(!QFileInfo::exists(base + QStringLiteral(".pdf")));
+        }
+    }
+
+    // The report options' Save As opens where the preview's does: the folder a report was last saved to,
+    // else the user's documents; never the folder the program was started in.
+    void saveAsOpensWhereTheLastReportWent()
+    {
+        QTemporaryDir startedIn, savedTo;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(startedIn.path());
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        TfrmDAReport::MetricsOverride = std::make_shared<rpt::FixedTextMetrics>();
+        const auto reset = qScopeGuard([] { TfrmDAReport::MetricsOverride.reset(); });
+        TfrmSelection dialog;
+        dialog.SetupForReport(QStringLiteral("Daysaway"));
+        dialog.txtStartDate->SetDate(D(2024, 1, 1));
+        dialog.txtEndDate->SetDate(D(2024, 12, 31));
+        dialog.IncAllBtnClick();
+        const ExecModalScript previous = SetExecModalScript([](QDialog *window) {
+            if (auto *preview = qobject_cast<TQMPreviewForm *>(window))
+                preview->SaveAs();
+            return int(QDialog::Accepted);
+        });
+        const auto restore = qScopeGuard([&] { SetExecModalScript(previous); });
+        MessageRecorder messages;
+        const QString folder = QDir(savedTo.path()).canonicalPath();
+        {
+            // Saved from the preview into a folder of the user's choice: the next Save As opens there.
+            SaveDialogUser user(QStringLiteral("Plain Text"), savedTo.filePath(QStringLiteral("first")));
+            dialog.cmdReportClick(TReportDestination::Preview);
+            QCOMPARE(user.OpenedIn.size(), 1);
+            QVERIFY(QFileInfo::exists(savedTo.filePath(QStringLiteral("first.txt"))));
+        }
+        {
+            SaveDialogUser user(QStringLiteral("Plain Text"), QStringLiteral("second"));
+            dialog.cmdReportClick(TReportDestination::File);
+            QCOMPARE(user.OpenedIn, QStringList{folder});
+            QVERIFY(QFileInfo::exists(savedTo.filePath(QStringLiteral("second.txt"))));
+        }
+        // That folder gone, the user's documents.
+        QVERIFY(savedTo.remove());
+        {
+            SaveDialogUser user(QStringLiteral("Plain Text"), QString());
+            dialog.cmdReportClick(TReportDestination::File);
+            QCOMPARE(user.OpenedIn, QStringList{QDir(GetSpecialFolder(SpecialFolderKind::Personal)).canonicalPath()});
+            QVERIFY(user.OpenedIn.first() != QDir(startedIn.path()).canonicalPath());
+        }
+        QCOMPARE(messages.Count(), 0);
     }
 };
 

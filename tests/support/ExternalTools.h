@@ -3,6 +3,7 @@
 // The reader programs the tests check output files with (pdfinfo, pdftotext, pdftoppm from poppler-utils).
 // A test whose reader is not installed skips that check.
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -22,4 +23,15 @@ inline QString ToolOutput(const char *name, const QStringList &args)
     if (!process.waitForFinished())
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A stand-in for a program of the system: a shell script at `path` that runs `body`.
+inline bool WriteShellScript(const QString &path, const QString &body)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    script.write("#!/bin/sh\n" + body.toUtf8());
+    script.close();
+    return script.setPermissions(script.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }

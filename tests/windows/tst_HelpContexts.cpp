@@ -12,6 +12,7 @@
 #include "core/help/HelpContexts.h"
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
+#include "support/ExternalTools.h"
 #include "support/MessageRecorder.h"
 #include "support/SettingsSandbox.h"
 #include "windows/dialogs/DayTip.h"
@@ -82,11 +83,11 @@ public:
         const QString bin = m_dir.filePath(QStringLiteral("bin"));
         QDir().mkpath(bin);
         QDir().mkpath(Applications());
-        WriteScript(bin + QStringLiteral("/xdg-open"),
-                    QStringLiteral("printf '%s\\n' \"$1\" >> '%1'\n").arg(OpenedList()));
-        WriteScript(bin + QStringLiteral("/xdg-mime"),
-                    QStringLiteral("[ \"$*\" = 'query default text/html' ] && cat '%1' 2>/dev/null\nexit 0\n")
-                        .arg(m_dir.filePath(QStringLiteral("html-handler"))));
+        WriteShellScript(bin + QStringLiteral("/xdg-open"),
+                         QStringLiteral("printf '%s\\n' \"$1\" >> '%1'\n").arg(OpenedList()));
+        WriteShellScript(bin + QStringLiteral("/xdg-mime"),
+                         QStringLiteral("[ \"$*\" = 'query default text/html' ] && cat '%1' 2>/dev/null\nexit 0\n")
+                             .arg(m_dir.filePath(QStringLiteral("html-handler"))));
         qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("share"))));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("system"))));
@@ -126,16 +127,6 @@ public:
 private:
     QString Applications() const { return m_dir.filePath(QStringLiteral("share/applications")); }
     QString OpenedList() const { return m_dir.filePath(QStringLiteral("opened")); }
-    static void WriteScript(const QString &path, const QString &body)
-    {
-        QFile script(path);
-        if (!script.open(QIODevice::WriteOnly))
-            return;
-        script.write("#!/bin/sh\n" + body.toUtf8());
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    }
-
     QTemporaryDir m_dir;
 };
 

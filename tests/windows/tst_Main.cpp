@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -28,6 +29,11 @@
 #include "support/TestDatabase.h"
 #include "support/TestDates.h"
 #include "windows/dialogs/DayTip.h"
+#include "core/help/HelpContexts.h"
+#include "platform/system/SystemServices.h"
+#include "widgets/help/HelpContext.h"
+#include "widgets/help/HelpViewer.h"
+#include "widgets/help/HelpWindow.h"
 #include "windows/main/Main.h"
 #include "widgets/controls/QMCombo.h"
 #include "core/settings/AppSettings.h"
@@ -754,6 +760,82 @@ private slots:
         QVERIFY(!window->FirstTime());
         QVERIFY(window->findChild<QToolButton *>("spdGlobal")->isHidden());
         QVERIFY(!window->findChild<QToolButton *>("spdGlance")->isHidden());
+        window->close();
+    }
+
+    // File > Exit ends the program while its own help window is open (the Quick Start of a first run): the
+    // process ends and its presence slot is free again for another copy's backup.
+    void exitEndsTheProgramWithItsHelpOpen()
+    {
+        AppRegistry registry;
+        registry.SetRoot(AppRegistry::CurrentUser);
+        QVERIFY(registry.OpenKey(InitKey, true));
+        registry.DeleteValue(QStringLiteral("FirstTime"));
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(TEST_HELPER_DIR "/mainexit"), {m_db.Settings().Path(), User});
+        const bool ended = program.waitForFinished(60000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        const QString output = QString::fromUtf8(program.readAll());
+        QVERIFY2(output.contains(QLatin1String("help open")), qPrintable(output));
+        QVERIFY2(!output.contains(QLatin1String("slot 0")), qPrintable(output));
+        QVERIFY2(ended && program.exitCode() == 0 && output.contains(QLatin1String("ended 0")), qPrintable(output));
+        QCOMPARE(CountActiveUsers(m_db.DataMod()), 0);
+        MessageRecorder messages;
+        QVERIFY(RunExclusive(m_db.DataMod(), QStringLiteral("Unable to lock database."),
+                             QStringLiteral("Other users are currently accessing Daysaway."), []() {}));
+    }
+
+    // On a first run without a printer, the Quick Start in the program's own window (no browser) is in
+    // front of the main window once the user has answered "Printer not detected".
+    void quickStartInFrontAfterPrinterMessage()
+    {
+        AppRegistry registry;
+        registry.SetRoot(AppRegistry::CurrentUser);
+        QVERIFY(registry.OpenKey(InitKey, true));
+        registry.DeleteValue(QStringLiteral("FirstTime"));
+        const DefaultPrinterLookup previousPrinter = SetDefaultPrinterLookup([]() { return std::optional<QString>(); });
+        const ShellOpenHandler previousShell = SetShellOpenHandler([](const QString &) { return false; });
+        const HelpContextHandler previousHelp = SetHelpContextHandler({});
+        InstallHelpViewer();
+        SetHelpFolder(QStringLiteral(DAYSAWAY_BIN_DIR "/help"));
+        const auto restore = qScopeGuard([&] {
+            SetDefaultPrinterLookup(previousPrinter);
+            SetShellOpenHandler(previousShell);
+            SetHelpContextHandler(previousHelp);
+            SetMessageHelpHandler({});
+            SetHelpFolder(QString());
+            if (THelpWindow *help = THelpWindow::Current())
+                delete help;
+        });
+        // The message box, as the window system closes it: the window it belonged to is active again.
+        QStringList messages;
+        TfrmMain *owner = nullptr;
+        const MessageHandler previousMessages = SetMessageHandler([&](const MessageRequest &request) {
+            messages << request.instruction;
+            if (owner)
+                owner->activateWindow();
+            return int(mrOk);
+        });
+        const auto restoreMessages = qScopeGuard([&] { SetMessageHandler(previousMessages); });
+        auto window = SignedInWindow();
+        QVERIFY(window);
+        owner = window.get();
+        window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->Timer1Timer();
+        QCOMPARE(messages, QStringList{QStringLiteral("Printer not detected")});
+        QPointer<THelpWindow> help = THelpWindow::Current();
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->Browser()->source().fragment(), QStringLiteral("quick-start"));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(help.data()));
         window->close();
     }
 };

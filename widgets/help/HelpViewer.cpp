@@ -96,11 +96,12 @@ bool OpenHelpContext(int context)
             url.setFragment(topic.Anchor);
         }
     }
-    // The user's browser only where the desktop names a graphical one: the opener reports success as soon
-    // as it starts, even when it hands the page to a console browser or shows nothing. Everywhere else the
-    // program's own help window shows the page.
-    if (!GraphicalBrowserInstalled() || !ShellOpen(url.toString(QUrl::FullyEncoded)))
-        THelpWindow::ShowAt(url);
+    // The user's browser only where the desktop names a graphical one: the opener ends with success even
+    // when it hands the page to a console browser or shows nothing. Everywhere else, and when the browser
+    // fails to start (one that refuses to run as root), the program's own help window shows the page.
+    const auto showHere = [url] { THelpWindow::ShowAt(url); };
+    if (!GraphicalBrowserInstalled() || !ShellOpen(url.toString(QUrl::FullyEncoded), showHere))
+        showHere();
     return true;
 }
 

@@ -54,6 +54,7 @@
 #include "widgets/controls/SortImages.h"
 #include "forms/ScreenMetrics.h"
 #include "widgets/SharedServices.h"
+#include "widgets/help/HelpWindow.h"
 #include "core/settings/AppSettings.h"
 
 namespace {
@@ -738,6 +739,12 @@ void TfrmMain::Timer1Timer()
         if (QAction *setup = MenuItem(QStringLiteral("mnuFileSetup")))
             setup->setEnabled(false);
     }
+    // The message gave the activation back to this window; the Quick Start the new user has to read comes
+    // in front again.
+    if (THelpWindow *help = THelpWindow::Current()) {
+        help->raise();
+        help->activateWindow();
+    }
     m_calendar->setFocus();
     m_firstTime = false;
 }
@@ -876,6 +883,24 @@ QString TfrmMain::WindowStateText() const
         return QStringLiteral("0");
     const QRect r = geometry();
     return QStringLiteral("%1,%2,%3,%4").arg(r.top()).arg(r.left()).arg(r.width()).arg(r.height());
+}
+
+void TfrmMain::done(int result)
+{
+    TForm::done(result);
+    if (isVisible())
+        return; // the close was refused
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            window->close();
+}
+
+int RunMainWindow(TfrmMain &window)
+{
+    QObject::connect(&window, &QDialog::finished, QCoreApplication::instance(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    window.show();
+    return QApplication::exec();
 }
 
 void TfrmMain::RestoreFromInstanceMessage()

@@ -33,6 +33,11 @@ class TWaitCursor;
 // The name of the message a second start of the program sends to the running copy.
 inline const char *const InstanceMessageName = "Daysaway2";
 
+class TfrmMain;
+// Runs the program on its main window: shows it and runs the event loop until the window closes, which
+// ends the program whatever other window is still open.
+int RunMainWindow(TfrmMain &window);
+
 // The administrator program's main window: tool bar with the employee box, the calendar area, the
 // balances panel and day list, the menus with their rights masks, sign-in at the first activation and
 // the deferred start at the timer's first tick.
@@ -68,6 +73,8 @@ public:
     void Timer1Timer();
     // A second start of the program asked this copy to come forward.
     void RestoreFromInstanceMessage();
+    // Closing the window ends the program: the other windows still open (the help window) close with it.
+    void done(int result) override;
 
     bool SignedIn() const { return m_signedIn; }
     int UserSlot() const { return m_userSlot; }
