@@ -378,6 +378,15 @@ void TQMPreviewForm::ScrollOrTurn(int step)
     }
 }
 
+TQMPreviewForm::~TQMPreviewForm()
+{
+    // A box that loses the focus as the window goes applies what was typed in it: not to a page that is
+    // being taken down.
+    ZoomEdit->disconnect(this);
+    PageEdit->disconnect(this);
+    ScrollBox->viewport()->removeEventFilter(this);
+}
+
 bool TQMPreviewForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::Wheel || watched != ScrollBox->viewport())

@@ -20,6 +20,7 @@ class TQMPreviewForm : public TForm {
     Q_OBJECT
 public:
     explicit TQMPreviewForm(QWidget *parent = nullptr);
+    ~TQMPreviewForm() override;
 
     // The pages to show; draws the first page.
     void InitPreview(const rpt::PageSnapshot *snapshot);

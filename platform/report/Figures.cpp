@@ -56,11 +56,20 @@ bool IsFigureText(QStringView text)
 
 bool IsNumberText(QStringView text)
 {
-    for (const QChar ch : text) {
-        if (ch.isLetter())
-            return false;
-        if (ch.isDigit())
-            return IsFigureText(text);
+    if (!IsFigureText(text))
+        return false;
+    // A word whose first letter or digit is a digit.
+    for (qsizetype pos = 0; pos < text.size();) {
+        while (pos < text.size() && text.at(pos).isSpace())
+            ++pos;
+        for (; pos < text.size() && !text.at(pos).isSpace(); ++pos) {
+            if (text.at(pos).isDigit())
+                return true;
+            if (text.at(pos).isLetter())
+                break;
+        }
+        while (pos < text.size() && !text.at(pos).isSpace())
+            ++pos;
     }
     return false;
 }

@@ -22,8 +22,9 @@ qsizetype FigureLength(QStringView text);
 // Whether the whole text is figures (and an amount's unit), so that no part of it may be cut.
 bool IsFigureText(QStringView text);
 
-// Whether the text is figures that begin with a digit (a date, an amount, a count), not a code: the page
-// never cuts one, where a code too long for the room it has is cut rather than run into its neighbour.
+// Whether the text is figures with a number among them (a date, an amount, a count, "Date: 10/28/2024",
+// "60.00 hours"), not codes alone: the page never cuts one, where a code too long for the room it has is
+// cut rather than run into its neighbour.
 bool IsNumberText(QStringView text);
 
 } // namespace rpt

@@ -343,13 +343,18 @@ void TPageWriter::CutRun(TextRun &run, const QString &whole, double end)
     // The text is measured in its own font, which need not be the current one.
     const FontSpec current = m_font;
     m_font = run.Font;
-    // It reaches past `end`, so `end` lies before its column's end, but for a code, which the next text
-    // alone cuts.
-    QString shown = FitText(whole, end - run.X);
+    // Blanks that align it in its column (a right-aligned count) stay in front of the cut.
+    qsizetype blanks = 0;
+    while (blanks < whole.size() && whole.at(blanks) == QLatin1Char(' '))
+        ++blanks;
+    const QString lead = whole.left(blanks);
+    QString shown = FitText(whole.mid(blanks), end - run.X - TextWidth(lead));
     if (!shown.isEmpty())
-        shown = CloseBidiBeforeMark(shown);
+        shown = CloseBidiBeforeMark(lead + shown);
     run.Text = shown;
     run.Width = shown.isEmpty() ? 0 : TextWidth(shown);
+    // The text reached past `end`, which so lies inside its column (a code, which the next text alone
+    // cuts, may have passed its column): the column ends there now.
     run.ColumnEnd = end;
     m_font = current;
 }

@@ -22,6 +22,7 @@
 #include "support/SettingsSandbox.h"
 #include "widgets/controls/StringAlignGrid.h"
 #include "windows/glance/MonthGlance.h"
+#include "ReportJobs.h"
 #include "TakenFixture.h"
 
 using namespace taken;
@@ -142,42 +143,8 @@ private:
 
     void SetJob(TfrmDAReport &host, const QString &key)
     {
-        host.Job.ReportKey = key;
-        host.Job.StartDate = D(2024, 1, 1);
-        host.Job.EndDate = D(2024, 12, 31);
-        host.Job.AsOfDate = D(2024, 12, 31);
-        if (key == u"Daysaway" || key == u"Balances" || key == u"Department" || key == u"Calendar") {
-            host.SetSelectedItems(&m_depts);
-            host.Job.Detail = true;
-            host.Job.IncludeBalances = host.Job.IncludeEmployees = host.Job.IncludeTotals = true;
-            host.Job.IncludeAllReasons = host.Job.IncludeDeptName = true;
-            if (key == u"Calendar") {
-                host.Job.EndDate = D(2024, 2, 29);
-                host.Job.ColumnMode = QStringLiteral("Even");
-            }
-        } else if (key == u"Glance") {
-            host.Job.StartDate = D(2024, 2, 1);
-            host.Job.ColumnMode = QStringLiteral("Even");
-            host.GlanceGrid = m_glance->grdCalendar;
-        } else if (key == u"EmpInfo") {
-            host.SetSelectedItems(&m_employees);
-            host.Job.ByEmployee = true;
-            host.Job.PrintEmployeeInfo = host.Job.PrintAccrualStarts = host.Job.PrintComments = host.Job.PrintPolicies = true;
-        } else if (key == u"PolicyDetail") {
-            host.SetSelectedItems(&m_benefits);
-            host.Job.ByEmployee = true;
-            host.Job.PrintPolicyDetails = host.Job.PrintAssignedEmployees = true;
-        } else {
-            m_rows = key == u"DaysawayList"   ? DaysawayGridRows(Bob, D(2024, 1, 1), D(2024, 12, 31))
-                     : key == u"ReasonList"   ? ReasonGridRows()
-                     : key == u"EmployeeList" ? EmployeeGridRows()
-                     : key == u"UserList"     ? UserGridRows()
-                     : key == u"BenefitList"  ? PolicyGridRows()
-                                              : FieldGridRows();
-            host.Job.ListRows = &m_rows;
-            host.Job.EntryListYear = 2024;
-            host.Job.EntryListEmpID = Bob;
-        }
+        SetYearJob(host, key, {&m_depts, &m_employees, &m_benefits, m_glance->grdCalendar, &m_rows, Bob});
+        host.Job.IncludeAllReasons = host.Job.IncludeDeptName = true;
     }
 
     void Spelling(bool german)
@@ -201,7 +168,7 @@ private slots:
         FillLongest();
         EnglishSettings();
         m_glance = std::make_unique<TfrmMonthGlance>();
-        m_glance->SetMonth(D(2024, 2, 10));
+        m_glance->SetMonth(D(2024, 3, 10));
         m_glance->show();
         m_glance->RunActivate();
         TfrmDAReport::MetricsOverride.reset(); // the installed fonts, as the readers' own

@@ -89,6 +89,17 @@ private:
         host.Job.EndDate = D(2024, 12, 31);
     }
 
+    // The preview in a small window at twice the size, so its page scrolls.
+    static void ShowZoomedIn(TQMPreviewForm &preview, const rpt::PageSnapshot &snapshot)
+    {
+        preview.setWindowState(Qt::WindowNoState);
+        preview.resize(600, 400);
+        preview.show();
+        preview.InitPreview(&snapshot);
+        preview.SetZoom(200);
+        QApplication::processEvents();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -419,12 +430,7 @@ private slots:
         rpt::PageSnapshot snapshot;
         snapshot.Pages.resize(3);
         TQMPreviewForm preview;
-        preview.setWindowState(Qt::WindowNoState);
-        preview.resize(600, 400);
-        preview.show();
-        preview.InitPreview(&snapshot);
-        preview.SetZoom(200);
-        QApplication::processEvents();
+        ShowZoomedIn(preview, snapshot);
         QScrollBar *bar = preview.ScrollBox->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         preview.GotoPage(2);
@@ -453,12 +459,7 @@ private slots:
         rpt::PageSnapshot snapshot;
         snapshot.Pages.resize(2);
         TQMPreviewForm preview;
-        preview.setWindowState(Qt::WindowNoState);
-        preview.resize(600, 400);
-        preview.show();
-        preview.InitPreview(&snapshot);
-        preview.SetZoom(200);
-        QApplication::processEvents();
+        ShowZoomedIn(preview, snapshot);
         QScrollBar *bar = preview.ScrollBox->verticalScrollBar();
         QVERIFY(bar->maximum() > 3 * bar->singleStep());
         const auto notch = [&](int eighths) {
