@@ -212,6 +212,21 @@ private slots:
                 }
         QVERIFY(texts > 0);
 
+        // RTF: every text of a row at a tab stop of its own, so a word processor keeps the row's cells in
+        // place (with REPORT_RTF_DIR set, the file is left there for scripts/check-rtf).
+        const QList<QByteArray> paragraphs = rpt::RtfOf(snapshot).split('\n');
+        qsizetype line = 0;
+        for (int p = 0; p < snapshot.PageCount(); ++p)
+            for (const QList<rpt::TextRun> &row : snapshot.Pages.at(p).RunLines()) {
+                while (line < paragraphs.size() && !paragraphs.at(line).startsWith("\\pard"))
+                    ++line;
+                QVERIFY(line < paragraphs.size());
+                QCOMPARE(paragraphs.at(line++).count("\\tab "), row.size());
+            }
+        const QString keep = qEnvironmentVariable("REPORT_RTF_DIR");
+        if (!keep.isEmpty())
+            QVERIFY(rpt::RenderRtf(snapshot, QDir(keep).filePath(key + (german ? QStringLiteral("-de.rtf") : QStringLiteral(".rtf")))));
+
         // The PDF as a reader finds its words.
         if (Tool("pdftotext").isEmpty())
             QSKIP("pdftotext is not installed");
