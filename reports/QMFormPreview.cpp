@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -165,12 +166,20 @@ TQMPreviewForm::TQMPreviewForm(QWidget *parent) : TForm(parent, Qt::Window)
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     layout->addWidget(StatusBar);
 
-    connect(ZoomEdit, &QLineEdit::returnPressed, this, [this] {
+    // Enter applies the typed value and leaves it selected, so the next key typed replaces it (the value
+    // shown again after applying it would otherwise drop the selection).
+    connect(ZoomEdit, &QLineEdit::editingFinished, this, [this] {
         ZoomEditApply();
-        ZoomEdit->selectAll();
+        if (ZoomEdit->hasFocus())
+            ZoomEdit->selectAll();
     });
-    connect(ZoomEdit, &QLineEdit::editingFinished, this, [this] { ZoomEditApply(); });
-    connect(PageEdit, &QLineEdit::editingFinished, this, [this] { PageEditApply(); });
+    connect(PageEdit, &QLineEdit::editingFinished, this, [this] {
+        PageEditApply();
+        if (PageEdit->hasFocus())
+            PageEdit->selectAll();
+    });
+    // One notch of the mouse wheel scrolls one step, as the arrow keys do.
+    ScrollBox->viewport()->installEventFilter(this);
     resize(900, 700);
     setWindowState(Qt::WindowMaximized);
     FinishCreate();
@@ -365,6 +374,34 @@ void TQMPreviewForm::ScrollOrTurn(int step)
         NextPage();
         vertical->setValue(vertical->minimum());
     }
+}
+
+TQMPreviewForm::~TQMPreviewForm()
+{
+    // A box that loses the focus as the window goes applies what was typed in it: not to a page that is
+    // being taken down.
+    ZoomEdit->disconnect(this);
+    PageEdit->disconnect(this);
+    ScrollBox->viewport()->removeEventFilter(this);
+}
+
+bool TQMPreviewForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Wheel || watched != ScrollBox->viewport())
+        return TForm::eventFilter(watched, event);
+    const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+    // A notch is 120 eighths of a degree; finer wheels add up to one.
+    m_wheelRest += delta;
+    const int down = -m_wheelRest.y() / QWheelEvent::DefaultDeltasPerStep;
+    const int right = -m_wheelRest.x() / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelRest -= QPoint(-right, -down) * QWheelEvent::DefaultDeltasPerStep;
+    if (down)
+        ScrollOrTurn(down * ScrollBox->verticalScrollBar()->singleStep());
+    if (right) {
+        QScrollBar *horizontal = ScrollBox->horizontalScrollBar();
+        horizontal->setValue(horizontal->value() + right * horizontal->singleStep());
+    }
+    return true;
 }
 
 void TQMPreviewForm::keyPressEvent(QKeyEvent *event)

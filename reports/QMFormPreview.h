@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <functional>
 #include <optional>
 
@@ -19,6 +20,7 @@ class TQMPreviewForm : public TForm {
     Q_OBJECT
 public:
     explicit TQMPreviewForm(QWidget *parent = nullptr);
+    ~TQMPreviewForm() override;
 
     // The pages to show; draws the first page.
     void InitPreview(const rpt::PageSnapshot *snapshot);
@@ -73,6 +75,7 @@ public:
 protected:
     void FormActivate() override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QToolButton *AddButton(const char *name, const QString &hint, const QString &glyph, void (TQMPreviewForm::*slot)());
@@ -94,4 +97,5 @@ private:
     QLabel *m_pageView = nullptr;
     QImage m_image;
     QList<QAction *> m_printActions;
+    QPoint m_wheelRest; // wheel turns short of a notch, in eighths of a degree
 };

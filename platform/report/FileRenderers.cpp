@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/report/Figures.h"
 #include "platform/report/PagePainter.h"
 #include "platform/text/TextCut.h"
 
@@ -130,54 +131,14 @@ constexpr double CharsPerInch = 10;
 constexpr double LinesPerInch = 6;
 // What ends a text the plain-text file shows cut.
 constexpr QStringView TextCutMark = u"...";
+// The least room of a text its left neighbour pushed right: a short cell ("Sick", "Yes", "X7") stays whole.
+constexpr int PushedRoom = 8;
 
 QString TrimmedEnd(QString text)
 {
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
     return text;
-}
-
-// Whether the word (a run without spaces) is a figure: a date, an amount, a count. Its first letter or
-// digit is a digit, whatever separators, signs or brackets the locale and the layout put around it
-// ("10/28/2024", "28.10.2024", "1.234,50", "-4.00", "(03/15/2015)"); a name or a code with a digit in it
-// ("Worker3", "E-52") is a word.
-bool IsFigure(QStringView word)
-{
-    for (const QChar ch : word) {
-        if (ch.isDigit())
-            return true;
-        if (ch.isLetter())
-            return false;
-    }
-    return false;
-}
-
-// How many characters at the start of `text` no cut may take: up to the end of its last figure, and when
-// the text begins with a figure (an amount), the word after it, its unit ("60.00 hours"). 0 for a text of
-// words only.
-qsizetype FigureLength(QStringView text)
-{
-    qsizetype keep = 0;
-    bool unitNext = false;
-    for (qsizetype pos = 0, words = 0; pos < text.size(); ++words) {
-        while (pos < text.size() && text.at(pos).isSpace())
-            ++pos;
-        const qsizetype start = pos;
-        while (pos < text.size() && !text.at(pos).isSpace())
-            ++pos;
-        if (pos == start)
-            break;
-        const QStringView word = text.sliced(start, pos - start);
-        if (IsFigure(word)) {
-            keep = pos;
-            unitNext = words == 0;
-        } else if (unitNext) {
-            keep = pos;
-            unitNext = false;
-        }
-    }
-    return keep;
 }
 
 // `text` as the plain-text file shows it in `room` characters: whole when it fits, else cut in its words
@@ -188,7 +149,8 @@ QString CutWords(const QString &text, qsizetype room)
 {
     const bool cutOnPage = text.endsWith(QChar(CutMark));
     const QStringView whole = cutOnPage ? QStringView(text).chopped(1) : QStringView(text);
-    if (!cutOnPage && text.size() <= room)
+    // A text no longer than the mark would only lose to it.
+    if (!cutOnPage && text.size() <= std::max(room, qsizetype(TextCutMark.size())))
         return text;
     const qsizetype keep = FigureLength(whole);
     const qsizetype width = std::max(room, keep + TextCutMark.size());
@@ -196,7 +158,8 @@ QString CutWords(const QString &text, qsizetype room)
         return text; // cutting would save nothing of its words
     if (width <= TextCutMark.size())
         return CutToWidth(TextCutMark, width);
-    return TrimmedEnd(CutToWidth(whole, width - TextCutMark.size())).append(TextCutMark);
+    const QString start = TrimmedEnd(CutToWidth(whole, width - TextCutMark.size()));
+    return start + BidiClosers(start) + TextCutMark.toString();
 }
 
 // Where the texts of a page stand at 10 characters per inch. A column whose figure needs more characters
@@ -301,7 +264,12 @@ QString PageText(const SnapshotPage &page)
                 if (index + 1 < line.size())
                     end = std::max(end, columns.Column(TextColumns::StartOf(line.at(index + 1)))) - 1;
                 end = std::min(lineEnd, end);
-                put(0, column, CutWords(text, std::max(1, end - column)));
+                // A text its left neighbour pushed right keeps the width of its column where the line has
+                // it, and a short word's room past the line's end where it has not; the texts after it move
+                // right in turn.
+                const int own = end - columns.Column(TextColumns::StartOf(run));
+                const int room = std::max(end - column, std::min(own, std::max(lineEnd - column, PushedRoom)));
+                put(0, column, CutWords(text, std::max(1, room)));
                 continue;
             }
             if (column + text.size() > lineEnd) {
@@ -392,10 +360,10 @@ QString HtmlFontFamily(const QString &name)
         const char16_t *Fallbacks;
     };
     static constexpr Twins MetricTwins[] = {
-        {u"Times New Roman", u"'Liberation Serif', Tinos, serif"},
-        {u"Arial", u"'Liberation Sans', Arimo, sans-serif"},
-        {u"Helvetica", u"'Liberation Sans', Arimo, sans-serif"},
-        {u"Courier New", u"'Liberation Mono', Cousine, monospace"},
+        {u"Times New Roman", u"'Liberation Serif', Tinos, 'Nimbus Roman', 'TeX Gyre Termes', serif"},
+        {u"Arial", u"'Liberation Sans', Arimo, 'Nimbus Sans', 'TeX Gyre Heros', sans-serif"},
+        {u"Helvetica", u"'Liberation Sans', Arimo, 'Nimbus Sans', 'TeX Gyre Heros', sans-serif"},
+        {u"Courier New", u"'Liberation Mono', Cousine, 'Nimbus Mono PS', 'TeX Gyre Cursor', monospace"},
     };
     QString quoted = name;
     quoted.remove(QLatin1Char('\\')).remove(QLatin1Char('\'')).remove(QLatin1Char(';'));
@@ -460,8 +428,9 @@ QByteArray HtmlPage(const QString &title, const SnapshotPage &page, int index)
             style += QStringLiteral(" font-style: italic;");
         if (run.Font.Underline)
             style += QStringLiteral(" text-decoration: underline;");
-        // A browser's fonts may set the text wider than the page did: it is clipped at its column.
-        if (run.ColumnEnd > run.X)
+        // A browser's fonts may set the text wider than the page did: it is clipped at its column. A figure
+        // (a date, an amount, a code) is never clipped: a part of it would read as another figure.
+        if (run.ColumnEnd > run.X && !IsFigureText(run.Text))
             style += QStringLiteral(" width: %1; overflow: hidden; text-overflow: ellipsis;").arg(Inches(run.ColumnEnd - run.X));
         xml.writeStartElement(QStringLiteral("span"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("t"));

@@ -6,7 +6,26 @@
 
 #include <cmath>
 
+#include "platform/report/Figures.h"
+#include "platform/text/TextCut.h"
+
 namespace rpt {
+
+namespace {
+
+// A text cut on the page keeps the closing marks of the directional overrides its start left open, before
+// its cut mark.
+QString CloseBidiBeforeMark(const QString &cut)
+{
+    const bool marked = cut.endsWith(QChar(CutMark));
+    const QStringView start = marked ? QStringView(cut).chopped(1) : QStringView(cut);
+    const QString closers = BidiClosers(start);
+    if (closers.isEmpty())
+        return cut;
+    return start.toString() + closers + (marked ? QString(QChar(CutMark)) : QString());
+}
+
+} // namespace
 
 void TMemoBuffer::SetText(const QString &text)
 {
@@ -123,6 +142,7 @@ void TPageWriter::StartPage()
     m_bodyTop = m_secTop;
     m_tabIndex = -1;
     m_rowOverride = false;
+    m_rowTexts.clear();
     m_x = m_secLeft;
     m_y = m_secTop + m_metrics->Ascent(m_font);
     if (OnStatus)
@@ -154,10 +174,11 @@ void TPageWriter::PrintOnLine(const QString &text, TJustify justify, double base
     m_y = baseline;
     const QString shown = FitText(text, m_secRight - m_secLeft);
     const double width = TextWidth(shown);
+    // Already fitted to the section: only the left-justified line may be cut by a later text.
     switch (justify) {
     case TJustify::Left: PlaceText(shown, m_secLeft, 0, width); break;
-    case TJustify::Center: PlaceText(shown, (m_secLeft + m_secRight - width) / 2, 0, width); break;
-    case TJustify::Right: PlaceText(shown, m_secRight - width, 0, width); break;
+    case TJustify::Center: PlaceText(shown, (m_secLeft + m_secRight - width) / 2, -1, width); break;
+    case TJustify::Right: PlaceText(shown, m_secRight - width, -1, width); break;
     }
     m_x = saveX;
     m_y = saveY;
@@ -257,29 +278,94 @@ void TPageWriter::PrintTab(const QString &text)
     const double width = TextWidth(text);
     // The cursor stands after the text, so more can follow it in the tab.
     switch (TabJustify(tab)) {
-    case TJustify::Left: PlaceText(text, tab.Pos + tab.Margin, ColumnEnd(m_tabIndex), width); break;
-    // Centred and right-aligned texts (headings over a column, amounts) may reach past the stop's edges.
+    // A figure (a date, an amount, a code) does not stop at the column: only the next text cuts a code.
+    case TJustify::Left: PlaceText(text, tab.Pos + tab.Margin, ColumnEnd(m_tabIndex), width, IsFigureText(text)); break;
+    // Centred and right-aligned texts (headings over a column, amounts) are never cut. A heading may reach
+    // past the stop's edges; an amount wider than its stop starts at its inner left edge and reaches right,
+    // never into the cell before.
     case TJustify::Center: PlaceText(text, tab.Pos + (tab.Width - width) / 2, -1, width); break;
-    case TJustify::Right: PlaceText(text, tab.Pos + tab.Width - tab.Margin - width, -1, width); break;
+    case TJustify::Right: {
+        const double x = tab.Pos + tab.Width - tab.Margin - width;
+        PlaceText(text, IsNumberText(text) ? std::max(x, tab.Pos + tab.Margin) : x, -1, width);
+        break;
+    }
     }
 }
 
-void TPageWriter::PlaceText(const QString &text, double x, double columnEnd, double width)
+void TPageWriter::PlaceText(const QString &text, double x, double columnEnd, double width, bool passColumn)
 {
     if (text.isEmpty())
         return;
     if (width < 0)
         width = TextWidth(text);
     QString shown = text;
-    const double limit = columnEnd > 0 ? columnEnd : m_secRight;
+    const double limit = columnEnd > 0 && !passColumn ? columnEnd : m_secRight;
     if (columnEnd >= 0 && x + width > limit + 1e-9) {
         shown = FitText(text, limit - x);
         if (shown.isEmpty())
             return;
+        shown = CloseBidiBeforeMark(shown);
         width = TextWidth(shown);
     }
-    Page().Texts.append({x, m_y, width, shown, m_font, std::max(columnEnd, 0.0)});
+    EndRowTextsBefore(x, m_y);
+    QList<TextRun> &texts = Page().Texts;
+    texts.append({x, m_y, width, shown, m_font, std::max(columnEnd, 0.0)});
+    if (columnEnd >= 0 && !IsNumberText(text))
+        m_rowTexts[std::llround(m_y * 100)].append({texts.size() - 1, text});
     m_x = x + width;
+}
+
+void TPageWriter::EndRowTextsBefore(double x, double baseline)
+{
+    if (m_rowTexts.isEmpty())
+        return;
+    const qint64 row = std::llround(baseline * 100);
+    for (qint64 key = row - 1; key <= row + 1; ++key) {
+        const auto found = m_rowTexts.find(key);
+        if (found == m_rowTexts.end())
+            continue;
+        QList<TRowText> &candidates = found.value();
+        for (qsizetype i = 0; i < candidates.size(); ++i) {
+            const TRowText &candidate = candidates.at(i);
+            TextRun &run = Page().Texts[candidate.Index];
+            // Only a text that begins left of x and reaches past it; a text printed right after another
+            // (more of the same cell) begins where the other ends.
+            if (std::abs(run.Y - baseline) >= 0.01 - 1e-9 || run.X >= x - 1e-9 || run.X + run.Width <= x + 1e-9)
+                continue;
+            const qsizetype index = candidate.Index;
+            CutRun(run, candidate.Whole, x - RowGap);
+            if (!Page().Texts.at(index).Text.isEmpty())
+                continue;
+            // Not even the mark fits before the next text: the cell stays empty.
+            Page().Texts.removeAt(index);
+            candidates.removeAt(i--);
+            for (QList<TRowText> &texts : m_rowTexts)
+                for (TRowText &text : texts)
+                    if (text.Index > index)
+                        --text.Index;
+        }
+    }
+}
+
+void TPageWriter::CutRun(TextRun &run, const QString &whole, double end)
+{
+    // The text is measured in its own font, which need not be the current one.
+    const FontSpec current = m_font;
+    m_font = run.Font;
+    // Blanks that align it in its column (a right-aligned count) stay in front of the cut.
+    qsizetype blanks = 0;
+    while (blanks < whole.size() && whole.at(blanks) == QLatin1Char(' '))
+        ++blanks;
+    const QString lead = whole.left(blanks);
+    QString shown = FitText(whole.mid(blanks), end - run.X - TextWidth(lead));
+    if (!shown.isEmpty())
+        shown = CloseBidiBeforeMark(lead + shown);
+    run.Text = shown;
+    run.Width = shown.isEmpty() ? 0 : TextWidth(shown);
+    // The text reached past `end`, which so lies inside its column (a code, which the next text alone
+    // cuts, may have passed its column): the column ends there now.
+    run.ColumnEnd = end;
+    m_font = current;
 }
 
 QString TPageWriter::FitText(const QString &text, double width) const

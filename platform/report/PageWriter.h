@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -119,9 +120,10 @@ public:
     // Justification for every tab of the current row; cleared by the next line.
     void SetRowJustify(TJustify justify) { m_rowJustify = justify; m_rowOverride = true; }
     void Tab();                             // to the next tab stop (its box and shade are drawn)
-    // Next tab stop, then the text justified in it. A left-justified text is cut to its column: it ends
-    // where the next stop begins, or at the section's right edge in the last stop and in a heading stop
-    // that the next stop begins inside of.
+    // Next tab stop, then the text justified in it. A left-justified text ends before the next text on its
+    // row (see Print); in the layouts of plain columns it also ends where the next stop begins, or at the
+    // section's right edge in the last stop and in a heading stop that the next stop begins inside of. A
+    // right-justified amount wider than its stop starts at the stop's inner edge, not in the cell before.
     void PrintTab(const QString &text);
     // Whether left-justified tab texts are cut to their columns (layouts of plain columns); off, they are
     // cut only at the section's right edge.
@@ -129,7 +131,8 @@ public:
 
     // --- text --------------------------------------------------------------------------------------------
     // No text passes the section's right edge, nor, when it stands in a tab, its column: what does not fit
-    // is cut and ends with CutMark.
+    // is cut and ends with CutMark. A left-justified text (not a date, an amount or a count) that a
+    // later text on its row begins inside of is cut to end RowGap before that text.
     void Print(const QString &text);        // at the cursor, which moves past it
     void PrintLeft(const QString &text, double x);
     void PrintCenter(const QString &text, double x);
@@ -166,8 +169,13 @@ private:
     void StartPage();
     SnapshotPage &Page();
     // Places the text at x, cut where it would pass `columnEnd` (0: the section's right edge, -1: nowhere);
-    // `width` is the text's width when the caller measured it.
-    void PlaceText(const QString &text, double x, double columnEnd = 0, double width = -1);
+    // `width` is the text's width when the caller measured it; `passColumn`: the text (a figure) is cut only
+    // at the section's right edge, though its column ends at `columnEnd`. A text placed with a `columnEnd`
+    // of 0 or more is left-justified: a later text on its row may cut it.
+    void PlaceText(const QString &text, double x, double columnEnd = 0, double width = -1, bool passColumn = false);
+    // Cuts the left-justified texts of the row at `baseline` that reach past `x`, where a text begins.
+    void EndRowTextsBefore(double x, double baseline);
+    void CutRun(TextRun &run, const QString &whole, double end);
     double ColumnEnd(int tabIndex) const;
     void PrintOnLine(const QString &text, TJustify justify, double baseline);
     void DrawTabDecoration(const TTabStop &tab);
@@ -196,6 +204,17 @@ private:
 
     FontSpec m_font;
     bool m_cutToColumns = false;
+
+    // The left-justified texts of the current page that a later text on their row may still cut: their
+    // index in the page's texts and their whole text, by baseline in hundredths of an inch.
+    struct TRowText {
+        qsizetype Index;
+        QString Whole;
+    };
+    QHash<qint64, QList<TRowText>> m_rowTexts;
 };
+
+// The room left between a text cut short by the next text on its row and that text.
+inline constexpr double RowGap = 0.02;
 
 } // namespace rpt

@@ -30,5 +30,32 @@ QString CutWithEllipsis(QStringView text, qsizetype width, QStringView ellipsis)
         return text.toString();
     if (width <= ellipsis.size())
         return CutToWidth(ellipsis, width);
-    return CutToWidth(text, width - ellipsis.size()).append(ellipsis);
+    QString start = CutToWidth(text, width - ellipsis.size());
+    return start.append(BidiClosers(start)).append(ellipsis);
+}
+
+QString BidiClosers(QStringView text)
+{
+    // Open embeddings ('E': LRE, RLE, LRO, RLO) and isolates ('I': LRI, RLI, FSI), innermost last.
+    QString open;
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case 0x202A: case 0x202B: case 0x202D: case 0x202E: open.append(QLatin1Char('E')); break;
+        case 0x2066: case 0x2067: case 0x2068: open.append(QLatin1Char('I')); break;
+        case 0x202C: // closes the innermost embedding, unless an isolate opened after it
+            if (open.endsWith(QLatin1Char('E')))
+                open.chop(1);
+            break;
+        case 0x2069: // closes the innermost isolate and the embeddings opened inside it
+            if (const qsizetype isolate = open.lastIndexOf(QLatin1Char('I')); isolate >= 0)
+                open.truncate(isolate);
+            break;
+        case 0x2029: case 0x000A: case 0x000D: open.clear(); break; // a paragraph ends them all
+        default: break;
+        }
+    }
+    QString closers;
+    for (qsizetype i = open.size() - 1; i >= 0; --i)
+        closers.append(open.at(i) == QLatin1Char('E') ? QChar(0x202C) : QChar(0x2069));
+    return closers;
 }

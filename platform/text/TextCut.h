@@ -19,6 +19,12 @@ qsizetype WholeCharactersIn(QStringView text, qsizetype width);
 // True when `text` fits in `width` units uncut.
 inline bool FitsWidth(QStringView text, qsizetype width) { return text.size() <= width; }
 
-// `text` cut so that it and `ellipsis` together take at most `width` units, with the ellipsis after it;
-// `text` itself when it fits.
+// The marks that close the directional embeddings, overrides and isolates that `text` opens and leaves
+// open, innermost first (U+202C for an embedding or override, U+2069 for an isolate). A cut that falls
+// inside a right-to-left override puts them after the kept start, so the override does not turn what
+// follows the cut text around.
+QString BidiClosers(QStringView text);
+
+// `text` cut so that it and `ellipsis` together take at most `width` units, with the ellipsis after it
+// (and before it, the marks that close what the kept start left open); `text` itself when it fits.
 QString CutWithEllipsis(QStringView text, qsizetype width, QStringView ellipsis = u"...");

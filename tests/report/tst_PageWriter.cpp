@@ -16,6 +16,7 @@
 
 #include "platform/report/FileRenderers.h"
 #include "platform/report/PageWriter.h"
+#include "platform/text/TextCut.h"
 #include "support/ExternalTools.h"
 #include "support/OpenFileLimit.h"
 #include "support/RtfPages.h"
@@ -300,6 +301,125 @@ private slots:
             QVERIFY2(run.X + run.Width <= columnEnd + 1e-9, qPrintable(QString::number(run.X + run.Width)));
     }
 
+    // In every layout, cut to its columns or not, a left-justified text ends before the next text of its
+    // row, whatever stop it stands in; dates and amounts stay whole, a code may pass its column but not the
+    // next text, and an amount wider than its stop keeps out of the cell before it.
+    void textsEndBeforeTheNextTextOfTheirRow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("cutToColumns");
+        QTest::addColumn<QStringList>("texts");
+        const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        const QString mark = QString(QChar(CutMark));
+        // 10 pt: every character 5/72 in wide, the mark one more.
+        QTest::newRow("heading stop, the next text two stops on")
+            << "heading" << false << QStringList{alphabet + QStringLiteral("a") + mark, QStringLiteral("X7")};
+        QTest::newRow("stop wider than the gap to the next") << "wide" << false << QStringList{alphabet.left(13) + mark, QStringLiteral("Yes")};
+        QTest::newRow("alone on its row") << "alone" << false << QStringList{alphabet};
+        QTest::newRow("more of the same cell") << "more" << false << QStringList{QStringLiteral("Anniv"), QStringLiteral(" (09/20/2015)")};
+        QTest::newRow("a date stays whole") << "date" << false << QStringList{QStringLiteral("12/31/2024"), QStringLiteral("Yes")};
+        QTest::newRow("an amount wider than its stop") << "amount" << false << QStringList{alphabet.left(13), QStringLiteral("1234567.89")};
+        QTest::newRow("a code passes its column") << "code" << true << QStringList{QStringLiteral("WWM-2019-000001"), QStringLiteral("Yes")};
+        QTest::newRow("a code meets the next text") << "long code" << true
+                                                    << QStringList{QStringLiteral("WWM-2019-0") + mark, QStringLiteral("Yes")};
+    }
+    void textsEndBeforeTheNextTextOfTheirRow()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, cutToColumns);
+        QFETCH(QStringList, texts);
+        const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        const PageSnapshot snapshot = Run([&](TPageWriter &w) {
+            w.SetCutToColumns(cutToColumns);
+            if (how == u"heading") {
+                w.SetTab(1.0, TJustify::Left, 2.5, 0.02);
+                w.SetTab(1.5, TJustify::Left, 1.0, 0.02); // begins inside the first stop
+                w.SetTab(3.0, TJustify::Left, 1.0, 0.02);
+                w.PrintTab(alphabet + alphabet);
+                w.Tab();
+                w.PrintTab(QStringLiteral("X7"));
+            } else if (how == u"wide") {
+                w.SetTab(1.0, TJustify::Left, 3.0, 0.02);
+                w.SetTab(2.0, TJustify::Left, 1.0, 0.02);
+                w.PrintTab(alphabet);
+                w.PrintTab(QStringLiteral("Yes"));
+            } else if (how == u"alone") {
+                w.SetTab(1.0, TJustify::Left, 1.0, 0.02);
+                w.SetTab(2.0, TJustify::Left, 1.0, 0.02);
+                w.PrintTab(alphabet);
+            } else if (how == u"more") {
+                w.SetTab(1.0, TJustify::Left, 1.0, 0.02);
+                w.SetTab(2.5, TJustify::Left, 1.0, 0.02);
+                w.PrintTab(QStringLiteral("Anniv"));
+                w.Print(QStringLiteral(" (09/20/2015)"));
+            } else if (how == u"date") {
+                w.SetTab(1.0, TJustify::Left, 0.5, 0.02);
+                w.SetTab(1.5, TJustify::Left, 1.0, 0.02);
+                w.PrintTab(QStringLiteral("12/31/2024"));
+                w.PrintTab(QStringLiteral("Yes"));
+            } else if (how == u"amount") {
+                w.SetTab(1.0, TJustify::Left, 1.0, 0.02);
+                w.SetTab(2.0, TJustify::Right, 0.3, 0.02);
+                w.PrintTab(alphabet.left(13));
+                w.PrintTab(QStringLiteral("1234567.89"));
+            } else {
+                w.SetTab(1.0, TJustify::Left, how == u"code" ? 1.05 : 0.8, 0.02);
+                w.SetTab(how == u"code" ? 2.05 : 1.8, TJustify::Left, 1.0, 0.02);
+                w.PrintTab(QStringLiteral("WWM-2019-000001"));
+                w.PrintTab(QStringLiteral("Yes"));
+            }
+        });
+        const QList<TextRun> row = snapshot.Pages.first().RunLines().first();
+        QStringList shown;
+        for (const TextRun &run : row)
+            shown << run.Text;
+        QCOMPARE(shown, texts);
+        for (qsizetype i = 1; i < row.size(); ++i) {
+            const TextRun &left = row.at(i - 1), &right = row.at(i);
+            if (how != u"date") // a date is never cut, even where a layout gives it too little room
+                QVERIFY2(left.X + left.Width <= right.X + 1e-9, qPrintable(left.Text));
+            if (left.Text.endsWith(QChar(CutMark))) // renderers cut it there too
+                QVERIFY(Near(left.ColumnEnd, right.X - RowGap));
+        }
+        if (how == u"amount")
+            QVERIFY(Near(row.last().X, 2.02)); // at the stop's inner edge, not in the cell before
+    }
+
+    // A cut inside a right-to-left override keeps the override's closing mark, before the cut mark, so the
+    // rest of the line keeps its direction: on the page, in the text file, and in every other cut.
+    void cutsCloseTheirOverrides()
+    {
+        const QString rlo(QChar(0x202E)), pdf(QChar(0x202C));
+        const QString text = rlo + QStringLiteral("abcdefghijklmnopqrstuvwxyz") + pdf;
+        const PageSnapshot snapshot = Run([&](TPageWriter &w) {
+            w.SetTab(1.0, TJustify::Left, 1.0, 0.02);
+            w.SetTab(2.0, TJustify::Left, 1.0, 0.02);
+            w.PrintTab(text); // cut by the next text
+            w.PrintTab(QStringLiteral("Yes"));
+            w.NewLine();
+            w.SetCutToColumns(true);
+            w.PrintTab(text); // cut at its column
+        });
+        const QList<QList<TextRun>> rows = snapshot.Pages.first().RunLines();
+        QCOMPARE(rows.size(), 2);
+        for (const auto &row : rows) {
+            const QString &cut = row.first().Text;
+            QVERIFY2(cut.startsWith(rlo + QStringLiteral("abc")) && cut.endsWith(pdf + QChar(CutMark)), qPrintable(cut));
+            QVERIFY(BidiClosers(cut).isEmpty());
+        }
+
+        PageSnapshot file;
+        SnapshotPage page;
+        page.Texts = {Run(1.0, 2.0, text, 1.6), Run(1.6, 2.0, QStringLiteral("Sick"), 2.4)};
+        file.Pages << page;
+        const QString line = TextOf(file).trimmed();
+        QVERIFY2(line.contains(pdf + QStringLiteral("... Sick")), qPrintable(line));
+        QVERIFY(BidiClosers(line).isEmpty());
+
+        QCOMPARE(CutWithEllipsis(text, 6), rlo + QStringLiteral("ab") + pdf + QStringLiteral("..."));
+        QCOMPARE(BidiClosers(QString(QChar(0x2067)) + rlo + QStringLiteral("x")), pdf + QChar(0x2069));
+    }
+
     // Header and footer lines and free texts keep inside the section; a centred line too wide for it is
     // cut and centred.
     void linesKeepInsideTheSection()
@@ -533,6 +653,12 @@ private slots:
         QTest::newRow("an empty line on the page stays")
             << QList<TextRun>{Run(0.77, 2.0, QStringLiteral("Able, Ann")), Run(0.77, 2.3514, QStringLiteral("Baker, Bob"))} << false
             << QStringList{Columns({{8, QStringLiteral("Able, Ann")}}), QString(), Columns({{8, QStringLiteral("Baker, Bob")}})};
+        // A short cell pushed right by its long neighbour keeps its text: never the mark alone.
+        const QString wide = QString(70, QLatin1Char('W'));
+        for (const char *cell : {"X7", "Sick", "Yes"})
+            QTest::newRow(qPrintable(QStringLiteral("pushed short cell: %1").arg(QLatin1String(cell))))
+                << QList<TextRun>{Run(1.0, 2.0, wide, 8.0), Run(3.8, 2.0, QString::fromLatin1(cell), 8.0)} << false
+                << QStringList{Columns({{10, wide.left(66) + QStringLiteral("...")}, {80, QString::fromLatin1(cell)}})};
         QTest::newRow("a date at the right edge moves left")
             << QList<TextRun>{Run(7.6, 2.0, QStringLiteral("12/31/2024"))} << false
             << QStringList{Columns({{70, QStringLiteral("12/31/2024")}})};

@@ -178,7 +178,8 @@ private slots:
         QCOMPARE(body, QStringList({
             QStringLiteral("Dunn, Dee"),
             QStringLiteral("Employee ID:"),
-            QStringLiteral("Start Date: | 01/01/2010 | Term Date: | 12/31/2020"),
+            // Half an em a character, the label is wider than its column: it ends before the date.
+            QStringLiteral("Start Date: | 01/01/2010 | Term Dat") + QChar(rpt::CutMark) + QStringLiteral(" | 12/31/2020"),
             QStringLiteral("Benefits: | Eligible to earn benefit hours"),
             QStringLiteral("Department: | Archive"),
             QStringLiteral("Position:"),
@@ -325,7 +326,9 @@ private slots:
             QStringLiteral("Part Time | No | User Year | Monthly | Benefit Year"),
             QStringLiteral("At Least | Up To | Earns | Carry Over | Balance Maximum"),
             QStringLiteral("  0 months |   2 years |   8.00 hours per year |    0.00 hours"),
-            QStringLiteral(" 30 months | 999 months |   4.00 hours for the period |    8.00 hours |  24.00 hours"),
+            // The earning's words end before the next column's amount; its own amount stays whole.
+            QStringLiteral(" 30 months | 999 months |   4.00 hours for the") + QChar(rpt::CutMark) +
+                QStringLiteral(" |    8.00 hours |  24.00 hours"),
             QStringLiteral("Assigned Employees"),
             QStringLiteral("Able, Ann"),
             QStringLiteral("Policy 2 | Yes | Anniversary Year | Anually | Employee Anniversary"),

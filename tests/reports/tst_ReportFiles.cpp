@@ -24,6 +24,7 @@
 #include "support/SettingsSandbox.h"
 #include "widgets/controls/StringAlignGrid.h"
 #include "windows/glance/MonthGlance.h"
+#include "ReportJobs.h"
 #include "TakenFixture.h"
 
 using namespace taken;
@@ -77,50 +78,12 @@ private:
     // A job of `key` as its caller fills it in.
     void SetJob(TfrmDAReport &host, const QString &key)
     {
-        host.Job.ReportKey = key;
-        host.Job.StartDate = D(2024, 1, 1);
-        host.Job.EndDate = D(2024, 12, 31);
-        host.Job.AsOfDate = D(2024, 12, 31);
-        if (key == u"Daysaway" || key == u"Balances" || key == u"Department") {
-            host.SetSelectedItems(&m_depts);
-            host.Job.NewPage = key == u"Department"; // a page for each department
-            host.Job.Detail = true;
-            host.Job.IncludeBalances = true;
-            host.Job.IncludeEmployees = true;
-            host.Job.IncludeTotals = true;
-        } else if (key == u"Calendar") {
-            host.SetSelectedItems(&m_depts);
-            host.Job.StartDate = D(2024, 1, 1);
-            host.Job.EndDate = D(2024, 3, 31);
-            host.Job.ColumnMode = QStringLiteral("Even");
-            host.Job.IncludeDeptName = true;
-        } else if (key == u"Glance") {
-            host.Job.StartDate = D(2024, 3, 1);
-            host.Job.ColumnMode = QStringLiteral("Even");
-            host.GlanceGrid = m_glance->grdCalendar;
-        } else if (key == u"EmpInfo") {
-            host.SetSelectedItems(&m_employees);
-            host.Job.ByEmployee = true;
-            host.Job.PrintEmployeeInfo = host.Job.PrintAccrualStarts = host.Job.PrintComments = host.Job.PrintPolicies = true;
-        } else if (key == u"PolicyDetail") {
-            host.SetSelectedItems(&m_benefits);
-            host.Job.ByEmployee = true;
-            host.Job.PrintPolicyDetails = host.Job.PrintAssignedEmployees = true;
-        } else {
-            m_rows = key == u"DaysawayList"   ? DaysawayGridRows(Ann, D(2024, 1, 1), D(2024, 12, 31))
-                     : key == u"ReasonList"   ? ReasonGridRows()
-                     : key == u"EmployeeList" ? EmployeeGridRows()
-                     : key == u"UserList"     ? UserGridRows()
-                     : key == u"BenefitList"  ? PolicyGridRows()
-                                              : FieldGridRows();
-            // The list's rows again and again, for a list of several pages.
-            const QList<QStringList> once = m_rows.Rows;
-            while (!once.isEmpty() && m_rows.Rows.size() < 150)
-                m_rows.Rows += once;
-            host.Job.ListRows = &m_rows;
-            host.Job.EntryListYear = 2024;
-            host.Job.EntryListEmpID = Ann;
-        }
+        SetYearJob(host, key, {&m_depts, &m_employees, &m_benefits, m_glance->grdCalendar, &m_rows, Ann});
+        host.Job.NewPage = key == u"Department"; // a page for each department
+        // The list's rows again and again, for a list of several pages.
+        const QList<QStringList> once = m_rows.Rows;
+        while (!once.isEmpty() && m_rows.Rows.size() < 150)
+            m_rows.Rows += once;
     }
 
 private slots:

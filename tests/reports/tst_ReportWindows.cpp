@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "core/AppGlobals.h"
 #include "core/SharedServices.h"
@@ -86,6 +87,17 @@ private:
         host.Job.NewPage = true;
         host.Job.StartDate = D(2024, 1, 1);
         host.Job.EndDate = D(2024, 12, 31);
+    }
+
+    // The preview in a small window at twice the size, so its page scrolls.
+    static void ShowZoomedIn(TQMPreviewForm &preview, const rpt::PageSnapshot &snapshot)
+    {
+        preview.setWindowState(Qt::WindowNoState);
+        preview.resize(600, 400);
+        preview.show();
+        preview.InitPreview(&snapshot);
+        preview.SetZoom(200);
+        QApplication::processEvents();
     }
 
 private slots:
@@ -418,12 +430,7 @@ private slots:
         rpt::PageSnapshot snapshot;
         snapshot.Pages.resize(3);
         TQMPreviewForm preview;
-        preview.setWindowState(Qt::WindowNoState);
-        preview.resize(600, 400);
-        preview.show();
-        preview.InitPreview(&snapshot);
-        preview.SetZoom(200);
-        QApplication::processEvents();
+        ShowZoomedIn(preview, snapshot);
         QScrollBar *bar = preview.ScrollBox->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         preview.GotoPage(2);
@@ -443,6 +450,71 @@ private slots:
         QTest::keyClick(&preview, Qt::Key_Down); // the last page's bottom: nowhere further
         QCOMPARE(preview.CurrentPage(), 3);
         QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    // One notch of the mouse wheel scrolls the page by one step, and crosses to the next page at the
+    // bottom as Down does.
+    void wheelNotchScrollsOneStep()
+    {
+        rpt::PageSnapshot snapshot;
+        snapshot.Pages.resize(2);
+        TQMPreviewForm preview;
+        ShowZoomedIn(preview, snapshot);
+        QScrollBar *bar = preview.ScrollBox->verticalScrollBar();
+        QVERIFY(bar->maximum() > 3 * bar->singleStep());
+        const auto notch = [&](int eighths) {
+            QWidget *viewport = preview.ScrollBox->viewport();
+            const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &event);
+        };
+        bar->setValue(bar->minimum());
+        notch(-120);
+        QCOMPARE(bar->value(), bar->singleStep());
+        notch(-60); // half a notch: nothing yet
+        QCOMPARE(bar->value(), bar->singleStep());
+        notch(-60);
+        QCOMPARE(bar->value(), 2 * bar->singleStep());
+        notch(120);
+        QCOMPARE(bar->value(), bar->singleStep());
+        bar->setValue(bar->maximum());
+        notch(-120);
+        QCOMPARE(preview.CurrentPage(), 2);
+        QCOMPARE(bar->value(), bar->minimum());
+    }
+
+    // A page number or zoom typed and entered stays selected, so the next key typed replaces it.
+    void enteredValueStaysSelected_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("page") << "PageEdit" << "2" << "2";
+        QTest::newRow("zoom") << "ZoomEdit" << "150" << "150.0";
+    }
+    void enteredValueStaysSelected()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        rpt::PageSnapshot snapshot;
+        snapshot.Pages.resize(3);
+        TQMPreviewForm preview;
+        preview.show();
+        preview.InitPreview(&snapshot);
+        preview.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&preview));
+        QLineEdit *box = edit == u"PageEdit" ? preview.PageEdit : preview.ZoomEdit;
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(edit == u"PageEdit" ? QString::number(preview.CurrentPage()) : QString::number(preview.Zoom()), typed);
+        QCOMPARE(box->text(), shown);
+        QCOMPARE(box->selectedText(), shown);
+        QTest::keyClick(box, Qt::Key_3);
+        QCOMPARE(box->text(), QStringLiteral("3"));
     }
 
     void everyKeyHasItsLayout()

@@ -1,0 +1,61 @@
+#pragma once
+
+// A job of every report key over the year 2024 as its callers fill it in: the report-options dialog's
+// items for the reports it starts, the month-at-a-glance grid, the list windows' rows.
+#include "core/records/DaysawayViews.h"
+#include "core/records/TBenefit.h"
+#include "core/records/TEmp.h"
+#include "core/records/TReason.h"
+#include "core/records/TUser.h"
+#include "core/records/TUserField.h"
+#include "reports/Preview.h"
+#include "support/TestDates.h"
+
+struct TReportSources {
+    const TIDStringList *Depts = nullptr;
+    const TIDStringList *Employees = nullptr;
+    const TIDStringList *Benefits = nullptr;
+    TStringAlignGrid *Glance = nullptr;
+    TGridRows *Rows = nullptr; // filled for the list keys
+    int EntriesOf = 0;         // the employee of the entry list
+};
+
+inline void SetYearJob(TfrmDAReport &host, const QString &key, const TReportSources &sources)
+{
+    host.Job.ReportKey = key;
+    host.Job.StartDate = D(2024, 1, 1);
+    host.Job.EndDate = D(2024, 12, 31);
+    host.Job.AsOfDate = D(2024, 12, 31);
+    if (key == u"Daysaway" || key == u"Balances" || key == u"Department") {
+        host.SetSelectedItems(sources.Depts);
+        host.Job.Detail = true;
+        host.Job.IncludeBalances = host.Job.IncludeEmployees = host.Job.IncludeTotals = true;
+    } else if (key == u"Calendar") {
+        host.SetSelectedItems(sources.Depts);
+        host.Job.EndDate = D(2024, 3, 31);
+        host.Job.ColumnMode = QStringLiteral("Even");
+        host.Job.IncludeDeptName = true;
+    } else if (key == u"Glance") {
+        host.Job.StartDate = D(2024, 3, 1);
+        host.Job.ColumnMode = QStringLiteral("Even");
+        host.GlanceGrid = sources.Glance;
+    } else if (key == u"EmpInfo") {
+        host.SetSelectedItems(sources.Employees);
+        host.Job.ByEmployee = true;
+        host.Job.PrintEmployeeInfo = host.Job.PrintAccrualStarts = host.Job.PrintComments = host.Job.PrintPolicies = true;
+    } else if (key == u"PolicyDetail") {
+        host.SetSelectedItems(sources.Benefits);
+        host.Job.ByEmployee = true;
+        host.Job.PrintPolicyDetails = host.Job.PrintAssignedEmployees = true;
+    } else {
+        *sources.Rows = key == u"DaysawayList"   ? DaysawayGridRows(sources.EntriesOf, D(2024, 1, 1), D(2024, 12, 31))
+                        : key == u"ReasonList"   ? ReasonGridRows()
+                        : key == u"EmployeeList" ? EmployeeGridRows()
+                        : key == u"UserList"     ? UserGridRows()
+                        : key == u"BenefitList"  ? PolicyGridRows()
+                                                 : FieldGridRows();
+        host.Job.ListRows = sources.Rows;
+        host.Job.EntryListYear = 2024;
+        host.Job.EntryListEmpID = sources.EntriesOf;
+    }
+}
