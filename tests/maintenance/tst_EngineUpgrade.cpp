@@ -240,7 +240,9 @@ private slots:
         QStringList log;
         QString failure;
         QVERIFY(!UpgradeDatabaseTables(*mod, &log, display, &failure));
-        QVERIFY2(failure.contains(QStringLiteral("database or disk is full")), qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("database or disk is full: not enough free space in ")
+                                  + QDir::toNativeSeparators(QFileInfo(m_db->Folder()).absoluteFilePath())),
+                 qPrintable(failure));
         QVERIFY2(log.last().startsWith(QStringLiteral("Table Daysaway: ")) && log.last().contains(QStringLiteral("database or disk is full")),
                  qPrintable(log.join('|')));
         QVERIFY(!mod->DaysawayDB.InTransaction());
