@@ -763,10 +763,10 @@ private slots:
         QVERIFY(StartupFailed);
         QCOMPARE(messages.Last().instruction, QStringLiteral("Data file repair error"));
         const QString content = messages.Last().content;
-        QVERIFY2(content.contains(QStringLiteral("not enough free space in ") + QDir::toNativeSeparators(folder)), qPrintable(content));
-        QVERIFY2(!content.contains(QStringLiteral("before-repair")), qPrintable(content));
         dm.reset();
         QCOMPARE(RepairCopies(folder), QStringList());
+        QVERIFY2(!content.contains(QStringLiteral("before-repair")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("not enough free space in ") + QDir::toNativeSeparators(folder)), qPrintable(content));
         QCOMPARE(FileBytes(data), damaged);
     }
 
