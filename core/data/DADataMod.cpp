@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <optional>
 
@@ -139,7 +140,32 @@ QString CopyNote(const QString &copyPath)
            + QStringLiteral(".  It stays there until you remove it.");
 }
 
+// What the repair could not keep, table by table; empty when it kept every row it met.
+QString LossNote(const QList<db::FileRepair::TableLoss> &losses)
+{
+    QStringList parts;
+    for (const db::FileRepair::TableLoss &loss : losses) {
+        const QString count = QString::number(loss.Lost.Rows);
+        QString part;
+        if (loss.Lost.Unknown)
+            part = loss.Lost.Rows > 0 ? count + QStringLiteral(" or more rows") : QStringLiteral("an unknown number of rows");
+        else if (loss.Lost.UpTo)
+            part = QStringLiteral("up to ") + count + (loss.Lost.Rows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+        else
+            part = count + (loss.Lost.Rows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+        parts << part + QStringLiteral(" of table ") + loss.Table;
+    }
+    if (parts.isEmpty())
+        return QString();
+    return CR + CR + QStringLiteral("Rows that could not be kept: ") + parts.join(QStringLiteral(", ")) + QStringLiteral(".");
+}
+
 using db::TableHolds;
+
+// The semaphore of table Reason that a repair holds beside the exclusive-operation one (1), and what a
+// copy that would start meanwhile is told.
+constexpr int RepairSemaphore = 2;
+const QString RepairInProgress = QStringLiteral("A Repair of the Daysaway database is in progress.  Please try again later.");
 
 QStringList Lines(std::initializer_list<const char *> lines)
 {
@@ -530,19 +556,76 @@ bool TDaysawayDataMod::RefusedForExclusiveOperation(const QString &folder)
     // Only a folder that has a lock file can have an operation under way; probing would create one.
     if (!QFileInfo::exists(QDir(folder).filePath(QLatin1String(db::Database::LockFileName))))
         return false;
+    const int slot = db::TableLockSlot(tblReasons.TableName());
+    bool repairing = false;
     bool running = false;
     try {
-        running = !DaysawaySession.IsSemaphoreFree(folder, db::TableLockSlot(tblReasons.TableName()), 1);
+        repairing = !DaysawaySession.IsSemaphoreFree(folder, slot, RepairSemaphore);
+        running = repairing || !DaysawaySession.IsSemaphoreFree(folder, slot, 1);
     } catch (const db::EngineError &) {
         return false; // the opening meets the lock file's trouble itself
     }
     if (!running)
         return false;
     DoReleaseSplash();
-    Message(QStringLiteral("Daysaway access error"), ExclusiveOperationInProgress, mtInformation);
+    Message(QStringLiteral("Daysaway access error"), repairing ? RepairInProgress : ExclusiveOperationInProgress, mtInformation);
     StopStartup();
     return true;
 }
+
+namespace {
+
+// From the notice of a repair to its end, copies that start are told a repair is under way: the repair
+// holds the exclusive-operation semaphore and a semaphore of its own beside it.
+void MarkRepairInProgress(TDaysawayDataMod &dm)
+{
+    const QString folder = dm.DaysawayDB.Directory();
+    const int slot = db::TableLockSlot(dm.tblReasons.TableName());
+    db::Session &session = dm.DaysawaySession;
+    TImmediateLocks immediate(dm);
+    try {
+        for (const int n : {1, RepairSemaphore})
+            if (!session.HoldsSemaphore(folder, slot, n))
+                session.LockSemaphore(folder, slot, n);
+    } catch (const db::EngineError &) {
+        // Without the lock file the repair's own holds still keep other copies off the file.
+    }
+}
+
+void UnmarkRepairInProgress(TDaysawayDataMod &dm)
+{
+    const QString folder = dm.DaysawayDB.Directory();
+    const int slot = db::TableLockSlot(dm.tblReasons.TableName());
+    db::Session &session = dm.DaysawaySession;
+    try {
+        for (const int n : {RepairSemaphore, 1})
+            if (session.HoldsSemaphore(folder, slot, n))
+                session.UnlockSemaphore(folder, slot, n);
+    } catch (const db::EngineError &) {
+    }
+}
+
+// Tells the user, once, of a repair whose copy was ended before it could (and of the one just made).
+void AnnounceRepair(TDaysawayDataMod &dm)
+{
+    QString note;
+    try {
+        note = db::FileRepair::PendingNote(dm.DaysawayDB);
+    } catch (const db::EngineError &) {
+        return;
+    }
+    if (note.isEmpty())
+        return;
+    ResetCursor();
+    Message(QStringLiteral("Repair succeeded"), note, mtInformation);
+    try {
+        db::FileRepair::ClearNote(dm.DaysawayDB);
+    } catch (const db::EngineError &) {
+        // A file that cannot be written now tells it again at the next start.
+    }
+}
+
+} // namespace
 
 void TDaysawayDataMod::DataModuleCreate()
 {
@@ -587,6 +670,7 @@ void TDaysawayDataMod::DataModuleCreate()
     }
     if (!OpenTables(folder))
         return;
+    AnnounceRepair(*this);
 
     if (Options.PrepareQueries)
         PrepareFixedQueries();
@@ -722,6 +806,7 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
                     }
                     if (!verified) {
                         // Repairs may lose rows: the user hears of it before and after.
+                        MarkRepairInProgress(*this);
                         Message(QStringLiteral("Data file corruption"),
                                 QStringLiteral("At least one of your data files was corrupted.  Attempting to repair your data files."),
                                 mtWarning);
@@ -753,6 +838,7 @@ bool TDaysawayDataMod::OpenTables(QString &folder)
                         StopStartup();
                         return false;
                     }
+                    MarkRepairInProgress(*this);
                     Message(QStringLiteral("Data file corruption"),
                             QStringLiteral("At least one of your data files was corrupted.  Attempting to repair your data files."),
                             mtWarning);
@@ -813,6 +899,8 @@ void TDaysawayDataMod::PrepareFixedQueries()
 
 bool TDaysawayDataMod::RepairTables()
 {
+    MarkRepairInProgress(*this);
+    const auto unmark = qScopeGuard([this] { UnmarkRepairInProgress(*this); });
     // No reader of ours may be left on a file that is about to be rebuilt.
     if (EarlyCheck)
         EarlyCheck->Stop();
@@ -852,31 +940,32 @@ bool TDaysawayDataMod::RepairTables()
         pass->Rebuild();
         QString failedTable;
         if (!pass->RebuiltFileSound(failedTable)) {
+            const QString copy = pass->Abandon();
             if (failedTable.isEmpty())
-                ShowRepairError(QStringLiteral("The repaired data file did not pass its integrity check."), pass->CopyPath());
+                ShowRepairError(QStringLiteral("The repaired data file did not pass its integrity check."), copy);
             else
                 Message(QStringLiteral("Data file corruption error"),
                         QStringLiteral("The data file - ") + failedTable + QStringLiteral(".DAT - failed during")
-                            + QStringLiteral(" data verification.") + CR + CR + RestoreAdvice() + CopyNote(pass->CopyPath()),
+                            + QStringLiteral(" data verification.") + CR + CR + RestoreAdvice() + CopyNote(copy),
                         mtError);
             StopStartup();
             return false;
         }
-        pass->Finish();
+        pass->Finish(QStringLiteral("The data file was successfully repaired but some data may have been lost.  Please verify that all of your information is still present.")
+                     + LossNote(pass->Losses()) + CopyNote(pass->CopyPath()));
         holds.Release();
         for (db::Table *table : m_tables) {
             ++TableCount;
             table->Open();
         }
     } catch (const db::EngineError &error) {
-        ShowRepairError(error.Message(), pass->CopyPath());
+        // The copy is named only once the pass has ended: a copy of its own may find no room.
+        const QString copy = pass->Abandon();
+        ShowRepairError(error.Message(), copy);
         StopStartup();
         return false;
     }
-    Message(QStringLiteral("Repair succeeded"),
-            QStringLiteral("The data file was successfully repaired but some data may have been lost.  Please verify that all of your information is still present.")
-                + CopyNote(pass->CopyPath()),
-            mtInformation);
+    AnnounceRepair(*this);
     PrepareFixedQueries();
     return true;
 }

@@ -1,4 +1,7 @@
 #include "platform/db/EngineError.h"
+#include "platform/db/DiskFull.h"
+
+#include <QDir>
 
 namespace db {
 
@@ -11,6 +14,11 @@ bool IsCorruptionCode(int code)
     default:
         return false;
     }
+}
+
+QString DiskFullMessage(const QString &what, const QString &folder)
+{
+    return QStringLiteral("%1: not enough free space in %2").arg(what, QDir::toNativeSeparators(folder));
 }
 
 EngineError::EngineError(int code, const QString &message)

@@ -12,7 +12,10 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
+#include "platform/db/Meta.h"
+#include "platform/db/PageSalvage.h"
 #include "platform/db/RowSalvage.h"
+#include "platform/db/Session.h"
 #include "platform/db/Sql.h"
 #include "platform/db/TableCheck.h"
 
@@ -163,11 +166,18 @@ FileRepair::FileRepair(Database &database) : m_database(database), m_dataPath(da
 
 FileRepair::~FileRepair()
 {
+    Abandon();
+}
+
+QString FileRepair::Abandon() noexcept
+{
     CloseConnection();
+    m_pages.reset();
     if (!m_replaced) {
         QFile::remove(m_newPath);
         KeepCopyApart();
     }
+    return m_copyPath;
 }
 
 void FileRepair::Exec(const QString &sql)
@@ -192,6 +202,8 @@ void FileRepair::KeepCopyApart() noexcept
         QFile::remove(m_copyPath);
         CopyDurably(m_dataPath, m_copyPath);
     } catch (...) {
+        // No room for it (a full disk): there is no copy to speak of.
+        m_copyPath.clear();
     }
 }
 
@@ -201,13 +213,56 @@ QStringList FileRepair::Rebuild()
         QString Type;
         QString Name;
         QString Sql;
+        qint64 Root = 0;
     };
     QList<Entry> schema;
     {
-        Statement list(m_reader, QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+        Statement list(m_reader, QStringLiteral("SELECT type, name, sql, rootpage FROM sqlite_master WHERE sql IS NOT NULL "
                                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
         while (list.Step())
-            schema.append({list.Column(0).toString(), list.Column(1).toString(), list.Column(2).toString()});
+            schema.append({list.Column(0).toString(), list.Column(1).toString(), list.Column(2).toString(),
+                           list.Column(3).toLongLong()});
+    }
+    m_tables.clear();
+    m_tableNames.clear();
+    m_columnNames.clear();
+    m_lost.clear();
+    m_pages.reset();
+    for (const Entry &entry : schema) {
+        if (entry.Type != QLatin1String("table"))
+            continue;
+        PageTable table;
+        table.Root = entry.Root;
+        Statement info(m_reader, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(entry.Name)));
+        int keyColumns = 0;
+        int integerKey = -1;
+        while (info.Step()) {
+            PageColumn column;
+            column.DeclaredType = info.Column(2).toString();
+            column.NotNull = info.Column(3).toLongLong() != 0;
+            if (info.Column(5).toLongLong() > 0) {
+                ++keyColumns;
+                if (column.DeclaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    integerKey = int(table.Columns.size());
+            }
+            table.Columns << column;
+            m_columnNames[entry.Name] << QuoteIdentifier(info.Column(1).toString());
+        }
+        // A lone INTEGER PRIMARY KEY is the row number itself.
+        if (keyColumns == 1 && integerKey >= 0)
+            table.Columns[integerKey].RowidAlias = true;
+        m_tableNames << entry.Name;
+        m_tables << table;
+    }
+    {
+        // The engine's own tables are not copied, but their pages are theirs: the page reader walks them too.
+        Statement own(m_reader, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' "
+                                               "AND name LIKE 'sqlite\\_%' ESCAPE '\\'"));
+        while (own.Step()) {
+            PageTable table;
+            table.Root = own.Column(0).toLongLong();
+            m_tables << table;
+        }
     }
     QStringList salvaged;
     for (const Entry &entry : schema)
@@ -219,17 +274,13 @@ QStringList FileRepair::Rebuild()
         if (entry.Type != QLatin1String("table"))
             Exec(entry.Sql);
     Exec(QStringLiteral("COMMIT"));
+    m_pages.reset();
     return salvaged;
 }
 
 void FileRepair::CopyTable(const QString &table, const QString &createSql, QStringList &salvaged)
 {
-    QStringList columns;
-    {
-        Statement info(m_reader, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(table)));
-        while (info.Step())
-            columns << QuoteIdentifier(info.Column(1).toString());
-    }
+    const QStringList &columns = m_columnNames[table];
     const QString columnList = columns.join(QLatin1String(", "));
     const QString target = QLatin1String("main.") + QuoteIdentifier(table);
     if (QuickCheckPasses(m_reader, QString(), table)) {
@@ -249,11 +300,44 @@ void FileRepair::CopyTable(const QString &table, const QString &createSql, QStri
     }
     Exec(QStringLiteral("BEGIN"));
     Exec(createSql);
+    QStringList marks;
+    for (int i = 0; i <= columns.size(); ++i)
+        marks << QStringLiteral("?%1").arg(i + 1);
+    Statement insert(m_handle, QStringLiteral("INSERT OR IGNORE INTO %1 (rowid, %2) VALUES (%3)")
+                                   .arg(target, columnList, marks.join(QLatin1String(", "))));
+    const auto keep = [&](qint64 rowid, const QVariantList &values) {
+        insert.Reset();
+        insert.BindInteger(1, rowid);
+        for (int i = 0; i < values.size(); ++i)
+            insert.Bind(i + 2, values[i]);
+        insert.Run();
+    };
+    // First every row the engine still reaches through the table's tree, then every row its pages hold
+    // that the tree no longer leads to; a row met both ways is kept once, under its row number. The
+    // engine reads the page a cut went through as if zeros followed: a text with zeros in it is that.
     RowSalvage(m_reader, QuoteIdentifier(table), columnList, int(columns.size()), PragmaValue(m_reader, QStringLiteral("PRAGMA page_count")),
                PragmaValue(m_reader, QStringLiteral("PRAGMA page_size")))
-        .CopyTo(m_handle, target);
+        .Read([&](qint64 rowid, const QVariantList &values) {
+            for (const QVariant &value : values)
+                if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+                    return;
+            keep(rowid, values);
+        });
+    if (!m_pages)
+        m_pages = std::make_unique<PageSalvage>(m_dataPath, m_tables);
+    Statement count(m_handle, QStringLiteral("SELECT count(*) FROM %1 WHERE rowid BETWEEN ?1 AND ?2").arg(target));
+    const RowsLost lost = m_pages->Read(int(m_tableNames.indexOf(table)),
+                                        [&](qint64 first, qint64 last) {
+                                            count.Reset();
+                                            count.BindInteger(1, first);
+                                            count.BindInteger(2, last);
+                                            return count.Step() ? count.Column(0).toLongLong() : 0;
+                                        },
+                                        keep);
     Exec(QStringLiteral("COMMIT"));
     salvaged << table;
+    if (lost.Any())
+        m_lost.append({table, lost});
 }
 
 bool FileRepair::RebuiltFileSound(QString &failedTable)
@@ -276,8 +360,32 @@ bool FileRepair::RebuiltFileSound(QString &failedTable)
     return false;
 }
 
-void FileRepair::Finish()
+namespace {
+
+const QString NoteKind = QStringLiteral("repair");
+const QString NoteName = QStringLiteral("Note");
+
+} // namespace
+
+QString FileRepair::PendingNote(Database &database)
 {
+    if (!database.IsConnected())
+        return QString();
+    return ReadMeta(database.GetSession().Handle(), database.QuotedSchema(), NoteKind, NoteName);
+}
+
+void FileRepair::ClearNote(Database &database)
+{
+    if (database.IsConnected())
+        WriteMeta(database.GetSession().Handle(), database.QuotedSchema(), NoteKind, NoteName, QString());
+}
+
+void FileRepair::Finish(const QString &note)
+{
+    if (!note.isEmpty()) {
+        EnsureMeta(m_handle, QStringLiteral("main"));
+        WriteMeta(m_handle, QStringLiteral("main"), NoteKind, NoteName, note);
+    }
     CloseConnection();
     QFile::setPermissions(m_newPath, QFile::permissions(m_dataPath));
     if (::rename(QFile::encodeName(m_newPath).constData(), QFile::encodeName(m_dataPath).constData()) != 0)

@@ -1,9 +1,12 @@
 #include "platform/db/Sql.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
 #include <sqlite3.h>
 
+#include "platform/db/DiskFull.h"
 #include "platform/db/EngineError.h"
 #include "platform/text/TextFold.h"
 
@@ -151,6 +154,26 @@ void AddFoldCaseFunction(sqlite3 *handle)
         ThrowSqlite(handle, rc, QStringLiteral("FoldCase"));
 }
 
+namespace {
+
+// The folders of the files a connection has open (in-memory schemas have none), most often the data
+// folder alone.
+QString FileFolders(sqlite3 *handle)
+{
+    QStringList folders;
+    for (int i = 0; const char *schema = sqlite3_db_name(handle, i); ++i) {
+        const char *file = sqlite3_db_filename(handle, schema);
+        if (!file || !*file)
+            continue;
+        const QString folder = QFileInfo(QString::fromUtf8(file)).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    return folders.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 void ThrowSqlite(sqlite3 *handle, int rc, const QString &context)
 {
     const int extended = handle ? sqlite3_extended_errcode(handle) : rc;
@@ -174,6 +197,8 @@ void ThrowSqlite(sqlite3 *handle, int rc, const QString &context)
         message = QStringLiteral("The data file is in use by another user: %1.").arg(sqliteMessage);
     } else if (code == ErrorCode::ReadOnly) {
         message = QStringLiteral("The data file can only be read: %1.").arg(sqliteMessage);
+    } else if ((rc & 0xff) == SQLITE_FULL && handle && !FileFolders(handle).isEmpty()) {
+        message = DiskFullMessage(sqliteMessage, FileFolders(handle));
     } else {
         message = sqliteMessage;
     }

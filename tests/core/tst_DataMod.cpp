@@ -1,7 +1,10 @@
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QtTest>
 #include <QProcess>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
 
 #include "core/AppGlobals.h"
 #include "core/data/CreateTables.h"
@@ -130,6 +133,78 @@ qint64 WrittenKiB()
 QStringList RepairCopies(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*before-repair*")}, QDir::Files);
+}
+
+// A copy of the program that starts on a damaged file and repairs it (tests/helpers/repairstarter),
+// its output read line by line.
+class RepairingCopy {
+public:
+    explicit RepairingCopy(const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral(TEST_HELPER_DIR "/repairstarter"), arguments);
+    }
+    ~RepairingCopy()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    // True once it has said the line (within a minute).
+    bool WaitFor(const QString &line)
+    {
+        const QByteArray wanted = line.toUtf8() + '\n';
+        QDeadlineTimer deadline(60000);
+        while (!m_output.contains(wanted) && !deadline.hasExpired()) {
+            if (m_process.bytesAvailable() == 0 && !m_process.waitForReadyRead(500) && m_process.state() == QProcess::NotRunning)
+                break;
+            m_output += m_process.readAll();
+        }
+        return m_output.contains(wanted);
+    }
+    bool WaitFinished()
+    {
+        const bool finished = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(60000);
+        m_output += m_process.readAll();
+        return finished;
+    }
+    QString Output() const { return QString::fromUtf8(m_output); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// Fills the entries from the sqlite3 shell: `rows` rows of about 250 bytes, row numbers 1 to `rows`, so
+// that the table's tree has interior pages under its root.
+bool FillEntries(const QString &dataFile, int rows)
+{
+    return Sqlite(dataFile, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                           "INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments) "
+                                           "SELECT i, date('2000-01-01', '+' || (i % 9000) || ' days'), 1 + i % 5, 8, "
+                                           "printf('%06d %.200c', i, 'x') FROM n;").arg(rows))
+        .isEmpty();
+}
+
+// Overwrites a page of the file from its ninth byte on (its type and cell count stay).
+bool DamagePage(const QString &dataFile, qint64 page)
+{
+    const qint64 pageSize = Sqlite(dataFile, QStringLiteral("PRAGMA page_size;")).toLongLong();
+    QFile file(dataFile);
+    return pageSize > 0 && file.open(QIODevice::ReadWrite) && file.seek((page - 1) * pageSize + 8)
+           && file.write(QByteArray(int(pageSize) - 8, char(0x5A))) == pageSize - 8;
+}
+
+// The entries of the repaired file that are not, value for value, the row of that number in the file
+// before it was damaged.
+int EntriesUnlikeOriginal(const QString &dataFile, const QString &original)
+{
+    return Sqlite(dataFile, QStringLiteral("ATTACH '%1' AS o; SELECT count(*) FROM Daysaway d LEFT JOIN o.Daysaway e ON e.rowid = d.rowid "
+                                           "WHERE e.rowid IS NULL OR d.EmpID IS NOT e.EmpID OR d.WeekDate IS NOT e.WeekDate "
+                                           "OR d.ReasonID IS NOT e.ReasonID OR d.Hours IS NOT e.Hours OR d.Comments IS NOT e.Comments;")
+                              .arg(original))
+        .toInt();
 }
 
 } // namespace
@@ -577,6 +652,188 @@ private slots:
         QVERIFY2(written < fileKiB * 2, qPrintable(QStringLiteral("%1 KiB written for a file of %2 KiB").arg(written).arg(fileKiB)));
         QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok"));
         QCOMPARE(RepairCopies(fixture.Folder()).size(), 1);
+    }
+
+    // Damage the engine's reading cannot get past: an interior page of the entries (every leaf under it
+    // is whole), one leaf, the file cut short. Every row that sits on a whole leaf page is kept, no row
+    // that is not the original one, and the closing message says how many rows of which table could
+    // not be kept.
+    void repairKeepsEveryRowOfTheWholeLeaves_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("an interior page") << "interior";
+        QTest::newRow("a leaf page") << "leaf";
+        QTest::newRow("cut to 70 %") << "cut";
+    }
+    void repairKeepsEveryRowOfTheWholeLeaves()
+    {
+        QFETCH(QString, damage);
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        fixture.CloseMain();
+        constexpr int Rows = 18000; // three pages under the root, the middle one between two of its keys
+        const QString data = fixture.DataFilePath();
+        QVERIFY(FillEntries(data, Rows));
+        QTemporaryDir originals;
+        const QString original = originals.filePath(QStringLiteral("original.db"));
+        QVERIFY(QFile::copy(data, original));
+        const qint64 pageSize = Sqlite(data, QStringLiteral("PRAGMA page_size;")).toLongLong();
+
+        int expected = Rows; // the rows on whole leaves
+        if (damage == QLatin1String("interior")) {
+            // The second page under the root: the rows under it lie between two of the root's keys.
+            const qint64 page = Sqlite(data, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Daysaway' AND path = '/001/' "
+                                                            "AND pagetype = 'internal';")).toLongLong();
+            QVERIFY2(page > 0 && !Sqlite(data, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Daysaway' AND path = '/002/';")).isEmpty(),
+                     "the root of the entries' tree has fewer than three pages under it");
+            QVERIFY(DamagePage(data, page));
+        } else if (damage == QLatin1String("leaf")) {
+            const QStringList leaf = Sqlite(data, QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = 'Daysaway' AND pagetype = 'leaf' "
+                                                                 "ORDER BY path LIMIT 1 OFFSET 300;")).split(QLatin1Char('|'));
+            QCOMPARE(leaf.size(), 2);
+            expected -= leaf[1].toInt();
+            QVERIFY(DamagePage(data, leaf[0].toLongLong()));
+        } else {
+            QFile file(data);
+            const qint64 cut = file.size() * 7 / 10;
+            expected = Sqlite(data, QStringLiteral("SELECT sum(ncell) FROM dbstat WHERE name = 'Daysaway' AND pagetype = 'leaf' "
+                                                   "AND pageno <= %1;").arg(cut / pageSize)).toInt();
+            QVERIFY(file.resize(cut));
+        }
+        QVERIFY(IntegrityCheck(data) != QLatin1String("ok"));
+
+        MessageRecorder messages;
+        auto dm = fixture.OpenDataMod();
+        QVERIFY2(!StartupFailed, qPrintable(messages.Last().instruction + QLatin1Char(' ') + messages.Last().content));
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Repair succeeded"));
+        const QString content = messages.Last().content;
+        dm.reset();
+        QCOMPARE(IntegrityCheck(data), QStringLiteral("ok"));
+        const int kept = Sqlite(data, QStringLiteral("SELECT count(*) FROM Daysaway;")).toInt();
+        // The engine reads the whole rows at the start of the page the cut went through, too.
+        if (damage == QLatin1String("cut"))
+            QVERIFY2(kept >= expected && kept < Rows, qPrintable(QStringLiteral("%1 kept, %2 on whole leaves").arg(kept).arg(expected)));
+        else
+            QCOMPARE(kept, expected);
+        QCOMPARE(EntriesUnlikeOriginal(data, original), 0);
+        if (damage == QLatin1String("interior"))
+            QVERIFY2(!content.contains(QStringLiteral("could not be kept")), qPrintable(content));
+        else if (damage == QLatin1String("leaf"))
+            QVERIFY2(content.contains(QStringLiteral("Rows that could not be kept: %1 rows of table Daysaway.").arg(Rows - expected)),
+                     qPrintable(content));
+        else
+            QVERIFY2(content.contains(QStringLiteral("Rows that could not be kept: ")) && content.contains(QStringLiteral(" of table Daysaway.")),
+                     qPrintable(content));
+    }
+
+    // A repair that fails on a full disk: the data file stays as it was, the message says which folder's
+    // disk is full, and it names the copy from before the repair only when there is one (on a full disk
+    // there is no room for a copy of its own once the pass has failed).
+    void repairOnAFullDiskNamesOnlyACopyThatExists()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a small file system of its own needs mounting");
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        fixture.CloseMain();
+        const QString data = fixture.DataFilePath();
+        QVERIFY(FillEntries(data, 4000));
+        DamageMiddlePage(data, QStringLiteral("Daysaway"), QStringLiteral("leaf"));
+        if (QTest::currentTestFailed())
+            return;
+        const QString folder = fixture.Folder();
+        QStringList names = QDir(folder).entryList(QDir::Files);
+        QHash<QString, QByteArray> files;
+        for (const QString &name : names)
+            files.insert(name, FileBytes(QDir(folder).filePath(name)));
+        const QByteArray damaged = files.value(QFileInfo(data).fileName());
+        // The folder on a disk of its own with room for the file and half of it again: the new file
+        // does not fit beside it, nor, after the pass, a copy of it.
+        const QByteArray options = "size=" + QByteArray::number((damaged.size() * 3 / 2 / 4096 + 1) * 4) + "k";
+        QVERIFY2(::mount("daysaway-test", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0,
+                 strerror(errno));
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); });
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            QFile file(QDir(folder).filePath(it.key()));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+        }
+
+        MessageRecorder messages;
+        auto dm = fixture.OpenDataMod();
+        QVERIFY(StartupFailed);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Data file repair error"));
+        const QString content = messages.Last().content;
+        dm.reset();
+        QCOMPARE(RepairCopies(folder), QStringList());
+        QVERIFY2(!content.contains(QStringLiteral("before-repair")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("not enough free space in ") + QDir::toNativeSeparators(folder)), qPrintable(content));
+        QCOMPARE(FileBytes(data), damaged);
+    }
+
+    // A copy ended the moment its repaired file took the data file's place never told its user: the next
+    // start does, once, and the start after it says nothing of it.
+    void repairIsToldAtTheNextStartWhenItsCopyWasEnded()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        AddRow(fixture.DataMod().tblDepts, {{"DeptID", 1}, {"DeptName", "Sales"}});
+        fixture.CloseMain();
+        QVERIFY(FillEntries(fixture.DataFilePath(), 3000));
+        DamageMiddlePage(fixture.DataFilePath(), QStringLiteral("Daysaway"), QStringLiteral("leaf"));
+        if (QTest::currentTestFailed())
+            return;
+        {
+            RepairingCopy ended({fixture.Settings().Path(), QStringLiteral("Alpha"), QStringLiteral("kill")});
+            QVERIFY2(ended.WaitFor(QStringLiteral("ready")), qPrintable(ended.Output()));
+            QVERIFY(ended.WaitFinished());
+            QVERIFY2(ended.Output().contains(QStringLiteral("message Repair succeeded")) && !ended.Output().contains(QStringLiteral("opened")),
+                     qPrintable(ended.Output()));
+        }
+        QCOMPARE(IntegrityCheck(fixture.DataFilePath()), QStringLiteral("ok")); // the repaired file is in place
+        const QStringList copies = RepairCopies(fixture.Folder());
+        QCOMPARE(copies.size(), 1);
+
+        MessageRecorder messages;
+        auto dm = fixture.OpenDataMod();
+        QVERIFY(!StartupFailed);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Repair succeeded"));
+        const QString content = messages.Last().content;
+        QVERIFY2(content.startsWith(QStringLiteral("The data file was successfully repaired but some data may have been lost.")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral(" rows of table Daysaway.")), qPrintable(content));
+        QVERIFY2(content.contains(QDir::toNativeSeparators(QDir(fixture.Folder()).filePath(copies.first()))), qPrintable(content));
+        dm.reset();
+        messages.Clear();
+        dm = fixture.OpenDataMod();
+        QVERIFY(!StartupFailed);
+        QCOMPARE(messages.Count(), 0);
+    }
+
+    // A copy that starts while another repairs the data file hears at once that a repair is under way
+    // and to try again later; the repair goes on undisturbed.
+    void startDuringARepairIsToldToTryAgainLater()
+    {
+        TestDatabase fixture;
+        QVERIFY(fixture.Open());
+        AddRow(fixture.DataMod().tblDepts, {{"DeptID", 1}, {"DeptName", "Sales"}});
+        fixture.CloseMain();
+        QVERIFY(DamageTable(fixture.DataFilePath(), QStringLiteral("Reason")));
+        const QString go = fixture.Settings().Path() + QStringLiteral("/go-repair");
+        RepairingCopy repairing({fixture.Settings().Path(), QStringLiteral("Alpha"), QStringLiteral("hold"), go});
+        QVERIFY2(repairing.WaitFor(QStringLiteral("repairing")), qPrintable(repairing.Output()));
+
+        MessageRecorder messages;
+        auto second = fixture.OpenDataMod();
+        QVERIFY(StartupFailed);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Daysaway access error"));
+        QCOMPARE(messages.Last().content, QStringLiteral("A Repair of the Daysaway database is in progress.  Please try again later."));
+        second.reset();
+
+        QFile(go).open(QIODevice::WriteOnly);
+        QVERIFY(repairing.WaitFinished());
+        QVERIFY2(repairing.Output().contains(QStringLiteral("message Repair succeeded")) && repairing.Output().endsWith(QStringLiteral("opened\n")),
+                 qPrintable(repairing.Output()));
     }
 
     // A file cut short is damage, not missing tables: no offer to create the files, a repair instead.

@@ -240,7 +240,9 @@ private slots:
         QStringList log;
         QString failure;
         QVERIFY(!UpgradeDatabaseTables(*mod, &log, display, &failure));
-        QVERIFY2(failure.contains(QStringLiteral("database or disk is full")), qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("database or disk is full: not enough free space in ")
+                                  + QDir::toNativeSeparators(QFileInfo(m_db->Folder()).absoluteFilePath())),
+                 qPrintable(failure));
         QVERIFY2(log.last().startsWith(QStringLiteral("Table Daysaway: ")) && log.last().contains(QStringLiteral("database or disk is full")),
                  qPrintable(log.join('|')));
         QVERIFY(!mod->DaysawayDB.InTransaction());
@@ -258,7 +260,9 @@ private slots:
         QCOMPARE(messages.Last().instruction, QStringLiteral("Upgrade stopped"));
         const QString content = messages.Last().content;
         QVERIFY2(content.startsWith(QStringLiteral("The upgrade of your data files stopped: table ")), qPrintable(content));
-        QVERIFY2(content.contains(QStringLiteral("database or disk is full.\r\rNothing of the upgrade was kept: your data "
+        QVERIFY2(content.contains(QStringLiteral("database or disk is full: not enough free space in ")
+                                  + QDir::toNativeSeparators(QFileInfo(m_db->Folder()).absoluteFilePath())
+                                  + QStringLiteral(".\r\rNothing of the upgrade was kept: your data "
                                                  "files are whole, as they were before it, and so is the backup ")
                                   + QDir::toNativeSeparators(window.BackupFileName)),
                  qPrintable(content));

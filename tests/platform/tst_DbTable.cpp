@@ -490,6 +490,27 @@ private slots:
         }
     }
 
+    // A save that finds the disk full says which folder's disk it is, so the user knows where to make
+    // room; the engine's own words stay in front.
+    void fullDiskNamesTheFolder()
+    {
+        Table dept(Db(), "Dept");
+        dept.Open();
+        AddDept(dept, 1, "Sales");
+        Session &session = m_copy->GetSession();
+        // The file may not grow past its size now (the engine keeps it at least that large).
+        session.Exec(QStringLiteral("PRAGMA %1.max_page_count = 1").arg(Db().QuotedSchema()));
+        try {
+            for (int id = 2; id < 2000; ++id)
+                AddDept(dept, id, QStringLiteral("Department number %1 with a long name").arg(id), QStringLiteral("CODE%1").arg(id));
+            QFAIL("the file grew past its limit");
+        } catch (const EngineError &error) {
+            QCOMPARE(error.Code(), ErrorCode::IoError);
+            QCOMPARE(error.Message(), QStringLiteral("database or disk is full: not enough free space in ")
+                                          + QDir::toNativeSeparators(QFileInfo(m_folder->Path()).absoluteFilePath()));
+        }
+    }
+
     void missingTableOrFileIsFileMissing()
     {
         Table reason(Db(), "Reason");
