@@ -17,3 +17,7 @@ inline bool FitsWidth(QStringView text, qsizetype width) { return text.size() <=
 // `text` cut so that it and `ellipsis` together take at most `width` units, with the ellipsis after it;
 // `text` itself when it fits.
 QString CutWithEllipsis(QStringView text, qsizetype width, QStringView ellipsis = u"...");
+
+// `text` without its lone UTF-16 surrogates: a half of a pair with no partner (from a paste or a file) is
+// no character and has no UTF-8 form, so storing it would put "?" in its place. Whole pairs stay.
+QString WithoutLoneSurrogates(const QString &text);
