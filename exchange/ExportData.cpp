@@ -484,15 +484,16 @@ int RunExportFile(const TExportSettings &settings, const TEIPluginRecClass &plug
 {
     // Removed when this goes, on every way out.
     const std::unique_ptr<QTemporaryFile> transfer = GetTempTransferName();
-    if (!transfer->open())
+    // Written unbuffered (the writer gathers its own blocks), so a disk that fills up fails the write
+    // it refuses, with the system's reason.
+    QFile out(transfer->fileName());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EExportImportError(QStringLiteral("Cannot open the transfer file %1\r\n%2")
-                                     .arg(transfer->fileName(), transfer->errorString()));
-    TTransferWriter writer(transfer.get());
+                                     .arg(QDir::toNativeSeparators(out.fileName()), out.errorString()));
+    TTransferWriter writer(&out);
     WriteTransferDocument(settings, writer, progress);
     writer.Finish();
-    if (!transfer->flush())
-        throw EExportImportError(QStringLiteral("Cannot write the transfer file\r\n%1").arg(transfer->errorString()));
-    transfer->close();
+    out.close();
 
     if (progress.ProcessMessages)
         progress.ProcessMessages();

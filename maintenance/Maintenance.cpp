@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <optional>
@@ -23,6 +24,8 @@
 #include "platform/db/Table.h"
 #include "platform/db/TableHolds.h"
 #include "platform/db/TransactionGuard.h"
+#include "platform/registry/AppRegistry.h"
+#include "platform/system/SystemServices.h"
 #include "platform/zip/ZipArchive.h"
 
 namespace {
@@ -68,8 +71,8 @@ QRegularExpression PartialNames(const QString &archiveName)
     return QRegularExpression(QStringLiteral("^\\.") + archiveName + QStringLiteral("\\.partial\\d*(\\.[A-Za-z0-9]{6})?$"));
 }
 
-// The staging folder of a restore, and of the check of a new backup's data file: inside the data folder,
-// so that the swap is one rename on one file system.
+// The staging folder of a restore: inside the data folder, so that the swap is one rename on one file
+// system.
 const QString StagingTemplate = QStringLiteral("/.restore-XXXXXX");
 const QRegularExpression StagingNames(QStringLiteral("^\\.restore-[A-Za-z0-9]{6}$"));
 
@@ -97,11 +100,53 @@ void ClearDataFolderLeftovers(const QString &folder)
     RemoveMatching(folder, PartialNames(QStringLiteral("Daysaway2DBBackup\\d*\\.zip")), &StagingNames);
 }
 
-// The unfinished archives a killed backup left beside the archive it was writing.
+// The unfinished archives a killed backup left beside the archive it was writing, and the folders its
+// test of the data file was extracted into there.
 void ClearArchiveLeftovers(const QString &archivePath)
 {
     const QFileInfo info(archivePath);
-    RemoveMatching(info.absolutePath(), PartialNames(QRegularExpression::escape(info.fileName())));
+    const QRegularExpression names = PartialNames(QRegularExpression::escape(info.fileName()));
+    RemoveMatching(info.absolutePath(), names, &names);
+}
+
+// The archive a backup of this user is writing, kept in the user's settings while it runs: a killed
+// backup leaves its unfinished archive beside the archive, which may be in any folder, and the next start
+// or backup finds it there by this name. Settings that cannot be written keep nothing.
+const QString StateKey = QStringLiteral("\\Software\\Quellmark\\Daysaway 2\\State");
+const QString BackupUnderWayName = QStringLiteral("BackupUnderWay");
+
+void RememberBackupUnderWay(const QString &archivePath)
+{
+    try {
+        AppRegistry registry;
+        registry.SetRoot(AppRegistry::CurrentUser);
+        if (!registry.OpenKey(StateKey, !archivePath.isEmpty()))
+            return;
+        if (archivePath.isEmpty())
+            registry.DeleteValue(BackupUnderWayName);
+        else
+            registry.WriteString(BackupUnderWayName, archivePath);
+    } catch (const ERegistryException &) {
+    }
+}
+
+// Clears what a killed backup of this user left beside its archive. Only under the exclusive-operation
+// lock, so that no backup is writing there.
+void ClearKilledBackupLeftovers()
+{
+    QString archivePath;
+    try {
+        AppRegistry registry;
+        registry.SetRoot(AppRegistry::CurrentUser);
+        if (registry.OpenKeyReadOnly(StateKey))
+            archivePath = registry.ReadString(BackupUnderWayName);
+    } catch (const ERegistryException &) {
+        return;
+    }
+    if (archivePath.isEmpty())
+        return;
+    ClearArchiveLeftovers(archivePath);
+    RememberBackupUnderWay(QString());
 }
 
 // The first bytes of a data file: the engine's header, with a page size the engine can have (1 stands
@@ -207,14 +252,70 @@ TStagedCheck ExtractAndCheck(const QString &archivePath, const QString &entryNam
     return CheckStagedFile(stagingFolder);
 }
 
-// Whether the data file in a new archive opens and passes the check a restore makes of it.
-bool ArchivedDataFileSound(const QString &archivePath, const QString &folder, const TMaintenanceDisplay &display)
+// Whether there is room in the folder for a file of `size` bytes (a folder whose room cannot be told
+// is tried: the extraction meets its trouble and names it).
+bool RoomFor(const QString &folder, qint64 size)
 {
-    QTemporaryDir staging(folder + StagingTemplate);
-    if (!staging.isValid())
-        throw zipfile::ZipError(0, staging.errorString());
-    const TStagedCheck check = ExtractAndCheck(archivePath, DataFileName, staging.path(), display);
+    const QStorageInfo storage(folder);
+    return !storage.isValid() || storage.bytesAvailable() < 0 || storage.bytesAvailable() >= size;
+}
+
+// Whether the data file in a new archive opens and passes the check a restore makes of it. It is
+// checked where the archive was written, else in the temporary folder, wherever there is room for
+// it: the data folder's own disk need not hold a second copy of the data file.
+bool ArchivedDataFileSound(const QString &archivePath, const TMaintenanceDisplay &display)
+{
+    qint64 size = 0;
+    for (const zipfile::Entry &entry : zipfile::ListEntries(archivePath))
+        if (entry.Name == DataFileName)
+            size = entry.Size;
+    const QString besideArchive = QFileInfo(archivePath).absolutePath();
+    const QString temporary = QDir::cleanPath(TempFolder());
+    std::optional<QTemporaryDir> staging;
+    if (RoomFor(besideArchive, size))
+        staging.emplace(archivePath + QStringLiteral(".XXXXXX")); // named as the archive's leftovers are
+    else if (RoomFor(temporary, size))
+        staging.emplace(temporary + QStringLiteral("/Daysaway2-check-XXXXXX"));
+    else
+        throw zipfile::ZipError(0,
+                                QStringLiteral("Not enough free space to test the data file in the backup file: it needs ")
+                                    + QString::number(size) + QStringLiteral(" bytes free in ")
+                                    + QDir::toNativeSeparators(besideArchive)
+                                    + QStringLiteral(" (where the backup file is written) or in the temporary folder ")
+                                    + QDir::toNativeSeparators(temporary));
+    if (!staging->isValid())
+        throw zipfile::ZipError(0, staging->errorString());
+    const TStagedCheck check = ExtractAndCheck(archivePath, DataFileName, staging->path(), display);
     return check.MissingTables.isEmpty() && !check.Damaged;
+}
+
+// Upgrades a restored data file of an older engine version where it was staged, before it takes the
+// data file's place: the data module works on the staging folder meanwhile (every table closed and
+// held), so an upgrade that stops leaves the data folder as it was before the restore. Without an
+// upgrade run the file goes in as it is. True when the file may take the data file's place.
+bool UpgradeStaged(TDaysawayDataMod &dataMod, const QString &stagingFolder, const QString &archivePath,
+                   const std::function<bool(const QString &)> &upgrade)
+{
+    Message(QStringLiteral("Outdated data files"),
+            QStringLiteral("The Daysaway data files you restored are from an older version of Daysaway and need to "
+                           "be upgraded.  Daysaway will now upgrade your restored files."),
+            mtInformation);
+    if (!upgrade)
+        return true;
+    db::Database &database = dataMod.DaysawayDB;
+    const QString folder = database.Directory();
+    database.Disconnect();
+    database.SetDirectory(stagingFolder);
+    bool upgraded = false;
+    try {
+        database.Connect(false);
+        upgraded = upgrade(archivePath);
+    } catch (...) {
+        database.SetDirectory(folder);
+        throw;
+    }
+    database.SetDirectory(folder); // lets go of the staged file
+    return upgraded;
 }
 
 // "The following error occurred <doing> your Daysaway Database: <code>: <text>" under the title.
@@ -292,9 +393,11 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
 {
     bool ok = false;
     const QString folder = DataFolderOf(dataMod);
+    ClearKilledBackupLeftovers();
     ClearArchiveLeftovers(archivePath);
     ClearDataFolderLeftovers(folder);
     const QString partial = PartialName(archivePath);
+    RememberBackupUnderWay(archivePath);
     // The "Please wait..." window stays on top: it goes before any outcome is told.
     const auto finished = [&display] {
         if (display.Finished)
@@ -312,7 +415,7 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
             zipfile::TestResult test = zipfile::TestArchive(partial, BarProgress(display));
             // Good checksums only say the archive holds what was read: the data file in it must also open
             // and pass the engine's check, as a restore will ask of it.
-            if (test.Entries > 0 && test.Entries == test.Good && !ArchivedDataFileSound(partial, folder, display))
+            if (test.Entries > 0 && test.Entries == test.Good && !ArchivedDataFileSound(partial, display))
                 --test.Good;
             if (test.Entries > 0 && test.Entries == test.Good) {
                 QString reason;
@@ -348,6 +451,7 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
     }
     if (!ok)
         QFile::remove(partial);
+    RememberBackupUnderWay(QString());
     holds.Release();
     if (!keepClosed) {
         try {
@@ -361,12 +465,11 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
 }
 
 bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
-                     const std::function<void(const QString &)> &upgrade, const TMaintenanceDisplay &display)
+                     const std::function<bool(const QString &)> &upgrade, const TMaintenanceDisplay &display)
 {
     bool restored = false;
     bool foreign = false; // not an archive of ours: refused whole
     QStringList missing;
-    QString restoredVersion;
     const QString folder = DataFolderOf(dataMod);
     db::TableHolds holds;
     try {
@@ -410,10 +513,9 @@ bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
                                 + QStringLiteral("Please restore this backup file with a newer version of Daysaway, or "
                                                  "select another backup file."),
                             mtWarning);
-                } else {
+                } else if (!NeedsEngineUpgrade(check.EngineVersion) || UpgradeStaged(dataMod, staging.path(), archivePath, upgrade)) {
                     SwapInDataFile(staged, folder, staging.path());
                     restored = true;
-                    restoredVersion = check.EngineVersion;
                 }
             } else {
                 Message(QStringLiteral("Database restore error"),
@@ -434,15 +536,6 @@ bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
         Message(QStringLiteral("Database restore error"), error.Message(), mtWarning);
     }
 
-    // The restored file is upgraded while every table is still held.
-    if (restored && NeedsEngineUpgrade(restoredVersion)) {
-        Message(QStringLiteral("Outdated data files"),
-                QStringLiteral("The Daysaway data files you restored are from an older version of Daysaway and need to "
-                               "be upgraded.  Daysaway will now upgrade your restored files."),
-                mtInformation);
-        if (upgrade)
-            upgrade(archivePath);
-    }
     holds.Release();
     try {
         dataMod.SetAccessMode(0);
@@ -490,6 +583,7 @@ void ClearLeftoversWhenAlone(TDaysawayDataMod &dataMod)
     if (!dataMod.tblReasons.LockSemaphore(1))
         return;
     // With the lock, no backup, restore or upgrade runs anywhere: what their names are found on is left over.
+    ClearKilledBackupLeftovers();
     if (CountActiveUsers(dataMod) <= 1)
         ClearDataFolderLeftovers(DataFolderOf(dataMod));
     dataMod.tblReasons.UnlockSemaphore(1);

@@ -36,10 +36,12 @@ QString RestoreRefused();
 // held exclusively for their whole length: another copy that has any table open, presence slot or not,
 // makes them refuse before the data file is touched, and no copy opens a table meanwhile. Each first
 // clears what a killed backup or restore of this program left (the unfinished archives beside the
-// archive and in the data folder, the staging folders in the data folder), and nothing else.
+// archive, beside the archive of this user's last killed backup and in the data folder, the staging
+// folders in the data folder), and nothing else.
 
 // Backs up the data folder's data file into a ZIP archive and tests it: every entry's checksum, and the
-// data file in it opened and checked as a restore checks it. The archive is written under a temporary
+// data file in it opened and checked as a restore checks it (extracted beside the archive, else in the
+// temporary folder, where there is room for it; the data folder's disk needs none). The archive is written under a temporary
 // name beside the target and moves over an older archive only after it tested good, so a failed backup
 // keeps the older one. Unless keepClosed, shared access returns afterwards. True when the archive was
 // written and tested good.
@@ -52,10 +54,12 @@ bool BackupDatabase(TDaysawayDataMod &dataMod, const QString &archivePath, bool 
 // no data file's, stopped when it holds more than it declares) and checked there (every table present,
 // each passing the integrity check, an engine version this program knows) before it replaces the data
 // file, so any failure leaves the data folder as it was. Data of an older engine version is upgraded
-// (upgrade: the caller's upgrade run, given the archive path). After a restore the deleted-records
-// store is emptied. True when the data file was replaced.
+// there, before it replaces anything (upgrade: the caller's upgrade run, given the archive path, true
+// when it went through; it runs with the data module on the staged file): an upgrade that stops
+// restores nothing. After a restore the deleted-records store is emptied. True when the data file was
+// replaced.
 bool RestoreDatabase(TDaysawayDataMod &dataMod, const QString &archivePath,
-                     const std::function<void(const QString &archivePath)> &upgrade,
+                     const std::function<bool(const QString &archivePath)> &upgrade,
                      const TMaintenanceDisplay &display = {});
 
 // One upgrade of every table of the data module to the current layout and engine version, keeping
@@ -80,9 +84,10 @@ bool IsNewerEngineVersion(const QString &engineVersion);
 // `upgrade` (its result) or already; false after a refusal or a failed upgrade.
 bool RunUpgradeAlone(TDaysawayDataMod &dataMod, const std::function<bool()> &upgrade);
 
-// At a start with no other copy running (the caller holds its own presence slot, at most): clears the
-// leftovers of killed backups and restores in the data folder, under the exclusive-operation lock;
-// nothing while an exclusive operation runs or another copy is running.
+// At a start, under the exclusive-operation lock (nothing while an exclusive operation runs): clears the
+// unfinished archive a killed backup of this user left beside its archive, wherever that was, and, with
+// no other copy running (the caller holds its own presence slot, at most), the leftovers of killed
+// backups and restores in the data folder.
 void ClearLeftoversWhenAlone(TDaysawayDataMod &dataMod);
 
 // Saves the upgrade log as DaysawayUpgrade.log in the folder; the path written, or empty on failure.

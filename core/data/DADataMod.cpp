@@ -17,6 +17,7 @@
 #include "platform/db/BackgroundCheck.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/FileRepair.h"
+#include "platform/db/Meta.h"
 #include "platform/db/TableCheck.h"
 #include "platform/db/TableHolds.h"
 #include "platform/registry/AppRegistry.h"
@@ -360,13 +361,26 @@ QString ForeignDataFile(const QString &folder, const QStringList &tableNames)
 {
     if (NotADatabase(folder))
         return QStringLiteral("is not a database");
-    const std::optional<QSet<QString>> present = db::TablesInDataFolder(folder);
-    if (!present || present->isEmpty())
-        return QString();
+    QSet<QString> ours;
     for (const QString &name : tableNames)
-        if (present->contains(name.toLower()))
-            return QString();
-    return QStringLiteral("is another program's database");
+        ours.insert(name.toLower());
+    const std::optional<QHash<QString, QSet<QString>>> present = db::TableColumnsInDataFolder(folder, ours);
+    if (!present || present->isEmpty() || present->contains(QString::fromLatin1(db::MetaTableName).toLower()))
+        return QString();
+    // A name alone proves nothing ("users", "employee" are common): a table of ours has our key.
+    bool shared = false;
+    for (const QString &name : tableNames) {
+        const auto table = present->constFind(name.toLower());
+        if (table == present->cend())
+            continue;
+        shared = true;
+        for (const db::IndexDef &index : TableSchema(name).Indexes)
+            if (index.Primary)
+                for (const QString &column : index.Fields)
+                    if (!table->contains(column.toLower()))
+                        return QStringLiteral("is another program's database");
+    }
+    return shared ? QString() : QStringLiteral("is another program's database");
 }
 
 QString StoredDataFolder()
@@ -495,12 +509,12 @@ bool TDaysawayDataMod::LocateDataFiles(QString &folder)
     if (Options.CreateDatabase)
         WriteUserSetting(InitializationKey, autoName, QStringLiteral("N"));
 
-    if (!NamedElsewhereBySetAsideSettings(WithoutLastChar(folder))
-        && MissingTables(WithoutLastChar(folder), DaysawayTableNames()).isEmpty() && !NotADatabase(WithoutLastChar(folder)))
-        return true;
-    // Another program's file is neither ours to fill nor to repair.
+    // Another program's file is neither ours to fill nor to repair, also when it has tables of all our names.
     if (RefusedForeignDataFile(folder))
         return false;
+    if (!NamedElsewhereBySetAsideSettings(WithoutLastChar(folder))
+        && MissingTables(WithoutLastChar(folder), DaysawayTableNames()).isEmpty())
+        return true;
     if (autoCreate) {
         CreateMode = true;
         return true;

@@ -33,9 +33,11 @@ struct TDataFolderChoice {
 QStringList MissingTables(const QString &folder, const QStringList &tableNames);
 
 // What keeps the folder's Daysaway2.db from being a data file of ours, in words for the user: "is not a
-// database" (no SQLite file at all), or "is another program's database" (tables, none of ours). Empty
-// when there is no such file, it is empty, or it holds any table of ours (whole or damaged: the opening
-// answers that one). Such a file is never repaired, and never given our tables.
+// database" (no SQLite file at all), or "is another program's database" (tables, and none of ours: no
+// table of our names, or one of our names without the key columns of ours, as another program's
+// "users" or "Employee"). Empty when there is no such file, it is empty, it carries the engine's own
+// table, or every table of our names has our key columns (a file of an older release or a damaged one:
+// the opening answers that). Such a file is never repaired, and never given our tables.
 QString ForeignDataFile(const QString &folder, const QStringList &tableNames);
 
 // The data folder stored in the settings (the user's, else the machine's), read without a word to the

@@ -51,17 +51,18 @@ QString EngineFilePath(const QString &path)
     return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
 }
 
-std::optional<QSet<QString>> TablesInDataFolder(const QString &folder)
+std::optional<QHash<QString, QSet<QString>>> TableColumnsInDataFolder(const QString &folder,
+                                                                     const QSet<QString> &withColumns)
 {
     // Another copy writing at this moment holds the file briefly; without a wait its tables would look
     // missing and the user would be offered to create them anew.
     constexpr int BusyWaitMs = 15000;
-    QSet<QString> names;
+    QHash<QString, QSet<QString>> tables;
     if (folder.isEmpty())
-        return names;
+        return tables;
     const QString path = EngineFilePath(QDir(folder).filePath(QLatin1String(Database::DataFileName)));
     if (!QFileInfo(path).isFile())
-        return names;
+        return tables;
     const QByteArray native = QFile::encodeName(path);
     sqlite3 *handle = nullptr;
     ConfigureEngine();
@@ -71,6 +72,9 @@ std::optional<QSet<QString>> TablesInDataFolder(const QString &folder)
         handle = nullptr;
         rc = sqlite3_open_v2(native.constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
     }
+    const auto text = [](sqlite3_stmt *stmt, int column) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column))).toLower();
+    };
     bool listed = false;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(handle, BusyWaitMs);
@@ -78,14 +82,38 @@ std::optional<QSet<QString>> TablesInDataFolder(const QString &folder)
         if (sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &stmt, nullptr)
             == SQLITE_OK) {
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-                names.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower());
+                tables.insert(text(stmt, 0), {});
             listed = rc == SQLITE_DONE;
         }
         sqlite3_finalize(stmt);
+        // A table whose columns cannot be told (a virtual table of a module this engine lacks) has none.
+        for (auto it = tables.begin(); listed && it != tables.end(); ++it) {
+            if (!withColumns.contains(it.key()))
+                continue;
+            stmt = nullptr;
+            if (sqlite3_prepare_v2(handle, "SELECT name FROM pragma_table_info(?1)", -1, &stmt, nullptr) == SQLITE_OK) {
+                const QByteArray name = it.key().toUtf8();
+                sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                while (sqlite3_step(stmt) == SQLITE_ROW)
+                    it->insert(text(stmt, 0));
+            }
+            sqlite3_finalize(stmt);
+        }
     }
     sqlite3_close(handle);
     if (!listed)
         return std::nullopt;
+    return tables;
+}
+
+std::optional<QSet<QString>> TablesInDataFolder(const QString &folder)
+{
+    const std::optional<QHash<QString, QSet<QString>>> tables = TableColumnsInDataFolder(folder, {});
+    if (!tables)
+        return std::nullopt;
+    QSet<QString> names;
+    for (auto it = tables->cbegin(); it != tables->cend(); ++it)
+        names.insert(it.key());
     return names;
 }
 

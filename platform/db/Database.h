@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -70,6 +71,10 @@ QString EngineFilePath(const QString &path);
 // for writing when it may be: a copy killed in the middle of a save leaves a journal that only a writing
 // connection can roll back, and read-only the file would look empty. Nothing is created.
 std::optional<QSet<QString>> TablesInDataFolder(const QString &folder);
+// The same tables, each with the lower-case names of its columns when its name is one of `withColumns`
+// (lower case), else with none.
+std::optional<QHash<QString, QSet<QString>>> TableColumnsInDataFolder(const QString &folder,
+                                                                     const QSet<QString> &withColumns);
 
 // Reads a piece of work in one read transaction of the database's session (see Session::BeginRead),
 // connecting first when needed. End() ends the scope and reports a failure to do so; leaving without

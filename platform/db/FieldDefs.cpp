@@ -177,13 +177,13 @@ QVariant ToStorage(const FieldDef &field, const QVariant &value)
         return QVariant();
     switch (field.Type) {
     case FieldType::String: {
-        QString text = value.toString();
+        QString text = WithoutLoneSurrogates(value.toString());
         if (field.Size > 0 && !FitsWidth(text, field.Size))
             text = CutToWidth(text, field.Size); // whole characters only
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
     case FieldType::Memo: {
-        const QString text = value.toString();
+        const QString text = WithoutLoneSurrogates(value.toString());
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
     case FieldType::SmallInt:

@@ -8,6 +8,7 @@
 
 #include "platform/db/DiskFull.h"
 #include "platform/db/EngineError.h"
+#include "platform/text/TextCut.h"
 #include "platform/text/TextFold.h"
 
 namespace db {
@@ -275,7 +276,7 @@ void BindValue(sqlite3 *handle, sqlite3_stmt *stmt, int position, const QVariant
             break;
         }
         default: {
-            const QByteArray text = value.toString().toUtf8();
+            const QByteArray text = WithoutLoneSurrogates(value.toString()).toUtf8();
             rc = sqlite3_bind_text(stmt, position, text.constData(), text.size(), SQLITE_TRANSIENT);
             break;
         }

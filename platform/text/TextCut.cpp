@@ -59,3 +59,26 @@ QString BidiClosers(QStringView text)
         closers.append(open.at(i) == QLatin1Char('E') ? QChar(0x202C) : QChar(0x2069));
     return closers;
 }
+
+QString WithoutLoneSurrogates(const QString &text)
+{
+    const auto lone = [&text](qsizetype i) {
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate())
+            return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+        if (ch.isLowSurrogate())
+            return i == 0 || !text.at(i - 1).isHighSurrogate();
+        return false;
+    };
+    qsizetype first = 0;
+    while (first < text.size() && !lone(first))
+        ++first;
+    if (first == text.size())
+        return text; // the common case: nothing copied
+    QString kept = text.left(first);
+    kept.reserve(text.size());
+    for (qsizetype i = first + 1; i < text.size(); ++i)
+        if (!lone(i))
+            kept += text.at(i);
+    return kept;
+}

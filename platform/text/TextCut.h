@@ -28,3 +28,7 @@ QString BidiClosers(QStringView text);
 // `text` cut so that it and `ellipsis` together take at most `width` units, with the ellipsis after it
 // (and before it, the marks that close what the kept start left open); `text` itself when it fits.
 QString CutWithEllipsis(QStringView text, qsizetype width, QStringView ellipsis = u"...");
+
+// `text` without its lone UTF-16 surrogates: a half of a pair with no partner (from a paste or a file) is
+// no character and has no UTF-8 form, so storing it would put "?" in its place. Whole pairs stay.
+QString WithoutLoneSurrogates(const QString &text);

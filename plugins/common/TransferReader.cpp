@@ -2,6 +2,7 @@
 
 #include "plugins/common/AnsiText.h"
 #include "plugins/common/ExportImportError.h"
+#include "plugins/common/FileWrites.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -93,7 +94,9 @@ void TTransferOutput::Open(const QString &path)
         throw EExportImportError(
             QStringLiteral("Cannot write Output file %1\r\n%2").arg(path, QStringLiteral("The file is read-only.")));
     auto file = std::make_unique<QSaveFile>(path);
-    if (path.isEmpty() || !file->open(QIODevice::WriteOnly)) {
+    // Unbuffered: the output is gathered here, and a write the disk refuses must fail where it is made,
+    // never in a flush at the commit, which would keep the file without its end.
+    if (path.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString reason = path.isEmpty() ? QStringLiteral("No file name given") : file->errorString();
         throw EExportImportError(QStringLiteral("Cannot open Output file %1\r\n%2").arg(path, reason));
     }
@@ -164,7 +167,7 @@ void TTransferOutput::WriteOut()
 {
     if (m_buffer.isEmpty())
         return;
-    if (m_file->write(m_buffer) != m_buffer.size())
+    if (!ei::WriteWhole(*m_file, m_buffer))
         throw EExportImportError(QStringLiteral("Cannot write Output file %1\r\n%2").arg(m_path, m_file->errorString()));
     m_buffer.truncate(0);
 }

@@ -2,7 +2,10 @@
 
 #include "plugins/common/AnsiText.h"
 #include "plugins/common/ExportImportError.h"
+#include "plugins/common/FileWrites.h"
 
+#include <QDir>
+#include <QFileDevice>
 #include <QIODevice>
 
 #include <charconv>
@@ -231,9 +234,12 @@ void TTransferWriter::Finish()
 {
     if (m_buffer.isEmpty())
         return;
-    if (!m_device || m_device->write(m_buffer) != m_buffer.size()) {
-        throw EExportImportError(QStringLiteral("Cannot write the transfer file\r\n%1")
-                                     .arg(m_device ? m_device->errorString() : QString()));
+    if (!m_device || !ei::WriteWhole(*m_device, m_buffer)) {
+        // The file named: where it is tells which disk is full.
+        const auto *file = qobject_cast<const QFileDevice *>(m_device);
+        throw EExportImportError(QStringLiteral("Cannot write the transfer file%1\r\n%2")
+                                     .arg(file ? QLatin1Char(' ') + QDir::toNativeSeparators(file->fileName()) : QString(),
+                                          m_device ? m_device->errorString() : QString()));
     }
     m_buffer.truncate(0); // the room stays for what follows
 }

@@ -378,6 +378,22 @@ private slots:
         const QString foreign = QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); "
                                                "INSERT INTO notes (body) VALUES ('keep me');");
         QTest::newRow("another program's database") << foreign << QByteArray() << false << "is another program's database";
+        // Tables of our names without our key columns are another program's too.
+        const QString staff = QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name TEXT, hired TEXT); "
+                                             "INSERT INTO %1 (name) VALUES ('keep me');");
+        QTest::newRow("an Employee table of its own") << staff.arg(QStringLiteral("Employee")) << QByteArray() << false
+                                                      << "is another program's database";
+        QTest::newRow("an employee table of its own") << staff.arg(QStringLiteral("employee")) << QByteArray() << false
+                                                      << "is another program's database";
+        QTest::newRow("a web application's users") << QStringLiteral("CREATE TABLE users (id INTEGER PRIMARY KEY, email TEXT "
+                                                                     "UNIQUE, password_hash TEXT, created_at TEXT); "
+                                                                     "INSERT INTO users (email) VALUES ('a@example.org');")
+                                                   << QByteArray() << true << "is another program's database";
+        // One table of ours beside another's table of our name: still not ours to fill.
+        QTest::newRow("our Dept beside another's users")
+            << QStringLiteral("CREATE TABLE Dept (DeptID INT NOT NULL PRIMARY KEY, DeptName TEXT); "
+                              "CREATE TABLE users (id INTEGER PRIMARY KEY, login TEXT);")
+            << QByteArray() << false << "is another program's database";
         QTest::newRow("another program's database, silent creation") << foreign << QByteArray() << true
                                                                      << "is another program's database";
         QTest::newRow("text") << QString() << QByteArray("notes of a meeting\n").repeated(400) << false << "is not a database";
@@ -402,6 +418,8 @@ private slots:
         }
         const QByteArray before = FileBytes(dataFile);
         QVERIFY(!before.isEmpty());
+        const QString schemaQuery = QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master;");
+        const QString schema = sql.isEmpty() ? QString() : Sqlite(dataFile, schemaQuery);
 
         MessageRecorder messages;
         // The user answers the data-folder question with OK on "Re-create" in that folder.
@@ -418,7 +436,7 @@ private slots:
         QCOMPARE(FileBytes(dataFile), before);
         QCOMPARE(RepairCopies(fixture.Folder()), QStringList());
         if (!sql.isEmpty())
-            QCOMPARE(Sqlite(dataFile, QStringLiteral("SELECT group_concat(name) FROM sqlite_master;")), QStringLiteral("notes"));
+            QCOMPARE(Sqlite(dataFile, schemaQuery), schema);
     }
 
     void closedAccessKeepsMemoryAndFileSound()

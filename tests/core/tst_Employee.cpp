@@ -154,6 +154,45 @@ private slots:
         QCOMPARE(back.LastName(), QStringLiteral("Nodate"));
     }
 
+    // Lone UTF-16 surrogates (half of a pair, from a paste or a file) are no characters: they are left
+    // out of what is stored, never stored as "?"; whole pairs stay, also at the end of the longest name.
+    void loneSurrogatesAreNotStoredAsQuestionMarks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QChar high(0xD83D), low(0xDE00);
+        QTest::newRow("a lone high half") << QStringLiteral("Ab") + high + QStringLiteral("cd") << QStringLiteral("Abcd");
+        QTest::newRow("a lone low half") << low + QStringLiteral("Abcd") << QStringLiteral("Abcd");
+        QTest::newRow("halves the wrong way round") << QStringLiteral("Ab") + low + high << QStringLiteral("Ab");
+        QTest::newRow("a whole pair stays") << QStringLiteral("Ab") + high + low << QStringLiteral("Ab") + high + low;
+        QTest::newRow("the longest name, a lone half at its end")
+            << QString(29, QLatin1Char('x')) + high + QStringLiteral("y") << QString(29, QLatin1Char('x')) + QStringLiteral("y");
+    }
+    void loneSurrogatesAreNotStoredAsQuestionMarks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        MessageRecorder messages;
+        TEmployeeRecClass emp;
+        emp.SetLastName(typed);
+        emp.SetPosition(typed);
+        emp.SetComments(typed + QStringLiteral("\n") + typed);
+        QVERIFY(emp.Save(User));
+        const QVariantMap key{{"E", emp.EmpID}};
+        const auto column = [&](const char *name) {
+            return SqlValue(m_db.Data(), QStringLiteral("select %1 from Employee where EmpID = :E").arg(QLatin1String(name)), key)
+                .toString();
+        };
+        QCOMPARE(column("LastName"), stored.left(30));
+        QCOMPARE(column("Position"), stored.left(30));
+        QCOMPARE(column("Comments"), stored + QStringLiteral("\n") + stored);
+        // The record takes its row as stored: the next change is no change by another user.
+        emp.SetFirstName(QStringLiteral("Ann"));
+        QVERIFY(emp.Save(User));
+        QCOMPARE(column("FirstName"), QStringLiteral("Ann"));
+        QCOMPARE(messages.Count(), 0);
+    }
+
     // The department's manager follows IsManager only when the record knows it.
     void managerKeptInStep_data()
     {

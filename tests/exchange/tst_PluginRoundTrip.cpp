@@ -9,12 +9,15 @@
 #include "exchange/ExportData.h"
 #include "plugins/common/AnsiText.h"
 #include "plugins/common/TransferWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDataFolder.h"
 
 #include "ExportFixture.h"
 
 #include <QBuffer>
+#include <cerrno>
+#include <cstring>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -527,6 +530,28 @@ private slots:
         }
         QVERIFY2(error.startsWith(QStringLiteral("The following error occurred obtaining the Daysaway records for Employee 1: ")),
                  qPrintable(error));
+        QCOMPARE(ReadAll(output), QByteArray("an earlier export\r\n"));
+        QVERIFY(LeftoverTransferFiles().isEmpty());
+    }
+
+    // A temporary folder whose disk is full: the transfer file cannot be written, the export says why
+    // (the system's reason, the file it could not write) and the earlier output stays.
+    void fullTemporaryFolderNamesTheReason()
+    {
+        TempDataFolder out;
+        const QString output = out.FilePath(QStringLiteral("old.csv"));
+        WriteFile(output, "an earlier export\r\n");
+        QString error;
+        {
+            const FileSizeLimit limit(1);
+            try {
+                RunExportFile(Settings(etEmployees, output), *Plugin(QStringLiteral("EICommaSep.plg")));
+            } catch (const EExportImportError &e) {
+                error = e.Message();
+            }
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Cannot write the transfer file ")), qPrintable(error));
+        QVERIFY2(error.endsWith(QStringLiteral(".tmp\r\n") + QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
         QCOMPARE(ReadAll(output), QByteArray("an earlier export\r\n"));
         QVERIFY(LeftoverTransferFiles().isEmpty());
     }

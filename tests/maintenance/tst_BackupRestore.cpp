@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
 #include <zip.h>
@@ -688,6 +690,85 @@ private slots:
         QCOMPARE(FolderListing(folder), folderAfter);
         QCOMPARE(FolderListing(m_work), workAfter);
         QCOMPARE(ReadAll(outside + QStringLiteral("/keep.txt")), QByteArray("keep"));
+    }
+
+    // A backup killed while it tests its archive leaves the unfinished archive beside the archive, in a
+    // folder of the user's choosing: the next start, or a backup to any folder, clears it (and only it).
+    void killedBackupsUnfinishedArchiveIsCleared_data()
+    {
+        QTest::addColumn<bool>("byStart");
+        QTest::newRow("the next start") << true;
+        QTest::newRow("a backup to another folder") << false;
+    }
+    void killedBackupsUnfinishedArchiveIsCleared()
+    {
+        QFETCH(bool, byStart);
+        struct Killed {};
+        const QString away = m_work + QStringLiteral("/usb");
+        QVERIFY(QDir().mkpath(away));
+        const QStringList others = {QStringLiteral(".away.zip.partial.keep"), QStringLiteral(".other.zip.partial"),
+                                    QStringLiteral("away.zip.partial")};
+        for (const QString &name : others)
+            WriteFile(away + QLatin1Char('/') + name, "not ours");
+        {
+            MessageRecorder quiet;
+            TMaintenanceDisplay display;
+            display.SecondStep = [] { throw Killed(); }; // the archive is written, its test has not begun
+            QVERIFY_THROWS_EXCEPTION(Killed, BackupDatabase(Mod(), away + QStringLiteral("/away.zip"), false, display));
+        }
+        QVERIFY(QFileInfo::exists(away + QStringLiteral("/.away.zip.partial")));
+        Mod().SetAccessMode(0);
+
+        MessageRecorder messages;
+        if (byStart) {
+            const int mine = AcquireUserSlot(Mod());
+            ClearLeftoversWhenAlone(Mod());
+            ReleaseUserSlot(Mod(), mine);
+        } else {
+            QVERIFY(BackupDatabase(Mod(), m_work + QStringLiteral("/backup.zip"), false));
+        }
+        QStringList left = others;
+        left.sort();
+        QCOMPARE(FolderListing(away), left);
+    }
+
+    // A backup to a roomy disk from a data folder whose disk has no room for a second copy of the data
+    // file: the archive's data file is tested beside the archive, and the backup goes through. Run in a
+    // process of its own whose temporary folder, and so the data folder, is a small disk of its own.
+    void backupTestNeedsNoRoomInTheDataFolder()
+    {
+        const QString roomy = qEnvironmentVariable("DAYSAWAY_ROOMY_FOLDER");
+        if (roomy.isEmpty()) {
+            QTemporaryDir small, archives;
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DAYSAWAY_ROOMY_FOLDER"), archives.path());
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("unshare"),
+                        {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"), QStringLiteral("sh"),
+                         QStringLiteral("-c"),
+                         QStringLiteral("mount -t tmpfs -o size=6m tmpfs \"$1\" || exit 77; TMPDIR=\"$1\" exec \"$2\" "
+                                        "backupTestNeedsNoRoomInTheDataFolder"),
+                         QStringLiteral("sh"), small.path(), QCoreApplication::applicationFilePath()});
+            if (!child.waitForStarted() || !child.waitForFinished(120000) || child.exitCode() == 77)
+                QSKIP("No small disk of its own can be made here (a mount namespace is needed).");
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAll().constData());
+            return;
+        }
+        // About 4 MB of data on a 6 MB disk.
+        m_db->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                                  "INSERT INTO Daysaway (EmpID, WeekDate, ReasonID, Hours, Comments) "
+                                  "SELECT i, '2024-01-01', 1, 8, printf('%.1000c', 'x') FROM n"));
+        const QStorageInfo disk(m_db->Folder());
+        QVERIFY2(disk.bytesAvailable() < QFileInfo(m_db->Folder() + QStringLiteral("/Daysaway2.db")).size(),
+                 qPrintable(QString::number(disk.bytesAvailable())));
+        MessageRecorder messages;
+        const QString archive = roomy + QStringLiteral("/backup.zip");
+        QVERIFY2(BackupDatabase(Mod(), archive, false), qPrintable(messages.Count() ? messages.Last().content : QString()));
+        QVERIFY(messages.Contains(QStringLiteral("Backup successful")));
+        QCOMPARE(FolderListing(roomy), QStringList{QStringLiteral("backup.zip")});
+        QCOMPARE(SqlInt(Mod().DaysawayDB, QStringLiteral("SELECT COUNT(*) FROM Daysaway")), 4000);
     }
 
     void barPositionHoldsForLargeArchives_data()

@@ -302,6 +302,62 @@ private slots:
         QVERIFY(QFileInfo::exists(QDir::cleanPath(archiveFolder) + QStringLiteral("/DaysawayUpgrade.log")));
     }
 
+    // A restore of an older archive whose upgrade then stops (the disk fills up): nothing is restored, the
+    // data is as it was before the restore, at the current layout, and the window says so.
+    void restoreWhoseUpgradeStopsRestoresNothing()
+    {
+        AddEntries(m_db->Folder(), 3000); // an upgrade that needs more room than the file has free
+        const QString archive = QDir::cleanPath(m_db->Folder() + QStringLiteral("/../older.zip"));
+        zipfile::CreateArchive(archive, {m_db->DataFilePath()});
+        QFile::remove(m_db->DataFilePath());
+        QVERIFY(m_db->Open()); // a new, current database with data of its own
+        TDaysawayDataMod &mod = m_db->DataMod();
+        ExecSql(mod.DaysawayDB, QStringLiteral("INSERT INTO Dept (DeptID, DeptName, DeptCode) VALUES (5, 'Current', 'C')"));
+        const QString dataFile = m_db->DataFilePath();
+        const QStringList folderBefore = QDir(m_db->Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        MessageRecorder messages;
+        TfrmProgress window(mod);
+        window.RestoreMode = true;
+        window.RunActivate();
+        // The disk fills up once the first table is upgraded: the file being upgraded may not grow any more.
+        connect(window.ProgressBar, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value == 100 && window.ProgressBar->maximum() == 100)
+                mod.DaysawaySession.Exec(QStringLiteral("PRAGMA %1.max_page_count = 1").arg(mod.DaysawayDB.QuotedSchema()));
+        });
+        QVERIFY(!window.Restore(archive));
+        QVERIFY(messages.Contains(QStringLiteral("Outdated data files")));
+        QVERIFY(!messages.Contains(QStringLiteral("Upgrade Complete")));
+        QCOMPARE(messages.Last().instruction, QStringLiteral("Upgrade stopped"));
+        const QString content = messages.Last().content;
+        QVERIFY2(content.startsWith(QStringLiteral("The upgrade of the restored data files stopped: table ")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("database or disk is full.\r\rNothing was restored: your Daysaway data is as it "
+                                                 "was before the restore")),
+                 qPrintable(content));
+
+        // The data module is back on the data folder, shared, on the data as it was.
+        QCOMPARE(QDir::cleanPath(mod.DaysawayDB.Directory()), QDir::cleanPath(m_db->Folder()));
+        QVERIFY(mod.tblDepts.IsActive());
+        QCOMPARE(mod.tblReasons.EngineVersion(), QString::fromLatin1(db::CurrentEngineVersion));
+        QCOMPARE(SqlValue(mod.DaysawayDB, QStringLiteral("SELECT group_concat(DeptName || '/' || DeptCode) FROM Dept")).toString(),
+                 QStringLiteral("Current/C"));
+        QCOMPARE(SqlInt(mod.DaysawayDB, QStringLiteral("SELECT COUNT(*) FROM Daysaway")), 0);
+        QCOMPARE(QDir(m_db->Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), folderBefore);
+        m_db->CloseMain();
+        QCOMPARE(IntegrityCheck(dataFile), QStringLiteral("ok"));
+
+        // Once there is room, the same archive restores and upgrades.
+        QVERIFY(m_db->Open());
+        MessageRecorder again;
+        TfrmProgress second(m_db->DataMod());
+        second.RestoreMode = true;
+        second.RunActivate();
+        QVERIFY(second.Restore(archive));
+        QVERIFY(again.Contains(QStringLiteral("Upgrade Complete")));
+        QCOMPARE(m_db->DataMod().tblReasons.EngineVersion(), QString::fromLatin1(db::CurrentEngineVersion));
+        QCOMPARE(CountAll(m_db->DataMod()), m_rows + 3000);
+    }
+
     void upgradeRefusedWhileAnotherCopyUsesTheFile_data()
     {
         QTest::addColumn<QString>("helper");

@@ -2,6 +2,7 @@
 
 #include "ScannerTrace.h"
 #include "exchange/EIPlugin.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDataFolder.h"
 
 #include <QBuffer>
@@ -9,6 +10,8 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -361,6 +364,51 @@ private slots:
         QCOMPARE(ReadAll(output), QByteArray("earlier export\r\n"));
         if (readOnly)
             QVERIFY(!(QFile::permissions(output) & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+        QCOMPARE(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
+    }
+
+    // A disk that fills up under the output: the export fails with the system's reason, never "Unknown
+    // error" and never as a success that leaves an empty or cut file, and the earlier output stays.
+    void fullDiskNamesTheReasonAndKeepsEarlierFile_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("room");
+        QTest::newRow("a small export, no room") << 2 << 1;
+        QTest::newRow("a large export, room for part of it") << 40000 << 64 * 1024;
+    }
+    void fullDiskNamesTheReasonAndKeepsEarlierFile()
+    {
+        QFETCH(int, records);
+        QFETCH(int, room);
+        const TEIPluginRecClass *rec = Plugin(QStringLiteral("EICommaSep.plg"));
+        QVERIFY(rec);
+        TempDataFolder folder;
+        const QString output = folder.FilePath(QStringLiteral("out.csv"));
+        QVERIFY(WriteEarlierExport(output));
+        QByteArray more;
+        for (int i = 2; i < records; ++i)
+            more += "    <data_record>\r\n      <field id=\"1\">Record " + QByteArray::number(i) + "</field>\r\n    </data_record>\r\n";
+        QByteArray xml = SmallTransfer("Ames").replace("  </data_records>", more + "  </data_records>");
+        xml.replace("@OUTPUT@", output.toHtmlEscaped().toUtf8());
+        std::unique_ptr<QTemporaryFile> transfer = GetTempTransferName();
+        QFile file(transfer->fileName());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(xml), xml.size());
+        file.close();
+
+        QString message;
+        {
+            const FileSizeLimit limit(room);
+            try {
+                rec->FileExport(transfer->fileName());
+            } catch (const EExportImportError &error) {
+                message = error.Message();
+            }
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("Cannot write Output file ") + output + QStringLiteral("\r\n")
+                                    + QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(message));
+        QCOMPARE(ReadAll(output), QByteArray("earlier export\r\n"));
         QCOMPARE(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
     }
 

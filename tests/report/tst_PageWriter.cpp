@@ -18,6 +18,7 @@
 #include "platform/report/PageWriter.h"
 #include "platform/text/TextCut.h"
 #include "support/ExternalTools.h"
+#include "support/FileSizeLimit.h"
 #include "support/OpenFileLimit.h"
 #include "support/RtfPages.h"
 
@@ -126,37 +127,6 @@ QByteArray FileBytes(TFileKind kind, const QString &path, int pages)
         data = QString::fromLatin1(data).remove(QRegularExpression(QStringLiteral("/CreationDate \\(D:[^)]*\\)"))).toLatin1();
     return data;
 }
-
-// Limits the size of every file the process writes for as long as it lives (0: no limit); a write past it
-// fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(int bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        if (bytes <= 0)
-            return;
-        m_set = true;
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit low = m_old;
-        low.rlim_cur = rlim_t(bytes);
-        setrlimit(RLIMIT_FSIZE, &low);
-    }
-    ~FileSizeLimit()
-    {
-        if (!m_set)
-            return;
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_signal);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_signal)(int) = SIG_DFL;
-    bool m_set = false;
-};
 
 TextRun Run(double x, double y, const QString &text, double columnEnd = 0)
 {

@@ -222,14 +222,24 @@ bool TfrmProgress::UpgradeTables()
     ProgressBar->setValue(0);
     QString failure;
     if (!UpgradeDatabaseTables(m_dataMod, &UpgradeLogLines, Display(), &failure)) {
-        AppMessageDlg(QStringLiteral("Upgrade stopped"),
-                      QStringLiteral("The upgrade of your data files stopped: ") + failure
-                          + QStringLiteral(".\r\rNothing of the upgrade was kept: your data files are whole, as they were "
-                                           "before it, and so is the backup ")
-                          + QDir::toNativeSeparators(BackupFileName)
-                          + QStringLiteral(".  Please correct the problem (free some disk space, for instance) and start "
-                                           "Daysaway again: the upgrade will be offered again."),
-                      mtWarning, mbOK, 0);
+        if (m_upgradingRestore)
+            AppMessageDlg(QStringLiteral("Upgrade stopped"),
+                          QStringLiteral("The upgrade of the restored data files stopped: ") + failure
+                              + QStringLiteral(".\r\rNothing was restored: your Daysaway data is as it was before the "
+                                               "restore, and the backup file ")
+                              + QDir::toNativeSeparators(BackupFileName)
+                              + QStringLiteral(" is unchanged.  Please correct the problem (free some disk space, for "
+                                               "instance) and restore the backup file again."),
+                          mtWarning, mbOK, 0);
+        else
+            AppMessageDlg(QStringLiteral("Upgrade stopped"),
+                          QStringLiteral("The upgrade of your data files stopped: ") + failure
+                              + QStringLiteral(".\r\rNothing of the upgrade was kept: your data files are whole, as they were "
+                                               "before it, and so is the backup ")
+                              + QDir::toNativeSeparators(BackupFileName)
+                              + QStringLiteral(".  Please correct the problem (free some disk space, for instance) and start "
+                                               "Daysaway again: the upgrade will be offered again."),
+                          mtWarning, mbOK, 0);
         UpgradeLogLines.clear();
         return false;
     }
@@ -260,7 +270,10 @@ bool TfrmProgress::Restore(const QString &archivePath)
         m_dataMod, archivePath,
         [this](const QString &archive) {
             BackupFileName = archive;
-            UpgradeTables();
+            m_upgradingRestore = true;
+            const bool upgraded = UpgradeTables();
+            m_upgradingRestore = false;
+            return upgraded;
         },
         Display());
     return Restored;

@@ -38,7 +38,8 @@ public:
     QPushButton *cmdCancel = nullptr;
 
     void PrepareUpgrade(const QString &dataFolder);
-    // False when a table could not be upgraded.
+    // False when a table could not be upgraded (said, with what follows: after a restore nothing was
+    // restored, at the start the program stops).
     bool UpgradeTables();
     bool Backup(const QString &archivePath);
     bool Restore(const QString &archivePath);
@@ -54,6 +55,7 @@ private:
     void Repaint();
 
     TDaysawayDataMod &m_dataMod;
+    bool m_upgradingRestore = false; // the upgrade is of a restored file, before it takes the data file's place
 };
 
 // The progress of a new database shown in the window (modeless, a bold caption on the second line).
