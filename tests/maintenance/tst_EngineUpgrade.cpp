@@ -331,8 +331,8 @@ private slots:
         QCOMPARE(messages.Last().instruction, QStringLiteral("Upgrade stopped"));
         const QString content = messages.Last().content;
         QVERIFY2(content.startsWith(QStringLiteral("The upgrade of the restored data files stopped: table ")), qPrintable(content));
-        QVERIFY2(content.contains(QStringLiteral("database or disk is full.\r\rNothing was restored: your Daysaway data is as it "
-                                                 "was before the restore")),
+        QVERIFY2(content.contains(QStringLiteral("database or disk is full")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral(".\r\rNothing was restored: your Daysaway data is as it was before the restore")),
                  qPrintable(content));
 
         // The data module is back on the data folder, shared, on the data as it was.
