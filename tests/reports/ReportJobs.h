@@ -2,6 +2,9 @@
 
 // A job of every report key over the year 2024 as its callers fill it in: the report-options dialog's
 // items for the reports it starts, the month-at-a-glance grid, the list windows' rows.
+#include <QtTest>
+
+#include "core/AppGlobals.h"
 #include "core/records/DaysawayViews.h"
 #include "core/records/TBenefit.h"
 #include "core/records/TEmp.h"
@@ -19,6 +22,25 @@ struct TReportSources {
     TGridRows *Rows = nullptr; // filled for the list keys
     int EntriesOf = 0;         // the employee of the entry list
 };
+
+// The report tests' table of every report key, each under English and German spelling.
+inline void AddEveryKeyInBothSpellings()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("german");
+    for (const TReportKeyInfo &key : ReportKeys()) {
+        QTest::newRow(qPrintable(key.Key + QStringLiteral(" en_US"))) << key.Key << false;
+        QTest::newRow(qPrintable(key.Key + QStringLiteral(" de_DE"))) << key.Key << true;
+    }
+}
+
+// German spelling: decimal comma, day-first dates.
+inline void SpellGerman()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    DateDisplayFormat = QStringLiteral("dd.mm.yyyy");
+    HourDisplayFormat = QStringLiteral("#,##0.00");
+}
 
 inline void SetYearJob(TfrmDAReport &host, const QString &key, const TReportSources &sources)
 {

@@ -254,22 +254,14 @@ private slots:
     // and only words are cut. A page's number stays on the row of its label.
     void textFilesHoldEveryFigureWhole_data()
     {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<bool>("german");
-        for (const TReportKeyInfo &key : ReportKeys()) {
-            QTest::newRow(qPrintable(key.Key + QStringLiteral(" en_US"))) << key.Key << false;
-            QTest::newRow(qPrintable(key.Key + QStringLiteral(" de_DE"))) << key.Key << true;
-        }
+        AddEveryKeyInBothSpellings();
     }
     void textFilesHoldEveryFigureWhole()
     {
         QFETCH(QString, key);
         QFETCH(bool, german);
-        if (german) {
-            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-            DateDisplayFormat = QStringLiteral("dd.mm.yyyy");
-            HourDisplayFormat = QStringLiteral("#,##0.00");
-        }
+        if (german)
+            SpellGerman();
         EmpDisplayMode = 0; // the lists hold the leaver too, with the two dates
         TfrmDAReport host;
         SetJob(host, key);

@@ -150,11 +150,8 @@ private:
     void Spelling(bool german)
     {
         EnglishSettings();
-        if (german) {
-            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-            DateDisplayFormat = QStringLiteral("dd.mm.yyyy");
-            HourDisplayFormat = QStringLiteral("#,##0.00");
-        }
+        if (german)
+            SpellGerman();
         EmpDisplayMode = 0;
         UserRights = urAllEntries;
     }
@@ -181,12 +178,7 @@ private slots:
 
     void noTextsOfARowOverlap_data()
     {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<bool>("german");
-        for (const TReportKeyInfo &key : ReportKeys()) {
-            QTest::newRow(qPrintable(key.Key + QStringLiteral(" en_US"))) << key.Key << false;
-            QTest::newRow(qPrintable(key.Key + QStringLiteral(" de_DE"))) << key.Key << true;
-        }
+        AddEveryKeyInBothSpellings();
     }
     void noTextsOfARowOverlap()
     {
