@@ -1,5 +1,7 @@
 #include "exchange/ImportErrors.h"
 
+#include "plugins/common/FileWrites.h"
+
 #include "core/AppGlobals.h"
 #include "core/AppMessage.h"
 #include "core/SharedServices.h"
@@ -124,7 +126,9 @@ bool TfrmImportErrors::SaveToFile(const QString &fileName)
     QSaveFile file(fileName);
     QString text = memErrors->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    // Unbuffered and whole: a write that fails must fail here with its reason, not in a flush whose error
+    // the commit would lose, nor as a short count the commit would keep.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !ei::WriteWhole(file, text.toUtf8()) || !file.commit()) {
         const QString reason = file.errorString();
         AppMessageDlg(QStringLiteral("File busy error"),
                       QStringLiteral("Unable to save the file ") + fileName + QStringLiteral(".\r\r") + reason, mtWarning, mbOK);

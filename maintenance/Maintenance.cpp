@@ -27,6 +27,7 @@
 #include "platform/registry/AppRegistry.h"
 #include "platform/system/SystemServices.h"
 #include "platform/zip/ZipArchive.h"
+#include "plugins/common/FileWrites.h"
 
 namespace {
 
@@ -640,12 +641,13 @@ bool UpgradeDatabaseTables(TDaysawayDataMod &dataMod, QStringList *log, const TM
 QString SaveUpgradeLog(const QString &folder, const QStringList &lines)
 {
     const QString path = QDir::cleanPath(folder) + QStringLiteral("/DaysawayUpgrade.log");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return QString();
-    QTextStream out(&file);
+    QString text;
     for (const QString &line : lines)
-        out << line << '\n';
-    out.flush();
+        text += line + QLatin1Char('\n');
+    QSaveFile file(path);
+    // Unbuffered and whole: a write that fails must fail in the write, not in a flush whose error the
+    // commit would lose, nor as a short count the commit would keep.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered) || !ei::WriteWhole(file, text.toUtf8()))
+        return QString();
     return file.commit() ? path : QString();
 }

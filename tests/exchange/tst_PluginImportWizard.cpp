@@ -9,6 +9,7 @@
 #include "core/settings/TPrefer.h"
 #include "exchange/ImportErrors.h"
 #include "exchange/ImportWizard.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordTestDatabase.h"
 #include "support/TempDataFolder.h"
@@ -757,6 +758,32 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("a,b\r\n** Record 1 - One.\r\n\r\nc\r\n** Record 3 - Two."));
         QCOMPARE(QDir(ImportErrorFolder()), QDir(out.Path()));
+    }
+
+    // A list that does not fit on the disk is not said to be saved, and the earlier file stays as it was:
+    // the write's failure must not be lost in the save file's buffer.
+    void errorListOnAFullDiskIsNotSaid()
+    {
+        TempDataFolder out;
+        const QString path = out.FilePath(QStringLiteral("errors.txt"));
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        TfrmImportErrors list;
+        list.ShowErrors({{QStringLiteral("Record 1 - One."), QString(200, QLatin1Char('a'))}});
+        MessageRecorder messages;
+        bool saved = true;
+        {
+            FileSizeLimit limit(64);
+            saved = list.SaveToFile(path);
+        }
+        QVERIFY(!saved);
+        QVERIFY(messages.Contains(QStringLiteral("File busy error")));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier"));
     }
 
     // A dBase table written through shapelib imports the same rows, with the same errors, as the

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/AppGlobals.h"
@@ -16,6 +17,7 @@
 #include "maintenance/Maintenance.h"
 #include "platform/db/Meta.h"
 #include "platform/zip/ZipArchive.h"
+#include "support/FileSizeLimit.h"
 #include "support/HelperProcess.h"
 #include "support/HelperRace.h"
 #include "support/MessageRecorder.h"
@@ -426,6 +428,21 @@ private slots:
         QCOMPARE(plain->tblReasons.EngineVersion(), QString::fromLatin1(db::CurrentEngineVersion));
         QCOMPARE(CountAll(*plain), m_rows + added);
         QCOMPARE(IntegrityCheck(m_db->DataFilePath()), QStringLiteral("ok"));
+    }
+
+    // A log that does not fit on the disk is not said to be saved, and no cut-short log is left.
+    void upgradeLogOnAFullDiskIsNotSaid()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QStringList lines(50, QStringLiteral("Table Daysaway upgraded: index WeekDate rebuilt."));
+        QString path = QStringLiteral("not run");
+        {
+            FileSizeLimit limit(100);
+            path = SaveUpgradeLog(folder.path(), lines);
+        }
+        QVERIFY2(path.isEmpty(), qPrintable(path));
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("DaysawayUpgrade.log"))));
     }
 
     void backupNameTakesTheFirstFreeNumber()
