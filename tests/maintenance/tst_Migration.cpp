@@ -8,14 +8,14 @@
 #include <QtEndian>
 #include <QtTest>
 #include <cstring>
-#include <csignal>
 #include <limits>
-#include <sys/resource.h>
+#include <optional>
 
 #include "core/AppGlobals.h"
 #include "windows/dialogs/Convert.h"
 #include "maintenance/Migration.h"
 #include "maintenance/V1Data.h"
+#include "support/FileSizeLimit.h"
 #include "support/HelperProcess.h"
 #include "support/MessageRecorder.h"
 #include "support/SqlHelpers.h"
@@ -109,6 +109,20 @@ QByteArray Items(char kind, const QList<Item> &items, int declared = -1)
             rec.Day(at, items[i].Date).I32(at + 8, items[i].Reason).F32(at + 12, items[i].Hours);
     }
     return rec.Bytes();
+}
+
+// Ada Lind with `records` leave records of six 8-hour days each, day after day from 2003-01-01: enough
+// entries that writing them out makes the data file grow.
+QList<QByteArray> EmployeeWithManyEntries(int records)
+{
+    QList<QByteArray> emps{Emp(11, "Lind", "Ada", Day(2001, 3, 1), 0, 'F', 4)};
+    for (int i = 0; i < records; ++i) {
+        QList<Item> items;
+        for (int j = 0; j < 6; ++j)
+            items << Item{3, 8, Day(2003, 1, 1) + 6 * i + j};
+        emps << Items('3', items);
+    }
+    return emps;
 }
 
 QByteArray Global(double date, qint32 reason, float hours)
@@ -485,26 +499,11 @@ private slots:
     void writeFailingAtTheEndIsNamed()
     {
         WriteFixture();
-        // Enough entries that the data file has to grow when they are written out.
-        QList<QByteArray> emps{Emp(11, "Lind", "Ada", Day(2001, 3, 1), 0, 'F', 4)};
-        for (int i = 0; i < 100; ++i) {
-            QList<Item> items;
-            for (int j = 0; j < 6; ++j)
-                items << Item{3, 8, Day(2003, 1, 1) + 6 * i + j};
-            emps << Items('3', items);
-        }
-        Write(m_v1 + QStringLiteral("/emp.dat"), emps);
+        Write(m_v1 + QStringLiteral("/emp.dat"), EmployeeWithManyEntries(100));
         Populate();
         const QString before = Dump(m_db->DataFilePath());
 
-        struct rlimit previousLimit = {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
-        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-        const auto unlimit = [&] {
-            ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-            std::signal(SIGXFSZ, previousSignal);
-        };
-        const auto unlimitOnFailure = qScopeGuard(unlimit);
+        std::optional<FileSizeLimit> limit;
         MessageRecorder messages;
         TMigration migration(m_db->DataMod(), m_v1, QString());
         bool limited = false;
@@ -512,12 +511,11 @@ private slots:
             if (step != 6)
                 return;
             // The file may grow by one byte more: the first page written past its end does not fit.
-            struct rlimit room = previousLimit;
-            room.rlim_cur = rlim_t(QFileInfo(m_db->DataFilePath()).size() + 1);
-            limited = ::setrlimit(RLIMIT_FSIZE, &room) == 0;
+            limit.emplace(int(QFileInfo(m_db->DataFilePath()).size() + 1));
+            limited = true;
         };
         QCOMPARE(migration.Run(), TMigrationOutcome::NotMigrated);
-        unlimit();
+        limit.reset();
         QVERIFY(limited);
         QCOMPARE(migration.FailedSteps, QStringList());
         QCOMPARE(migration.StoppedAt, QStringLiteral("at its end, while saving the migrated data"));
@@ -533,14 +531,7 @@ private slots:
     void killedMigrationLeavesTheDataAsItWas()
     {
         WriteFixture();
-        QList<QByteArray> emps{Emp(11, "Lind", "Ada", Day(2001, 3, 1), 0, 'F', 4)};
-        for (int i = 0; i < 50; ++i) {
-            QList<Item> items;
-            for (int j = 0; j < 6; ++j)
-                items << Item{3, 8, Day(2003, 1, 1) + 6 * i + j};
-            emps << Items('3', items);
-        }
-        Write(m_v1 + QStringLiteral("/emp.dat"), emps);
+        Write(m_v1 + QStringLiteral("/emp.dat"), EmployeeWithManyEntries(50));
         Populate();
         ExecSql(Data(), QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1500) "
                                        "insert into Daysaway (EmpID, WeekDate, ReasonID, Hours, RecType) "
