@@ -2,6 +2,8 @@
 
 // A job of every report key over the year 2024 as its callers fill it in: the report-options dialog's
 // items for the reports it starts, the month-at-a-glance grid, the list windows' rows.
+#include <QFile>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include "core/AppGlobals.h"
@@ -32,6 +34,31 @@ inline void AddEveryKeyInBothSpellings()
         QTest::newRow(qPrintable(key.Key + QStringLiteral(" en_US"))) << key.Key << false;
         QTest::newRow(qPrintable(key.Key + QStringLiteral(" de_DE"))) << key.Key << true;
     }
+}
+
+// The styles of the spans of an HTML page that hold exactly `text`, and whether the page read to its end
+// as well-formed XHTML.
+struct THtmlSpans {
+    QStringList Styles;
+    bool WellFormed = false;
+};
+
+inline THtmlSpans HtmlSpansHolding(const QString &path, const QString &text)
+{
+    THtmlSpans spans;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return spans;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"span")
+            continue;
+        const QString style = xml.attributes().value(QStringLiteral("style")).toString();
+        if (xml.readElementText() == text)
+            spans.Styles << style;
+    }
+    spans.WellFormed = !xml.hasError();
+    return spans;
 }
 
 // German spelling: decimal comma, day-first dates.

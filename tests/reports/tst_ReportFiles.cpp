@@ -8,7 +8,6 @@
 #include <QtTest>
 
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include "core/AppGlobals.h"
 #include "core/records/DaysawayViews.h"
@@ -215,22 +214,11 @@ private slots:
         // HTML: the span is clipped at the column, whatever font a browser sets it in.
         const QString html = m_dir.filePath(key + QStringLiteral(".html"));
         QVERIFY(rpt::RenderHtml(snapshot, html));
-        QFile file(html);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QXmlStreamReader xml(&file);
-        bool found = false;
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"span")
-                continue;
-            const QString style = xml.attributes().value(QStringLiteral("style")).toString();
-            const QString text = xml.readElementText();
-            if (text != name->Text)
-                continue;
-            found = true;
+        const THtmlSpans spans = HtmlSpansHolding(html, name->Text);
+        for (const QString &style : spans.Styles)
             QVERIFY2(style.contains(QStringLiteral("width: %1in; overflow: hidden;").arg(columnEnd - name->X, 0, 'f', 3)), qPrintable(style));
-        }
-        QVERIFY(!xml.hasError());
-        QVERIFY(found);
+        QVERIFY(spans.WellFormed);
+        QVERIFY(!spans.Styles.isEmpty());
 
         // Text: the name keeps to its column, cut with "...", and the next column's text stands at its own
         // column.

@@ -264,20 +264,10 @@ private slots:
         QVERIFY(rpt::RtfOf(snapshot).contains(id.toLatin1() + '}'));
         const QString html = m_dir.filePath(key + QStringLiteral(".html"));
         QVERIFY(rpt::RenderHtml(snapshot, html));
-        QFile file(html);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QXmlStreamReader xml(&file);
-        bool found = false;
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"span")
-                continue;
-            const QString style = xml.attributes().value(QStringLiteral("style")).toString();
-            if (xml.readElementText() != id)
-                continue;
-            found = true;
+        const THtmlSpans spans = HtmlSpansHolding(html, id);
+        for (const QString &style : spans.Styles)
             QVERIFY2(!style.contains(QStringLiteral("overflow: hidden")), qPrintable(style)); // no browser font clips it
-        }
-        QVERIFY(found);
+        QVERIFY(!spans.Styles.isEmpty());
     }
 };
 
